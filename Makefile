@@ -1,0 +1,68 @@
+# The two commands of the README: `make run` and `make test`. Everything else is a helper for them.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+
+RELEASE_DIR := build/release
+DEBUG_DIR := build/debug
+BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+
+# Tests that open a window need a display; without one they run under a private Xvfb.
+ifeq ($(DISPLAY)$(WAYLAND_DISPLAY),)
+WITH_DISPLAY := xvfb-run -a -s "-screen 0 1920x1080x24"
+else
+WITH_DISPLAY :=
+endif
+
+.PHONY: all setup run test build-release build-debug test-native test-page test-e2e bench fuzz clean
+
+all: build-release
+
+setup:
+	@scripts/setup
+
+$(RELEASE_DIR)/build.ninja:
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBRA_TESTS=OFF
+
+$(DEBUG_DIR)/build.ninja:
+	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMBRA_SANITIZE=ON
+
+build-release: setup $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+build-debug: setup $(DEBUG_DIR)/build.ninja
+	cmake --build $(DEBUG_DIR) -j $(JOBS)
+
+run: build-release
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "Glimbra Pro needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
+	  echo "Start it under Xvfb instead:  xvfb-run -a -s '-screen 0 1920x1080x24' make run"; \
+	  exit 1; \
+	fi
+	$(RELEASE_DIR)/glimbra-pro
+
+test: build-debug test-native test-page test-e2e
+
+test-native: build-debug
+	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-page: setup
+	npx vitest run
+
+test-e2e: build-debug
+	$(WITH_DISPLAY) node tests/e2e/run.mjs $(DEBUG_DIR)/glimbra-pro
+
+bench: setup
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMBRA_TESTS=OFF -DGLIMBRA_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBRA_TESTS=OFF -DGLIMBRA_FUZZ=ON -DGLIMBRA_SANITIZE=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@for f in $(FUZZ_DIR)/*_fuzz; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-300} -timeout=10 || exit 1; done
+
+clean:
+	rm -rf build dist

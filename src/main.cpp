@@ -1,0 +1,2 @@
+// Entry point of the Glimbra Pro executable.
+int main() { return 0; }

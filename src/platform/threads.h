@@ -1,0 +1,16 @@
+// Named threads: every long-lived thread of the program carries a name that shows in debuggers and `top -H`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace glimbra::platform {
+
+// Names the calling thread; Linux keeps at most 15 bytes, so longer names are cut.
+void set_current_thread_name(const std::string& name);
+
+// Starts a thread that names itself before running `body`. Throws std::system_error when no thread can be made.
+std::thread spawn_named_thread(std::string name, std::function<void()> body);
+
+}  // namespace glimbra::platform

@@ -1,0 +1,1 @@
+// The webview application shell over GTK and WebKitGTK.
