@@ -1,5 +1,7 @@
+// Page start: the root providers around the screen the page shows.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { ThemeProvider } from "./theme";
 import "./styles.css";
 
 function Placeholder() {
@@ -14,7 +16,9 @@ const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <Placeholder />
+      <ThemeProvider>
+        <Placeholder />
+      </ThemeProvider>
     </StrictMode>,
   );
 }

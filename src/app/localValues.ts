@@ -1,0 +1,17 @@
+// The page's only access to local storage: a read that fails gives nothing, a write that fails is ignored.
+
+export function readLocalValue(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function writeLocalValue(key: string, value: string): void {
+  try {
+    window.localStorage.setItem(key, value);
+  } catch {
+    // Storage that cannot be written keeps the choice for this page's life only.
+  }
+}
