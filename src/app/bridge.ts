@@ -129,6 +129,7 @@ function closeEventStreamWhenUnused(): void {
  * function is called. Without a back end nothing is ever delivered.
  */
 export function listen<T = unknown>(event: string, handler: EventHandler<T>): () => void {
+  if (transport() === "none") return () => {};
   const wrapped: EventHandler = (payload) => handler(payload as T);
   let handlers = listeners.get(event);
   if (!handlers) {
