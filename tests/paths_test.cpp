@@ -12,51 +12,13 @@
 #include "platform/friendly_path.h"
 #include "platform/known_folders.h"
 #include "platform/path_text.h"
+#include "support/temp_folder.h"
 
 using namespace glimbra::platform;
 namespace fs = std::filesystem;
 
-namespace {
-
-class TempFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/glimbra-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path root;
-};
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-}  // namespace
+using TempFolder = glimbra::testing::TempFolderTest;
+using glimbra::testing::ScopedEnv;
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(path_to_string_lossy("/home/ana/caf\xC3\xA9"), "/home/ana/caf\xC3\xA9");
