@@ -46,6 +46,12 @@ std::vector<fs::path> set_aside_files(const fs::path& folder, const std::string&
   return found;
 }
 
+CaptureMetadata favourite_record() {
+  CaptureMetadata record;
+  record.isFavorite = true;
+  return record;
+}
+
 CaptureMetadata record_with_notes(std::string notes) {
   CaptureMetadata record;
   record.notes = std::move(notes);
@@ -358,4 +364,140 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
   ASSERT_TRUE(outcome.stored);
   EXPECT_EQ(metadata_get(*handle.store, "kept").notes, "keep me");
   EXPECT_EQ(metadata_read_problem(*handle.store), std::nullopt);
+}
+
+TEST_F(MetadataCommands, MetadataSetTable) {
+  struct Case {
+    const char* name;
+    Json args;
+    std::string reply;  // the compact reply, or the error text
+    std::vector<std::string> events;
+  };
+  const std::string fav = R"({"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":""})";
+  const std::vector<Case> cases = {
+      {"empty id", {{"id", ""}, {"metadata", Json::object()}}, "Not a capture.", {}},
+      {"65 letters", {{"id", std::string(65, 'a')}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
+      {"hyphen", {{"id", "ab-c"}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
+      {"not ASCII", {{"id", "caf\u00E9"}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
+      {"missing id", {{"metadata", Json::object()}},
+       "invalid args `id` for command `metadata_set`: command metadata_set missing required key id", {}},
+      {"null id", {{"id", nullptr}, {"metadata", Json::object()}},
+       "invalid args `id` for command `metadata_set`: invalid type: null, expected a string", {}},
+      {"bad record", {{"id", "a1"}, {"metadata", {{"isFavorite", "yes"}}}},
+       "invalid args `metadata` for command `metadata_set`: invalid type: string \"yes\", expected a boolean", {}},
+      {"record not an object", {{"id", "a1"}, {"metadata", 3}},
+       "invalid args `metadata` for command `metadata_set`: invalid type: integer `3`, expected struct CaptureMetadata",
+       {}},
+      {"via not a text", {{"id", "a1"}, {"metadata", Json::object()}, {"via", 5}},
+       "invalid args `via` for command `metadata_set`: invalid type: integer `5`, expected a string", {}},
+      {"favourite with via", {{"id", std::string(64, 'Z')}, {"metadata", {{"isFavorite", true}}}, {"via", "inspector"}},
+       fav, {R"({"name":"capture_organised","props":{"action":"favourited","via":"inspector"}})"}},
+      {"favourite, via null", {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}, {"via", nullptr}}, fav, {}},
+      {"favourite, other via", {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}, {"via", "Menu"}}, fav, {}},
+  };
+  for (const auto& c : cases) {
+    MetadataStoreHandle handle = open_metadata_store(root / c.name / "library-metadata.json");
+    RecordedEvents recorded;
+    const CommandResult result = metadata_set(*handle.store, recorded.recorder(), c.args);
+    EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, c.reply) << c.name;
+    std::vector<std::string> events;
+    for (const auto& [event, count] : recorded.events) events.push_back(event + " x" + std::to_string(count));
+    std::vector<std::string> expected;
+    for (const auto& event : c.events) expected.push_back(event + " x1");
+    EXPECT_EQ(events, expected) << c.name;
+    if (!result.ok) {
+      EXPECT_TRUE(metadata_all_records(*handle.store).empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  MetadataStore& store = *handle.store;
+  RecordedEvents recorded;
+  metadata_add_applied_rules(store, "a1", {"rule1"});
+  const CommandResult unfavourite = metadata_set(
+      store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"appliedRuleIDs", {"x"}}, {"strandedCopy", "/p"}}}, {"via", "menu"}});
+  EXPECT_EQ(compact_json_text(unfavourite.value),
+            R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","appliedRuleIDs":["rule1"]})");
+  EXPECT_TRUE(recorded.events.empty()) << "the favourite flag did not change";
+
+  metadata_set(store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}});
+  metadata_set(store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"isFavorite", false}}}, {"via", "keyboard"}});
+  ASSERT_EQ(recorded.events.size(), 1u);
+  EXPECT_EQ(recorded.events[0].first,
+            R"({"name":"capture_organised","props":{"action":"unfavourited","via":"keyboard"}})");
+}
+
+TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  MetadataStore& store = *handle.store;
+  RecordedEvents recorded;
+  const Json favourite = {{"isFavorite", true}};
+  metadata_set_one(store, "c2", favourite_record());
+  metadata_set_one(store, "c4", favourite_record());
+  metadata_set_one(store, "c6", favourite_record());
+  Json entries = Json::array();
+  for (const char* id : {"c1", "c2", "c3", "c4", "c5", "bad id", "c1"}) entries.push_back(Json::array({id, favourite}));
+  entries.push_back(Json::array({"c6", Json::object()}));
+  const CommandResult result = metadata_set_many(store, recorded.recorder(), {{"entries", entries}, {"via", "menu"}});
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.value, nullptr);
+  ASSERT_EQ(recorded.events.size(), 2u);
+  EXPECT_EQ(recorded.events[0],
+            std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"favourited","via":"menu"}})"), 3u));
+  EXPECT_EQ(recorded.events[1],
+            std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"unfavourited","via":"menu"}})"), 1u));
+  const CaptureRecords records = metadata_all_records(store);
+  EXPECT_EQ(records.size(), 5u);
+  EXPECT_EQ(records.count("bad id"), 0u);
+
+  recorded.events.clear();
+  EXPECT_EQ(metadata_set_many(store, recorded.recorder(), {{"entries", Json::array()}}).value, nullptr);
+  EXPECT_TRUE(recorded.events.empty());
+
+  struct Case {
+    Json entries;
+    std::string error;
+  };
+  const std::string prefix = "invalid args `entries` for command `metadata_set_many`: ";
+  const std::vector<Case> bad = {
+      {Json::object(), prefix + "invalid type: map, expected a sequence"},
+      {Json::array({"c1"}), prefix + "invalid type: string \"c1\", expected a tuple of size 2"},
+      {Json::array({Json::array({"c1"})}), prefix + "invalid length 1, expected a tuple of size 2"},
+      {Json::array({Json::array({1, favourite})}), prefix + "invalid type: integer `1`, expected a string"},
+      {Json::array({Json::array({"c1", {{"tags", {1}}}})}), prefix + "invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : bad) {
+    const CommandResult failed = metadata_set_many(store, recorded.recorder(), {{"entries", c.entries}});
+    EXPECT_EQ(failed.error, c.error) << c.entries.dump();
+  }
+  EXPECT_EQ(metadata_all_records(store), records) << "bad arguments change nothing";
+  EXPECT_TRUE(recorded.events.empty());
+}
+
+TEST_F(MetadataCommands, UnreadableStoreRefusesChangesAndListsNothing) {
+  const fs::path path = root / "library-metadata.json";
+  write_file(path, R"({"captures":{"a1":{"isFavorite":true}}})");
+  platform::ScopedFileCalls busy(reads_busy());
+  MetadataStoreHandle handle = open_metadata_store(path);
+  RecordedEvents recorded;
+  const Json entries = Json::array({Json::array({"a1", {{"isFavorite", false}}})});
+  const CommandResult result = metadata_set_many(*handle.store, recorded.recorder(), {{"entries", entries}, {"via", "menu"}});
+  EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
+  ASSERT_EQ(recorded.events.size(), 1u);
+  EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
+  EXPECT_EQ(metadata_all(*handle.store).value, Json::object());
+}
+
+TEST_F(MetadataCommands, MetadataAllRepliesEveryRecord) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  metadata_set_one(*handle.store, "a", favourite_record());
+  CaptureMetadata kinded;
+  kinded.kind = CaptureKind::Desktop;
+  metadata_set_one(*handle.store, "b", kinded);
+  const Json reply = metadata_all(*handle.store).value;
+  EXPECT_EQ(reply.size(), 2u);
+  EXPECT_EQ(compact_json_text(reply.at("b")),
+            R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","kind":"desktop"})");
 }
