@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/app_folders.h"
 #include "platform/folder_overlap.h"
 #include "platform/friendly_path.h"
 #include "platform/known_folders.h"
@@ -130,4 +131,14 @@ TEST_F(KnownFolders, FromTheXdgUserDirs) {
   EXPECT_EQ(user_config_folder(), root / "elsewhere");
   ScopedEnv relative_config("XDG_CONFIG_HOME", "relative/config");
   EXPECT_EQ(user_config_folder(), root / "home/.config");
+}
+
+TEST_F(KnownFolders, TheProgramsOwnFolders) {
+  ScopedEnv home("HOME", (root / "home").string());
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
+  ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+  EXPECT_EQ(app_config_folder(), root / "home/.config/com.glimapp.GlimbraPro");
+  EXPECT_EQ(app_data_folder(), root / "data/com.glimapp.GlimbraPro");
+  EXPECT_EQ(thumbnails_folder(), root / "home/.cache/com.glimapp.GlimbraPro/Thumbnails");
 }

@@ -73,6 +73,8 @@ TEST_F(StoreFile, ReadOutcomes) {
   EXPECT_EQ(read_store_file(root / "no-folder/none.json"), StoreRead(StoreMissing{}));
   EXPECT_EQ(read_store_file(root / "a-file/none.json"), StoreRead(StoreMissing{}));  // ENOTDIR
   EXPECT_EQ(read_store_file(root / "folder.json"), StoreRead(StoreProblem::OpenFailed));
+  ASSERT_EQ(::mkfifo((root / "fifo.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_store_file(root / "fifo.json"), StoreRead(StoreProblem::OpenFailed));  // and does not block
 }
 
 TEST_F(StoreFile, ReadProblemsByErrno) {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/known_folders.h"
+#include "platform/app_folders.h"
 #include "stores/store_file.h"
 #include "stores/store_json.h"
 
@@ -11,8 +11,6 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kBundleIdentifier = "com.glimapp.GlimbraPro";
 
 // Each reader returns false when the value breaks the key's rule.
 bool read_bool(const Json& value, bool& out) {
@@ -108,9 +106,9 @@ void put_text_or_null(Json& object, const char* key, const std::optional<std::st
 }  // namespace
 
 std::optional<fs::path> settings_file_path() {
-  const auto config = platform::user_config_folder();
-  if (!config) return std::nullopt;
-  return *config / kBundleIdentifier / "settings.json";
+  const auto folder = platform::app_config_folder();
+  if (!folder) return std::nullopt;
+  return *folder / "settings.json";
 }
 
 std::unique_lock<std::mutex> lock_settings_file() {

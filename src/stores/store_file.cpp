@@ -86,10 +86,16 @@ StoreProblem store_problem_for(int error_number) {
 }
 
 StoreRead read_store_file(const fs::path& path) {
-  const int fd = file_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  // O_NONBLOCK keeps a FIFO in the store's place from blocking the open; such a file is refused below.
+  const int fd = file_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return StoreMissing{};
     return store_problem_for(errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close_quietly(fd);
+    return StoreProblem::OpenFailed;
   }
   std::string content;
   std::array<char, 65536> buffer;
