@@ -238,6 +238,8 @@ TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
   const ProjectLooks projects = {{"p1", {"star", "blue"}}, {"p2", {"folder", "teal"}}};
   const fs::path path = root / "library-metadata.json";
   ASSERT_FALSE(write_metadata_store(path, captures, projects));
+  const std::string text = read_file(path);
+  EXPECT_EQ(pretty_json_text(*parse_store_json(text)), text) << "laid out exactly as the store writer does";
   const auto loaded = load_metadata_store(path);
   ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded));
   EXPECT_EQ(std::get<MetadataMaps>(loaded).captures, captures);

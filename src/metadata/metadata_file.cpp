@@ -1,5 +1,6 @@
 #include "metadata/metadata_file.h"
 
+#include "metadata/metadata_file_text.h"
 #include "stores/store_json.h"
 
 namespace glimbra {
@@ -11,11 +12,6 @@ StoreJsonLimits metadata_json_limits() {
   StoreJsonLimits limits;
   limits.refuse_duplicates_to_depth = 0;
   return limits;
-}
-
-// Appends without the linear key search of the ordered object; the maps' keys are unique already.
-void append_entry(Json& object, const std::string& key, Json value) {
-  object.get_ref<Json::object_t&>().Container::emplace_back(key, std::move(value));
 }
 
 }  // namespace
@@ -59,13 +55,9 @@ std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesyst
 }
 
 std::string metadata_store_text(const CaptureRecords& captures, const ProjectLooks& projects) {
-  Json document = Json::object();
-  write_store_version(document);
-  Json& capture_entries = document["captures"] = Json::object();
-  for (const auto& [id, record] : captures) append_entry(capture_entries, id, serialize_capture_metadata(record));
-  Json& project_entries = document["projects"] = Json::object();
-  for (const auto& [id, look] : projects) append_entry(project_entries, id, serialize_project_appearance(look));
-  return pretty_json_text(document);
+  MetadataFileText text;
+  text.rebuild(captures);
+  return text.text(projects);
 }
 
 std::error_code write_metadata_store(const std::filesystem::path& path, const CaptureRecords& captures,
