@@ -91,6 +91,7 @@ TEST(CaptureMetadataRecord, NormalizeTags) {
       {{"\u3000\u00A0tag\u2029", "\t\n"}, {"tag"}},               // Unicode white space, not only ASCII
       {{"\u0130stanbul", "i\u0307stanbul"}, {"\u0130stanbul"}},    // full lower-casing, no locale
       {{"STRASSE", "stra\u00DFe"}, {"STRASSE", "stra\u00DFe"}},   // lower-casing is not case folding
+      {{"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"}, {"\u039F\u0394\u039F\u03A3"}},  // final sigma
       {{"a\u200Bb", "a b"}, {"a\u200Bb", "a b"}},                 // ZERO WIDTH SPACE is not White_Space
   };
   for (const auto& c : cases) {

@@ -49,6 +49,10 @@ struct CollectionsStore {
   std::vector<Collection> collections;
 };
 
+// The collections that a file's text holds, in file order, those that do not read left out; none when the
+// text is not an object holding a "collections" array (the file is then set aside).
+std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text);
+
 // The collections in file order; a missing file gives none; a file that is not an object holding a
 // "collections" array is set aside and gives none; collections that do not read are dropped.
 std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path);

@@ -120,7 +120,7 @@ CaptureMetadata normalize_tags(CaptureMetadata record) {
   for (const std::string& tag : record.tags) {
     const std::string_view trimmed = trim_white_space(tag);
     if (trimmed.empty()) continue;
-    if (!seen.insert(unicode::to_lower(trimmed)).second) continue;
+    if (!seen.insert(unicode::to_lower_words(trimmed)).second) continue;
     kept.emplace_back(trimmed);
   }
   record.tags = std::move(kept);
