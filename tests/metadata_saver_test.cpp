@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,10 +13,12 @@
 #include "platform/address_wait.h"
 #include "platform/file_calls.h"
 #include "stores/store_json.h"
+#include "support/side_stores.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
 using namespace std::chrono_literals;
+using glimbra::testing::inode_of;
 using glimbra::testing::read_file;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
@@ -84,11 +85,6 @@ class FakeTiming final : public SaverTiming {
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
   std::optional<Parked> parked_;
 };
-
-ino_t inode_of(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
 
 CaptureMetadata notes(const std::string& text) {
   CaptureMetadata record;
