@@ -20,7 +20,11 @@ int order(const char* a, const char* b) {
 }
 
 TEST(SemVer, OrdersByPrecedenceWithBuildMetadataAsLastTiebreak) {
-  struct Case { const char* a; const char* b; int expected; };
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  };
   const Case cases[] = {
       {"1.0.1", "1.0.1", 0},
       {"1.0.0", "1.0.1", -1},
@@ -46,9 +50,9 @@ TEST(SemVer, OrdersByPrecedenceWithBuildMetadataAsLastTiebreak) {
 }
 
 TEST(SemVer, RefusesWhatIsNotASemanticVersion) {
-  for (const char* text : {"", "1", "1.0", "1.0.0.0", "v1.0.1", "01.0.0", "1.00.0", "1.0.0-", "1.0.0-01",
-                           "1.0.0+", "1.0.0-a..b", "1.0.0-a_b", " 1.0.0", "1.0.0 ", "18446744073709551616.0.0",
-                           "-1.0.0", "1.0.x"}) {
+  for (const char* text :
+       {"", "1", "1.0", "1.0.0.0", "v1.0.1", "01.0.0", "1.00.0", "1.0.0-", "1.0.0-01", "1.0.0+", "1.0.0-a..b",
+        "1.0.0-a_b", " 1.0.0", "1.0.0 ", "18446744073709551616.0.0", "-1.0.0", "1.0.x"}) {
     EXPECT_FALSE(parse_semver(text)) << "\"" << text << "\"";
   }
   EXPECT_TRUE(parse_semver("0.0.0-0.a-b+001.x-y"));
@@ -137,8 +141,8 @@ TEST(ReleaseManifest, ReadsThisPlatformsEntryOrTheTopLevelDownload) {
   EXPECT_EQ(per_platform->url, "https://a/x64");
   EXPECT_EQ(per_platform->signature, "S2");
 
-  auto top_level = parse_release_manifest(R"({"version":"1.0.2","notes":null,"url":"https://a/b","signature":"S"})",
-                                          "linux-x86_64");
+  auto top_level =
+      parse_release_manifest(R"({"version":"1.0.2","notes":null,"url":"https://a/b","signature":"S"})", "linux-x86_64");
   ASSERT_TRUE(top_level);
   EXPECT_FALSE(top_level->notes);
   EXPECT_EQ(top_level->url, "https://a/b");
@@ -146,16 +150,21 @@ TEST(ReleaseManifest, ReadsThisPlatformsEntryOrTheTopLevelDownload) {
 
 TEST(ReleaseManifest, RefusesManifestsThatDoNotRead) {
   const std::string deep = std::string(100, '[') + std::string(100, ']');
-  for (const char* text : {
-           "", "null", "[]", "{", R"({"version":"1.0.2"})",
-           R"({"version":"1.0.2","url":"https://a/b"})",
-           R"({"version":"1.0.2","signature":"S"})",
-           R"({"version":1,"url":"https://a/b","signature":"S"})",
-           R"({"version":"1.0.2","notes":5,"url":"https://a/b","signature":"S"})",
-           R"({"version":"1.0.2","url":"","signature":"S"})",
-           R"({"version":"1.0.2","url":"https://a/b","signature":"S","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
-           R"({"version":"1.0.2","platforms":[]})",
-       }) {
+  for (
+      const char* text : {
+          "",
+          "null",
+          "[]",
+          "{",
+          R"({"version":"1.0.2"})",
+          R"({"version":"1.0.2","url":"https://a/b"})",
+          R"({"version":"1.0.2","signature":"S"})",
+          R"({"version":1,"url":"https://a/b","signature":"S"})",
+          R"({"version":"1.0.2","notes":5,"url":"https://a/b","signature":"S"})",
+          R"({"version":"1.0.2","url":"","signature":"S"})",
+          R"({"version":"1.0.2","url":"https://a/b","signature":"S","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
+          R"({"version":"1.0.2","platforms":[]})",
+      }) {
     EXPECT_FALSE(parse_release_manifest(text, "linux-x86_64")) << text;
   }
   EXPECT_FALSE(parse_release_manifest(R"({"version":"1.0.2","url":"https://a/b","signature":"S","x":)" + deep + "}",

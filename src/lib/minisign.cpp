@@ -46,8 +46,8 @@ std::optional<std::string> decode_base64(std::string_view text) {
   if (!sodium_ready()) return std::nullopt;
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     return std::nullopt;
   }
   out.resize(length);
@@ -100,7 +100,8 @@ std::optional<Blake2b512> hash_file(int fd) {
 
 bool verify(const PublicKey& key, const Signature& signature, const Blake2b512& file_hash) {
   if (!sodium_ready() || key.key_id != signature.key_id) return false;
-  if (crypto_sign_verify_detached(signature.signature.data(), file_hash.data(), file_hash.size(), key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.signature.data(), file_hash.data(), file_hash.size(), key.key.data()) !=
+      0) {
     return false;
   }
   std::string signed_comment(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());

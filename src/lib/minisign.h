@@ -21,7 +21,7 @@ struct PublicKey {
 struct Signature {
   KeyId key_id{};
   std::array<std::uint8_t, 64> signature{};
-  std::string trusted_comment;  // the text after "trusted comment: "
+  std::string trusted_comment;                      // the text after "trusted comment: "
   std::array<std::uint8_t, 64> global_signature{};  // over signature || trusted_comment
 };
 

@@ -14,9 +14,13 @@ bool nesting_within_limit(std::string_view text) {
   bool escaped = false;
   for (char c : text) {
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
     } else if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
@@ -68,7 +72,8 @@ std::optional<ReleaseManifest> parse_release_manifest(std::string_view text, std
   auto version = text_field(root, "version");
   if (!version) return std::nullopt;
   manifest.version = std::move(*version);
-  if (!optional_text_field(root, "notes", manifest.notes) || !optional_text_field(root, "pub_date", manifest.pub_date)) {
+  if (!optional_text_field(root, "notes", manifest.notes) ||
+      !optional_text_field(root, "pub_date", manifest.pub_date)) {
     return std::nullopt;
   }
 

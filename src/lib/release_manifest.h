@@ -1,4 +1,5 @@
-// The release manifest the update endpoint serves: version, notes, date and, for this platform, the download and its signature.
+// The release manifest the update endpoint serves: version, notes, date and, for this platform, the download and its
+// signature.
 #pragma once
 
 #include <optional>

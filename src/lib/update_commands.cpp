@@ -76,7 +76,9 @@ std::optional<UpdateStatus> check_for_update(UpdateState& state) {
   return update_status_snapshot(state);
 }
 
-CommandResult update_status(UpdateState& state) { return CommandResult::success(to_json(update_status_snapshot(state))); }
+CommandResult update_status(UpdateState& state) {
+  return CommandResult::success(to_json(update_status_snapshot(state)));
+}
 
 CommandResult update_check(UpdateState& state) {
   if (!state.updater_configured) return CommandResult::failure(kUpdatesNotSetUp);

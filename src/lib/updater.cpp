@@ -41,9 +41,7 @@ UpdaterConfig build_updater_config() {
   return config;
 }
 
-bool updates_set_up_in_build(const UpdaterConfig& config) {
-  return !config.endpoint.empty() && !config.pubkey.empty();
-}
+bool updates_set_up_in_build(const UpdaterConfig& config) { return !config.endpoint.empty() && !config.pubkey.empty(); }
 
 std::optional<Updater> build_updater(const UpdaterConfig& config) {
   if (!config.endpoint.starts_with("https://")) return std::nullopt;

@@ -26,9 +26,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-bool starts_with_https(const std::string& url) {
-  return url.size() > 8 && curl_strnequal(url.c_str(), "https://", 8);
-}
+bool starts_with_https(const std::string& url) { return url.size() > 8 && curl_strnequal(url.c_str(), "https://", 8); }
 
 }  // namespace
 

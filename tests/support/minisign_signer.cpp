@@ -39,8 +39,8 @@ std::string encode_base64(std::string_view bytes) {
 }
 
 std::string public_key_setting(const SigningKey& key) {
-  std::string raw = "Ed" + bytes_of(key.key_id.data(), key.key_id.size()) +
-                    bytes_of(key.public_key.data(), key.public_key.size());
+  std::string raw =
+      "Ed" + bytes_of(key.key_id.data(), key.key_id.size()) + bytes_of(key.public_key.data(), key.public_key.size());
   std::string file = "untrusted comment: minisign public key " + key_id_hex(key) + "\n" + encode_base64(raw) + "\n";
   return encode_base64(file);
 }
@@ -55,9 +55,10 @@ std::string sign(const SigningKey& key, std::string_view content, const std::str
   std::array<std::uint8_t, crypto_sign_BYTES> global{};
   crypto_sign_detached(global.data(), nullptr, reinterpret_cast<const unsigned char*>(signed_comment.data()),
                        signed_comment.size(), key.secret_key.data());
-  std::string raw = "ED" + bytes_of(key.key_id.data(), key.key_id.size()) + bytes_of(signature.data(), signature.size());
-  return "untrusted comment: signature from minisign secret key\n" + encode_base64(raw) + "\ntrusted comment: " +
-         trusted_comment + "\n" + encode_base64(bytes_of(global.data(), global.size())) + "\n";
+  std::string raw =
+      "ED" + bytes_of(key.key_id.data(), key.key_id.size()) + bytes_of(signature.data(), signature.size());
+  return "untrusted comment: signature from minisign secret key\n" + encode_base64(raw) +
+         "\ntrusted comment: " + trusted_comment + "\n" + encode_base64(bytes_of(global.data(), global.size())) + "\n";
 }
 
 }  // namespace glimbra::test
