@@ -354,6 +354,21 @@ TEST_F(Updates, BuildThatCannotReplaceItselfHasNothingToInstall) {
   EXPECT_FALSE(platform::replaceable_by_user((folder.path / "missing").string()));
 }
 
+TEST(SelfReplaceTarget, IsTheAppImageOnlyWhileRunningFromInsideIt) {
+  TempFolder folder;
+  fs::path appimage = folder.path / "Glimbra_Pro.AppImage";
+  write_file(appimage, "image");
+  fs::path executable = fs::canonical("/proc/self/exe");
+  setenv("APPIMAGE", appimage.c_str(), 1);
+  setenv("APPDIR", folder.path.c_str(), 1);
+  EXPECT_EQ(platform::self_replace_target(), executable.string());
+  setenv("APPDIR", executable.parent_path().c_str(), 1);
+  EXPECT_EQ(platform::self_replace_target(), appimage.string());
+  unsetenv("APPIMAGE");
+  unsetenv("APPDIR");
+  EXPECT_EQ(platform::self_replace_target(), executable.string());
+}
+
 TEST_F(Updates, CheckerWaitsChecksAnnouncesAndWaitsADay) {
   publish("1.0.2", "new program");
   std::vector<long> sleeps;
