@@ -249,6 +249,14 @@ TEST_F(Updates, InstallRefusesReleasesThatDoNotVerify) {
          publish("1.0.2", "new program");
          state.config.max_download_bytes = 5;
        }},
+      {"download over http",
+       [&] {
+         plain_server.serve("/glimbra-pro", {200, "new program"});
+         Json manifest = {{"version", "1.0.2"},
+                          {"url", plain_server.url("/glimbra-pro")},
+                          {"signature", test::encode_base64(test::sign(key, "new program", "version:1.0.2"))}};
+         server.serve(kManifestPath, {200, manifest.dump()});
+       }},
       {"download missing",
        [&] {
          publish("1.0.2", "new program");
