@@ -1,0 +1,60 @@
+// A loopback https server for tests: a certificate made at start for 127.0.0.1, fixed replies per path. It can also
+// speak plain http, to show what a client does when sent there.
+#pragma once
+
+#include <openssl/types.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace glimbra::test {
+
+struct TestReply {
+  TestReply(int status = 200, std::string body = {}, std::vector<std::pair<std::string, std::string>> headers = {},
+            bool announce_length = true)
+      : status(status), body(std::move(body)), headers(std::move(headers)), announce_length(announce_length) {}
+
+  int status;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool announce_length;  // false: no Content-Length, the body ends when the connection closes
+};
+
+class HttpsTestServer {
+ public:
+  // Writes the server's self-signed certificate (PEM) into `folder`; clients trust it through `ca_file()`.
+  explicit HttpsTestServer(const std::string& folder, bool plain_http = false);
+  ~HttpsTestServer();
+  HttpsTestServer(const HttpsTestServer&) = delete;
+  HttpsTestServer& operator=(const HttpsTestServer&) = delete;
+
+  std::string url(const std::string& path) const;
+  int port() const { return port_; }
+  const std::string& ca_file() const { return ca_file_; }
+
+  // Paths without a reply get 404.
+  void serve(const std::string& path, TestReply reply);
+  std::vector<std::string> requested_paths() const;
+
+ private:
+  void accept_loop();
+  void answer(int client);
+
+  std::string ca_file_;
+  bool plain_http_;
+  SSL_CTX* context_ = nullptr;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::map<std::string, TestReply> replies_;
+  std::vector<std::string> requested_;
+  std::thread thread_;
+};
+
+}  // namespace glimbra::test
