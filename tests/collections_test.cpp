@@ -459,3 +459,18 @@ TEST(RuleContext, FindProjectAndCollection) {
   EXPECT_EQ(rule_context_find_project(projects, std::nullopt, "Design"), "Design");
   EXPECT_EQ(rule_context_find_project(projects, std::nullopt, "design"), std::nullopt);
 }
+
+TEST_F(CollectionsStoreTest, StoresStatusNamesTheSideStoresThatCannotBeRead) {
+  write_file(root / "library-metadata.json", "{}");
+  write_file(root / "collections.json", "{}");
+  std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_failing(EBUSY));
+  MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
+  CollectionsStore collections(root / "collections.json");
+  const std::vector<GuardedStore> stores = {metadata_guarded_store(*metadata.store), collections_guarded_store(collections)};
+  EXPECT_EQ(stores_status(stores).value, Json::array({read_problem_text(kMetadataNoun, StoreProblem::InUse),
+                                                      read_problem_text(kCollectionsNoun, StoreProblem::InUse)}));
+  busy.reset();
+  EXPECT_EQ(stores_status(stores).value, Json::array());
+  EXPECT_EQ(metadata_read_problem(*metadata.store), std::nullopt);
+  EXPECT_EQ(collections_read_problem(collections), std::nullopt);
+}

@@ -92,6 +92,11 @@ std::optional<StoreProblem> collections_read_problem(CollectionsStore& store) {
   return store.read_problem;
 }
 
+GuardedStore collections_guarded_store(CollectionsStore& store) {
+  return {kCollectionsNoun, [&store] { return collections_read_problem(store); },
+          [&store] { ensure_collections_loaded(store); }};
+}
+
 std::string collections_store_text(const std::vector<Collection>& collections) {
   Json list = Json::array();
   for (const Collection& collection : collections) list.push_back(serialize_collection(collection));

@@ -12,6 +12,7 @@
 
 #include "collections/collection.h"
 #include "stores/store_file.h"
+#include "stores/store_recovery.h"
 
 namespace glimbra {
 
@@ -62,6 +63,9 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
 
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> collections_read_problem(CollectionsStore& store);
+
+// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+GuardedStore collections_guarded_store(CollectionsStore& store);
 
 // The whole file text, pretty-printed, "version" first.
 std::string collections_store_text(const std::vector<Collection>& collections);

@@ -129,6 +129,11 @@ std::optional<StoreProblem> metadata_read_problem(MetadataStore& store) {
   return store.read_problem;
 }
 
+GuardedStore metadata_guarded_store(MetadataStore& store) {
+  return {kMetadataNoun, [&store] { return metadata_read_problem(store); },
+          [&store] { ensure_metadata_loaded(store); }};
+}
+
 CaptureMetadata metadata_get(MetadataStore& store, const std::string& id) {
   ensure_metadata_loaded(store);
   std::lock_guard lock(store.mutex);

@@ -18,6 +18,7 @@
 #include "metadata/metadata_file.h"
 #include "metadata/metadata_file_text.h"
 #include "metadata/saver_timing.h"
+#include "stores/store_recovery.h"
 
 namespace glimbra {
 
@@ -78,6 +79,9 @@ std::optional<std::string> ensure_metadata_loaded(MetadataStore& store);
 
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> metadata_read_problem(MetadataStore& store);
+
+// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+GuardedStore metadata_guarded_store(MetadataStore& store);
 
 // A copy of the capture's record, or the empty record (also while the store cannot be read).
 CaptureMetadata metadata_get(MetadataStore& store, const std::string& id);
