@@ -178,13 +178,18 @@ TEST_F(MetadataSaver, ChangesWhileTheFileCannotBeReadAreNeverWritten) {
   EXPECT_EQ(read_file(path), "{\"captures\":{}}");
 }
 
-TEST_F(MetadataSaver, ExitFlushWritesAChangeMadeJustBefore) {
+TEST_F(MetadataSaver, ReleasingTheHandleWritesAChangeMadeJustBefore) {
   auto timing = std::make_shared<FakeTiming>();
   const fs::path path = root / "library-metadata.json";
   MetadataStoreHandle handle = open_metadata_store(path, timing);
   metadata_set_one(*handle.store, "a", notes("last"));
   release_metadata_saver(handle);
   EXPECT_EQ(notes_on_disk(path), "last");
+
+  handle = open_metadata_store(path, timing);
+  metadata_set_one(*handle.store, "a", notes("replaced"));
+  handle = open_metadata_store(root / "other.json", timing);
+  EXPECT_EQ(notes_on_disk(path), "replaced") << "a handle that is replaced is released first";
 }
 
 // The saver writes as soon as it is woken (its clock jumps a second per reading) while the test changes

@@ -93,6 +93,16 @@ MetadataStore::MetadataStore(std::filesystem::path path_in, std::shared_ptr<Save
 
 MetadataStoreHandle::~MetadataStoreHandle() { release_metadata_saver(*this); }
 
+MetadataStoreHandle& MetadataStoreHandle::operator=(MetadataStoreHandle&& other) noexcept {
+  if (this != &other) {
+    release_metadata_saver(*this);
+    path = std::move(other.path);
+    store = std::move(other.store);
+    saver = std::move(other.saver);
+  }
+  return *this;
+}
+
 MetadataStoreHandle open_metadata_store(const std::filesystem::path& path, std::shared_ptr<SaverTiming> timing) {
   auto store = std::make_shared<MetadataStore>(path, std::move(timing));
   auto loaded = load_metadata_store(path);

@@ -65,7 +65,8 @@ struct MetadataStoreHandle {
 
   MetadataStoreHandle() = default;
   MetadataStoreHandle(MetadataStoreHandle&&) noexcept = default;
-  MetadataStoreHandle& operator=(MetadataStoreHandle&&) = delete;
+  // Releases the store this handle held first.
+  MetadataStoreHandle& operator=(MetadataStoreHandle&& other) noexcept;
   ~MetadataStoreHandle();
 };
 
