@@ -1,0 +1,34 @@
+// Small PNG, JPEG and PDF files made by the tests themselves, each showing its own case.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "decode/image.h"
+
+namespace glimbra::testing {
+
+// An image whose pixel (x, y) is given by `paint` (it fills `channels` samples; 16-bit images get 0..65535).
+decode::Image painted_image(uint32_t width, uint32_t height, uint8_t channels, uint8_t depth,
+                            const std::function<void(uint32_t x, uint32_t y, uint16_t* sample)>& paint);
+
+struct PngOptions {
+  bool interlaced = false;
+  int exif_orientation = 0;  // 0: no eXIf chunk
+};
+std::string make_png(const decode::Image& image, const PngOptions& options = {});
+
+struct JpegOptions {
+  bool progressive = false;
+  bool cmyk_inverted = false;  // store the RGB image as Adobe-style inverted CMYK
+  int exif_orientation = 0;    // 0: no EXIF block
+};
+std::string make_jpeg(const decode::Image& rgb, const JpegOptions& options = {});
+
+// A one-page PDF of the given media box and /Rotate whose page content is `content` (PDF drawing operators).
+std::string make_pdf(double width_pt, double height_pt, int rotate, const std::string& content);
+
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace glimbra::testing
