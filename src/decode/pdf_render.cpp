@@ -34,7 +34,9 @@ namespace {
 // A PDF is a program: poppler offers no way to stop a render, so each one runs in a forked child that the
 // parent kills when it overruns, with its address space capped.
 constexpr std::chrono::seconds kRenderBudget{10};
+#ifndef GLIMBRA_ASAN
 constexpr rlim_t kChildAddressSpace = rlim_t(1) << 30;
+#endif
 
 bool write_all(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
