@@ -27,14 +27,7 @@ using testing::make_pdf;
 using testing::make_png;
 using testing::painted_image;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/glimbra-thumbs-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing::TempDir;
 
 struct Pixel {
   uint32_t x, y;
@@ -244,6 +237,7 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
   const std::string good_png = rgb_png(600, 900);
   const std::vector<Hostile> cases = {
       {"100000 x 100000 PNG header", "a.png", png_header_only(100000, 100000), "png"},
+      {"PNG decompression bomb of 16000 x 16000", "a.png", testing::zero_png(16000, 16000), "png"},
       {"PNG cut off in its first rows", "a.png", good_png.substr(0, good_png.size() / 3), "png"},
       {"empty PNG", "a.png", "", "png"},
       {"JPEG with endless scans", "a.jpg", endless_scans_jpeg(), "jpeg"},

@@ -24,14 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/glimbra-thumbs-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing::TempDir;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -276,6 +269,17 @@ TEST(ThumbScheme, NoThumbnailWhenTheCacheCannotBeUsed) {
   // A cache folder that cannot be created: the image is made but dropped.
   testing::write_file(f.dir.path / "cache", "a file where the folder should be");
   EXPECT_EQ(f.request("size=grid").status, 404);
+}
+
+TEST(ThumbScheme, AFailedStoreStillAnswersWithTheImage) {
+  Fixture f;
+  // A folder in the way of the cache name makes the rename fail.
+  fs::create_directories(f.cache_file(ThumbnailSize::grid) / "in the way");
+  const SchemeResponse r = f.request("size=grid");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_FALSE(r.body.empty());
+  EXPECT_THAT(names_in(f.state->cache_folder), ::testing::ElementsAre(f.cache_file(ThumbnailSize::grid).filename().string()))
+      << "no temporary file is left behind";
 }
 
 TEST(ThumbScheme, ConcurrentStoresOfOneNameLeaveOneCompleteFile) {

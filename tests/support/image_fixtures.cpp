@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <stdlib.h>
+#include <zlib.h>
 
 namespace glimbra::testing {
 
@@ -160,6 +162,61 @@ void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/glimbra-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+namespace {
+
+void put32(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift));
+}
+
+void chunk(std::string& out, const char* type, const std::string& data) {
+  put32(out, uint32_t(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  put32(out, uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+}  // namespace
+
+std::string zero_png(uint32_t width, uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  put32(ihdr, width);
+  put32(ihdr, height);
+  ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+  chunk(png, "IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, 1);
+  const std::string row(size_t(width) + 1, '\0');  // filter byte and samples
+  std::string idat;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+    z.avail_in = last ? 0 : uInt(row.size());
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = uInt(buffer.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk(png, "IDAT", idat);
+  chunk(png, "IEND", "");
+  return png;
 }
 
 }  // namespace glimbra::testing

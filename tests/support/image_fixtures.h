@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -30,5 +31,15 @@ std::string make_jpeg(const decode::Image& rgb, const JpegOptions& options = {})
 std::string make_pdf(double width_pt, double height_pt, int rotate, const std::string& content);
 
 void write_file(const std::string& path, const std::string& bytes);
+
+// A private folder under /tmp for one test's files, removed with everything in it.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir();
+  ~TempDir();
+};
+
+// A grey PNG of the given size whose rows are all zero: a few hundred KiB that inflate to width x height bytes.
+std::string zero_png(uint32_t width, uint32_t height);
 
 }  // namespace glimbra::testing
