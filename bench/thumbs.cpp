@@ -256,7 +256,7 @@ int run_vips(const char* argv0, const fs::path& corpus, const fs::path& out) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.6f %llu %d\n", seconds, static_cast<unsigned long long>(bytes.load()), failed.load());
   std::fflush(stdout);
-  return 0;
+  std::_Exit(0);  // libvips' own shutdown at exit is not what is measured, and it is not always clean
 }
 
 struct Side {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include "decode/full_decode.h"
 #include "decode/jpeg_decode.h"
+#include "decode/pdf_render.h"
 #include "decode/png_decode.h"
 #include "decode/resize.h"
 #include "support/image_fixtures.h"
@@ -252,6 +254,19 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
     testing::write_file(path, c.bytes);
     EXPECT_FALSE(decode_capture({"id", path, c.format, 1, 1, false}, ThumbnailSize::grid).has_value());
   }
+}
+
+// A page that draws a 12000 x 12000 image: the renderer is stopped at its budget and its child is reaped.
+TEST(ThumbnailRender, PdfRenderStopsAtItsBudget) {
+  TempDir dir;
+  const fs::path path = dir.path / "heavy.pdf";
+  const std::string pixels = testing::deflated_zeros(uint64_t(12000) * 12000 * 3);
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Filter /FlateDecode /Length " + std::to_string(pixels.size()) +
+                            " >>\nstream\n" + pixels + "\nendstream";
+  testing::write_file(path, make_pdf(600, 600, 0, "q 600 0 0 600 0 0 cm /Im0 Do Q", {image}, "<< /XObject << /Im0 5 0 R >> >>"));
+  EXPECT_FALSE(decode::render_pdf_first_page(path, 560, 560, std::chrono::milliseconds(50)).has_value());
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child left behind";
 }
 
 TEST(ThumbnailRender, PngSuite) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <poppler/cpp/poppler-document.h>
@@ -32,10 +33,20 @@ namespace glimbra::decode {
 namespace {
 
 // A PDF is a program: poppler offers no way to stop a render, so each one runs in a forked child that the
-// parent kills when it overruns, with its address space capped.
-constexpr std::chrono::seconds kRenderBudget{10};
+// parent kills when it overruns its budget, with its address space capped.
 #ifndef GLIMBRA_ASAN
-constexpr rlim_t kChildAddressSpace = rlim_t(1) << 30;
+// What the renderer may map beyond the address space it inherits (a GTK process already maps gigabytes).
+constexpr rlim_t kChildExtraAddressSpace = rlim_t(1) << 30;
+
+rlim_t current_address_space() {
+  unsigned long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+}
 #endif
 
 bool write_all(int fd, const void* data, size_t size) {
@@ -110,8 +121,12 @@ bool read_until(int fd, uint8_t* out, size_t size, std::chrono::steady_clock::ti
 
 }  // namespace
 
-std::optional<Image> render_pdf_first_page(const std::filesystem::path& path, uint32_t target_width, uint32_t max_rows) {
+std::optional<Image> render_pdf_first_page(const std::filesystem::path& path, uint32_t target_width, uint32_t max_rows,
+                                           std::chrono::milliseconds budget) {
   if (target_width == 0 || max_rows == 0 || !fits_decode_budget(target_width, max_rows, 3)) return std::nullopt;
+#ifndef GLIMBRA_ASAN
+  const rlim_t space_limit = current_address_space() + kChildExtraAddressSpace;
+#endif
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t child = ::fork();
@@ -123,7 +138,7 @@ std::optional<Image> render_pdf_first_page(const std::filesystem::path& path, ui
   if (child == 0) {
     ::close(fds[0]);
 #ifndef GLIMBRA_ASAN
-    const rlimit space{kChildAddressSpace, kChildAddressSpace};
+    const rlimit space{space_limit, space_limit};
     ::setrlimit(RLIMIT_AS, &space);
 #endif
     int status = 5;
@@ -134,7 +149,7 @@ std::optional<Image> render_pdf_first_page(const std::filesystem::path& path, ui
     ::_exit(status);
   }
   ::close(fds[1]);
-  const auto deadline = std::chrono::steady_clock::now() + kRenderBudget;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
   std::optional<Image> result;
   uint32_t header[2] = {0, 0};
   if (read_until(fds[0], reinterpret_cast<uint8_t*>(header), sizeof header, deadline) && header[0] >= 1 &&

@@ -1,5 +1,6 @@
 #include "image_fixtures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -132,14 +133,16 @@ std::string make_jpeg(const decode::Image& rgb, const JpegOptions& options) {
   return out;
 }
 
-std::string make_pdf(double width_pt, double height_pt, int rotate, const std::string& content) {
+std::string make_pdf(double width_pt, double height_pt, int rotate, const std::string& content,
+                     const std::vector<std::string>& extra_objects, const std::string& resources) {
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width_pt) + " " + std::to_string(height_pt) +
-          "] /Rotate " + std::to_string(rotate) + " /Contents 4 0 R /Resources << >> >>",
+          "] /Rotate " + std::to_string(rotate) + " /Contents 4 0 R /Resources " + resources + " >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
+  objects.insert(objects.end(), extra_objects.begin(), extra_objects.end());
   std::string out = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -190,6 +193,30 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
+std::string deflated_zeros(uint64_t size) {
+  z_stream z{};
+  deflateInit(&z, 1);
+  const std::vector<unsigned char> zeros(1 << 16, 0);
+  std::vector<unsigned char> buffer(1 << 16);
+  std::string out;
+  for (uint64_t left = size;;) {
+    const uInt take = uInt(std::min<uint64_t>(left, zeros.size()));
+    left -= take;
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = take;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = uInt(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
 std::string zero_png(uint32_t width, uint32_t height) {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
@@ -197,24 +224,8 @@ std::string zero_png(uint32_t width, uint32_t height) {
   put32(ihdr, height);
   ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
   chunk(png, "IHDR", ihdr);
-  z_stream z{};
-  deflateInit(&z, 1);
-  const std::string row(size_t(width) + 1, '\0');  // filter byte and samples
-  std::string idat;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (uint32_t y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-    z.avail_in = last ? 0 : uInt(row.size());
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = uInt(buffer.size());
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  chunk(png, "IDAT", idat);
+  // Every row is its filter byte (0, none) and zero samples, so the whole stream is zeros.
+  chunk(png, "IDAT", deflated_zeros(uint64_t(width + 1) * height));
   chunk(png, "IEND", "");
   return png;
 }

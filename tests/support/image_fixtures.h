@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "decode/image.h"
 
@@ -28,7 +29,12 @@ struct JpegOptions {
 std::string make_jpeg(const decode::Image& rgb, const JpegOptions& options = {});
 
 // A one-page PDF of the given media box and /Rotate whose page content is `content` (PDF drawing operators).
-std::string make_pdf(double width_pt, double height_pt, int rotate, const std::string& content);
+// `extra_objects` are numbered from 5 on; `resources` is the page's resource dictionary.
+std::string make_pdf(double width_pt, double height_pt, int rotate, const std::string& content,
+                     const std::vector<std::string>& extra_objects = {}, const std::string& resources = "<< >>");
+
+// `size` zero bytes, deflated: a small stream that inflates to a great deal.
+std::string deflated_zeros(uint64_t size);
 
 void write_file(const std::string& path, const std::string& bytes);
 
