@@ -194,6 +194,25 @@ TEST(ThumbnailRender, SixteenBitTransparencyIsEncodedAsSixteenBitPng) {
   EXPECT_EQ(uint8_t(thumbnail->bytes[25]), 6) << "IHDR colour type RGBA";
 }
 
+// Quality 85 scales the standard luminance table's first entry 16 to (16 * 30 + 50) / 100 = 5; every component
+// is sampled 1x1; grey input still becomes a three-component JPEG.
+TEST(ThumbnailRender, JpegIsQuality85WithoutChromaSubsampling) {
+  const Image grey = painted_image(50, 40, 1, 8, [](uint32_t x, uint32_t, uint16_t* s) { s[0] = uint16_t(x * 5); });
+  auto thumbnail = finish_thumbnail(grey, ThumbnailSize::grid);
+  ASSERT_TRUE(thumbnail.has_value());
+  const std::string& jpeg = thumbnail->bytes;
+  ASSERT_EQ(thumbnail->content_type, "image/jpeg");
+  const size_t dqt = jpeg.find("\xFF\xDB");
+  ASSERT_NE(dqt, std::string::npos);
+  EXPECT_EQ(uint8_t(jpeg[dqt + 4]), 0) << "8-bit table 0";
+  EXPECT_EQ(uint8_t(jpeg[dqt + 5]), 5);
+  const size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos) << "baseline";
+  ASSERT_EQ(uint8_t(jpeg[sof + 9]), 3) << "components";
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(uint8_t(jpeg[sof + 11 + c * 3]), 0x11) << c;
+  EXPECT_EQ(jpeg.substr(6, 5), std::string("JFIF\0", 5));
+}
+
 // The triangle filter averages neighbours: a 2:1 reduction of alternating 0/200 columns gives their mean.
 TEST(ThumbnailRender, TriangleFilterAveragesAlternatingColumns) {
   const Image stripes = painted_image(1120, 2, 1, 8, [](uint32_t x, uint32_t, uint16_t* s) { s[0] = x % 2 ? 200 : 0; });
