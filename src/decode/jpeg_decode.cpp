@@ -31,6 +31,8 @@ struct JpegReader {
   std::chrono::steady_clock::time_point deadline{};
   int warnings = 0;
   bool created = false;
+  std::vector<uint8_t> exif;  // the TIFF block of the first EXIF segment
+  bool exif_found = false;
   Image image;
   std::vector<uint8_t> cmyk;
   std::vector<JSAMPROW> rows;
@@ -57,13 +59,39 @@ void jpeg_progress(j_common_ptr cinfo) {
   if (d->input_scan_number > kMaxScans || std::chrono::steady_clock::now() > r->deadline) jpeg_fail(cinfo);
 }
 
-int exif_orientation_of(j_decompress_ptr cinfo) {
-  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-      return exif_orientation(m->data + 6, m->data_length - 6);
-    }
+bool next_byte(j_decompress_ptr cinfo, uint8_t& out) {
+  jpeg_source_mgr* src = cinfo->src;
+  if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(cinfo)) return false;
+  --src->bytes_in_buffer;
+  out = *src->next_input_byte++;
+  return true;
+}
+
+// Keeps the first EXIF segment and skips every other APP1 unread, so a file of many large APP1 segments
+// costs no memory (saving markers would keep them all).
+boolean read_app1(j_decompress_ptr cinfo) {
+  JpegReader* r = reader_of(reinterpret_cast<j_common_ptr>(cinfo));
+  uint8_t hi = 0, lo = 0;
+  if (!next_byte(cinfo, hi) || !next_byte(cinfo, lo)) return FALSE;
+  const size_t length = size_t(hi) << 8 | lo;
+  if (length < 2) return TRUE;
+  size_t left = length - 2;
+  if (r->exif_found) {
+    if (left > 0) cinfo->src->skip_input_data(cinfo, long(left));
+    return TRUE;
   }
-  return 1;
+  // Read into the reader itself: a longjmp out of a truncated segment must not leak a local buffer.
+  r->exif.resize(left);
+  for (uint8_t& b : r->exif) {
+    if (!next_byte(cinfo, b)) return FALSE;
+  }
+  r->exif_found = left > 6 && std::memcmp(r->exif.data(), "Exif\0\0", 6) == 0;
+  if (r->exif_found) {
+    r->exif.erase(r->exif.begin(), r->exif.begin() + 6);
+  } else {
+    r->exif.clear();
+  }
+  return TRUE;
 }
 
 uint8_t mul255(uint32_t a, uint32_t b) { return uint8_t((a * b + 127) / 255); }
@@ -78,9 +106,9 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, double ratio,
   cinfo->progress = &r->progress;
   cinfo->mem->max_memory_to_use = kMaxCodecMemory;
   jpeg_stdio_src(cinfo, file);
-  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, read_app1);
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
-  orientation = exif_orientation_of(cinfo);
+  orientation = exif_orientation(r->exif.data(), r->exif.size());
   const uint32_t width = cinfo->image_width, height = cinfo->image_height;
   if (width == 0 || height == 0 || uint64_t(width) * height > kMaxSourcePixels) return false;
   if (target_width == 0 && !fits_decode_budget(width, height, 4)) return false;

@@ -105,6 +105,10 @@ std::string make_jpeg(const decode::Image& rgb, const JpegOptions& options) {
   jpeg_set_quality(&cinfo, 92, TRUE);
   if (options.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
+  const std::string other(65000, 'x');
+  for (int i = 0; i < options.app1_before_exif; ++i) {
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(other.data()), unsigned(other.size()));
+  }
   if (options.exif_orientation != 0) {
     const std::string exif = exif_block(options.exif_orientation, true);
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()), unsigned(exif.size()));

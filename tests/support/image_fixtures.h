@@ -25,6 +25,7 @@ struct JpegOptions {
   bool progressive = false;
   bool cmyk_inverted = false;  // store the RGB image as Adobe-style inverted CMYK
   int exif_orientation = 0;    // 0: no EXIF block
+  int app1_before_exif = 0;    // APP1 segments of 64 KiB that are not EXIF (XMP and the like) written first
 };
 std::string make_jpeg(const decode::Image& rgb, const JpegOptions& options = {});
 
