@@ -28,15 +28,19 @@ ThumbRequest parse_thumb_request(const std::string& path, const std::string& que
 
 void thumb_protocol_handler(const SchemeRequest& request, SchemeResponder responder, const CaptureLookup& find_capture,
                             const std::shared_ptr<ThumbnailState>& state, ThumbnailQueue& queue) {
-  const ThumbRequest wanted = parse_thumb_request(request.path, request.query);
-  std::optional<ThumbnailTarget> target = find_capture(wanted.id);
-  if (!target) {
-    responder(SchemeResponse{404, {}, {}});
-    return;
+  // Runs on the main loop: nothing may escape, and every path answers.
+  try {
+    const ThumbRequest wanted = parse_thumb_request(request.path, request.query);
+    std::optional<ThumbnailTarget> target = find_capture(wanted.id);
+    if (target) {
+      push_thumbnail_job(queue, [state, target = std::move(*target), wanted, responder] {
+        thumbnail_response_job(*state, target, wanted.size, wanted.cached_only, responder);
+      });
+      return;
+    }
+  } catch (...) {
   }
-  push_thumbnail_job(queue, [state, target = std::move(*target), wanted, responder = std::move(responder)] {
-    thumbnail_response_job(*state, target, wanted.size, wanted.cached_only, responder);
-  });
+  responder(SchemeResponse{404, {}, {}});
 }
 
 void thumbnail_response_job(ThumbnailState& state, const ThumbnailTarget& target, ThumbnailSize size, bool cached_only,
