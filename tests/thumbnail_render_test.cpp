@@ -261,7 +261,7 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
   const std::string good_png = rgb_png(600, 900);
   const std::vector<Hostile> cases = {
       {"100000 x 100000 PNG header", "a.png", png_header_only(100000, 100000), "png"},
-      {"PNG decompression bomb of 16000 x 16000", "a.png", testing::zero_png(16000, 16000), "png"},
+      {"PNG decompression bomb of 20000 x 20000", "a.png", testing::zero_png(20000, 20000), "png"},
       {"PNG cut off in its first rows", "a.png", good_png.substr(0, good_png.size() / 3), "png"},
       {"empty PNG", "a.png", "", "png"},
       {"JPEG with endless scans", "a.jpg", endless_scans_jpeg(), "jpeg"},

@@ -13,6 +13,9 @@ namespace glimbra::decode {
 
 namespace {
 
+// The streamed route holds one row at a time, so this bounds only the time a hostile file can take.
+constexpr uint64_t kMaxStreamedPixels = 1ull << 28;
+
 // Everything a decode changes lives here, on the heap, so a longjmp out of libpng loses nothing.
 struct PngReader {
   jmp_buf jump{};
@@ -101,7 +104,7 @@ PngRoute subsample(PngReader* r, uint32_t target_width, double ratio) {
   const uint32_t c = png_get_channels(r->png, r->info);
   const uint32_t s = std::max<uint32_t>(1, width / (2 * std::max<uint32_t>(1, target_width)));
   const uint32_t rows = std::min(crop_rows(width, ratio), height);
-  if (!fits_decode_budget(width, rows, c)) return {};
+  if (uint64_t(width) * rows > kMaxStreamedPixels) return {};
   if (png_get_rowbytes(r->png, r->info) < size_t(width) * c) return {};
   r->row.resize(png_get_rowbytes(r->png, r->info));
   r->image.width = (width + s - 1) / s;

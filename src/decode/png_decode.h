@@ -16,7 +16,8 @@ struct PngRoute {
 };
 
 // Decodes only the first round(ratio * W) rows, 8 bits per sample, averaged in s x s blocks with
-// s = max(1, W / (2 * target_width)). Hands over for an EXIF orientation, interlacing or an unusual layout.
+// s = max(1, W / (2 * target_width)). Hands over for an EXIF orientation, interlacing or an unusual layout;
+// nothing when more than 2^28 pixels would have to be read.
 PngRoute decode_png_subsampled(std::FILE* file, uint32_t target_width, double ratio);
 
 // Decodes the whole image, keeping 16-bit samples, turned by its eXIf orientation.
