@@ -120,27 +120,16 @@ TEST(ThumbnailWorkers, CountFollowsProcessors) {
   for (auto [processors, workers] : table) EXPECT_EQ(thumbnail_worker_count(processors), workers) << processors;
 }
 
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
-  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-    std::string name = read_file(task.path() / "comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    names.push_back(name);
-  }
-  return names;
-}
-
 TEST(ThumbnailWorkers, RunNewestFirstWhileAWorkerIsHeld) {
   auto queue = start_thumbnail_workers(1);
-  EXPECT_THAT(thread_names(), ::testing::Contains("thumbnails-0"));
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::promise<void> holding;
+  std::promise<std::string> holding;
   push_thumbnail_job(*queue, [&holding, released] {
-    holding.set_value();
+    holding.set_value(read_file("/proc/thread-self/comm"));
     released.wait();
   });
-  holding.get_future().wait();
+  EXPECT_EQ(holding.get_future().get(), "thumbnails-0\n");
   std::mutex m;
   std::vector<char> order;
   std::promise<void> all_done;
