@@ -27,17 +27,26 @@ void append_entry(Json& object, const std::string& key, Json value) {
 
 void MetadataFileText::rebuild(const CaptureRecords& captures) {
   entries_.clear();
+  entries_size_ = 0;
   entries_.reserve(captures.size());
-  for (const auto& [id, record] : captures) entries_.emplace(id, capture_entry(id, record));
+  for (const auto& [id, record] : captures) set(id, record);
 }
 
 void MetadataFileText::set(const std::string& id, const CaptureMetadata& record) {
-  entries_.insert_or_assign(id, capture_entry(id, record));
+  std::string entry = capture_entry(id, record);
+  const auto [slot, inserted] = entries_.try_emplace(id);
+  entries_size_ = entries_size_ - slot->second.size() + entry.size();
+  slot->second = std::move(entry);
 }
 
-void MetadataFileText::erase(const std::string& id) { entries_.erase(id); }
+void MetadataFileText::erase(const std::string& id) {
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return;
+  entries_size_ -= found->second.size();
+  entries_.erase(found);
+}
 
-std::string MetadataFileText::text(const ProjectLooks& projects) const {
+const std::string& MetadataFileText::text(const ProjectLooks& projects) {
   // The frame comes from the store writer with "captures" empty; the entries go in its place.
   Json document = Json::object();
   write_store_version(document);
@@ -45,14 +54,16 @@ std::string MetadataFileText::text(const ProjectLooks& projects) const {
   Json& project_entries = document["projects"] = Json::object();
   for (const auto& [id, look] : projects) append_entry(project_entries, id, serialize_project_appearance(look));
   const std::string frame = pretty_json_text(document);
-  if (entries_.empty()) return frame;
+  if (entries_.empty()) {
+    buffer_ = frame;
+    return buffer_;
+  }
 
   static constexpr std::string_view kEmptyCaptures = "\n  \"captures\": {}";
   const std::size_t at = frame.find(kEmptyCaptures) + kEmptyCaptures.size() - 1;
-  std::size_t size = frame.size() + 8;
-  for (const auto& [id, entry] : entries_) size += entry.size() + 2;
-  std::string out;
-  out.reserve(size);
+  std::string& out = buffer_;
+  out.clear();
+  out.reserve(frame.size() + entries_size_ + 2 * entries_.size() + 8);
   out.append(frame, 0, at);
   out += '\n';
   bool first = true;
