@@ -18,9 +18,19 @@ namespace {
 constexpr int kMaxAbandonedWorkers = 2;
 std::atomic<int> abandoned_workers{0};
 
-void silence_poppler() {
+// Poppler builds its global tables when the first document opens and drops them when the last one closes, which
+// made every PDF of a scan pay the whole set-up again. One small document kept open for the life of the process
+// keeps the tables. Poppler's error output is silenced: a damaged capture file is not worth a message.
+void prepare_poppler() {
   static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+  std::call_once(once, [] {
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    static const char kTiny[] =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    static poppler::document* keeper = poppler::document::load_from_raw_data(kTiny, sizeof kTiny - 1);
+    (void)keeper;
+  });
 }
 
 // Points rounded half away from zero, clamped to the 32-bit range.
@@ -58,7 +68,7 @@ struct Outcome {
 }  // namespace
 
 std::unique_ptr<poppler::document> open_pdf_document(const std::string& path) {
-  silence_poppler();
+  prepare_poppler();
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
   if (!doc || doc->is_locked()) return nullptr;
   return doc;

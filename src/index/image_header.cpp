@@ -15,9 +15,9 @@ namespace {
 using embedded::ByteSource;
 
 // Chunks before the image data are checked against their CRC when they are at most this long; the first image
-// data chunk only when it is small, so that measuring never reads much of the image itself.
+// data chunk only when it is small enough to lie in the bytes already read, so measuring never reads image data.
 constexpr uint32_t kMaxCheckedChunk = 1'048'576;
-constexpr uint32_t kMaxCheckedImageData = 32'768;
+constexpr uint32_t kMaxCheckedImageData = 4096;
 constexpr uint32_t kMaxPngDimension = 0x7FFFFFFF;
 
 uint32_t be32(const uint8_t* p) {
