@@ -75,14 +75,19 @@ std::unique_ptr<poppler::document> open_pdf_document(const std::string& path) {
 }
 
 std::optional<PdfInfo> read_pdf_info(const std::string& path, std::chrono::milliseconds budget) {
+  return read_pdf_info_with(path, budget, read_now);
+}
+
+std::optional<PdfInfo> read_pdf_info_with(const std::string& path, std::chrono::milliseconds budget,
+                                          const PdfReader& reader) {
   if (abandoned_workers.load() >= kMaxAbandonedWorkers) return std::nullopt;
   auto outcome = std::make_shared<Outcome>();
   std::thread worker;
   try {
-    worker = platform::spawn_named_thread("pdf-info", [outcome, path] {
+    worker = platform::spawn_named_thread("pdf-info", [outcome, path, reader] {
       std::optional<PdfInfo> info;
       try {
-        info = read_now(path);
+        info = reader(path);
       } catch (...) {
         info.reset();
       }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,5 +31,10 @@ struct PdfInfo {
 // neither stall the caller nor pile up threads.
 std::optional<PdfInfo> read_pdf_info(const std::string& path,
                                      std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
+
+// The same with the reading itself given (tests use one that blocks).
+using PdfReader = std::function<std::optional<PdfInfo>(const std::string& path)>;
+std::optional<PdfInfo> read_pdf_info_with(const std::string& path, std::chrono::milliseconds budget,
+                                          const PdfReader& reader);
 
 }  // namespace glimbra::decode
