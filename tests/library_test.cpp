@@ -97,6 +97,22 @@ const index::Capture* by_name(const SnapshotPtr& s, const std::string& filename)
   return nullptr;
 }
 
+TEST(FolderListing, TimesRoundTowardZeroAndFolderProbe) {
+  EXPECT_EQ(platform::unix_time_to_millis(-1, 998'500'000), -1);
+  EXPECT_EQ(platform::unix_time_to_millis(-2, 500'000'000), -1500);
+  EXPECT_EQ(platform::unix_time_to_millis(1, 999'999'999), 1999);
+  TempFolder root;
+  write_file(root / "file.png", "x");
+  fs::create_directory(root / "dir");
+  fs::create_directory_symlink(root / "dir", root / "dir-link");
+  EXPECT_EQ(platform::probe_folder(root / "dir"), platform::FolderStatus::available);
+  EXPECT_EQ(platform::probe_folder(root / "dir-link"), platform::FolderStatus::available);
+  EXPECT_EQ(platform::probe_folder(root / "file.png"), platform::FolderStatus::not_a_folder);
+  EXPECT_EQ(platform::probe_folder(root / "absent"), platform::FolderStatus::missing);
+  EXPECT_TRUE(platform::read_directory_entries(root / "dir").entries.empty());
+  EXPECT_EQ(platform::read_directory_entries(root / "absent").error, ENOENT);
+}
+
 TEST(LibraryScan, EmptyFolderPublishesAnEmptySnapshotOnceAndThenNoChange) {
   TempFolder root;
   TestLibrary lib(root.path(), false);
