@@ -113,6 +113,19 @@ TEST(FolderListing, TimesRoundTowardZeroAndFolderProbe) {
   EXPECT_EQ(platform::read_directory_entries(root / "absent").error, ENOENT);
 }
 
+TEST(FileIds, TextAndFileSystems) {
+  platform::FileId id {};
+  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i + 1);
+  EXPECT_EQ(platform::file_id_text(0x1234ABCD, id), "f000000001234abcd100f0e0d0c0b0a090807060504030201");
+  for (const char* name : {"ext4", "xfs", "btrfs", "f2fs"}) EXPECT_TRUE(platform::supports_file_ids(std::string(name)));
+  for (const char* name : {"tmpfs", "vfat", "nfs", "overlay", ""}) EXPECT_FALSE(platform::supports_file_ids(std::string(name)));
+  EXPECT_FALSE(platform::supports_file_ids(std::nullopt));
+  TempFolder root;
+  const auto volume = platform::volume_identity(root.path());
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(platform::volume_identity(root.path())->serial, volume->serial);
+}
+
 TEST(LibraryScan, EmptyFolderPublishesAnEmptySnapshotOnceAndThenNoChange) {
   TempFolder root;
   TestLibrary lib(root.path(), false);
