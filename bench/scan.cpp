@@ -193,15 +193,15 @@ int main() {
     return seconds_since(start);
   };
   bool first = true;
-  const double cold = best_of(3, [&] {
+  const double cold = best_of(5, [&] {
     const double t = timed_pass(true, first);
     first = false;
     return t;
   });
   const size_t captures = glimbra::library::current_index_snapshot(*library)->captures.size();
-  const double floor = best_of(3, [&] { return io_floor(files); });
-  const double warm = best_of(5, [&] { return timed_pass(false, false); });
-  const double find = best_of(5, [&] { return find_listing(root); });
+  const double floor = best_of(5, [&] { return io_floor(files); });
+  const double warm = best_of(7, [&] { return timed_pass(false, false); });
+  const double find = best_of(7, [&] { return find_listing(root); });
   glimbra::library::stop_library(*library);
   scanner.join();
 

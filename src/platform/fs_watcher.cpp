@@ -22,8 +22,6 @@ namespace {
 
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-// While part of a tree could not be watched, changes there are invisible: the handler hears an error this often.
-constexpr int kDegradedRepeatMs = 5000;
 
 struct WatchedFolder {
   std::string path;
@@ -34,6 +32,9 @@ struct WatchedFolder {
 
 struct FsWatcher::State {
   Handler handler;
+  // While part of a tree could not be watched, changes there are invisible: the handler hears an error every
+  // `limits.degraded_repeat`.
+  Limits limits;
   int inotify_fd = -1;
   int stop_fd = -1;
   std::thread thread;
@@ -49,6 +50,10 @@ struct FsWatcher::State {
   // Adds a watch on `path` and, when recursive, on every real folder below it. Returns the errno of the top
   // watch; a failed sub-folder watch marks the watcher degraded.
   int add_tree(const std::string& path, bool recursive) {
+    {
+      std::lock_guard lock(mutex);
+      if (folders.size() >= limits.max_watches) return ENOSPC;
+    }
     const int wd = ::inotify_add_watch(inotify_fd, path.c_str(), kWatchMask);
     if (wd < 0) return errno;
     {
@@ -120,7 +125,7 @@ struct FsWatcher::State {
     for (;;) {
       pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
       const bool degraded_now = is_degraded();
-      const int rc = ::poll(fds, 2, degraded_now ? kDegradedRepeatMs : -1);
+      const int rc = ::poll(fds, 2, degraded_now ? static_cast<int>(limits.degraded_repeat.count()) : -1);
       if (rc < 0) {
         if (errno == EINTR) continue;
         deliver_error();
@@ -146,9 +151,10 @@ struct FsWatcher::State {
 
 FsWatcher::FsWatcher(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<FsWatcher> FsWatcher::create(Handler handler) {
+std::unique_ptr<FsWatcher> FsWatcher::create(Handler handler, Limits limits) {
   auto state = std::make_shared<State>();
   state->handler = std::move(handler);
+  state->limits = limits;
   state->inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   state->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (state->inotify_fd < 0 || state->stop_fd < 0) return nullptr;
