@@ -317,6 +317,29 @@ TEST(LibraryScan, OnlyNewOrChangedFilesAreProbedAndAFullRescanProbesAll) {
   EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
 }
 
+TEST(LibraryScan, AProbeThatAsksForARetryIsRunAgainNextPass) {
+  TempFolder root;
+  write_file(root / "doc.pdf", testing::pdf_file({{612, 792, 0}}));
+  std::atomic<int> calls{0};
+  LibraryOptions options;
+  options.probe = [&](const std::string&, index::CaptureFormat) {
+    index::ProbeResult result;
+    if (++calls == 1) {
+      result.retry = true;
+    } else {
+      result.page_count = 1;
+    }
+    return result;
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  EXPECT_EQ(lib.snapshot()->captures.at(0).page_count, std::nullopt);
+  lib.rescan();
+  EXPECT_EQ(lib.snapshot()->captures.at(0).page_count, 1u);
+  lib.rescan();
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(LibraryScan, MissingFolderReportsUnavailableAndKeepsTheLastSnapshot) {
   TempFolder parent;
   const std::string root = parent / "lib";

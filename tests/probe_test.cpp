@@ -99,12 +99,12 @@ TEST(PdfInfo, PageCountAndFirstPageSizeWithRotation) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string path = folder / ("doc" + std::to_string(i) + ".pdf");
     testing::write_file(path, testing::pdf_file(cases[i].pages));
-    EXPECT_EQ(decode::read_pdf_info(path), cases[i].expected) << i;
+    EXPECT_EQ(decode::read_pdf_info(path).info, cases[i].expected) << i;
   }
   const std::string broken = folder / "broken.pdf";
   testing::write_file(broken, "%PDF-1.4\nnot really a pdf");
-  EXPECT_EQ(decode::read_pdf_info(broken), std::nullopt);
-  EXPECT_EQ(decode::read_pdf_info(folder / "missing.pdf"), std::nullopt);
+  EXPECT_EQ(decode::read_pdf_info(broken).info, std::nullopt);
+  EXPECT_EQ(decode::read_pdf_info(folder / "missing.pdf").info, std::nullopt);
 }
 
 // A PDF that takes too long gives nothing at its deadline; while a few such readers still run, further PDFs are not
@@ -123,9 +123,14 @@ TEST(PdfInfo, TimeBudget) {
     return decode::PdfInfo{1, 1, 1};
   };
   const decode::PdfReader quick = [](const std::string&) { return std::optional(decode::PdfInfo{3, 4, 5}); };
-  EXPECT_EQ(decode::read_pdf_info_with("a.pdf", std::chrono::milliseconds(20), stuck), std::nullopt);
-  EXPECT_EQ(decode::read_pdf_info_with("b.pdf", std::chrono::milliseconds(20), stuck), std::nullopt);
-  EXPECT_EQ(decode::read_pdf_info_with("c.pdf", std::chrono::seconds(20), quick), std::nullopt);
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    const auto timed_out = decode::read_pdf_info_with(name, std::chrono::milliseconds(20), stuck);
+    EXPECT_EQ(timed_out.info, std::nullopt);
+    EXPECT_FALSE(timed_out.busy);
+  }
+  const auto busy = decode::read_pdf_info_with("c.pdf", std::chrono::seconds(20), quick);
+  EXPECT_EQ(busy.info, std::nullopt);
+  EXPECT_TRUE(busy.busy);
   {
     std::unique_lock lock(mutex);
     released = 2;
@@ -134,7 +139,7 @@ TEST(PdfInfo, TimeBudget) {
   }
   std::optional<decode::PdfInfo> info;
   for (int i = 0; i < 200 && !info; ++i) {
-    info = decode::read_pdf_info_with("c.pdf", std::chrono::seconds(20), quick);
+    info = decode::read_pdf_info_with("c.pdf", std::chrono::seconds(20), quick).info;
     if (!info) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(info, (decode::PdfInfo{3, 4, 5}));

@@ -74,13 +74,12 @@ std::unique_ptr<poppler::document> open_pdf_document(const std::string& path) {
   return doc;
 }
 
-std::optional<PdfInfo> read_pdf_info(const std::string& path, std::chrono::milliseconds budget) {
+PdfInfoResult read_pdf_info(const std::string& path, std::chrono::milliseconds budget) {
   return read_pdf_info_with(path, budget, read_now);
 }
 
-std::optional<PdfInfo> read_pdf_info_with(const std::string& path, std::chrono::milliseconds budget,
-                                          const PdfReader& reader) {
-  if (abandoned_workers.load() >= kMaxAbandonedWorkers) return std::nullopt;
+PdfInfoResult read_pdf_info_with(const std::string& path, std::chrono::milliseconds budget, const PdfReader& reader) {
+  if (abandoned_workers.load() >= kMaxAbandonedWorkers) return PdfInfoResult{std::nullopt, true};
   auto outcome = std::make_shared<Outcome>();
   std::thread worker;
   try {
@@ -98,19 +97,19 @@ std::optional<PdfInfo> read_pdf_info_with(const std::string& path, std::chrono::
       outcome->done_changed.notify_all();
     });
   } catch (const std::system_error&) {
-    return std::nullopt;
+    return PdfInfoResult{std::nullopt, true};
   }
   std::unique_lock lock(outcome->mutex);
   if (outcome->done_changed.wait_for(lock, budget, [&] { return outcome->done; })) {
     lock.unlock();
     worker.join();
-    return outcome->info;
+    return PdfInfoResult{outcome->info, false};
   }
   outcome->abandoned = true;
   abandoned_workers.fetch_add(1);
   lock.unlock();
   worker.detach();
-  return std::nullopt;
+  return PdfInfoResult{};
 }
 
 }  // namespace glimbra::decode

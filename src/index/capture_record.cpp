@@ -99,6 +99,7 @@ Capture build_capture_record(const CaptureCandidate& candidate, std::string id, 
   c.embedded = std::move(probe.embedded);
   c.downloaded_from = std::move(probe.downloaded_from);
   c.inferred_kind = infer_capture_kind(c.format, c.embedded, c.pixel_width, c.pixel_height);
+  c.reprobe = probe.retry;
   return c;
 }
 

@@ -35,6 +35,7 @@ struct Capture {
   std::optional<embedded::EmbeddedCapture> embedded;
   std::optional<std::string> downloaded_from;
   std::optional<CaptureKind> inferred_kind;
+  bool reprobe = false;  // the probe asked to be run again (not part of the record's JSON form)
   bool operator==(const Capture&) const = default;
 };
 

@@ -62,11 +62,11 @@ void run_job(const PassContext& pass, Job& job) {
   for (const CaptureCandidate& c : job.candidates) {
     std::string id = entry_id(pass.file_ids, pass.serial, c.entry, c.path);
     const bool online_only = pass.options.is_online_only(c.entry);
-    // An unchanged file (same id, size and modification time, and not online only then) keeps its probe fields; an
-    // online-only file is never opened.
+    // An unchanged file (same id, size and modification time, not online only then, and probed in full) keeps its
+    // probe fields; an online-only file is never opened.
     index::ProbeResult result;
     const index::Capture* before = capture_index_lookup(pass.previous, id);
-    if (before != nullptr && !before->is_offline && c.entry.size >= 0 &&
+    if (before != nullptr && !before->is_offline && !before->reprobe && c.entry.size >= 0 &&
         before->file_size == static_cast<uint64_t>(c.entry.size) && before->modified_at == c.entry.modified_at) {
       result = index::probe_result_of(*before);
     } else if (!online_only) {
