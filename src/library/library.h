@@ -15,6 +15,7 @@
 #include "index/probe.h"
 #include "platform/dir_listing.h"
 #include "platform/file_ids.h"
+#include "platform/online_only.h"
 
 namespace glimbra::library {
 
@@ -59,10 +60,8 @@ using LibrarySink = std::function<void(const LibraryEvent&)>;
 struct LibraryOptions {
   std::function<std::optional<platform::VolumeIdentity>(const std::string& path)> volume_identity =
       platform::volume_identity;
-  // Files kept online only (cloud placeholders) are never opened. Linux has none.
-  std::function<bool(const platform::DirectoryEntry&)> is_online_only = [](const platform::DirectoryEntry&) {
-    return false;
-  };
+  // Files kept online only (cloud placeholders) are never opened.
+  std::function<bool(const platform::DirectoryEntry&)> is_online_only = platform::is_online_only;
   std::function<index::ProbeResult(const std::string& path, index::CaptureFormat)> probe = index::probe_capture_file;
   unsigned max_probe_workers = 8;
 };
