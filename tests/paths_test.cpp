@@ -8,55 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/app_folders.h"
 #include "platform/folder_overlap.h"
 #include "platform/friendly_path.h"
 #include "platform/known_folders.h"
 #include "platform/path_text.h"
+#include "support/temp_folder.h"
 
 using namespace glimbra::platform;
 namespace fs = std::filesystem;
 
-namespace {
-
-class TempFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/glimbra-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path root;
-};
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-}  // namespace
+using TempFolder = glimbra::testing::TempFolderTest;
+using glimbra::testing::ScopedEnv;
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(path_to_string_lossy("/home/ana/caf\xC3\xA9"), "/home/ana/caf\xC3\xA9");
@@ -168,4 +131,14 @@ TEST_F(KnownFolders, FromTheXdgUserDirs) {
   EXPECT_EQ(user_config_folder(), root / "elsewhere");
   ScopedEnv relative_config("XDG_CONFIG_HOME", "relative/config");
   EXPECT_EQ(user_config_folder(), root / "home/.config");
+}
+
+TEST_F(KnownFolders, TheProgramsOwnFolders) {
+  ScopedEnv home("HOME", (root / "home").string());
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
+  ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+  EXPECT_EQ(app_config_folder(), root / "home/.config/com.glimapp.GlimbraPro");
+  EXPECT_EQ(app_data_folder(), root / "data/com.glimapp.GlimbraPro");
+  EXPECT_EQ(thumbnails_folder(), root / "home/.cache/com.glimapp.GlimbraPro/Thumbnails");
 }

@@ -1,0 +1,55 @@
+#include "platform/file_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace glimbra::platform {
+
+namespace {
+
+// renameat2 without replacing; where the file system refuses the flag, a hard link and an unlink do the
+// same without ever replacing the target.
+int system_rename_no_replace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+  if (::link(from, to) != 0) return -1;
+  if (::unlink(from) != 0) {
+    const int saved = errno;
+    ::unlink(to);
+    errno = saved;
+    return -1;
+  }
+  return 0;
+}
+
+const FileCalls kSystemCalls{
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); },
+    [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); },
+    [](int fd) { return ::fsync(fd); },
+    [](int fd) { return ::close(fd); },
+    [](const char* from, const char* to) { return ::rename(from, to); },
+    system_rename_no_replace,
+    [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
+};
+
+std::atomic<const FileCalls*> current{&kSystemCalls};
+
+}  // namespace
+
+const FileCalls& system_file_calls() { return kSystemCalls; }
+
+const FileCalls& file_calls() { return *current.load(std::memory_order_acquire); }
+
+ScopedFileCalls::ScopedFileCalls(FileCalls calls) : calls_(std::move(calls)), previous_(current.load()) {
+  current.store(&calls_, std::memory_order_release);
+}
+
+ScopedFileCalls::~ScopedFileCalls() { current.store(previous_, std::memory_order_release); }
+
+}  // namespace glimbra::platform

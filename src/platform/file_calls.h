@@ -1,0 +1,43 @@
+// The file system calls that the store files go through, replaceable so tests can make them fail in ways
+// that chmod cannot (the tests run as root): EACCES, EBUSY, ENOSPC, a failed fsync or rename.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+namespace glimbra::platform {
+
+// Each call has the POSIX meaning: -1 with errno set on failure.
+struct FileCalls {
+  std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<ssize_t(int fd, void* buffer, size_t size)> read;
+  std::function<ssize_t(int fd, const void* buffer, size_t size)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(int fd)> close;
+  std::function<int(const char* from, const char* to)> rename;
+  // Renames without replacing an existing target (EEXIST then).
+  std::function<int(const char* from, const char* to)> rename_no_replace;
+  std::function<int(const char* path, mode_t mode)> mkdir;
+};
+
+// The calls of the operating system.
+const FileCalls& system_file_calls();
+
+// The calls in force: the system's, unless a test replaced them.
+const FileCalls& file_calls();
+
+// Puts other calls in force for its lifetime (tests only; not for use while other threads do file work).
+class ScopedFileCalls {
+ public:
+  explicit ScopedFileCalls(FileCalls calls);
+  ~ScopedFileCalls();
+  ScopedFileCalls(const ScopedFileCalls&) = delete;
+  ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+
+ private:
+  FileCalls calls_;
+  const FileCalls* previous_;
+};
+
+}  // namespace glimbra::platform

@@ -1,0 +1,15 @@
+// The text of an operating-system error as the page shows it: the system's message and " (os error N)".
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace glimbra::platform {
+
+std::string os_error_text(int error_number);
+std::string os_error_text(const std::error_code& error);
+
+// The error of the last failed system call (errno).
+std::error_code last_os_error();
+
+}  // namespace glimbra::platform

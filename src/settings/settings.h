@@ -1,0 +1,61 @@
+// The program's settings record (settings.json): the folders, onboarding progress, appearance and the
+// usage-statistics keys, with the names of its enumerations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimbra {
+
+enum class Appearance { Dark, Light, System };
+enum class UsageConsent { Granted, Declined };
+enum class Milestone { OnboardingCompleted, FolderConnected, FirstIndexCompleted, FirstMeaningfulUse };
+
+// The usage-statistics keys; their upkeep belongs to the statistics code.
+struct StatisticsSettings {
+  bool stats_notice_seen = false;
+  std::optional<bool> aggregate_allowed;
+  std::optional<UsageConsent> usage_consent;
+  std::optional<std::uint32_t> usage_consent_version;
+  std::optional<std::string> usage_decided_at;  // YYYY-MM-DD
+  std::optional<std::string> analytics_install_id;
+  std::vector<std::string> analytics_forget_pending;
+  std::optional<std::string> first_use_month;  // YYYY-MM
+  std::optional<std::string> analytics_first_use_day;
+  std::optional<std::string> last_active_day;
+  std::vector<Milestone> analytics_milestones;
+  std::optional<std::string> analytics_last_version;
+  std::optional<std::string> analytics_updated_from;
+
+  bool operator==(const StatisticsSettings&) const = default;
+};
+
+// Defaults are the record of a first start.
+struct Settings {
+  std::optional<std::string> glimbra_folder;
+  std::optional<bool> product_onboarding_seen;
+  bool folder_setup_completed = false;
+  std::optional<std::string> screenshots_folder;
+  bool screenshots_disconnected = false;
+  std::optional<Appearance> appearance;
+  StatisticsSettings statistics;
+
+  bool operator==(const Settings&) const = default;
+};
+
+// "dark", "light", "system"; reading accepts exactly these names, case included.
+std::string_view appearance_name(Appearance appearance);
+std::optional<Appearance> appearance_from_name(std::string_view name);
+
+// "granted", "declined".
+std::string_view usage_consent_name(UsageConsent consent);
+std::optional<UsageConsent> usage_consent_from_name(std::string_view name);
+
+// "onboarding_completed", "folder_connected", "first_index_completed", "first_meaningful_use".
+std::string_view milestone_name(Milestone milestone);
+std::optional<Milestone> milestone_identifier(std::string_view name);
+
+}  // namespace glimbra

@@ -1,0 +1,175 @@
+#include "settings/settings_file.h"
+
+#include <limits>
+
+#include "platform/app_folders.h"
+#include "stores/store_file.h"
+#include "stores/store_json.h"
+
+namespace glimbra {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each reader returns false when the value breaks the key's rule.
+bool read_bool(const Json& value, bool& out) {
+  if (!value.is_boolean()) return false;
+  out = value.get<bool>();
+  return true;
+}
+
+bool read_optional_bool(const Json& value, std::optional<bool>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_boolean()) return false;
+  out = value.get<bool>();
+  return true;
+}
+
+bool read_optional_text(const Json& value, std::optional<std::string>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_string()) return false;
+  out = value.get<std::string>();
+  return true;
+}
+
+template <class Enum>
+bool read_optional_enum(const Json& value, std::optional<Enum>& out, std::optional<Enum> (*from_name)(std::string_view)) {
+  if (value.is_null()) return true;
+  if (!value.is_string()) return false;
+  out = from_name(value.get_ref<const std::string&>());
+  return out.has_value();
+}
+
+bool read_optional_u32(const Json& value, std::optional<std::uint32_t>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_number_unsigned()) return false;
+  const auto number = value.get<std::uint64_t>();
+  if (number > std::numeric_limits<std::uint32_t>::max()) return false;
+  out = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+bool read_text_list(const Json& value, std::vector<std::string>& out) {
+  if (!value.is_array()) return false;
+  for (const Json& item : value) {
+    if (!item.is_string()) return false;
+    out.push_back(item.get<std::string>());
+  }
+  return true;
+}
+
+bool read_milestones(const Json& value, std::vector<Milestone>& out) {
+  if (!value.is_array()) return false;
+  for (const Json& item : value) {
+    if (!item.is_string()) return false;
+    const auto milestone = milestone_identifier(item.get_ref<const std::string&>());
+    if (!milestone) return false;
+    out.push_back(*milestone);
+  }
+  return true;
+}
+
+bool read_entry(const std::string& key, const Json& value, Settings& settings) {
+  StatisticsSettings& stats = settings.statistics;
+  if (key == "glimbraFolder") return read_optional_text(value, settings.glimbra_folder);
+  if (key == "productOnboardingSeen") return read_optional_bool(value, settings.product_onboarding_seen);
+  if (key == "folderSetupCompleted") return read_bool(value, settings.folder_setup_completed);
+  if (key == "screenshotsFolder") return read_optional_text(value, settings.screenshots_folder);
+  if (key == "screenshotsDisconnected") return read_bool(value, settings.screenshots_disconnected);
+  if (key == "appearance") return read_optional_enum(value, settings.appearance, appearance_from_name);
+  if (key == "statsNoticeSeen") return read_bool(value, stats.stats_notice_seen);
+  if (key == "aggregateAllowed") return read_optional_bool(value, stats.aggregate_allowed);
+  if (key == "usageConsent") return read_optional_enum(value, stats.usage_consent, usage_consent_from_name);
+  if (key == "usageConsentVersion") return read_optional_u32(value, stats.usage_consent_version);
+  if (key == "usageDecidedAt") return read_optional_text(value, stats.usage_decided_at);
+  if (key == "analyticsInstallId") return read_optional_text(value, stats.analytics_install_id);
+  if (key == "analyticsForgetPending") return read_text_list(value, stats.analytics_forget_pending);
+  if (key == "firstUseMonth") return read_optional_text(value, stats.first_use_month);
+  if (key == "analyticsFirstUseDay") return read_optional_text(value, stats.analytics_first_use_day);
+  if (key == "lastActiveDay") return read_optional_text(value, stats.last_active_day);
+  if (key == "analyticsMilestones") return read_milestones(value, stats.analytics_milestones);
+  if (key == "analyticsLastVersion") return read_optional_text(value, stats.analytics_last_version);
+  if (key == "analyticsUpdatedFrom") return read_optional_text(value, stats.analytics_updated_from);
+  return true;  // other keys are ignored, whatever they hold
+}
+
+template <class T>
+void put_if_set(Json& object, const char* key, const std::optional<T>& value) {
+  if (value) object[key] = *value;
+}
+
+void put_text_or_null(Json& object, const char* key, const std::optional<std::string>& value) {
+  object[key] = value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::optional<fs::path> settings_file_path() {
+  const auto folder = platform::app_config_folder();
+  if (!folder) return std::nullopt;
+  return *folder / "settings.json";
+}
+
+std::unique_lock<std::mutex> lock_settings_file() {
+  static std::mutex settings_mutex;
+  return std::unique_lock(settings_mutex);
+}
+
+std::optional<Settings> parse_settings(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos || text[first] != '{') return std::nullopt;
+  const auto json = parse_store_json(text, StoreJsonLimits{.max_depth = 127, .refuse_duplicates_to_depth = 1});
+  if (!json || !json->is_object()) return std::nullopt;
+  Settings settings;
+  for (const auto& [key, value] : json->items()) {
+    if (!read_entry(key, value, settings)) return std::nullopt;
+  }
+  return settings;
+}
+
+SettingsRead load_settings(const fs::path& path) {
+  StoreRead read = read_store_file(path);
+  if (std::holds_alternative<StoreMissing>(read)) return {Settings{}, {}};
+  if (const auto* problem = std::get_if<StoreProblem>(&read)) return {std::nullopt, read_problem_text(kSettingsNoun, *problem)};
+  if (auto settings = parse_settings(std::get<std::string>(read))) return {std::move(settings), {}};
+  set_aside_corrupt_store(path, kSettingsStoreName);
+  return {Settings{}, {}};
+}
+
+Json settings_to_json(const Settings& settings) {
+  const StatisticsSettings& stats = settings.statistics;
+  Json object = Json::object();
+  put_text_or_null(object, "glimbraFolder", settings.glimbra_folder);
+  put_if_set(object, "productOnboardingSeen", settings.product_onboarding_seen);
+  object["folderSetupCompleted"] = settings.folder_setup_completed;
+  put_text_or_null(object, "screenshotsFolder", settings.screenshots_folder);
+  object["screenshotsDisconnected"] = settings.screenshots_disconnected;
+  if (settings.appearance) object["appearance"] = appearance_name(*settings.appearance);
+  if (stats.stats_notice_seen) object["statsNoticeSeen"] = true;
+  put_if_set(object, "aggregateAllowed", stats.aggregate_allowed);
+  if (stats.usage_consent) object["usageConsent"] = usage_consent_name(*stats.usage_consent);
+  put_if_set(object, "usageConsentVersion", stats.usage_consent_version);
+  put_if_set(object, "usageDecidedAt", stats.usage_decided_at);
+  put_if_set(object, "analyticsInstallId", stats.analytics_install_id);
+  if (!stats.analytics_forget_pending.empty()) object["analyticsForgetPending"] = stats.analytics_forget_pending;
+  put_if_set(object, "firstUseMonth", stats.first_use_month);
+  put_if_set(object, "analyticsFirstUseDay", stats.analytics_first_use_day);
+  put_if_set(object, "lastActiveDay", stats.last_active_day);
+  if (!stats.analytics_milestones.empty()) {
+    Json milestones = Json::array();
+    for (Milestone milestone : stats.analytics_milestones) milestones.push_back(milestone_name(milestone));
+    object["analyticsMilestones"] = std::move(milestones);
+  }
+  put_if_set(object, "analyticsLastVersion", stats.analytics_last_version);
+  put_if_set(object, "analyticsUpdatedFrom", stats.analytics_updated_from);
+  return object;
+}
+
+std::string serialize_settings(const Settings& settings) { return compact_json_text(settings_to_json(settings)); }
+
+std::error_code save_settings(const fs::path& path, const Settings& settings) {
+  return write_store_atomically(path, pretty_json_text(settings_to_json(settings)));
+}
+
+}  // namespace glimbra

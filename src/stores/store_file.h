@@ -1,0 +1,65 @@
+// The program's own JSON side stores on disk: whole-file reads, atomic replacement, setting aside a file
+// that does not parse, and the sentence that tells the user why a store cannot be read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+#include "lib/json.h"
+
+namespace glimbra {
+
+// Why a store file that exists cannot be read.
+enum class StoreProblem : std::uint8_t {
+  InUse = 0,         // EBUSY, ETXTBSY
+  AccessDenied = 1,  // EACCES, EPERM
+  OpenFailed = 2,    // anything else
+};
+
+// The nouns of the guarded stores in the read-problem sentence.
+inline constexpr std::string_view kSettingsNoun = "your settings";
+inline constexpr std::string_view kMetadataNoun = "your favorites, tags, notes and Project looks";
+inline constexpr std::string_view kCollectionsNoun = "your Collections";
+inline constexpr std::string_view kRulesNoun = "your rules";
+
+// The outcome of reading a store file: it does not exist, its bytes, or why it cannot be read.
+struct StoreMissing {
+  bool operator==(const StoreMissing&) const = default;
+};
+using StoreRead = std::variant<StoreMissing, std::string, StoreProblem>;
+
+// Reads the whole file; a leading UTF-8 byte-order mark is dropped. A missing file or folder on the way
+// (ENOENT, ENOTDIR) is StoreMissing. Files above 256 MiB are refused as OpenFailed.
+StoreRead read_store_file(const std::filesystem::path& path);
+
+// The problem that an errno value of a failed read stands for.
+StoreProblem store_problem_for(int error_number);
+
+// Replaces the file with exactly `bytes`: creates missing folders (0700), writes <name>.json.tmp (0600),
+// fsyncs it, renames it over the target and fsyncs the folder, all under the file's write lock. Returns
+// the first error met (empty on success); the target is unchanged unless the rename happened, and a failed
+// temporary file is left for the next write to truncate.
+std::error_code write_store_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The lock that serialises every write of one store file, from its temporary file to its rename.
+std::mutex& store_write_mutex(const std::filesystem::path& path);
+
+// Puts "version": 1 first in a store's top-level object (the object of the metadata, collections and
+// rules files); entries already in the object follow it, an existing "version" is replaced.
+void write_store_version(Json& object);
+
+// Moves a file that read but did not parse out of the way, within its folder, to
+// "<store_name>.corrupt-<seconds since 1970>.json", or "...-<seconds>-<n>.json" when that name is taken:
+// it never replaces another file. A failure leaves the file where it was and is not reported.
+void set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name);
+void set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name, std::int64_t seconds);
+
+// "Glimbra Pro can’t read {noun} right now because {reason}. ..." for the problem's reason.
+std::string read_problem_text(std::string_view noun, StoreProblem problem);
+
+}  // namespace glimbra

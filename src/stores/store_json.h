@@ -1,0 +1,32 @@
+// The JSON text of store files: a strict reader (duplicate keys, trailing text and deep nesting refused)
+// and the two written forms, pretty (two-space indent, no final newline) and compact.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/json.h"
+
+namespace glimbra {
+
+struct StoreJsonLimits {
+  // Arrays and objects may nest this deep, the outermost counting as 1.
+  std::size_t max_depth = 127;
+  // Objects at this depth or shallower refuse a repeated key; deeper ones keep its last value.
+  std::size_t refuse_duplicates_to_depth = static_cast<std::size_t>(-1);
+};
+
+// The one JSON value that the text holds, or none when the text is not UTF-8 JSON throughout, holds
+// anything but white space after the value, starts with a byte-order mark, or breaks a limit.
+std::optional<Json> parse_store_json(std::string_view text, const StoreJsonLimits& limits = {});
+
+// Two-space indentation, ": " between key and value, short escapes and lower-case \u00xx for control
+// characters, other characters as they are (malformed UTF-8 as U+FFFD), no newline at the end.
+std::string pretty_json_text(const Json& value);
+
+// The same without any spaces or line breaks.
+std::string compact_json_text(const Json& value);
+
+}  // namespace glimbra

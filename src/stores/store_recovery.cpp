@@ -1,0 +1,66 @@
+#include "stores/store_recovery.h"
+
+#include <thread>
+
+#include "platform/threads.h"
+
+namespace glimbra {
+
+namespace {
+
+void retry_all(std::span<const GuardedStore> stores) {
+  for (const GuardedStore& store : stores) store.retry();
+}
+
+}  // namespace
+
+std::vector<std::string> store_problems(std::span<const GuardedStore> stores) {
+  std::vector<std::string> texts;
+  for (const GuardedStore& store : stores) {
+    if (const auto problem = store.problem()) texts.push_back(read_problem_text(store.noun, *problem));
+  }
+  return texts;
+}
+
+CommandResult stores_status(std::span<const GuardedStore> stores) {
+  retry_all(stores);
+  Json texts = Json::array();
+  for (std::string& text : store_problems(stores)) texts.push_back(std::move(text));
+  return CommandResult::success(std::move(texts));
+}
+
+bool stores_recovery_check(std::span<const GuardedStore> stores, const EventEmitter& emit,
+                           const std::function<void()>& start_rules_run) {
+  if (store_problems(stores).empty()) return false;
+  retry_all(stores);
+  if (!store_problems(stores).empty()) return false;
+  emit(std::string(kStoresRecoveredEvent), Json(nullptr));
+  start_rules_run();
+  return true;
+}
+
+void run_stores_recovered_poller(std::span<const GuardedStore> stores, const EventEmitter& emit,
+                                 const std::function<void()>& start_rules_run, const Sleeper& sleep,
+                                 std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    sleep(kStoresPollInterval);
+    if (stop.stop_requested()) break;
+    try {
+      stores_recovery_check(stores, emit, start_rules_run);
+    } catch (...) {
+      // A store's retry that throws (out of memory, say) must not end the poller; the next check retries.
+    }
+  }
+}
+
+void start_stores_recovered_poller(std::vector<GuardedStore> stores, EventEmitter emit,
+                                   std::function<void()> start_rules_run) {
+  platform::spawn_named_thread("stores-recovery", [stores = std::move(stores), emit = std::move(emit),
+                                                   start_rules_run = std::move(start_rules_run)] {
+    run_stores_recovered_poller(stores, emit, start_rules_run,
+                                [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
+                                std::stop_token{});
+  }).detach();
+}
+
+}  // namespace glimbra

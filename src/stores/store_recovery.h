@@ -1,0 +1,57 @@
+// Bringing back the guarded stores (metadata, collections, rules) whose files could not be read: the list
+// of their read-problem texts, the stores_status command and the poller that emits "stores-recovered".
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/host.h"
+#include "stores/store_file.h"
+
+namespace glimbra {
+
+// One guarded store as the recovery code sees it; the owner supplies both calls.
+struct GuardedStore {
+  std::string_view noun;  // kMetadataNoun, kCollectionsNoun or kRulesNoun
+  // The store's current problem, read under the mutex that guards it (none: the store is readable).
+  std::function<std::optional<StoreProblem>()> problem;
+  // Reads the file again if the store has a problem (ensure_metadata_loaded, ensure_collections_loaded,
+  // lock_rules_store); its outcome is not needed here.
+  std::function<void()> retry;
+};
+
+inline constexpr std::string_view kStoresRecoveredEvent = "stores-recovered";
+inline constexpr std::chrono::milliseconds kStoresPollInterval{3000};
+
+// The read-problem texts of the stores that cannot be read now, in the order given (metadata,
+// collections, rules). Takes each store's mutex in turn, never two at once, and touches no file.
+std::vector<std::string> store_problems(std::span<const GuardedStore> stores);
+
+// The stores_status command: one more attempt at every unreadable store, then their texts as a JSON array.
+// Emits nothing and starts no rules run.
+CommandResult stores_status(std::span<const GuardedStore> stores);
+
+// One check of the poller: when some store cannot be read, retries them all, and if none is left
+// unreadable emits "stores-recovered" (payload null) and starts a rules run. Returns whether it emitted.
+bool stores_recovery_check(std::span<const GuardedStore> stores, const EventEmitter& emit,
+                           const std::function<void()>& start_rules_run);
+
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+// The poller's loop: sleep the interval, check, until `stop` is requested (in the program it never is).
+// Nothing escapes it: a failing check is dropped and the next one comes on time.
+void run_stores_recovered_poller(std::span<const GuardedStore> stores, const EventEmitter& emit,
+                                 const std::function<void()>& start_rules_run, const Sleeper& sleep,
+                                 std::stop_token stop);
+
+// Starts the poller on its own detached thread "stores-recovery" for the rest of the process.
+void start_stores_recovered_poller(std::vector<GuardedStore> stores, EventEmitter emit,
+                                   std::function<void()> start_rules_run);
+
+}  // namespace glimbra

@@ -1,0 +1,289 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_calls.h"
+#include "settings/settings_commands.h"
+#include "settings/settings_file.h"
+#include "stores/store_file.h"
+#include "support/temp_folder.h"
+
+using namespace glimbra;
+using glimbra::testing::read_file;
+using glimbra::testing::ScopedEnv;
+using glimbra::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsCommands : public glimbra::testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    home = root / "home";
+    fs::create_directories(home / ".config");
+    home_env.emplace("HOME", home.string());
+    config_env.emplace("XDG_CONFIG_HOME", std::nullopt);
+    settings_path = home / ".config/com.glimapp.GlimbraPro/settings.json";
+    hooks.probe = [this](const fs::path& path) {
+      probed.push_back(path.string());
+      if (unreadable.contains(path.string())) return ProbedFolder::Unreadable;
+      struct stat info {};
+      if (::stat(path.c_str(), &info) != 0) return ProbedFolder::Missing;
+      if (!S_ISDIR(info.st_mode)) return ProbedFolder::NotAFolder;
+      return ProbedFolder::Available;
+    };
+    hooks.record_milestone = [this](Milestone m) { milestones.push_back(m); };
+    hooks.record_appearance_changed = [this](Appearance a) { appearance_events.push_back(a); };
+  }
+
+  void TearDown() override {
+    config_env.reset();
+    home_env.reset();
+    TempFolderTest::TearDown();
+  }
+
+  fs::path folder(const std::string& relative) {
+    fs::create_directories(root / relative);
+    return root / relative;
+  }
+
+  Settings saved() {
+    const auto read = load_settings(settings_path);
+    EXPECT_TRUE(read.settings.has_value());
+    return read.settings.value_or(Settings{});
+  }
+
+  void save(const Settings& settings) { ASSERT_FALSE(save_settings(settings_path, settings)); }
+
+  fs::path home;
+  fs::path settings_path;
+  std::optional<ScopedEnv> home_env;
+  std::optional<ScopedEnv> config_env;
+  SettingsCommandHooks hooks;
+  std::set<std::string> unreadable;
+  std::vector<std::string> probed;
+  std::vector<Milestone> milestones;
+  std::vector<Appearance> appearance_events;
+};
+
+// The system's file calls, except that opening `path` fails with `error`.
+platform::FileCalls failing_open(const fs::path& path, int error) {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.open = [path = path.string(), error](const char* name, int flags, mode_t mode) {
+    if (path == name) {
+      errno = error;
+      return -1;
+    }
+    return ::open(name, flags, mode);
+  };
+  return calls;
+}
+
+}  // namespace
+
+TEST_F(SettingsCommands, ChooseRefusesAFolderThatCannotBeUsed) {
+  write_file(root / "a-file", "x");
+  const std::string unreadable_folder = folder("locked").string();
+  unreadable.insert(unreadable_folder);
+  struct Case {
+    std::string path;
+    std::string_view text;
+  };
+  const std::vector<Case> cases = {
+      {(root / "nowhere").string(), kFolderMissingText},
+      {(root / "a-file").string(), kFolderNotAFolderText},
+      {unreadable_folder, kFolderUnreadableText},
+      {"relative/Glimbra", kFolderMissingText},
+      {"", kFolderMissingText},
+  };
+  for (const auto& c : cases) {
+    probed.clear();
+    const CommandResult result = choose_glimbra_folder(hooks, c.path, true, std::nullopt);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.text) << c.path;
+    if (!fs::path(c.path).is_absolute()) {
+      EXPECT_TRUE(probed.empty()) << "a relative path is never probed";
+    }
+  }
+  EXPECT_FALSE(fs::exists(settings_path));
+  EXPECT_TRUE(milestones.empty());
+}
+
+TEST_F(SettingsCommands, ChooseInSetupStoresTheFoldersAndRecordsTheMilestone) {
+  const fs::path glimbra = folder("Glimbra");
+  const fs::path shots = folder("Pictures/Screenshots");
+  const CommandResult result = choose_glimbra_folder(hooks, glimbra.string(), true, shots.string());
+  ASSERT_TRUE(result.ok) << result.error;
+  Settings expected;
+  expected.glimbra_folder = glimbra.string();
+  expected.folder_setup_completed = true;
+  expected.screenshots_folder = shots.string();
+  EXPECT_EQ(saved(), expected);
+  EXPECT_EQ(result.value, settings_to_json(expected));
+  EXPECT_EQ(milestones, std::vector<Milestone>{Milestone::FolderConnected});
+
+  ASSERT_TRUE(choose_glimbra_folder(hooks, folder("Other").string(), false, std::nullopt).ok);
+  EXPECT_EQ(milestones.size(), 1u) << "no milestone outside set-up";
+}
+
+TEST_F(SettingsCommands, SkippingScreenshotsInSetupDisconnectsThem) {
+  const fs::path glimbra = folder("Glimbra");
+  ASSERT_TRUE(choose_glimbra_folder(hooks, glimbra.string(), false, std::nullopt).ok);
+  EXPECT_FALSE(saved().screenshots_disconnected);
+  ASSERT_TRUE(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).ok);
+  EXPECT_TRUE(saved().screenshots_disconnected);
+  EXPECT_EQ(saved().screenshots_folder, std::nullopt);
+}
+
+TEST_F(SettingsCommands, ChooseKeepsTheFoldersApart) {
+  const fs::path shots = folder("Shots");
+  const fs::path inside = folder("Shots/Inside");
+  const fs::path apart = folder("Apart");
+  write_file(root / "a-file", "x");
+  Settings connected;
+  connected.screenshots_folder = shots.string();
+  connected.appearance = Appearance::Light;
+
+  struct Case {
+    std::string path;
+    std::optional<std::string> screenshots;
+    std::string_view text;
+  };
+  const std::vector<Case> cases = {
+      {shots.string(), std::nullopt, kFoldersOverlapText},       // the saved Screenshots folder itself
+      {inside.string(), std::nullopt, kFoldersOverlapText},      // inside it
+      {root.string(), std::nullopt, kFoldersOverlapText},        // holding it
+      {inside.string(), apart.string(), kFoldersOverlapText},    // the saved folder counts first
+      {apart.string(), apart.string(), kFoldersOverlapText},     // screenshots equal to path
+      {root.string() + "/Apart", (apart / "x").string(), kFoldersOverlapText},
+      {apart.string(), (root / "a-file").string(), kFolderNotAFolderText},
+      {apart.string(), (root / "gone").string(), kFolderMissingText},
+      {apart.string(), "Pictures", kFolderMissingText},          // relative
+  };
+  for (const auto& c : cases) {
+    save(connected);
+    const std::string before = read_file(settings_path);
+    const CommandResult result = choose_glimbra_folder(hooks, c.path, true, c.screenshots);
+    EXPECT_EQ(result.error, c.text) << c.path << " + " << c.screenshots.value_or("none");
+    EXPECT_EQ(read_file(settings_path), before) << "nothing is written";
+  }
+  EXPECT_TRUE(milestones.empty());
+
+  Settings disconnected = connected;
+  disconnected.screenshots_disconnected = true;
+  save(disconnected);
+  ASSERT_TRUE(choose_glimbra_folder(hooks, inside.string(), false, std::nullopt).ok);
+  const Settings after = saved();
+  EXPECT_EQ(after.screenshots_folder, shots.string());
+  EXPECT_TRUE(after.screenshots_disconnected);
+  EXPECT_EQ(after.appearance, Appearance::Light) << "other keys keep their value";
+}
+
+TEST_F(SettingsCommands, ChooseProbesBeforeReadingAndReportsReadAndWriteFailures) {
+  const fs::path glimbra = folder("Glimbra");
+  save(Settings{});
+  {
+    platform::ScopedFileCalls calls(failing_open(settings_path, EACCES));
+    EXPECT_EQ(choose_glimbra_folder(hooks, (root / "gone").string(), true, std::nullopt).error, kFolderMissingText);
+    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error,
+              read_problem_text(kSettingsNoun, StoreProblem::AccessDenied));
+  }
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.rename = [](const char*, const char*) {
+    errno = EACCES;
+    return -1;
+  };
+  {
+    platform::ScopedFileCalls scoped(calls);
+    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error, "Permission denied (os error 13)");
+  }
+  EXPECT_EQ(saved(), Settings{});
+  EXPECT_TRUE(milestones.empty());
+}
+
+TEST_F(SettingsCommands, ChooseStartsFromDefaultsWhenTheFileDoesNotParse) {
+  fs::create_directories(settings_path.parent_path());
+  write_file(settings_path, "{\"folderSetupCompleted\":null}");
+  const fs::path glimbra = folder("Glimbra");
+  ASSERT_TRUE(choose_glimbra_folder(hooks, glimbra.string(), false, std::nullopt).ok);
+  Settings expected;
+  expected.glimbra_folder = glimbra.string();
+  expected.folder_setup_completed = true;
+  EXPECT_EQ(saved(), expected);
+}
+
+TEST_F(SettingsCommands, SetAppearanceWritesOnlyAChange) {
+  EXPECT_TRUE(set_appearance(hooks, Appearance::Dark).ok);
+  EXPECT_EQ(saved().appearance, Appearance::Dark);
+  EXPECT_EQ(appearance_events, std::vector<Appearance>{Appearance::Dark});
+
+  const auto written = fs::last_write_time(settings_path);
+  fs::last_write_time(settings_path, written - std::chrono::hours(1));
+  const CommandResult same = set_appearance(hooks, Appearance::Dark);
+  EXPECT_TRUE(same.ok);
+  EXPECT_EQ(same.value, Json(nullptr));
+  EXPECT_EQ(fs::last_write_time(settings_path), written - std::chrono::hours(1)) << "the same value writes nothing";
+  EXPECT_EQ(appearance_events.size(), 1u);
+
+  EXPECT_TRUE(set_appearance(hooks, Appearance::System).ok);
+  EXPECT_EQ(saved().appearance, Appearance::System);
+  EXPECT_EQ(appearance_events.size(), 2u);
+
+  platform::ScopedFileCalls calls(failing_open(settings_path, EBUSY));
+  EXPECT_EQ(set_appearance(hooks, Appearance::Light).error, read_problem_text(kSettingsNoun, StoreProblem::InUse));
+  EXPECT_EQ(appearance_events.size(), 2u);
+}
+
+TEST_F(SettingsCommands, ConcurrentChangesAreNotLost) {
+  const fs::path glimbra = folder("Glimbra");
+  std::thread appearance_writer([&] {
+    for (int i = 0; i < 40; ++i) set_appearance(hooks, i % 2 == 0 ? Appearance::Light : Appearance::Dark);
+  });
+  SettingsCommandHooks quiet{hooks.probe, nullptr, nullptr};
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(choose_glimbra_folder(quiet, glimbra.string(), false, std::nullopt).ok);
+  appearance_writer.join();
+  const Settings after = saved();
+  EXPECT_EQ(after.appearance, Appearance::Dark);
+  EXPECT_EQ(after.glimbra_folder, glimbra.string());
+}
+
+TEST_F(SettingsCommands, DetectAndDownloads) {
+  EXPECT_EQ(downloads_folder().value, Json(nullptr));
+  EXPECT_EQ(detect_glimbra_folder(hooks).value, Json(nullptr));
+
+  fs::create_directories(home / "Downloads");
+  EXPECT_EQ(downloads_folder().value, Json((home / "Downloads").string()));
+  EXPECT_EQ(detect_glimbra_folder(hooks).value, Json(nullptr));
+
+  write_file(home / "Downloads/Glimbra", "not a folder");
+  EXPECT_EQ(detect_glimbra_folder(hooks).value, Json(nullptr));
+
+  fs::remove(home / "Downloads/Glimbra");
+  fs::create_directory(home / "Downloads/Glimbra");
+  const Json info = detect_glimbra_folder(hooks).value;
+  EXPECT_EQ(info.dump(), Json({{"path", (home / "Downloads/Glimbra").string()}, {"friendlyPath", "Downloads / Glimbra"}}).dump());
+}
+
+TEST_F(SettingsCommands, FolderStatusAndFriendlyPath) {
+  write_file(root / "a-file", "x");
+  unreadable.insert(folder("locked").string());
+  EXPECT_EQ(folder_status(hooks, folder("ok").string()).value, "available");
+  EXPECT_EQ(folder_status(hooks, (root / "gone").string()).value, "missing");
+  EXPECT_EQ(folder_status(hooks, (root / "a-file").string()).value, "notAFolder");
+  EXPECT_EQ(folder_status(hooks, (root / "locked").string()).value, "unreadable");
+  EXPECT_EQ(folder_status(hooks, "ok").value, "missing");
+
+  fs::create_directories(home / "Pictures");
+  EXPECT_EQ(friendly_path((home / "Pictures").string()).value, "Pictures");
+  EXPECT_EQ(friendly_path("/srv/x").value, "/srv/x");
+  EXPECT_EQ(serialize_folder_info(std::nullopt), Json(nullptr));
+}

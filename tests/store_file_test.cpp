@@ -1,0 +1,325 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/file_calls.h"
+#include "platform/os_error.h"
+#include "stores/store_file.h"
+#include "stores/store_json.h"
+#include "support/temp_folder.h"
+
+using namespace glimbra;
+using glimbra::testing::golden;
+using glimbra::testing::read_file;
+using glimbra::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+using StoreFile = glimbra::testing::TempFolderTest;
+
+// The system's file calls with one of them made to fail with an errno.
+platform::FileCalls failing(const std::string& which, int error_number) {
+  platform::FileCalls calls = platform::system_file_calls();
+  auto fail = [error_number](auto...) {
+    errno = error_number;
+    return -1;
+  };
+  if (which == "open") calls.open = fail;
+  if (which == "read") calls.read = [fail](int, void*, size_t) -> ssize_t { return fail(); };
+  if (which == "write") calls.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
+  if (which == "fsync") calls.fsync = fail;
+  if (which == "rename") calls.rename = fail;
+  if (which == "rename_no_replace") calls.rename_no_replace = fail;
+  if (which == "mkdir") calls.mkdir = fail;
+  return calls;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(StoreFile, ReadOutcomes) {
+  write_file(root / "plain.json", "{\"a\":1}");
+  write_file(root / "bom.json", "\xEF\xBB\xBF{}");
+  write_file(root / "bom-only.json", "\xEF\xBB\xBF");
+  write_file(root / "bom-twice.json", "\xEF\xBB\xBF\xEF\xBB\xBFx");
+  write_file(root / "empty.json", "");
+  write_file(root / "short.json", "\xEF\xBB");
+  write_file(root / "a-file", "x");
+  fs::create_directory(root / "folder.json");
+
+  EXPECT_EQ(read_store_file(root / "plain.json"), StoreRead(std::string("{\"a\":1}")));
+  EXPECT_EQ(read_store_file(root / "bom.json"), StoreRead(std::string("{}")));
+  EXPECT_EQ(read_store_file(root / "bom-only.json"), StoreRead(std::string()));
+  EXPECT_EQ(read_store_file(root / "bom-twice.json"), StoreRead(std::string("\xEF\xBB\xBFx")));
+  EXPECT_EQ(read_store_file(root / "empty.json"), StoreRead(std::string()));
+  EXPECT_EQ(read_store_file(root / "short.json"), StoreRead(std::string("\xEF\xBB")));
+  EXPECT_EQ(read_store_file(root / "none.json"), StoreRead(StoreMissing{}));
+  EXPECT_EQ(read_store_file(root / "no-folder/none.json"), StoreRead(StoreMissing{}));
+  EXPECT_EQ(read_store_file(root / "a-file/none.json"), StoreRead(StoreMissing{}));  // ENOTDIR
+  EXPECT_EQ(read_store_file(root / "folder.json"), StoreRead(StoreProblem::OpenFailed));
+  ASSERT_EQ(::mkfifo((root / "fifo.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_store_file(root / "fifo.json"), StoreRead(StoreProblem::OpenFailed));  // and does not block
+}
+
+TEST_F(StoreFile, ReadProblemsByErrno) {
+  write_file(root / "rules.json", "[]");
+  struct Case {
+    std::string call;
+    int error;
+    StoreProblem problem;
+  };
+  const std::vector<Case> cases = {
+      {"open", EBUSY, StoreProblem::InUse},          {"open", ETXTBSY, StoreProblem::InUse},
+      {"open", EACCES, StoreProblem::AccessDenied},  {"open", EPERM, StoreProblem::AccessDenied},
+      {"open", EIO, StoreProblem::OpenFailed},       {"open", EMFILE, StoreProblem::OpenFailed},
+      {"read", EACCES, StoreProblem::AccessDenied},  {"read", EIO, StoreProblem::OpenFailed},
+  };
+  for (const auto& c : cases) {
+    platform::ScopedFileCalls calls(failing(c.call, c.error));
+    EXPECT_EQ(read_store_file(root / "rules.json"), StoreRead(c.problem)) << c.call << " " << c.error;
+  }
+  EXPECT_EQ(read_file(root / "rules.json"), "[]");
+}
+
+TEST(ReadProblemText, EveryNounAndReason) {
+  EXPECT_EQ(read_problem_text(kSettingsNoun, StoreProblem::InUse),
+            "Glimbra Pro can\u2019t read your settings right now because another app is using the file where Glimbra "
+            "Pro keeps it (often antivirus or backup software). Nothing has been lost, and nothing will be saved over "
+            "it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.");
+  const std::vector<std::pair<StoreProblem, std::string>> reasons = {
+      {StoreProblem::InUse, "another app is using the file where Glimbra Pro keeps it (often antivirus or backup software)"},
+      {StoreProblem::AccessDenied, "Windows is not letting Glimbra Pro open the file where it keeps it"},
+      {StoreProblem::OpenFailed, "Windows could not open the file where Glimbra Pro keeps it"},
+  };
+  for (std::string_view noun : {kSettingsNoun, kMetadataNoun, kCollectionsNoun, kRulesNoun}) {
+    for (const auto& [problem, reason] : reasons) {
+      EXPECT_EQ(read_problem_text(noun, problem),
+                "Glimbra Pro can\xE2\x80\x99t read " + std::string(noun) + " right now because " + reason +
+                    ". Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes "
+                    "can be saved again as soon as it can read the file.");
+    }
+  }
+  EXPECT_EQ(kMetadataNoun, "your favorites, tags, notes and Project looks");
+  EXPECT_EQ(kCollectionsNoun, "your Collections");
+}
+
+TEST_F(StoreFile, WriteCreatesPrivateFoldersAndFile) {
+  const fs::path path = root / "a/b/c/collections.json";
+  ASSERT_FALSE(write_store_atomically(path, "{\n  \"version\": 1\n}"));
+  EXPECT_EQ(read_file(path), "{\n  \"version\": 1\n}");
+  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(mode_of(root / "a"), 0700u);
+  EXPECT_EQ(mode_of(root / "a/b/c"), 0700u);
+  EXPECT_FALSE(fs::exists(root / "a/b/c/collections.json.tmp"));
+
+  ASSERT_FALSE(write_store_atomically(path, "second"));
+  EXPECT_EQ(read_file(path), "second");
+  ASSERT_FALSE(write_store_atomically(root / "noext", "x"));
+  EXPECT_EQ(read_file(root / "noext"), "x");
+}
+
+TEST_F(StoreFile, FailedWriteLeavesTheTargetAndTheNextWriteRecovers) {
+  const fs::path path = root / "settings.json";
+  const fs::path temporary = root / "settings.json.tmp";
+  write_file(path, "old");
+  struct Case {
+    std::string call;
+    int error;
+    bool leaves_temporary;
+  };
+  const std::vector<Case> cases = {
+      {"open", EACCES, false}, {"write", ENOSPC, true}, {"fsync", EIO, true},
+      {"rename", EBUSY, true}, {"mkdir", EACCES, false},
+  };
+  for (const auto& c : cases) {
+    std::error_code error;
+    {
+      platform::ScopedFileCalls calls(failing(c.call, c.error));
+      const fs::path target = c.call == "mkdir" ? root / "new/settings.json" : path;
+      error = write_store_atomically(target, "new");
+    }
+    EXPECT_EQ(error.value(), c.error) << c.call;
+    EXPECT_EQ(read_file(path), "old") << c.call;
+    EXPECT_EQ(fs::exists(temporary), c.leaves_temporary) << c.call;
+    fs::remove(temporary);
+  }
+  {
+    platform::ScopedFileCalls calls(failing("fsync", EIO));
+    const std::error_code error = write_store_atomically(path, "new");
+    EXPECT_EQ(platform::os_error_text(error), "Input/output error (os error 5)");
+  }
+  EXPECT_TRUE(fs::exists(temporary));
+  ASSERT_FALSE(write_store_atomically(path, "newer"));
+  EXPECT_EQ(read_file(path), "newer");
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(StoreFile, ShortWritesAreContinued) {
+  platform::FileCalls calls = platform::system_file_calls();
+  int interrupted = 0;
+  calls.write = [&](int fd, const void* data, size_t size) -> ssize_t {
+    if (interrupted++ % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::write(fd, data, std::min<size_t>(size, 3));
+  };
+  const std::string bytes(100, 'z');
+  {
+    platform::ScopedFileCalls scoped(calls);
+    ASSERT_FALSE(write_store_atomically(root / "rules.json", bytes));
+  }
+  EXPECT_EQ(read_file(root / "rules.json"), bytes);
+}
+
+TEST(StoreVersion, ComesFirst) {
+  Json object = Json::object();
+  write_store_version(object);
+  EXPECT_EQ(pretty_json_text(object), "{\n  \"version\": 1\n}");
+  Json filled = {{"rules", Json::array()}, {"version", 7}};
+  write_store_version(filled);
+  EXPECT_EQ(compact_json_text(filled), "{\"version\":1,\"rules\":[]}");
+}
+
+TEST(StoreJson, PrettyAndCompactFormsMatchTheGoldenBytes) {
+  const std::string expected = golden("store-envelope.json");
+  const auto parsed = parse_store_json(expected);
+  ASSERT_TRUE(parsed.has_value());
+  Json rebuilt = Json::object();
+  write_store_version(rebuilt);
+  rebuilt["captures"] = (*parsed)["captures"];
+  EXPECT_EQ(pretty_json_text(rebuilt), expected);
+  EXPECT_EQ(compact_json_text(Json::parse(expected)), Json::parse(expected).dump());
+  EXPECT_EQ(compact_json_text(Json{{"a", {1, "x y"}}, {"b", Json::object()}}), "{\"a\":[1,\"x y\"],\"b\":{}}");
+  // Malformed UTF-8 in a value is written as U+FFFD rather than failing the write.
+  EXPECT_EQ(compact_json_text(Json("a\xFF")), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST(StoreJson, StrictReaderTable) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    std::string text;
+    bool parses;
+  };
+  const std::vector<Case> cases = {
+      {"{}", true},
+      {" \t\r\n{} \n", true},
+      {"", false},
+      {"   ", false},
+      {"{} x", false},
+      {"{}{}", false},
+      {"{\"a\":1,\"a\":2}", false},
+      {"{\"a\":{\"b\":1,\"b\":1}}", false},
+      {"[{\"a\":1},{\"a\":1}]", true},
+      {"\xEF\xBB\xBF{}", false},
+      {"{\"a\":\"\xFF\"}", false},
+      {"{\"a\":1,}", false},
+      {"{/*c*/}", false},
+      {"\xFF\xFE{\x00}", false},
+      {nested(127), true},
+      {nested(128), false},
+      {"\"text\"", true},
+      {"null", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_store_json(c.text).has_value(), c.parses) << c.text;
+
+  const StoreJsonLimits top_only{.max_depth = 127, .refuse_duplicates_to_depth = 1};
+  EXPECT_FALSE(parse_store_json("{\"a\":1,\"a\":2}", top_only).has_value());
+  const auto kept = parse_store_json("{\"x\":{\"b\":1,\"c\":2,\"b\":3}}", top_only);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(compact_json_text(*kept), "{\"x\":{\"b\":3,\"c\":2}}");
+}
+
+TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
+  write_file(root / "rules.json", "first");
+  set_aside_corrupt_store(root / "rules.json", "rules", 1700000000);
+  EXPECT_FALSE(fs::exists(root / "rules.json"));
+  EXPECT_EQ(read_file(root / "rules.corrupt-1700000000.json"), "first");
+
+  write_file(root / "rules.json", "second");
+  set_aside_corrupt_store(root / "rules.json", "rules", 1700000000);
+  write_file(root / "rules.json", "third");
+  set_aside_corrupt_store(root / "rules.json", "rules", 1700000000);
+  EXPECT_EQ(read_file(root / "rules.corrupt-1700000000.json"), "first");
+  EXPECT_EQ(read_file(root / "rules.corrupt-1700000000-1.json"), "second");
+  EXPECT_EQ(read_file(root / "rules.corrupt-1700000000-2.json"), "third");
+
+  write_file(root / "rules.json", "stays");
+  {
+    platform::ScopedFileCalls calls(failing("rename_no_replace", EACCES));
+    set_aside_corrupt_store(root / "rules.json", "rules", 1700000001);
+  }
+  EXPECT_EQ(read_file(root / "rules.json"), "stays");
+
+  set_aside_corrupt_store(root / "rules.json", "rules");
+  EXPECT_FALSE(fs::exists(root / "rules.json"));
+  set_aside_corrupt_store(root / "missing.json", "rules");  // nothing to move: no effect, no failure
+}
+
+// A writer killed at any moment leaves the old complete file or the new one, never a mixture.
+TEST_F(StoreFile, KilledWriterLeavesOldOrNewRecord) {
+  const fs::path path = root / "library-metadata.json";
+  const auto record = [](int sequence) {
+    Json object = Json::object();
+    write_store_version(object);
+    object["sequence"] = sequence;
+    object["padding"] = std::string(64 * 1024, static_cast<char>('a' + sequence % 26));
+    return pretty_json_text(object);
+  };
+  std::vector<std::string> records;
+  for (int sequence = 0; sequence <= 200; ++sequence) records.push_back(record(sequence));
+  ASSERT_FALSE(write_store_atomically(path, records[0]));
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_FALSE(write_store_atomically(root / "timing.json", records[1]));
+  const auto write_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  std::mt19937 random(42);
+  std::uniform_int_distribution<long> delay(0, std::max<long>(50, write_time.count() * 2));
+
+  int current = 0;
+  int completed = 0;
+  for (int attempt = 1; attempt <= 200; ++attempt) {
+    const std::string& next = records[static_cast<std::size_t>(attempt)];
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool ok = !write_store_atomically(path, next);
+      ::_exit(ok ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    const StoreRead read = read_store_file(path);
+    const auto* bytes = std::get_if<std::string>(&read);
+    ASSERT_NE(bytes, nullptr) << "attempt " << attempt;
+    const auto parsed = parse_store_json(*bytes);
+    ASSERT_TRUE(parsed.has_value()) << "attempt " << attempt;
+    const int sequence = (*parsed)["sequence"].get<int>();
+    ASSERT_TRUE(sequence == current || sequence == attempt) << "attempt " << attempt << " found " << sequence;
+    EXPECT_EQ(*bytes, records[static_cast<std::size_t>(sequence)]);
+    if (sequence == attempt) ++completed;
+    current = sequence;
+  }
+  // Both outcomes happened, so the kills did land at different points of the write.
+  std::printf("completed writes: %d of 200\n", completed);
+  EXPECT_GT(completed, 0);
+  EXPECT_LT(completed, 200);
+}

@@ -1,0 +1,52 @@
+#include "temp_folder.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace glimbra::testing {
+
+namespace fs = std::filesystem;
+
+void TempFolderTest::SetUp() {
+  char pattern[] = "/tmp/glimbra-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  root = pattern;
+}
+
+void TempFolderTest::TearDown() {
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    ::setenv(name_, old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_);
+  }
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace glimbra::testing

@@ -1,0 +1,43 @@
+// Test helpers: a private temporary folder per test, scoped environment variables, whole-file reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace glimbra::testing {
+
+// A fresh folder under /tmp for each test, removed afterwards.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path root;
+};
+
+// Sets (or, with none, unsets) an environment variable and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+#ifdef GLIMBRA_SOURCE_DIR
+// The bytes of a file under tests/golden (inline: only the test sources know where the sources are).
+inline std::string golden(const std::string& name) {
+  return read_file(std::filesystem::path(GLIMBRA_SOURCE_DIR) / "tests" / "golden" / name);
+}
+#endif
+
+}  // namespace glimbra::testing
