@@ -70,8 +70,12 @@ struct FsWatcher::State {
       if (d->d_name[0] == '.') continue;
       if (d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
       std::string child = path + "/" + d->d_name;
-      struct stat st {};
-      if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) subfolders.push_back(std::move(child));
+      // Like the scan: links and mount points are not followed.
+      struct statx sx {};
+      if (::statx(AT_FDCWD, child.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) == 0 &&
+          S_ISDIR(sx.stx_mode) && !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
+        subfolders.push_back(std::move(child));
+      }
     }
     ::closedir(dir);
     for (const auto& child : subfolders) {
