@@ -27,6 +27,6 @@ endif()
 
 set(GLIMBRA_CORE_DEPS
   nlohmann_json::nlohmann_json ZLIB::ZLIB OpenSSL::Crypto
-  PkgConfig::BROTLI PkgConfig::PNG PkgConfig::JPEG PkgConfig::POPPLER
+  PkgConfig::BROTLI PkgConfig::PNG PkgConfig::JPEG
   PkgConfig::SODIUM PkgConfig::CURL PkgConfig::GIO)
 set(GLIMBRA_SHELL_DEPS PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SOUP)

@@ -278,7 +278,8 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
   }
 }
 
-// A page that draws a 12000 x 12000 image: the renderer is stopped at its budget and its child is reaped.
+// A page that draws a 12000 x 12000 image: the renderer is stopped at its budget and its helper is reaped (other
+// helpers may still be running: none has ended unreaped).
 TEST(ThumbnailRender, PdfRenderStopsAtItsBudget) {
   TempDir dir;
   const fs::path path = dir.path / "heavy.pdf";
@@ -288,7 +289,7 @@ TEST(ThumbnailRender, PdfRenderStopsAtItsBudget) {
                             " >>\nstream\n" + pixels + "\nendstream";
   testing::write_file(path, make_pdf(600, 600, 0, "q 600 0 0 600 0 0 cm /Im0 Do Q", {image}, "<< /XObject << /Im0 5 0 R >> >>"));
   EXPECT_FALSE(decode::render_pdf_first_page(path, 560, 560, std::chrono::milliseconds(50)).has_value());
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child left behind";
+  EXPECT_LE(::waitpid(-1, nullptr, WNOHANG), 0) << "no child left behind";
 }
 
 TEST(ThumbnailRender, PngSuite) {

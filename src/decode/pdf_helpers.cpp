@@ -1,0 +1,124 @@
+#include "decode/pdf_helpers.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+namespace glimbra::decode {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A helper's start-up does not depend on any file, but a sanitizer build or a busy machine makes it slow.
+constexpr std::chrono::seconds kStartupBudget{20};
+constexpr size_t kProgramHelpers = 8;
+
+std::string helper_beside_executable() {
+  std::error_code error;
+  // After an update renamed a new executable over ours, the link names the old file with " (deleted)" appended;
+  // its folder is still the right one.
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "glimbra-pdf-helper-not-found";
+  return (self.parent_path() / "glimbra-pdf-helper").string();
+}
+
+std::optional<platform::ChildProcess> start_helper(const std::string& program) {
+  auto helper = platform::spawn_child(program);
+  if (!helper) return std::nullopt;
+  uint8_t ready = 0;
+  if (!platform::receive_from_child(*helper, &ready, 1, Clock::now() + kStartupBudget) || ready != pdf_wire::kReady) {
+    platform::end_child(*helper);
+    return std::nullopt;
+  }
+  return helper;
+}
+
+// An idle helper that is still running, else a newly started one while fewer than the most run; otherwise waits
+// for one to come back or a place to come free, until the deadline.
+std::optional<platform::ChildProcess> take_helper(PdfHelperPool& pool, Clock::time_point deadline) {
+  std::unique_lock lock(pool.mutex);
+  for (;;) {
+    while (!pool.idle.empty()) {
+      platform::ChildProcess helper = pool.idle.back();
+      pool.idle.pop_back();
+      if (!platform::child_has_ended(helper)) {
+        ++pool.handed_out;
+        return helper;
+      }
+      platform::end_child(helper);
+    }
+    if (pool.handed_out < pool.max_helpers) break;
+    if (!pool.changed.wait_until(lock, deadline, [&] { return !pool.idle.empty() || pool.handed_out < pool.max_helpers; })) {
+      return std::nullopt;
+    }
+  }
+  ++pool.handed_out;
+  lock.unlock();
+  auto helper = start_helper(pool.program);
+  if (!helper) {
+    lock.lock();
+    --pool.handed_out;
+    pool.changed.notify_one();
+  }
+  return helper;
+}
+
+void give_back(PdfHelperPool& pool, const platform::ChildProcess& helper) {
+  std::lock_guard lock(pool.mutex);
+  pool.idle.push_back(helper);
+  --pool.handed_out;
+  pool.changed.notify_one();
+}
+
+void discard(PdfHelperPool& pool, platform::ChildProcess& helper) {
+  platform::end_child(helper);
+  std::lock_guard lock(pool.mutex);
+  --pool.handed_out;
+  pool.changed.notify_one();
+}
+
+}  // namespace
+
+PdfHelperPool::PdfHelperPool(std::string program_path, size_t most)
+    : program(std::move(program_path)), max_helpers(std::max<size_t>(most, 1)) {}
+
+PdfHelperPool::~PdfHelperPool() {
+  for (platform::ChildProcess& helper : idle) platform::end_child(helper);
+}
+
+PdfHelperPool& pdf_helpers() {
+  static PdfHelperPool* const pool = new PdfHelperPool(helper_beside_executable(), kProgramHelpers);
+  return *pool;
+}
+
+PdfRequestOutcome run_pdf_request(PdfHelperPool& pool, pdf_wire::Request request, const std::string& path,
+                                  std::chrono::milliseconds budget, const PdfReplyReader& read_reply) {
+  // The helper opens exactly these bytes: an embedded NUL would make it open a shorter path.
+  if (path.empty() || path.size() > pdf_wire::kMaxPathBytes || path.find('\0') != std::string::npos) {
+    return PdfRequestOutcome::failed;
+  }
+  auto helper = take_helper(pool, Clock::now() + budget);
+  if (!helper) return PdfRequestOutcome::no_helper;
+  const auto deadline = Clock::now() + budget;
+  request.magic = pdf_wire::kMagic;
+  request.path_size = uint32_t(path.size());
+  request.budget_ms = uint32_t(std::clamp<int64_t>(budget.count(), 0, int64_t(UINT32_MAX)));
+  bool answered = false;
+  try {
+    answered = platform::send_to_child(*helper, &request, sizeof request, deadline) &&
+               platform::send_to_child(*helper, path.data(), path.size(), deadline) && read_reply(*helper, deadline);
+  } catch (...) {
+    answered = false;  // the reader could not hold the reply (out of memory): the helper is mid-reply
+  }
+  if (!answered) {
+    discard(pool, *helper);
+    return PdfRequestOutcome::failed;
+  }
+  give_back(pool, *helper);
+  return PdfRequestOutcome::answered;
+}
+
+}  // namespace glimbra::decode

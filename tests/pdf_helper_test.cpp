@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decode/pdf_helpers.h"
+#include "decode/pdf_info.h"
+#include "decode/pdf_render.h"
+#include "platform/child_process.h"
+#include "support/capture_fixtures.h"
+#include "support/image_fixtures.h"
+#include "support/temp_folder.h"
+
+namespace glimbra::decode {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// The helpers this process has started that still exist (zombies included), from the process table.
+std::set<pid_t> helper_children() {
+  std::set<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(glimbra-pdf-hel)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid()) found.insert(pid_t(std::stol(name)));
+  }
+  return found;
+}
+
+// Gone for good: killed and reaped, not left as a zombie.
+bool reaped(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A page whose forms draw each other ten times over, `depth` levels deep: 10^depth fills from a file of a few
+// hundred bytes, so rendering it takes very long while reading its page count does not.
+std::string endless_pdf(int depth) {
+  std::vector<std::string> forms;
+  for (int level = 0; level < depth; ++level) {
+    std::string content;
+    if (level + 1 < depth) {
+      for (int i = 0; i < 10; ++i) content += "/F Do ";
+    } else {
+      content = "0 0 1 rg 0 0 9 9 re f";
+    }
+    const std::string resources =
+        level + 1 < depth ? "/Resources << /XObject << /F " + std::to_string(6 + level) + " 0 R >> >> " : "";
+    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 600 600] " + resources +
+                    "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  return testing::make_pdf(600, 600, 0, "/F Do", forms, "<< /XObject << /F 5 0 R >> >>");
+}
+
+class PdfHelperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::write_file(dir.path / "letter.pdf", testing::pdf_file({{612, 792, 90}, {100, 100, 0}}));
+    testing::write_file(dir.path / "red.pdf", testing::make_pdf(100, 50, 0, "1 0 0 rg 0 0 100 50 re f"));
+    testing::write_file(dir.path / "endless.pdf", endless_pdf(9));
+  }
+
+  std::string file(const std::string& name) const { return (dir.path / name).string(); }
+
+  // The letter page's facts, read through `pool` with a generous budget.
+  std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), 30s).info; }
+
+  testing::TempDir dir;
+  PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2};
+};
+
+const PdfInfo kLetter{2, 792, 612};
+
+TEST_F(PdfHelperTest, OneHelperServesInfoAndRendersAndTakesAnyPathBytes) {
+  // Bytes that are not UTF-8 and that a shell would act on reach the helper as they are.
+  const std::string odd = file("\xff\xfe $(touch x) 'q\" *.pdf");
+  fs::copy_file(file("letter.pdf"), odd);
+  EXPECT_EQ(read_pdf_info(pool, odd, 30s).info, kLetter);
+  const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, 30s);
+  ASSERT_TRUE(red.has_value());
+  EXPECT_EQ(red->width, 40u);
+  EXPECT_EQ(red->height, 20u);
+  EXPECT_EQ(red->channels, 3);
+  EXPECT_EQ(std::vector<uint8_t>(red->pixels.begin(), red->pixels.begin() + 3), (std::vector<uint8_t>{255, 0, 0}));
+  const auto top = render_pdf_first_page(pool, file("red.pdf"), 40, 5, 30s);
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(top->height, 5u);
+  EXPECT_EQ(helper_children().size(), 1u) << "sequential requests share one helper";
+  EXPECT_FALSE(fs::exists(dir.path / "x"));
+
+  const std::string with_nul = file("letter.pdf") + std::string(1, '\0') + "tail";
+  EXPECT_EQ(read_pdf_info(pool, with_nul, 30s).info, std::nullopt);
+  EXPECT_EQ(read_pdf_info(pool, std::string(5000, 'a'), 30s).info, std::nullopt);
+  EXPECT_EQ(read_pdf_info(pool, dir.path.string(), 30s).info, std::nullopt) << "a folder";
+  EXPECT_EQ(letter_info(pool), kLetter);
+}
+
+// A render past its budget gets its helper killed and reaped; the next request gets a new helper.
+TEST_F(PdfHelperTest, OverrunKillsTheHelperAndTheNextRequestWorks) {
+  ASSERT_EQ(letter_info(pool), kLetter);
+  const std::set<pid_t> before = helper_children();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(read_pdf_info(pool, file("endless.pdf"), 30s).info, (PdfInfo{1, 600, 600})) << "its facts are quick";
+  EXPECT_FALSE(render_pdf_first_page(pool, file("endless.pdf"), 560, 560, 100ms).has_value());
+  EXPECT_TRUE(reaped(*before.begin()));
+  EXPECT_EQ(letter_info(pool), kLetter);
+  const std::set<pid_t> after = helper_children();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(*after.begin(), *before.begin());
+}
+
+// A helper that crashes mid-request: the caller gets no result as soon as the helper is gone, not at its budget.
+TEST_F(PdfHelperTest, CrashedHelperGivesNoResultAndIsReplaced) {
+  // In a sanitizer build the helper would catch the signal and print a report; it should simply die, as it does
+  // in the program.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  testing::ScopedEnv plain_crash("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":handle_segv=0");
+  ASSERT_EQ(letter_info(pool), kLetter);
+  const pid_t helper = *helper_children().begin();
+  std::atomic<bool> done{false};
+  std::optional<Image> image;
+  Clock::duration took{};
+  std::thread caller([&] {
+    const auto start = Clock::now();
+    image = render_pdf_first_page(pool, file("endless.pdf"), 560, 560, 120s);
+    took = Clock::now() - start;
+    done = true;
+  });
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(::kill(helper, SIGSEGV), 0);
+  caller.join();
+  EXPECT_FALSE(image.has_value());
+  EXPECT_LT(took, 60s) << "the crash was noticed, not the budget";
+  EXPECT_TRUE(reaped(helper));
+  EXPECT_EQ(letter_info(pool), kLetter);
+}
+
+// A helper that died while idle is found dead when handed out: the request goes to a new one.
+TEST_F(PdfHelperTest, HelperThatDiedIdleIsReplacedBeforeUse) {
+  ASSERT_EQ(letter_info(pool), kLetter);
+  const pid_t helper = *helper_children().begin();
+  ASSERT_EQ(::kill(helper, SIGKILL), 0);
+  for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(helper) + "/exe"); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(letter_info(pool), kLetter);
+  EXPECT_TRUE(reaped(helper));
+}
+
+TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 12; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        if ((t + i) % 2 == 0) {
+          if (letter_info(pool) != kLetter) ++wrong;
+        } else {
+          const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, 30s);
+          if (!red || red->width != 40 || red->height != 20 || red->pixels[0] != 255) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(helper_children().size(), pool.max_helpers);
+}
+
+// Without a helper program nothing is read, and the scan is told to come back.
+TEST(PdfHelpers, MissingHelperProgram) {
+  testing::TempDir dir;
+  testing::write_file(dir.path / "a.pdf", testing::pdf_file({{612, 792, 0}}));
+  PdfHelperPool pool((dir.path / "no-such-helper").string(), 2);
+  const auto result = read_pdf_info(pool, (dir.path / "a.pdf").string(), 5s);
+  EXPECT_EQ(result.info, std::nullopt);
+  EXPECT_TRUE(result.busy);
+  EXPECT_FALSE(render_pdf_first_page(pool, dir.path / "a.pdf", 40, 40, 5s).has_value());
+}
+
+// A helper left with a request after the program stopped listening ends itself shortly after the budget.
+TEST(PdfHelpers, HelperEndsItselfAfterTheBudget) {
+  testing::TempDir dir;
+  const std::string path = (dir.path / "endless.pdf").string();
+  testing::write_file(path, endless_pdf(9));
+  auto helper = platform::spawn_child(GLIMBRA_PDF_HELPER);
+  ASSERT_TRUE(helper.has_value());
+  const auto deadline = Clock::now() + 60s;
+  uint8_t ready = 0;
+  ASSERT_TRUE(platform::receive_from_child(*helper, &ready, 1, deadline));
+  pdf_wire::Request request;
+  request.op = pdf_wire::Op::render;
+  request.budget_ms = 10;
+  request.target_width = 560;
+  request.max_rows = 560;
+  request.path_size = uint32_t(path.size());
+  ASSERT_TRUE(platform::send_to_child(*helper, &request, sizeof request, deadline));
+  ASSERT_TRUE(platform::send_to_child(*helper, path.data(), path.size(), deadline));
+  while (!platform::child_has_ended(*helper) && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(helper->pid, -1) << "still rendering a minute later";
+  platform::end_child(*helper);
+}
+
+}  // namespace
+}  // namespace glimbra::decode
