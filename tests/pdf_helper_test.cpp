@@ -159,7 +159,8 @@ TEST_F(PdfHelperTest, HelperThatDiedIdleIsReplacedBeforeUse) {
   ASSERT_EQ(letter_info(pool), kLetter);
   const pid_t helper = *helper_children().begin();
   ASSERT_EQ(::kill(helper, SIGKILL), 0);
-  for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(helper) + "/exe"); ++i) std::this_thread::sleep_for(10ms);
+  const fs::path exe = "/proc/" + std::to_string(helper) + "/exe";
+  for (int i = 0; i < 500 && fs::exists(exe); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(letter_info(pool), kLetter);
   EXPECT_TRUE(reaped(helper));
 }

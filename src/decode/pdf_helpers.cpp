@@ -1,7 +1,5 @@
 #include "decode/pdf_helpers.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -21,7 +19,7 @@ std::string helper_beside_executable() {
   // After an update renamed a new executable over ours, the link names the old file with " (deleted)" appended;
   // its folder is still the right one.
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "glimbra-pdf-helper-not-found";
+  if (error) return {};
   return (self.parent_path() / "glimbra-pdf-helper").string();
 }
 
@@ -51,9 +49,8 @@ std::optional<platform::ChildProcess> take_helper(PdfHelperPool& pool, Clock::ti
       platform::end_child(helper);
     }
     if (pool.handed_out < pool.max_helpers) break;
-    if (!pool.changed.wait_until(lock, deadline, [&] { return !pool.idle.empty() || pool.handed_out < pool.max_helpers; })) {
-      return std::nullopt;
-    }
+    const auto available = [&] { return !pool.idle.empty() || pool.handed_out < pool.max_helpers; };
+    if (!pool.changed.wait_until(lock, deadline, available)) return std::nullopt;
   }
   ++pool.handed_out;
   lock.unlock();

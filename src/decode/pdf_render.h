@@ -18,7 +18,7 @@ std::optional<Image> render_pdf_first_page(const std::filesystem::path& path, ui
                                            std::chrono::milliseconds budget = std::chrono::seconds(10));
 
 // The same with helpers of the given pool.
-std::optional<Image> render_pdf_first_page(PdfHelperPool& pool, const std::filesystem::path& path, uint32_t target_width,
-                                           uint32_t max_rows, std::chrono::milliseconds budget);
+std::optional<Image> render_pdf_first_page(PdfHelperPool& pool, const std::filesystem::path& path,
+                                           uint32_t target_width, uint32_t max_rows, std::chrono::milliseconds budget);
 
 }  // namespace glimbra::decode

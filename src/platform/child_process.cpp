@@ -45,7 +45,8 @@ struct SpawnSetup {
     sigemptyset(&none);
     // dup2 onto the same descriptor number would keep close-on-exec set, so the socket is never 0 or 1 here:
     // standard input and output of this process are open.
-    ready = posix_spawnattr_setsigdefault(&attributes, &all) == 0 && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+    ready = posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+            posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0 &&
             posix_spawn_file_actions_adddup2(&actions, child_end, STDIN_FILENO) == 0 &&
             posix_spawn_file_actions_adddup2(&actions, child_end, STDOUT_FILENO) == 0 &&
@@ -62,6 +63,7 @@ struct SpawnSetup {
 }  // namespace
 
 std::optional<ChildProcess> spawn_child(const std::string& program) {
+  if (!program.starts_with('/')) return std::nullopt;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
   std::optional<ChildProcess> child;
