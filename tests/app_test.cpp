@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "lib/app.h"
 #include "lib/app_context.h"
-#include "lib/dispatch.h"
 
 namespace glimbra {
 namespace {
@@ -26,43 +23,6 @@ class FakeApp : public AppHandle {
  private:
   Runtime runtime_{2};
 };
-
-CommandResult call(AppHandle& app, const std::string& name, Json args, bool* recognised = nullptr) {
-  std::mutex mutex;
-  std::condition_variable done;
-  std::optional<CommandResult> result;
-  bool started = dispatch_command(app, {name, std::move(args), [&](CommandResult answer) {
-                                          std::lock_guard lock(mutex);
-                                          result = std::move(answer);
-                                          done.notify_all();
-                                        }});
-  if (recognised) *recognised = started;
-  if (!started) return CommandResult::failure(command_not_found_text(name));
-  std::unique_lock lock(mutex);
-  done.wait(lock, [&] { return result.has_value(); });
-  return *result;
-}
-
-TEST(Dispatch, AnUnknownCommandIsNotStartedAndNamedInTheAnswer) {
-  FakeApp app;
-  bool recognised = true;
-  auto result = call(app, "nope", Json::object(), &recognised);
-  EXPECT_FALSE(recognised);
-  EXPECT_EQ(result.error, "Command nope not found");
-}
-
-TEST(Dispatch, PingAnswersOnAWorkerAndSendsItsArgumentsBack) {
-  FakeApp app;
-  Json args = {{"echo", "say \"hi\" </script>\u2028"}};
-  auto result = call(app, "ping", args);
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.value, args["echo"]);
-  EXPECT_EQ(call(app, "ping", Json::object()).value, "pong");
-  std::lock_guard lock(app.mutex);
-  ASSERT_EQ(app.events.size(), 2u);
-  EXPECT_EQ(app.events[0].first, "ping");
-  EXPECT_EQ(app.events[0].second, args);
-}
 
 struct Unregistered {};
 

@@ -31,6 +31,23 @@ struct Reply {
 class Bridge : public testing::Test {
  protected:
   void SetUp() override {
+    // The program's folders are fresh ones of the test's own, never the user's.
+    root_ = fs::temp_directory_path() / ("glimbra-bridge-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    prepare(root_ / "data" / "com.glimapp.GlimbraPro");
+    std::vector<std::string> env_text;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view text(*entry);
+      if (!text.starts_with("XDG_") && !text.starts_with("HOME=")) env_text.emplace_back(text);
+    }
+    for (auto [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                    std::pair{"XDG_CACHE_HOME", "cache"}}) {
+      env_text.push_back(std::string(variable) + "=" + (root_ / folder).string());
+    }
+    env_text.push_back("HOME=" + (root_ / "home").string());
+    std::vector<char*> env;
+    for (std::string& text : env_text) env.push_back(text.data());
+    env.push_back(nullptr);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
@@ -38,7 +55,7 @@ class Bridge : public testing::Test {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char* argv[] = {const_cast<char*>(GLIMBRA_BINARY), const_cast<char*>("--test-bridge"), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, GLIMBRA_BINARY, &actions, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawn(&pid_, GLIMBRA_BINARY, &actions, nullptr, argv, env.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     output_ = fdopen(out[0], "r");
@@ -57,7 +74,11 @@ class Bridge : public testing::Test {
       waitpid(pid_, nullptr, 0);
     }
     if (output_) fclose(output_);
+    fs::remove_all(root_);
   }
+
+  // Prepares the program's data folder before it starts.
+  virtual void prepare(const fs::path& /*data*/) {}
 
   int wait_exit() {
     int status = 0;
@@ -106,6 +127,7 @@ class Bridge : public testing::Test {
   bool exited_ = false;
   FILE* output_ = nullptr;
   std::string url_, token_;
+  fs::path root_;
 };
 
 std::string read_file(const fs::path& path) {
@@ -116,24 +138,24 @@ std::string read_file(const fs::path& path) {
 }
 
 TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
-  for (const char* path : {"/", "/events", "/ipc/ping", "/thumb/abc", "/window/close"}) {
+  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close"}) {
     std::string method = std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
     EXPECT_EQ(request(method, path, "{}", false).status, 403) << path;
     EXPECT_EQ(request(method, path, "{}", true, std::string(token_.size(), 'a')).status, 403) << path;
   }
-  EXPECT_EQ(ipc("ping", Json::object()), (Json{{"ok", true}, {"value", "pong"}}));
+  EXPECT_EQ(ipc("launch_state", Json::object())["ok"], true);
 }
 
 TEST_F(Bridge, CommandsAndShellCallsAnswerInTheEnvelope) {
   EXPECT_EQ(ipc("nope", Json::object()), (Json{{"ok", false}, {"error", "Command nope not found"}}));
-  EXPECT_EQ(ipc("ping", {{"echo", {1, "two"}}}), (Json{{"ok", true}, {"value", {1, "two"}}}));
+  EXPECT_EQ(ipc("launch_state", {{"ignored", {1, "two"}}})["value"]["productOnboardingSeen"], false);
   EXPECT_EQ(ipc("plugin:app|version", Json::object()), (Json{{"ok", true}, {"value", "1.0.1"}}));
   EXPECT_EQ(ipc("plugin:window|theme", {{"label", "main"}}), (Json{{"ok", true}, {"value", "dark"}}));
   EXPECT_EQ(ipc("plugin:window|set_background_color", {{"label", "main"}, {"color", "#ffffff"}})["value"], nullptr);
   EXPECT_EQ(ipc("plugin:dialog|open", {{"directory", true}}), (Json{{"ok", true}, {"value", nullptr}}));
   EXPECT_EQ(ipc("plugin:opener|open_url", {{"url", "https://example.com"}}),
             (Json{{"ok", false}, {"error", "Command plugin:opener|open_url not allowed"}}));
-  Reply malformed = request("POST", "/ipc/ping", "{not json");
+  Reply malformed = request("POST", "/ipc/launch_state", "{not json");
   EXPECT_EQ(Json::parse(malformed.body)["ok"], false);
 }
 
@@ -154,7 +176,14 @@ TEST_F(Bridge, ServesTheEmbeddedPageMarkedForTheBridge) {
   EXPECT_EQ(request("DELETE", "/").status, 405);
 }
 
-TEST_F(Bridge, EventsStreamToTheClientIntact) {
+// The metadata store's file is a folder, so the store starts unreadable; once the folder is gone the
+// stores-recovered poller announces it.
+class BridgeWithUnreadableStore : public Bridge {
+ protected:
+  void prepare(const fs::path& data) override { fs::create_directories(data / "library-metadata.json"); }
+};
+
+TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
   std::string received;
   std::atomic<bool> connected = false;
   std::thread listener([&] {
@@ -180,13 +209,13 @@ TEST_F(Bridge, EventsStreamToTheClientIntact) {
     curl_easy_cleanup(curl);
   });
   while (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  Json payload = {{"name", "say \"hi\" </script>\u2028\n"}};
-  ipc("ping", payload);
+  EXPECT_EQ(ipc("stores_status", Json::object())["value"].size(), 1u);
+  fs::remove(root_ / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json");
   listener.join();
   auto start = received.find("data: ");
   ASSERT_NE(start, std::string::npos) << received;
   std::string line = received.substr(start + 6, received.find('\n', start) - start - 6);
-  EXPECT_EQ(Json::parse(line), (Json{{"event", "ping"}, {"payload", payload}}));
+  EXPECT_EQ(Json::parse(line), (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
 }
 
 TEST_F(Bridge, ThumbnailRequestsReachTheThumbnailScheme) {

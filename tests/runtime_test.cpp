@@ -27,10 +27,11 @@ TEST(Runtime, RunsTasksOnNamedWorkersAndBlockingWorkOnItsOwnPool) {
 }
 
 TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
-  Runtime runtime(1);
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> waiting = 0;
+  // Declared after what its tasks use, so its threads are joined before those go.
+  Runtime runtime(1);
   // Every blocking task waits for the release; each needs its own thread, and the single worker stays free.
   for (int i = 0; i < 5; ++i) runtime.spawn_blocking([&] { ++waiting; released.wait(); });
   std::promise<void> worker_ran;

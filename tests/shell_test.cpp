@@ -13,7 +13,6 @@
 
 #include "lib/app.h"
 #include "lib/app_context.h"
-#include "lib/dispatch.h"
 #include "shell/main_loop.h"
 #include "shell/run.h"
 #include "shell/web_files.h"
@@ -106,9 +105,14 @@ class ShellTest : public testing::Test {
       if (event.kind == WindowEvent::Kind::close_requested) log_.push_back("close " + label);
       if (event.kind == WindowEvent::Kind::destroyed) log_.push_back("destroyed " + label);
     });
+    // The test's own command "ping" answers its "echo" argument from a worker thread.
     builder.command_handler([this](AppHandle& app, CommandRequest request) {
       log_.push_back("command " + request.name);
-      return dispatch_command(app, std::move(request));
+      if (request.name != "ping") return false;
+      app.runtime().spawn([request = std::move(request)] {
+        request.reply(CommandResult::success(request.args.value("echo", Json("pong"))));
+      });
+      return true;
     });
     return builder;
   }

@@ -1,47 +1,57 @@
 #include "lib/dispatch.h"
 
-#include <functional>
-#include <string_view>
-#include <unordered_map>
+#include <exception>
+#include <memory>
 
 namespace glimbra {
 
 namespace {
 
-using CommandBody = std::function<CommandResult(AppHandle& app, const Json& args)>;
+constexpr std::size_t kShortestName = 9;
+constexpr std::size_t kLongestName = 27;
 
-// Stands in for the command table until the real commands arrive: answers `echo` (or "pong") and sends the
-// arguments back as the event "ping" from its worker thread, so hosts can test both directions.
-CommandResult ping(AppHandle& app, const Json& args) {
-  app.emit("ping", args);
-  if (args.is_object() && args.contains("echo")) return CommandResult::success(args["echo"]);
-  return CommandResult::success("pong");
-}
-
-const std::unordered_map<std::string_view, CommandBody>& command_table() {
-  static const std::unordered_map<std::string_view, CommandBody> table{
-      {"ping", ping},
-  };
-  return table;
+void run_command(const CommandSpec& command, AppHandle& app, CommandRequest& request) {
+  if (auto error = read_declared_args(command, request.args)) {
+    request.reply(CommandResult::failure(std::move(*error)));
+    return;
+  }
+  std::optional<CommandResult> result;
+  try {
+    result = command.body(app, request.args);
+  } catch (const std::exception& error) {
+    result = CommandResult::failure(error.what());
+  }
+  if (result) request.reply(std::move(*result));
 }
 
 }  // namespace
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-bool dispatch_command(AppHandle& app, CommandRequest request) {
-  auto found = command_table().find(request.name);
-  if (found == command_table().end()) return false;
-  app.runtime().spawn([&app, body = found->second, request = std::move(request)]() mutable {
-    CommandResult result;
-    try {
-      result = body(app, request.args);
-    } catch (const std::exception& error) {
-      result = CommandResult::failure(error.what());
+bool dispatch_from(const CommandTable& table, AppHandle& app, CommandRequest request) {
+  if (request.name.size() < kShortestName || request.name.size() > kLongestName) return false;
+  const CommandSpec* found = nullptr;
+  for (const CommandSpec& command : table) {
+    if (command.name == request.name) {
+      found = &command;
+      break;
     }
-    request.reply(std::move(result));
-  });
+  }
+  if (!found) return false;
+  auto shared = std::make_shared<CommandRequest>(std::move(request));
+  if (found->runs == Runs::pool) {
+    // The task's whole work waits on files or time: it goes to the blocking pool so the workers stay free.
+    app.runtime().spawn([found, &app, shared] {
+      app.runtime().spawn_blocking([found, &app, shared] { run_command(*found, app, *shared); });
+    });
+  } else {
+    app.runtime().spawn([found, &app, shared] { run_command(*found, app, *shared); });
+  }
   return true;
+}
+
+bool dispatch_command(AppHandle& app, CommandRequest request) {
+  return dispatch_from(program_commands(), app, std::move(request));
 }
 
 }  // namespace glimbra
