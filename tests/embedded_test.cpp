@@ -181,6 +181,12 @@ TEST(DownloadSource, ExtendedAttributesOfAFile) {
   const std::string zone = "[ZoneTransfer]\nHostUrl=https://zone.example/\n";
   ::setxattr(path.c_str(), "user.Zone.Identifier", zone.data(), zone.size(), 0);
   EXPECT_EQ(source_of(), "https://zone.example/");
+  // A Zone.Identifier text over the cap is ignored as a whole: the browser attributes do not stand in for it.
+  // (File systems without large attribute values cannot hold one at all.)
+  const std::string long_zone = "HostUrl=https://zone.example/" + std::string(64'000, ' ');
+  if (::setxattr(path.c_str(), "user.Zone.Identifier", long_zone.data(), long_zone.size(), 0) == 0) {
+    EXPECT_EQ(source_of(), std::nullopt);
+  }
 }
 
 TEST(SourceHost, Cases) {

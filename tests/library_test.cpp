@@ -97,6 +97,35 @@ const index::Capture* by_name(const SnapshotPtr& s, const std::string& filename)
   return nullptr;
 }
 
+TEST(FolderListing, TimesRoundTowardZeroAndFolderProbe) {
+  EXPECT_EQ(platform::unix_time_to_millis(-1, 998'500'000), -1);
+  EXPECT_EQ(platform::unix_time_to_millis(-2, 500'000'000), -1500);
+  EXPECT_EQ(platform::unix_time_to_millis(1, 999'999'999), 1999);
+  TempFolder root;
+  write_file(root / "file.png", "x");
+  fs::create_directory(root / "dir");
+  fs::create_directory_symlink(root / "dir", root / "dir-link");
+  EXPECT_EQ(platform::probe_folder(root / "dir"), platform::FolderStatus::available);
+  EXPECT_EQ(platform::probe_folder(root / "dir-link"), platform::FolderStatus::available);
+  EXPECT_EQ(platform::probe_folder(root / "file.png"), platform::FolderStatus::not_a_folder);
+  EXPECT_EQ(platform::probe_folder(root / "absent"), platform::FolderStatus::missing);
+  EXPECT_TRUE(platform::read_directory_entries(root / "dir").entries.empty());
+  EXPECT_EQ(platform::read_directory_entries(root / "absent").error, ENOENT);
+}
+
+TEST(FileIds, TextAndFileSystems) {
+  platform::FileId id {};
+  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i + 1);
+  EXPECT_EQ(platform::file_id_text(0x1234ABCD, id), "f000000001234abcd100f0e0d0c0b0a090807060504030201");
+  for (const char* name : {"ext4", "xfs", "btrfs", "f2fs"}) EXPECT_TRUE(platform::supports_file_ids(std::string(name)));
+  for (const char* name : {"tmpfs", "vfat", "nfs", "overlay", ""}) EXPECT_FALSE(platform::supports_file_ids(std::string(name)));
+  EXPECT_FALSE(platform::supports_file_ids(std::nullopt));
+  TempFolder root;
+  const auto volume = platform::volume_identity(root.path());
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(platform::volume_identity(root.path())->serial, volume->serial);
+}
+
 TEST(LibraryScan, EmptyFolderPublishesAnEmptySnapshotOnceAndThenNoChange) {
   TempFolder root;
   TestLibrary lib(root.path(), false);
@@ -286,6 +315,29 @@ TEST(LibraryScan, OnlyNewOrChangedFilesAreProbedAndAFullRescanProbesAll) {
   lib.rescan(true);
   EXPECT_EQ(lib.take_probed().size(), 12u);
   EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
+}
+
+TEST(LibraryScan, AProbeThatAsksForARetryIsRunAgainNextPass) {
+  TempFolder root;
+  write_file(root / "doc.pdf", testing::pdf_file({{612, 792, 0}}));
+  std::atomic<int> calls{0};
+  LibraryOptions options;
+  options.probe = [&](const std::string&, index::CaptureFormat) {
+    index::ProbeResult result;
+    if (++calls == 1) {
+      result.retry = true;
+    } else {
+      result.page_count = 1;
+    }
+    return result;
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  EXPECT_EQ(lib.snapshot()->captures.at(0).page_count, std::nullopt);
+  lib.rescan();
+  EXPECT_EQ(lib.snapshot()->captures.at(0).page_count, 1u);
+  lib.rescan();
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(LibraryScan, MissingFolderReportsUnavailableAndKeepsTheLastSnapshot) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -96,12 +99,50 @@ TEST(PdfInfo, PageCountAndFirstPageSizeWithRotation) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string path = folder / ("doc" + std::to_string(i) + ".pdf");
     testing::write_file(path, testing::pdf_file(cases[i].pages));
-    EXPECT_EQ(decode::read_pdf_info(path), cases[i].expected) << i;
+    EXPECT_EQ(decode::read_pdf_info(path).info, cases[i].expected) << i;
   }
   const std::string broken = folder / "broken.pdf";
   testing::write_file(broken, "%PDF-1.4\nnot really a pdf");
-  EXPECT_EQ(decode::read_pdf_info(broken), std::nullopt);
-  EXPECT_EQ(decode::read_pdf_info(folder / "missing.pdf"), std::nullopt);
+  EXPECT_EQ(decode::read_pdf_info(broken).info, std::nullopt);
+  EXPECT_EQ(decode::read_pdf_info(folder / "missing.pdf").info, std::nullopt);
+}
+
+// A PDF that takes too long gives nothing at its deadline; while a few such readers still run, further PDFs are not
+// started at all, and once they finish PDFs are read again.
+TEST(PdfInfo, TimeBudget) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int released = 0;
+  int finished = 0;
+  const decode::PdfReader stuck = [&](const std::string&) -> std::optional<decode::PdfInfo> {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return released > 0; });
+    --released;
+    ++finished;
+    changed.notify_all();
+    return decode::PdfInfo{1, 1, 1};
+  };
+  const decode::PdfReader quick = [](const std::string&) { return std::optional(decode::PdfInfo{3, 4, 5}); };
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    const auto timed_out = decode::read_pdf_info_with(name, std::chrono::milliseconds(20), stuck);
+    EXPECT_EQ(timed_out.info, std::nullopt);
+    EXPECT_FALSE(timed_out.busy);
+  }
+  const auto busy = decode::read_pdf_info_with("c.pdf", std::chrono::seconds(20), quick);
+  EXPECT_EQ(busy.info, std::nullopt);
+  EXPECT_TRUE(busy.busy);
+  {
+    std::unique_lock lock(mutex);
+    released = 2;
+    changed.notify_all();
+    changed.wait(lock, [&] { return finished == 2; });
+  }
+  std::optional<decode::PdfInfo> info;
+  for (int i = 0; i < 200 && !info; ++i) {
+    info = decode::read_pdf_info_with("c.pdf", std::chrono::seconds(20), quick).info;
+    if (!info) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(info, (decode::PdfInfo{3, 4, 5}));
 }
 
 TEST(Probe, FilesByFormat) {

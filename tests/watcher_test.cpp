@@ -127,6 +127,27 @@ TEST(FsWatcher, WatchesNewFoldersOfATreeAndTheParent) {
   watcher.reset();
 }
 
+// When the watch limit is reached, part of the tree is unwatched: the handler hears errors (rescans) instead of
+// missing changes there silently.
+TEST(FsWatcher, ExhaustedWatchLimitKeepsReportingErrors) {
+  testing::TempFolder root;
+  for (const char* sub : {"a", "b", "c"}) fs::create_directories(root / sub);
+  Collected collected;
+  auto watcher = platform::FsWatcher::create(
+      [&](const platform::WatchDelivery& d) {
+        std::lock_guard lock(collected.mutex);
+        collected.errors += d.error;
+        collected.changed.notify_all();
+      },
+      platform::FsWatcher::Limits{2, 20ms});
+  ASSERT_TRUE(watcher);
+  ASSERT_EQ(watcher->watch(root.path(), true), 0);
+  std::unique_lock lock(collected.mutex);
+  EXPECT_TRUE(collected.changed.wait_for(lock, 10s, [&] { return collected.errors >= 3; }));
+  lock.unlock();
+  watcher.reset();
+}
+
 TEST(LibraryWatcher, AFileSavedIntoTheFolderCausesARescan) {
   testing::TempFolder root;
   auto library = std::make_shared<Library>(root.path(), false, LibrarySink{});

@@ -18,9 +18,19 @@ namespace {
 constexpr int kMaxAbandonedWorkers = 2;
 std::atomic<int> abandoned_workers{0};
 
-void silence_poppler() {
+// Poppler builds its global tables when the first document opens and drops them when the last one closes, which
+// made every PDF of a scan pay the whole set-up again. One small document kept open for the life of the process
+// keeps the tables. Poppler's error output is silenced: a damaged capture file is not worth a message.
+void prepare_poppler() {
   static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+  std::call_once(once, [] {
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    static const char kTiny[] =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    static poppler::document* keeper = poppler::document::load_from_raw_data(kTiny, sizeof kTiny - 1);
+    (void)keeper;
+  });
 }
 
 // Points rounded half away from zero, clamped to the 32-bit range.
@@ -58,21 +68,25 @@ struct Outcome {
 }  // namespace
 
 std::unique_ptr<poppler::document> open_pdf_document(const std::string& path) {
-  silence_poppler();
+  prepare_poppler();
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
   if (!doc || doc->is_locked()) return nullptr;
   return doc;
 }
 
-std::optional<PdfInfo> read_pdf_info(const std::string& path, std::chrono::milliseconds budget) {
-  if (abandoned_workers.load() >= kMaxAbandonedWorkers) return std::nullopt;
+PdfInfoResult read_pdf_info(const std::string& path, std::chrono::milliseconds budget) {
+  return read_pdf_info_with(path, budget, read_now);
+}
+
+PdfInfoResult read_pdf_info_with(const std::string& path, std::chrono::milliseconds budget, const PdfReader& reader) {
+  if (abandoned_workers.load() >= kMaxAbandonedWorkers) return PdfInfoResult{std::nullopt, true};
   auto outcome = std::make_shared<Outcome>();
   std::thread worker;
   try {
-    worker = platform::spawn_named_thread("pdf-info", [outcome, path] {
+    worker = platform::spawn_named_thread("pdf-info", [outcome, path, reader] {
       std::optional<PdfInfo> info;
       try {
-        info = read_now(path);
+        info = reader(path);
       } catch (...) {
         info.reset();
       }
@@ -83,19 +97,19 @@ std::optional<PdfInfo> read_pdf_info(const std::string& path, std::chrono::milli
       outcome->done_changed.notify_all();
     });
   } catch (const std::system_error&) {
-    return std::nullopt;
+    return PdfInfoResult{std::nullopt, true};
   }
   std::unique_lock lock(outcome->mutex);
   if (outcome->done_changed.wait_for(lock, budget, [&] { return outcome->done; })) {
     lock.unlock();
     worker.join();
-    return outcome->info;
+    return PdfInfoResult{outcome->info, false};
   }
   outcome->abandoned = true;
   abandoned_workers.fetch_add(1);
   lock.unlock();
   worker.detach();
-  return std::nullopt;
+  return PdfInfoResult{};
 }
 
 }  // namespace glimbra::decode

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,11 +25,19 @@ struct PdfInfo {
   bool operator==(const PdfInfo&) const = default;
 };
 
+struct PdfInfoResult {
+  std::optional<PdfInfo> info;
+  bool busy = false;  // not tried: earlier readers that ran out of time are still running; try again later
+};
+
 // Reads the page count and the first page's size on a worker thread and waits at most `budget`. A file that takes
-// longer, has no page or cannot be loaded gives none; the abandoned worker finishes on its own, and while a few
-// are still running no further one is started (those files give none too), so a run of hostile files can
-// neither stall the caller nor pile up threads.
-std::optional<PdfInfo> read_pdf_info(const std::string& path,
-                                     std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
+// longer, has no page or cannot be loaded gives no info; the abandoned worker finishes on its own, and while a few
+// are still running no further one is started (busy), so a run of hostile files can neither stall the caller nor
+// pile up threads.
+PdfInfoResult read_pdf_info(const std::string& path, std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
+
+// The same with the reading itself given (tests use one that blocks).
+using PdfReader = std::function<std::optional<PdfInfo>(const std::string& path)>;
+PdfInfoResult read_pdf_info_with(const std::string& path, std::chrono::milliseconds budget, const PdfReader& reader);
 
 }  // namespace glimbra::decode

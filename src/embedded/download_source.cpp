@@ -41,15 +41,14 @@ std::optional<std::string> download_source_from_zone_text(std::string_view bytes
 }
 
 std::optional<std::string> read_download_source(int fd) {
-  if (const auto zone = platform::read_xattr(fd, "user.Zone.Identifier", kMaxStream)) {
-    return download_source_from_zone_text(*zone);
+  const auto zone = platform::read_xattr(fd, "user.Zone.Identifier", kMaxStream);
+  if (zone.present) return zone.value ? download_source_from_zone_text(*zone.value) : std::nullopt;
+  const auto origin = platform::read_xattr(fd, "user.xdg.origin.url", kMaxStream);
+  if (origin.value) {
+    if (auto address = web_address_or_none(utf8::make_valid(*origin.value))) return address;
   }
-  if (const auto origin = platform::read_xattr(fd, "user.xdg.origin.url", kMaxStream)) {
-    if (auto address = web_address_or_none(utf8::make_valid(*origin))) return address;
-  }
-  if (const auto referrer = platform::read_xattr(fd, "user.xdg.referrer.url", kMaxStream)) {
-    return web_address_or_none(utf8::make_valid(*referrer));
-  }
+  const auto referrer = platform::read_xattr(fd, "user.xdg.referrer.url", kMaxStream);
+  if (referrer.value) return web_address_or_none(utf8::make_valid(*referrer.value));
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "embedded/containers.h"
+#include "embedded/jpeg_segments.h"
 #include "embedded/tiff.h"
 #include "lib/utf8.h"
 
@@ -68,32 +69,17 @@ std::optional<EmbeddedCapture> embedded_from_exif_payload(std::string_view paylo
 }
 
 std::optional<EmbeddedCapture> find_jpeg_metadata(ByteSource& source) {
-  uint64_t pos = 2;
+  std::optional<EmbeddedCapture> found;
   std::string payload;
-  for (;;) {
-    uint8_t byte = 0;
-    if (!source.read_exact(pos++, &byte, 1) || byte != 0xFF) return std::nullopt;
-    do {
-      if (!source.read_exact(pos++, &byte, 1)) return std::nullopt;
-    } while (byte == 0xFF);
-    const uint8_t marker = byte;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    uint8_t length_bytes[2];
-    if (!source.read_exact(pos, length_bytes, 2)) return std::nullopt;
-    const uint32_t length = (uint32_t{length_bytes[0]} << 8) | length_bytes[1];
-    if (length < 2) return std::nullopt;
-    pos += 2;
-    const uint32_t n = length - 2;
-    if (marker == 0xE1) {
-      payload.resize(n);
-      if (!source.read_exact(pos, reinterpret_cast<uint8_t*>(payload.data()), n)) return std::nullopt;
-      if (length >= 8) {
-        if (auto capture = embedded_from_exif_payload(payload)) return capture;
-      }
-    }
-    pos += n;
-  }
+  walk_jpeg_segments(source, [&](uint8_t marker, uint64_t offset, uint32_t size) {
+    if (marker != 0xE1) return false;
+    payload.resize(size);
+    // A payload cut short ends the walk.
+    if (!source.read_exact(offset, reinterpret_cast<uint8_t*>(payload.data()), size)) return true;
+    if (size + 2 >= 8) found = embedded_from_exif_payload(payload);
+    return found.has_value();
+  });
+  return found;
 }
 
 std::optional<EmbeddedCapture> read_embedded_capture(ByteSource& source) {

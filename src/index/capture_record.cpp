@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/path_text.h"
+#include "lib/utf8.h"
 
 namespace glimbra::index {
 
@@ -77,13 +77,14 @@ std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const std::o
   return std::nullopt;
 }
 
-Capture build_capture_record(const CaptureCandidate& candidate, std::string id, const ProbeResult& probe,
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
                              bool is_offline) {
   const platform::DirectoryEntry& e = candidate.entry;
   Capture c;
   c.id = std::move(id);
-  c.path = platform::path_to_string_lossy(candidate.path);
-  c.filename = platform::path_to_string_lossy(e.name);
+  // The lossy text of the raw bytes, as path_to_string_lossy gives it, without building a std::filesystem::path.
+  c.path = utf8::make_valid(candidate.path);
+  c.filename = utf8::make_valid(e.name);
   c.format = candidate.format;
   c.file_size = static_cast<uint64_t>(std::max<int64_t>(e.size, 0));
   c.modified_at = e.modified_at;
@@ -95,10 +96,15 @@ Capture build_capture_record(const CaptureCandidate& candidate, std::string id, 
   c.pixel_width = probe.pixel_width;
   c.pixel_height = probe.pixel_height;
   c.page_count = probe.page_count;
-  c.embedded = probe.embedded;
-  c.downloaded_from = probe.downloaded_from;
+  c.embedded = std::move(probe.embedded);
+  c.downloaded_from = std::move(probe.downloaded_from);
   c.inferred_kind = infer_capture_kind(c.format, c.embedded, c.pixel_width, c.pixel_height);
+  c.reprobe = probe.retry;
   return c;
+}
+
+ProbeResult probe_result_of(const Capture& c) {
+  return ProbeResult{c.embedded, c.downloaded_from, c.pixel_width, c.pixel_height, c.page_count};
 }
 
 Json capture_to_json(const Capture& c) {

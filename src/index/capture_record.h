@@ -35,6 +35,7 @@ struct Capture {
   std::optional<embedded::EmbeddedCapture> embedded;
   std::optional<std::string> downloaded_from;
   std::optional<CaptureKind> inferred_kind;
+  bool reprobe = false;  // the probe asked to be run again (not part of the record's JSON form)
   bool operator==(const Capture&) const = default;
 };
 
@@ -46,7 +47,7 @@ struct CaptureCandidate {
   CaptureFormat format = CaptureFormat::png;
 };
 
-Capture build_capture_record(const CaptureCandidate& candidate, std::string id, const ProbeResult& probe,
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
                              bool is_offline);
 
 CaptureKind kind_from_size(uint32_t width, uint32_t height);
@@ -55,6 +56,9 @@ std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const std::o
                                               std::optional<uint32_t> width, std::optional<uint32_t> height);
 
 // The record with all sixteen keys in order, an absent value as null.
+// The probe fields of a record, as the probe gave them.
+ProbeResult probe_result_of(const Capture& capture);
+
 Json capture_to_json(const Capture& capture);
 
 // Writes the key "captures" with the records as an array into `object`.

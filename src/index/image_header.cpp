@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "embedded/jpeg_segments.h"
 #include "embedded/tiff.h"
 
 namespace glimbra::index {
@@ -15,9 +16,9 @@ namespace {
 using embedded::ByteSource;
 
 // Chunks before the image data are checked against their CRC when they are at most this long; the first image
-// data chunk only when it is small, so that measuring never reads much of the image itself.
+// data chunk only when it is small enough to lie in the bytes already read, so measuring never reads image data.
 constexpr uint32_t kMaxCheckedChunk = 1'048'576;
-constexpr uint32_t kMaxCheckedImageData = 32'768;
+constexpr uint32_t kMaxCheckedImageData = 4096;
 constexpr uint32_t kMaxPngDimension = 0x7FFFFFFF;
 
 uint32_t be32(const uint8_t* p) {
@@ -90,44 +91,32 @@ bool is_frame_marker(uint8_t m) {
 }
 
 std::optional<PixelSize> jpeg_size(ByteSource& source) {
-  uint64_t pos = 2;
   unsigned orientation = 0;
   bool orientation_seen = false;
+  std::optional<PixelSize> size;
   std::string payload;
-  for (;;) {
-    uint8_t byte = 0;
-    if (!source.read_exact(pos++, &byte, 1) || byte != 0xFF) return std::nullopt;
-    do {
-      if (!source.read_exact(pos++, &byte, 1)) return std::nullopt;
-    } while (byte == 0xFF);
-    const uint8_t marker = byte;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    uint8_t length_bytes[2];
-    if (!source.read_exact(pos, length_bytes, 2)) return std::nullopt;
-    const uint32_t length = (uint32_t{length_bytes[0]} << 8) | length_bytes[1];
-    if (length < 2) return std::nullopt;
-    pos += 2;
-    const uint32_t n = length - 2;
+  embedded::walk_jpeg_segments(source, [&](uint8_t marker, uint64_t offset, uint32_t length) {
     if (is_frame_marker(marker)) {
       uint8_t frame[5];
-      if (n < 6 || !source.read_exact(pos, frame, sizeof frame)) return std::nullopt;
+      if (length < 6 || !source.read_exact(offset, frame, sizeof frame)) return true;
       const uint32_t height = (uint32_t{frame[1]} << 8) | frame[2];
       const uint32_t width = (uint32_t{frame[3]} << 8) | frame[4];
-      if (width == 0 || height == 0) return std::nullopt;
-      if (orientation >= 5 && orientation <= 8) return PixelSize{height, width};
-      return PixelSize{width, height};
+      if (width != 0 && height != 0) {
+        size = orientation >= 5 && orientation <= 8 ? PixelSize{height, width} : PixelSize{width, height};
+      }
+      return true;
     }
     if (marker == 0xE1 && !orientation_seen) {
-      payload.resize(n);
-      if (!source.read_exact(pos, reinterpret_cast<uint8_t*>(payload.data()), n)) return std::nullopt;
+      payload.resize(length);
+      if (!source.read_exact(offset, reinterpret_cast<uint8_t*>(payload.data()), length)) return true;
       if (payload.size() >= 6 && payload.compare(0, 6, std::string_view("Exif\0\0", 6)) == 0) {
         orientation = exif_orientation(payload);
         orientation_seen = true;
       }
     }
-    pos += n;
-  }
+    return false;
+  });
+  return size;
 }
 
 }  // namespace

@@ -16,11 +16,13 @@ ProbeResult probe_capture_file(const std::string& path, CaptureFormat format) {
   // Non-blocking, so a file swapped for a FIFO after the listing cannot hang the worker.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (format == CaptureFormat::pdf) {
-    if (const auto info = decode::read_pdf_info(path)) {
-      result.page_count = info->page_count;
-      result.pixel_width = info->width;
-      result.pixel_height = info->height;
+    const auto pdf = decode::read_pdf_info(path);
+    if (pdf.info) {
+      result.page_count = pdf.info->page_count;
+      result.pixel_width = pdf.info->width;
+      result.pixel_height = pdf.info->height;
     }
+    result.retry = pdf.busy;
   } else if (fd >= 0) {
     embedded::FileByteSource source(fd);
     if (const auto size = image_displayed_size(source)) {

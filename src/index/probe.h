@@ -16,6 +16,7 @@ struct ProbeResult {
   std::optional<uint32_t> pixel_width;  // present together with pixel_height
   std::optional<uint32_t> pixel_height;
   std::optional<uint32_t> page_count;  // PDF files only
+  bool retry = false;  // part of the file could not be read now (no PDF reader free): probe it again next time
   bool operator==(const ProbeResult&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "library/library.h"
 
+#include <algorithm>
+
 #include "lib/clock.h"
 #include "library/scan_pass.h"
 
@@ -44,7 +46,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       lib.pending_ = false;
       lib.full_ = false;
     }
-    if (full) lib.probe_cache_.clear();
+    if (full) lib.probe_cache_.reset();
     {
       std::lock_guard lock(lib.activity_mutex_);
       lib.is_scanning_ = true;
@@ -53,7 +55,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
 
     PassOutcome outcome;
     try {
-      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_);
+      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get());
     } catch (...) {
       // Out of memory while building the pass: the folder could not be read this time.
       outcome = PassOutcome{};
@@ -85,18 +87,15 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         std::lock_guard lock(lib.last_scanned_at_mutex_);
         lib.last_scanned_at_ = unix_time_millis();
       }
-      lib.probe_cache_ = std::move(outcome.cache);
-      // Only this thread replaces the snapshot, so comparing and indexing can run outside the lock.
+      // Only this thread replaces the snapshot, so comparing can run outside the lock.
       SnapshotPtr current = current_index_snapshot(lib);
-      const bool changed = !current || !current->same_content(*outcome.snapshot);
+      const bool changed = !current || !(*current == *outcome.snapshot);
       if (changed) {
-        auto& fresh = *outcome.snapshot;
-        fresh.index.reserve(fresh.captures.size());
-        for (size_t i = 0; i < fresh.captures.size(); ++i) fresh.index.emplace(fresh.captures[i].id, i);
         current = std::move(outcome.snapshot);
         std::lock_guard lock(lib.snapshot_mutex_);
         lib.snapshot_ = current;
       }
+      lib.probe_cache_ = current;
       send(lib.sink_, scanning_event(false));
       LibraryEvent scanned;
       scanned.kind = LibraryEvent::Kind::scanned;
@@ -121,7 +120,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
     }
     lib.scan_ended_.notify_all();
   }
-  lib.probe_cache_.clear();
+  lib.probe_cache_.reset();
   {
     std::lock_guard lock(lib.activity_mutex_);
     lib.is_scanning_ = false;
@@ -205,10 +204,11 @@ bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout) {
 }
 
 const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, const std::string& id) {
-  if (snapshot == nullptr || snapshot->index.empty()) return nullptr;
-  const auto it = snapshot->index.find(id);
-  if (it == snapshot->index.end() || it->second >= snapshot->captures.size()) return nullptr;
-  return &snapshot->captures[it->second];
+  if (snapshot == nullptr) return nullptr;
+  const auto it = std::lower_bound(snapshot->captures.begin(), snapshot->captures.end(), id,
+                                   [](const index::Capture& c, const std::string& key) { return c.id < key; });
+  if (it == snapshot->captures.end() || it->id != id) return nullptr;
+  return &*it;
 }
 
 }  // namespace glimbra::library

@@ -9,13 +9,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "index/capture_record.h"
 #include "index/probe.h"
 #include "platform/dir_listing.h"
 #include "platform/file_ids.h"
+#include "platform/online_only.h"
 
 namespace glimbra::library {
 
@@ -39,10 +39,7 @@ struct LibrarySnapshot {
   std::vector<LibraryProject> projects;  // in listing order
   uint64_t folder_bytes = 0;
   IdentityForm identity = IdentityForm::path;
-  std::unordered_map<std::string, size_t> index;  // id to position in captures
-
-  // Every field but the index.
-  bool same_content(const LibrarySnapshot& other) const;
+  bool operator==(const LibrarySnapshot&) const = default;
 };
 
 using SnapshotPtr = std::shared_ptr<const LibrarySnapshot>;
@@ -63,22 +60,13 @@ using LibrarySink = std::function<void(const LibraryEvent&)>;
 struct LibraryOptions {
   std::function<std::optional<platform::VolumeIdentity>(const std::string& path)> volume_identity =
       platform::volume_identity;
-  // Files kept online only (cloud placeholders) are never opened. Linux has none.
-  std::function<bool(const platform::DirectoryEntry&)> is_online_only = [](const platform::DirectoryEntry&) {
-    return false;
-  };
+  // Files kept online only (cloud placeholders) are never opened.
+  std::function<bool(const platform::DirectoryEntry&)> is_online_only = platform::is_online_only;
   std::function<index::ProbeResult(const std::string& path, index::CaptureFormat)> probe = index::probe_capture_file;
   unsigned max_probe_workers = 8;
   // The clock of the staleness rule: when a pass ended and how long ago.
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
-
-struct ProbeCacheEntry {
-  int64_t size = 0;
-  int64_t modified_at = 0;
-  index::ProbeResult result;
-};
-using ProbeCache = std::unordered_map<std::string, ProbeCacheEntry>;
 
 class Library {
  public:
@@ -134,7 +122,9 @@ class Library {
   std::mutex root_status_mutex_;
   platform::FolderStatus root_status_ = platform::FolderStatus::available;
 
-  ProbeCache probe_cache_;  // the scan thread's alone
+  // The probe results of the last successful pass are the fields of its captures, looked up by id: a capture that was
+  // not online only, with the same size and modification time, keeps them. The scan thread's alone.
+  SnapshotPtr probe_cache_;
 };
 
 // Body of the "library-scan" thread; returns when the library closes.
@@ -165,7 +155,7 @@ bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds 
 // Waits until the scan thread has ended (after stop_library); false when `timeout` passes first.
 bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
 
-// The capture with `id` in a snapshot, or none.
+// The capture with `id` in a snapshot (a binary search: captures are sorted by id), or none.
 const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, const std::string& id);
 
 }  // namespace glimbra::library

@@ -13,10 +13,12 @@ namespace glimbra::library {
 struct PassOutcome {
   std::optional<platform::FolderStatus> failure;  // missing, not_a_folder or unreadable
   std::shared_ptr<LibrarySnapshot> snapshot;
-  ProbeCache cache;  // for the captures of this pass that are not online only
 };
 
-PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options, const ProbeCache& cache);
+// `previous` is the snapshot of the last successful pass (none: probe every file): a capture in it that was not
+// online only, with the same id, size and modification time, gives its probe fields without opening the file.
+PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
+                          const LibrarySnapshot* previous);
 
 // Appends the captures below a project folder (any depth) to `candidates` and the allocated bytes of all its files
 // to `bytes`. A folder that cannot be listed contributes nothing.

@@ -6,10 +6,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/file_ids.h"
+#include "platform/threads.h"
 
 namespace glimbra::platform {
 
@@ -26,12 +30,35 @@ EntryKind kind_of(uint16_t mode) {
 
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_BTIME;
 
+constexpr size_t kEntriesPerThread = 512;
+
 }  // namespace
 
 int64_t unix_time_to_millis(int64_t seconds, uint32_t nanoseconds) {
   const __int128 total_ns = static_cast<__int128>(seconds) * 1'000'000'000 + nanoseconds;
   return static_cast<int64_t>(total_ns / 1'000'000);
 }
+
+namespace {
+
+bool read_entry(int dir_fd, std::string& name, FileIdFilter wants_file_id, DirectoryEntry& e) {
+  struct statx sx {};
+  if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) != 0) {
+    return false;
+  }
+  e.kind = kind_of(sx.stx_mode);
+  e.is_mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  e.inode = sx.stx_ino;
+  e.size = static_cast<int64_t>(sx.stx_size);
+  e.allocated_size = static_cast<int64_t>(sx.stx_blocks) * 512;
+  e.modified_at = unix_time_to_millis(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  if (sx.stx_mask & STATX_BTIME) e.created_at = unix_time_to_millis(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+  if (wants_file_id != nullptr && wants_file_id(name, e.kind)) e.file_id = file_id_at(dir_fd, name.c_str());
+  e.name = std::move(name);
+  return true;
+}
+
+}  // namespace
 
 FolderStatus probe_folder(const std::string& path) {
   struct stat st {};
@@ -46,7 +73,7 @@ FolderStatus probe_folder(const std::string& path) {
   return err == 0 ? FolderStatus::available : FolderStatus::unreadable;
 }
 
-ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id) {
+ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id, size_t max_threads) {
   ListingResult result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -59,37 +86,45 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
     ::close(fd);
     return result;
   }
+  std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(dir);
     if (d == nullptr) {
-      if (errno != 0) {
-        result.error = errno;
-        result.entries.clear();
-      }
+      result.error = errno;
       break;
     }
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    struct statx sx {};
-    // An entry removed between the two calls is simply not listed.
-    if (::statx(fd, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) != 0) {
-      continue;
-    }
-    DirectoryEntry e;
-    e.name = d->d_name;
-    e.kind = kind_of(sx.stx_mode);
-    e.is_mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    e.inode = sx.stx_ino;
-    e.size = static_cast<int64_t>(sx.stx_size);
-    e.allocated_size = static_cast<int64_t>(sx.stx_blocks) * 512;
-    e.modified_at = unix_time_to_millis(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-    if (sx.stx_mask & STATX_BTIME) e.created_at = unix_time_to_millis(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
-    if (wants_file_id != nullptr && wants_file_id(e.name, e.kind)) {
-      e.file_id = file_id_at(fd, d->d_name);
-    }
-    result.entries.push_back(std::move(e));
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.emplace_back(d->d_name);
   }
+  if (result.error != 0) {
+    ::closedir(dir);
+    return result;
+  }
+  // An entry removed between the two calls is simply not listed.
+  std::vector<char> present(names.size());
+  std::vector<DirectoryEntry> entries(names.size());
+  const auto read_entries = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) present[i] = read_entry(fd, names[i], wants_file_id, entries[i]);
+  };
+  // A large folder is read on several threads: the kernel serves the per-entry queries in parallel.
+  const size_t threads = std::max<size_t>(1, std::min(max_threads, names.size() / kEntriesPerThread));
+  std::vector<std::thread> helpers;
+  const size_t chunk = (names.size() + threads - 1) / threads;
+  size_t begin = 0;
+  for (; threads > 1 && begin + chunk < names.size(); begin += chunk) {
+    try {
+      helpers.push_back(spawn_named_thread("library-list", [&read_entries, begin, chunk] { read_entries(begin, begin + chunk); }));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  read_entries(begin, names.size());
+  for (auto& t : helpers) t.join();
   ::closedir(dir);
+  result.entries.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (present[i]) result.entries.push_back(std::move(entries[i]));
+  }
   return result;
 }
 

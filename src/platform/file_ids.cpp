@@ -7,6 +7,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace glimbra::platform {
@@ -97,10 +98,11 @@ std::optional<FileId> file_id_at(int dir_fd, const char* name) {
   int mount_id = 0;
   if (::name_to_handle_at(dir_fd, name, &buffer.handle, &mount_id, 0) != 0) return std::nullopt;
   const unsigned n = buffer.handle.handle_bytes;
-  if (n == 0) return std::nullopt;
+  if (n == 0 || n > MAX_HANDLE_SZ) return std::nullopt;
+  const auto* handle_bytes = reinterpret_cast<const uint8_t*>(buffer.bytes) + offsetof(file_handle, f_handle);
   FileId id {};
   if (n <= id.size()) {
-    std::memcpy(id.data(), buffer.handle.f_handle, n);
+    std::memcpy(id.data(), handle_bytes, n);
     return id;
   }
   unsigned __int128 hash = (static_cast<unsigned __int128>(0x6c62272e07bb0142ULL) << 64) | 0x62b821756295c58dULL;
@@ -110,7 +112,7 @@ std::optional<FileId> file_id_at(int dir_fd, const char* name) {
     hash *= prime;
   };
   for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(static_cast<uint32_t>(buffer.handle.handle_type) >> shift));
-  for (unsigned i = 0; i < n; ++i) mix(buffer.handle.f_handle[i]);
+  for (unsigned i = 0; i < n; ++i) mix(handle_bytes[i]);
   for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<uint8_t>(hash >> (8 * i));
   return id;
 }

@@ -2,6 +2,8 @@
 // own thread with the paths of each change, or with an error when changes may have been lost.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +20,14 @@ class FsWatcher {
  public:
   using Handler = std::function<void(const WatchDelivery&)>;
 
+  struct Limits {
+    size_t max_watches = SIZE_MAX;  // below the system's limit only in tests, to reach exhaustion
+    std::chrono::milliseconds degraded_repeat{5000};
+  };
+
   // Starts the watcher's thread; none when inotify or the thread cannot be set up.
-  static std::unique_ptr<FsWatcher> create(Handler handler);
+  static std::unique_ptr<FsWatcher> create(Handler handler, Limits limits);
+  static std::unique_ptr<FsWatcher> create(Handler handler) { return create(std::move(handler), Limits{}); }
 
   // Stops the thread; no handler call happens after it returns. Never call it from the handler.
   ~FsWatcher();

@@ -7,11 +7,15 @@
 
 namespace glimbra::platform {
 
-// The value of attribute `name` of the open file `fd`; none when it is absent, unreadable or longer than
-// `max_size` bytes.
-std::optional<std::string> read_xattr(int fd, const char* name, size_t max_size);
+struct XattrValue {
+  bool present = false;               // the attribute exists, whether or not it could be read
+  std::optional<std::string> value;   // none when absent, unreadable or longer than the cap
+};
+
+// Attribute `name` of the open file `fd`, read only when it is at most `max_size` bytes long.
+XattrValue read_xattr(int fd, const char* name, size_t max_size);
 
 // The same for a path (links not followed).
-std::optional<std::string> read_xattr_at_path(const std::string& path, const char* name, size_t max_size);
+XattrValue read_xattr_at_path(const std::string& path, const char* name, size_t max_size);
 
 }  // namespace glimbra::platform

@@ -1,0 +1,171 @@
+#include "thumbnails/cache_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace glimbra::thumbnails {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A thumbnail is at most 960 x 1344 px; anything far larger in the folder is not ours.
+constexpr off_t kMaxCacheFileBytes = 64 * 1024 * 1024;
+
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// A cut-off store (a crash before the data reached the disk) leaves a prefix or nothing: both ends must be intact.
+bool is_complete_image(std::string_view bytes) {
+  static constexpr unsigned char kPngHead[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static constexpr unsigned char kPngTail[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() >= 20 && std::memcmp(b, kPngHead, 8) == 0) {
+    return std::memcmp(b + bytes.size() - 12, kPngTail, 12) == 0;
+  }
+  return bytes.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8 && b[bytes.size() - 2] == 0xFF &&
+         b[bytes.size() - 1] == 0xD9;
+}
+
+std::optional<std::string> read_small_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  std::optional<std::string> result;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxCacheFileBytes) {
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    if (got == bytes.size()) result = std::move(bytes);
+  }
+  ::close(fd);
+  return result;
+}
+
+bool write_new_file(const fs::path& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
+}
+
+// Two workers may store the same name at once; each writes its own temporary file, still ending in ".tmp".
+fs::path temporary_path(const fs::path& folder, const std::string& name) {
+  static std::atomic<uint64_t> counter{0};
+  return folder / (name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
+}
+
+// Regular entries of the folder's own level: not folders, not symbolic links.
+template <typename Visit>
+bool for_each_plain_entry(const fs::path& folder, Visit visit) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code type_ec;
+    const fs::file_status status = it->symlink_status(type_ec);
+    if (type_ec || fs::is_directory(status) || fs::is_symlink(status)) continue;
+    visit(*it);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string thumbnail_cache_name(const std::string& id, int64_t modified_at, uint64_t file_size, ThumbnailSize size) {
+  return id + "-" + std::to_string(modified_at) + "-" + std::to_string(file_size) + "-" + size_text(size);
+}
+
+std::string thumbnail_cache_name(const ThumbnailSource& capture, ThumbnailSize size) {
+  return thumbnail_cache_name(capture.id, capture.modified_at, capture.file_size, size);
+}
+
+const char* thumbnail_content_type(std::string_view bytes) {
+  return bytes.size() >= 4 && bytes.substr(0, 4) == "\x89PNG" ? "image/png" : "image/jpeg";
+}
+
+std::optional<EncodedThumbnail> read_cached_thumbnail(const ThumbnailState& state, const ThumbnailSource& capture,
+                                                      ThumbnailSize size) {
+  auto bytes = read_small_file(state.cache_folder / thumbnail_cache_name(capture, size));
+  if (!bytes || !is_complete_image(*bytes)) return std::nullopt;
+  std::string type = thumbnail_content_type(*bytes);
+  return EncodedThumbnail{std::move(*bytes), std::move(type)};
+}
+
+bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(state.cache_folder, ec);
+  if (ec || !fs::is_directory(state.cache_folder, ec)) return false;
+  invalidate_thumbnail_cache_size(state);
+  const std::string name = thumbnail_cache_name(capture, size);
+  const fs::path temporary = temporary_path(state.cache_folder, name);
+  bool stored = write_new_file(temporary, bytes);
+  if (stored) stored = ::rename(temporary.c_str(), (state.cache_folder / name).c_str()) == 0;
+  if (stored) {
+    remove_old_thumbnails(state, capture, size);
+  } else {
+    ::unlink(temporary.c_str());
+  }
+  invalidate_thumbnail_cache_size(state);
+  return true;
+}
+
+void remove_old_thumbnails(const ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size) {
+  const std::string current = thumbnail_cache_name(capture, size);
+  const std::string prefix = capture.id + "-";
+  const std::string suffix = std::string("-") + size_text(size);
+  std::error_code ec;
+  fs::directory_iterator it(state.cache_folder, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && ends_with(name, suffix) &&
+        name != current) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
+uint64_t thumbnail_cache_size(ThumbnailState& state) {
+  {
+    std::lock_guard lock(state.size_mutex);
+    if (state.cached_size) return *state.cached_size;
+  }
+  uint64_t total = 0;
+  const bool listed = for_each_plain_entry(state.cache_folder, [&](const fs::directory_entry& entry) {
+    struct stat st{};
+    if (::lstat(entry.path().c_str(), &st) == 0) total += uint64_t(st.st_size);
+  });
+  if (!listed) return 0;
+  std::lock_guard lock(state.size_mutex);
+  state.cached_size = total;
+  return total;
+}
+
+uint64_t clear_thumbnail_cache(ThumbnailState& state) {
+  invalidate_thumbnail_cache_size(state);
+  for_each_plain_entry(state.cache_folder, [](const fs::directory_entry& entry) { ::unlink(entry.path().c_str()); });
+  return thumbnail_cache_size(state);
+}
+
+}  // namespace glimbra::thumbnails

@@ -1,0 +1,120 @@
+#include "thumbnails/render.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "decode/encode.h"
+#include "decode/full_decode.h"
+#include "decode/jpeg_decode.h"
+#include "decode/pdf_render.h"
+#include "decode/png_decode.h"
+#include "decode/resize.h"
+
+namespace glimbra::thumbnails {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a regular file only: a capture replaced by a pipe or a device must not block a worker.
+File open_regular(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return File(file);
+}
+
+std::string lower_extension(const fs::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return ext;
+}
+
+std::optional<decode::Image> decode_whole(std::FILE* file) {
+  return std::fseek(file, 0, SEEK_SET) == 0 ? decode::decode_full_image(file) : std::nullopt;
+}
+
+// The cache folder is the library root or lies inside it, compared component by component.
+bool cache_inside_library(const fs::path& cache, const fs::path& root) {
+  const fs::path c = cache.lexically_normal(), r = root.lexically_normal();
+  if (r.empty()) return false;
+  auto ci = c.begin();
+  for (auto ri = r.begin(); ri != r.end(); ++ri, ++ci) {
+    if (ri->empty()) continue;  // the trailing separator of "dir/"
+    if (ci == c.end() || *ci != *ri) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, ThumbnailSize size) {
+  const uint32_t target = target_width(size);
+  const double ratio = crop_ratio(size);
+  if (capture.format == "pdf") {
+    return decode::render_pdf_first_page(capture.path, target, decode::crop_rows(target, ratio));
+  }
+  File file = open_regular(capture.path);
+  if (!file) return std::nullopt;
+  const std::string ext = lower_extension(capture.path);
+  if (ext == ".png") {
+    decode::PngRoute route = decode::decode_png_subsampled(file.get(), target, ratio);
+    if (route.hand_over) return decode_whole(file.get());
+    return std::move(route.image);
+  }
+  if (ext == ".jpg" || ext == ".jpeg") {
+    if (auto image = decode::decode_jpeg_scaled(file.get(), target, ratio)) return image;
+  }
+  return decode_whole(file.get());
+}
+
+std::optional<EncodedThumbnail> finish_thumbnail(decode::Image image, ThumbnailSize size) {
+  if (image.width == 0 || image.height == 0) return std::nullopt;
+  decode::crop_top(image, decode::crop_rows(image.width, crop_ratio(size)));
+  const uint32_t w = std::max<uint32_t>(1, std::min(image.width, target_width(size)));
+  if (w < image.width) {
+    const float h = std::round(float(w) * float(image.height) / float(image.width));
+    const uint32_t height = h < 1.0f ? 1u : h >= 4294967296.0f ? std::numeric_limits<uint32_t>::max() : uint32_t(h);
+    image = decode::resize_triangle(image, w, height);
+  }
+  std::optional<std::string> bytes;
+  if (decode::has_transparency(image)) {
+    bytes = decode::encode_png(image);
+  } else {
+    bytes = decode::encode_jpeg(image);
+  }
+  if (!bytes) return std::nullopt;
+  std::string type = thumbnail_content_type(*bytes);
+  return EncodedThumbnail{std::move(*bytes), std::move(type)};
+}
+
+std::optional<EncodedThumbnail> render_thumbnail(ThumbnailState& state, const ThumbnailSource& capture,
+                                                 const fs::path& library_root, ThumbnailSize size) {
+  if (auto cached = read_cached_thumbnail(state, capture, size)) return cached;
+  if (cache_inside_library(state.cache_folder, library_root) || capture.is_offline) return std::nullopt;
+  auto image = decode_capture(capture, size);
+  if (!image) return std::nullopt;
+  auto thumbnail = finish_thumbnail(std::move(*image), size);
+  if (!thumbnail || !store_thumbnail(state, capture, size, thumbnail->bytes)) return std::nullopt;
+  return thumbnail;
+}
+
+}  // namespace glimbra::thumbnails

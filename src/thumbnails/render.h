@@ -1,0 +1,23 @@
+// Making one thumbnail: the cache hit, the decode routes, the top crop, the resize, the encoder and the store.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "decode/image.h"
+#include "thumbnails/cache_files.h"
+#include "thumbnails/thumbnail_state.h"
+
+namespace glimbra::thumbnails {
+
+// The capture decoded upright by its route (PDF, PNG, JPEG or the whole-image decoder), before the crop.
+std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, ThumbnailSize size);
+
+// Crops to round(k * W) rows, scales to min(W, T) wide (never up) and encodes: JPEG when opaque, else PNG.
+std::optional<EncodedThumbnail> finish_thumbnail(decode::Image image, ThumbnailSize size);
+
+// The cached thumbnail, or a new one stored in the cache; nothing for captures that cannot have one.
+std::optional<EncodedThumbnail> render_thumbnail(ThumbnailState& state, const ThumbnailSource& capture,
+                                                 const std::filesystem::path& library_root, ThumbnailSize size);
+
+}  // namespace glimbra::thumbnails

@@ -1,0 +1,43 @@
+// The thumbnail cache's shared state, the two thumbnail sizes and what a thumbnail needs to know of a capture.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace glimbra::thumbnails {
+
+enum class ThumbnailSize { grid = 0, inspector = 1 };
+
+// "grid" or "inspector": the text in request addresses and cache file names.
+const char* size_text(ThumbnailSize size);
+// Target width T: 560 or 960 px.
+uint32_t target_width(ThumbnailSize size);
+// Crop ratio k: the thumbnail is at most k times as tall as it is wide.
+double crop_ratio(ThumbnailSize size);
+
+// The fields of a capture record that thumbnails read.
+struct ThumbnailSource {
+  std::string id;
+  std::filesystem::path path;
+  std::string format;  // "png", "jpeg" or "pdf"
+  int64_t modified_at = 0;  // milliseconds since 1970
+  uint64_t file_size = 0;
+  bool is_offline = false;
+};
+
+// One per process, shared by every job: the cache folder and its remembered total size.
+struct ThumbnailState {
+  explicit ThumbnailState(std::filesystem::path folder) : cache_folder(std::move(folder)) {}
+
+  const std::filesystem::path cache_folder;
+  std::mutex size_mutex;
+  std::optional<uint64_t> cached_size;
+};
+
+// Forgets the remembered size, so the next query counts the folder again.
+void invalidate_thumbnail_cache_size(ThumbnailState& state);
+
+}  // namespace glimbra::thumbnails
