@@ -277,6 +277,14 @@ TEST_F(ShellTest, ClosingTheWindowPassesTheExitEventsAndTearsTheViewDown) {
   EXPECT_EQ(app_->window("main"), nullptr);
 }
 
+TEST_F(ShellTest, AFailedSetupEndsStartUpWithItsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Builder builder;
+  builder.setup_hook([](AppHandle&) { return std::optional<std::string>("unknown path"); });
+  EXPECT_EXIT(start(std::move(builder)), testing::ExitedWithCode(101),
+              "^Failed to setup app: error encountered during setup hook: unknown path\n$");
+}
+
 // Writes or reads local storage in a fresh process, as one run of the program; started by the test below.
 TEST_F(ShellTest, DISABLED_LocalStoragePhase) {
   const char* phase = std::getenv("GLIMBRA_TEST_PHASE");

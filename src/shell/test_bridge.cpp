@@ -4,8 +4,10 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "lib/fatal.h"
+#include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/main_loop.h"
 #include "shell/web_files.h"
@@ -19,6 +21,19 @@ void respond(SoupServerMessage* message, int status, const char* type, const std
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
+void respond_scheme(SoupServerMessage* message, const SchemeResponse& response) {
+  std::string type = "application/octet-stream";
+  auto headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : response.headers) {
+    if (name == "Content-Type") {
+      type = value;
+    } else {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+  }
+  respond(message, response.status, type.c_str(), response.body);
+}
+
 void respond_envelope(SoupServerMessage* message, const CommandResult& result) {
   respond(message, 200, "application/json", envelope_text(result));
 }
@@ -30,15 +45,6 @@ std::string mark_bridge_transport(std::string html) {
     html.insert(head + 6, "\n    <meta name=\"glimbra-transport\" content=\"bridge\" />");
   }
   return html;
-}
-
-std::string random_token() {
-  if (sodium_init() < 0) fatal("error while building Glimbra Pro: no source of random numbers");
-  unsigned char bytes[24];
-  randombytes_buf(bytes, sizeof bytes);
-  char hex[sizeof bytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-  return hex;
 }
 
 bool token_matches(SoupServerMessage* message, const std::string& token) {
@@ -61,7 +67,7 @@ std::function<void(std::function<void(SoupServerMessage*)>)> hold(SoupServerMess
 }  // namespace
 
 TestBridge::TestBridge(const AppContext& context, Builder builder, std::string html_policy)
-    : context_(context), builder_(std::move(builder)), html_policy_(std::move(html_policy)), token_(random_token()) {}
+    : context_(context), builder_(std::move(builder)), html_policy_(std::move(html_policy)), token_(platform::random_hex_token(24)) {}
 
 TestBridge::~TestBridge() {
   if (server_) {
@@ -150,14 +156,7 @@ void TestBridge::handle(SoupServerMessage* message) {
     std::string raw = g_uri_get_path(uri);
     return handle_thumb(message, raw.substr(7), query ? query : "");
   }
-  SchemeResponse file = serve_web_file(embedded_web_files(), path, html_policy_, mark_bridge_transport);
-  auto headers = soup_server_message_get_response_headers(message);
-  std::string type = "application/octet-stream";
-  for (const auto& [name, value] : file.headers) {
-    if (name == "Content-Type") type = value;
-    else soup_message_headers_append(headers, name.c_str(), value.c_str());
-  }
-  respond(message, file.status, type.c_str(), file.body);
+  respond_scheme(message, serve_web_file(embedded_web_files(), path, html_policy_, mark_bridge_transport));
 }
 
 void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name) {
@@ -212,15 +211,7 @@ void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& res
   auto answer = hold(message);
   SchemeResponder responder = answer_once_on_main<SchemeResponse>(
       [answer](SchemeResponse response) {
-        answer([&](SoupServerMessage* held) {
-          std::string type = "application/octet-stream";
-          auto headers = soup_server_message_get_response_headers(held);
-          for (const auto& [name, value] : response.headers) {
-            if (name == "Content-Type") type = value;
-            else soup_message_headers_append(headers, name.c_str(), value.c_str());
-          }
-          respond(held, response.status, type.c_str(), response.body);
-        });
+        answer([&](SoupServerMessage* held) { respond_scheme(held, response); });
       },
       SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
   (*handler)(*this, SchemeRequest{"GET", rest, query, "main"}, std::move(responder));

@@ -1,13 +1,13 @@
 #include "shell/window_app.h"
 
 #include <gtk/gtk.h>
-#include <sodium.h>
 #include <webkit2/webkit2.h>
 
 #include <cctype>
 
 #include "lib/fatal.h"
 #include "platform/opener.h"
+#include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/main_loop.h"
 
@@ -34,15 +34,6 @@ std::string frame_stamp_script(const std::string& token) {
          "    writable: false, configurable: false\n"
          "  });\n"
          "})();\n";
-}
-
-std::string random_token() {
-  if (sodium_init() < 0) fatal("error while building Glimbra Pro: no source of random numbers");
-  unsigned char bytes[24];
-  randombytes_buf(bytes, sizeof bytes);
-  char hex[sizeof bytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-  return hex;
 }
 
 GdkRGBA gdk_color(Rgba color) {
@@ -304,7 +295,7 @@ std::unique_ptr<WindowApp> WindowApp::build(const AppContext& context, Builder b
 }
 
 WindowApp::WindowApp(const AppContext& context, Builder builder, WindowOptions options)
-    : context_(context), builder_(std::move(builder)), options_(std::move(options)), frame_token_(random_token()) {}
+    : context_(context), builder_(std::move(builder)), options_(std::move(options)), frame_token_(platform::random_hex_token(24)) {}
 
 WindowApp::~WindowApp() { shut_down(); }
 
