@@ -1,10 +1,11 @@
+#include "lib/app.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "lib/app.h"
 #include "lib/app_context.h"
 #include "lib/dispatch.h"
 

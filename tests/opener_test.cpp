@@ -7,8 +7,8 @@ namespace {
 
 // Only http and https addresses go to the browser: anything else could run a local handler.
 TEST(Opener, OnlyWebAddressesAreOpenedAsWebAddresses) {
-  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/", "", "HTTPX://a",
-                              "/home/user/capture.png"}) {
+  for (const char* address :
+       {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/", "", "HTTPX://a", "/home/user/capture.png"}) {
     EXPECT_EQ(open_url(address), "not a web address") << address;
   }
 }

@@ -32,7 +32,11 @@ TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
   std::atomic<int> waiting = 0;
   Runtime runtime(1);
   // Every blocking task waits for the release; each needs its own thread, and the single worker stays free.
-  for (int i = 0; i < 5; ++i) runtime.spawn_blocking([&waiting, released] { ++waiting; released.wait(); });
+  for (int i = 0; i < 5; ++i)
+    runtime.spawn_blocking([&waiting, released] {
+      ++waiting;
+      released.wait();
+    });
   runtime.spawn([&] { worker_ran.set_value(); });
   worker_ran.get_future().wait();
   while (waiting.load() < 5) std::this_thread::yield();

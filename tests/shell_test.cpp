@@ -57,7 +57,8 @@ Json run_js(WebKitWebView* view, const std::string& body) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* outcome = static_cast<Outcome*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
           char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
           outcome->value = json ? Json::parse(json, nullptr, false) : Json(nullptr);
@@ -83,9 +84,9 @@ class ShellTest : public testing::Test {
                              "<!doctype html><html><head><script src=\"/deliver.js\"></script></head>"
                              "<body>test</body></html>",
                              strict_policy()};
-    pages_["/deliver.js"] = {"text/javascript",
-                             "window.__got = [];\nwindow.__glimbraDeliver = function (text) { window.__got.push(text); };",
-                             ""};
+    pages_["/deliver.js"] = {
+        "text/javascript",
+        "window.__got = [];\nwindow.__glimbraDeliver = function (text) { window.__got.push(text); };", ""};
   }
   void TearDown() override {
     app_.reset();
@@ -139,8 +140,9 @@ class ShellTest : public testing::Test {
   WebKitWebView* view() { return app_->web_view("main"); }
 
   Json invoke(const std::string& cmd, const Json& args, const std::string& from = "window") {
-    Json reply = run_js(view(), "return await " + from + ".webkit.messageHandlers.ipc.postMessage({cmd: " +
-                                    Json(cmd).dump() + ", args: " + args.dump() + "})");
+    Json reply =
+        run_js(view(), "return await " + from + ".webkit.messageHandlers.ipc.postMessage({cmd: " + Json(cmd).dump() +
+                           ", args: " + args.dump() + "})");
     return reply.is_string() ? Json::parse(reply.get<std::string>(), nullptr, false) : reply;
   }
 
@@ -202,9 +204,12 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                   g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
   webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
-  bool loaded = run_until([&] {
-    return run_js(view(), "return location.origin + ' ' + document.readyState") == "https://example.invalid complete";
-  }, 3);
+  bool loaded = run_until(
+      [&] {
+        return run_js(view(), "return location.origin + ' ' + document.readyState") ==
+               "https://example.invalid complete";
+      },
+      3);
   ASSERT_TRUE(loaded) << run_js(view(), "return location.href + ' ' + document.readyState + document.body.outerHTML");
   EXPECT_EQ(invoke("ping", Json::object())["ok"], false);
   for (const auto& line : log_) EXPECT_NE(line, "command ping");
@@ -212,7 +217,8 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
 
 TEST_F(ShellTest, AnEventFromAWorkerThreadReachesThePageIntactUnderThePolicy) {
   start(test_builder());
-  Json payload = {{"name", "a \"quoted\" </script><script>alert(1)</script>"}, {"line", "one\u2028two\u2029"}, {"n", 3}};
+  Json payload = {
+      {"name", "a \"quoted\" </script><script>alert(1)</script>"}, {"line", "one\u2028two\u2029"}, {"n", 3}};
   std::thread([&] { app_->emit("capture-renamed", payload); }).join();
   Json received;
   ASSERT_TRUE(run_until([&] {
@@ -229,7 +235,8 @@ TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
   builder.scheme("thumb", [&](AppHandle&, SchemeRequest request, SchemeResponder respond) {
     ++requests;
     std::thread([request, respond] {
-      respond({200, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+      respond({200,
+               {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
                "first " + request.path + " " + request.query});
       respond({200, {{"Content-Type", "text/plain"}}, "second"});
     }).detach();
@@ -255,14 +262,16 @@ TEST_F(ShellTest, TheEmbeddedPageIsServedFromTheAppOrigin) {
   std::string policy = page_policy(context_.policy);
   pages_.clear();
   std::string error;
-  app_ = WindowApp::build(context_, test_builder(),
-                          {[policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
-                           data_ / "data", data_ / "cache", false},
-                          error);
+  app_ =
+      WindowApp::build(context_, test_builder(),
+                       {[policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
+                        data_ / "data", data_ / "cache", false},
+                       error);
   ASSERT_TRUE(app_);
   app_->ready(nullptr);
   // The module bundle runs under the policy with its digest and renders into #root.
-  ASSERT_TRUE(run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
+  ASSERT_TRUE(
+      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
   EXPECT_EQ(run_js(view(), "return [document.title, document.documentElement.dataset.theme]"),
             (Json{"Glimbra Pro", "dark"}));
 }
@@ -308,8 +317,8 @@ TEST(LocalStorage, SurvivesARestartOfTheProgram) {
   fs::path folder = fs::temp_directory_path() / ("glimbra-ls-" + std::to_string(getpid()));
   fs::remove_all(folder);
   auto phase = [&](const char* name) {
-    std::string command = "GLIMBRA_TEST_PHASE=" + std::string(name) + " GLIMBRA_TEST_DATA='" + folder.string() +
-                          "' '" + fs::read_symlink("/proc/self/exe").string() +
+    std::string command = "GLIMBRA_TEST_PHASE=" + std::string(name) + " GLIMBRA_TEST_DATA='" + folder.string() + "' '" +
+                          fs::read_symlink("/proc/self/exe").string() +
                           "' --gtest_also_run_disabled_tests --gtest_filter=ShellTest.DISABLED_LocalStoragePhase 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

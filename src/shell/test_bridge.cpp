@@ -48,8 +48,7 @@ std::string mark_bridge_transport(std::string html) {
 }
 
 bool token_matches(SoupServerMessage* message, const std::string& token) {
-  const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message),
-                                                   "X-Glimbra-Token");
+  const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "X-Glimbra-Token");
   return given && std::strlen(given) == token.size() && sodium_memcmp(given, token.data(), token.size()) == 0;
 }
 
@@ -67,7 +66,10 @@ std::function<void(std::function<void(SoupServerMessage*)>)> hold(SoupServerMess
 }  // namespace
 
 TestBridge::TestBridge(const AppContext& context, Builder builder, std::string html_policy)
-    : context_(context), builder_(std::move(builder)), html_policy_(std::move(html_policy)), token_(platform::random_hex_token(24)) {}
+    : context_(context),
+      builder_(std::move(builder)),
+      html_policy_(std::move(html_policy)),
+      token_(platform::random_hex_token(24)) {}
 
 TestBridge::~TestBridge() {
   if (server_) {
@@ -79,7 +81,8 @@ TestBridge::~TestBridge() {
 int TestBridge::run(RunEventHandler run_event) {
   run_event_ = std::move(run_event);
   if (builder_.setup) {
-    if (auto error = builder_.setup(*this)) fatal("Failed to setup app: error encountered during setup hook: " + *error);
+    if (auto error = builder_.setup(*this))
+      fatal("Failed to setup app: error encountered during setup hook: " + *error);
   }
   server_ = soup_server_new("server-header", "glimbra-test-bridge", nullptr);
   soup_server_add_handler(
@@ -113,10 +116,13 @@ void TestBridge::close_all_windows() {
   }
   // Let the close request's answer go out before the loop ends.
   post_to_main([this] {
-    g_timeout_add(50, [](gpointer self) -> gboolean {
-      static_cast<TestBridge*>(self)->finished_ = true;
-      return G_SOURCE_REMOVE;
-    }, this);
+    g_timeout_add(
+        50,
+        [](gpointer self) -> gboolean {
+          static_cast<TestBridge*>(self)->finished_ = true;
+          return G_SOURCE_REMOVE;
+        },
+        this);
   });
 }
 
@@ -169,9 +175,7 @@ void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name)
   if (args.is_discarded()) return respond_envelope(message, CommandResult::failure("The arguments are not JSON"));
   auto answer = hold(message);
   CommandReply reply = answer_once_on_main<CommandResult>(
-      [answer](CommandResult result) {
-        answer([&](SoupServerMessage* held) { respond_envelope(held, result); });
-      },
+      [answer](CommandResult result) { answer([&](SoupServerMessage* held) { respond_envelope(held, result); }); },
       CommandResult::failure("The command ended without an answer"));
   CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
                       [this](const std::string& call, const Json& call_args, CommandReply call_reply) {
@@ -193,13 +197,11 @@ void TestBridge::handle_events(SoupServerMessage* message) {
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   static const char hello[] = ": connected\n\n";
-  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, hello,
-                           sizeof hello - 1);
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, hello, sizeof hello - 1);
   event_streams_.insert(message);
-  g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) {
-                     self->event_streams_.erase(finished);
-                   }),
-                   this);
+  g_signal_connect(
+      message, "finished",
+      G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) { self->event_streams_.erase(finished); }), this);
 }
 
 void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& rest, const std::string& query) {
@@ -210,9 +212,7 @@ void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& res
   if (!handler) return respond(message, 404, "text/plain", "not found");
   auto answer = hold(message);
   SchemeResponder responder = answer_once_on_main<SchemeResponse>(
-      [answer](SchemeResponse response) {
-        answer([&](SoupServerMessage* held) { respond_scheme(held, response); });
-      },
+      [answer](SchemeResponse response) { answer([&](SoupServerMessage* held) { respond_scheme(held, response); }); },
       SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
   (*handler)(*this, SchemeRequest{"GET", rest, query, "main"}, std::move(responder));
 }

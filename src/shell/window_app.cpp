@@ -99,8 +99,10 @@ class MainWindow final : public Window {
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context_,
-                                         "user-content-manager", make_content_manager(), nullptr));
+    WebKitUserContentManager* content = make_content_manager();
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context_, "user-content-manager", content, nullptr));
+    g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, app.options_.developer_extras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -169,8 +171,8 @@ class MainWindow final : public Window {
     GdkRGBA rgba = gdk_color(color);
     webkit_web_view_set_background_color(view_, &rgba);
     char css[96];
-    g_snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }", color.red, color.green,
-               color.blue, color.alpha / 255.0);
+    g_snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }", color.red, color.green, color.blue,
+               color.alpha / 255.0);
     gtk_css_provider_load_from_data(css_, css, -1, nullptr);
   }
 
@@ -180,6 +182,10 @@ class MainWindow final : public Window {
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return widget_ ? GTK_WINDOW(widget_) : nullptr; }
+
+  void window_event(const WindowEvent& event) {
+    if (app_.builder_.window_event) app_.builder_.window_event(app_, config_.label, event);
+  }
 
  private:
   WebKitUserContentManager* make_content_manager() {
@@ -225,8 +231,8 @@ class MainWindow final : public Window {
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string target = uri ? uri : "";
       // Frames the page makes itself start as about:blank or about:srcdoc; nothing else leaves the app origin.
-      bool own = target.rfind(std::string(kAppOrigin) + "/", 0) == 0 || target == "about:blank" ||
-                 target == "about:srcdoc";
+      bool own =
+          target.rfind(std::string(kAppOrigin) + "/", 0) == 0 || target == "about:blank" || target == "about:srcdoc";
       if (!own) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -263,17 +269,14 @@ class MainWindow final : public Window {
     return FALSE;
   }
   static void destroyed(GtkWidget*, MainWindow* self) {
+    // The content manager may outlive this window inside WebKit; no late message may reach it.
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(self->view_), self);
     self->widget_ = nullptr;
+    self->view_ = nullptr;
     self->window_event({WindowEvent::Kind::destroyed});
     self->app_.window_destroyed(self->config_.label);
   }
 
- public:
-  void window_event(const WindowEvent& event) {
-    if (app_.builder_.window_event) app_.builder_.window_event(app_, config_.label, event);
-  }
-
- private:
   WindowApp& app_;
   WindowConfig config_;
   GtkWidget* widget_ = nullptr;
@@ -295,7 +298,10 @@ std::unique_ptr<WindowApp> WindowApp::build(const AppContext& context, Builder b
 }
 
 WindowApp::WindowApp(const AppContext& context, Builder builder, WindowOptions options)
-    : context_(context), builder_(std::move(builder)), options_(std::move(options)), frame_token_(platform::random_hex_token(24)) {}
+    : context_(context),
+      builder_(std::move(builder)),
+      options_(std::move(options)),
+      frame_token_(platform::random_hex_token(24)) {}
 
 WindowApp::~WindowApp() { shut_down(); }
 
@@ -335,11 +341,10 @@ void WindowApp::create_web_context() {
         },
         entry, [](gpointer data) { delete static_cast<std::pair<WindowApp*, const SchemeHandler*>*>(data); });
   }
-  g_signal_connect(web_context_, "download-started",
-                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     webkit_download_cancel(download);
-                   }),
-                   nullptr);
+  g_signal_connect(
+      web_context_, "download-started",
+      G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
+      nullptr);
 }
 
 void WindowApp::ready(RunEventHandler run_event) {
@@ -490,11 +495,12 @@ void WindowApp::shell_call(const std::string& name, const Json& args, CommandRep
     auto main = windows_.find("main");
     GtkWindow* parent = main == windows_.end() ? nullptr : main->second->gtk_window();
     bool folder = args.value("directory", false);
-    std::string title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
-                                                                             : std::string(folder ? "Choose a folder" : "Choose a file");
+    std::string title = args.contains("title") && args["title"].is_string()
+                            ? args["title"].get<std::string>()
+                            : std::string(folder ? "Choose a folder" : "Choose a file");
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
+        title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+        nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (args.contains("defaultPath") && args["defaultPath"].is_string()) {
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), args["defaultPath"].get<std::string>().c_str());
