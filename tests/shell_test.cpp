@@ -51,28 +51,31 @@ Json run_js(WebKitWebView* view, const std::string& body) {
   struct Outcome {
     bool done = false;
     Json value;
-  } outcome;
+  };
+  // Shared with the callback, which may come after a timed-out wait has returned.
+  auto outcome = std::make_shared<Outcome>();
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* outcome = static_cast<Outcome*>(data);
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& outcome = **holder;
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
           char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-          outcome->value = json ? Json::parse(json, nullptr, false) : Json(nullptr);
+          outcome.value = json ? Json::parse(json, nullptr, false) : Json(nullptr);
           g_free(json);
           g_object_unref(value);
         } else {
-          outcome->value = Json{{"jsError", error ? error->message : "?"}};
+          outcome.value = Json{{"jsError", error ? error->message : "?"}};
           g_clear_error(&error);
         }
-        outcome->done = true;
+        outcome.done = true;
       },
-      &outcome);
-  EXPECT_TRUE(run_until([&] { return outcome.done; })) << body;
-  return outcome.value;
+      new std::shared_ptr<Outcome>(outcome));
+  EXPECT_TRUE(run_until([&] { return outcome->done; })) << body;
+  return outcome->value;
 }
 
 class ShellTest : public testing::Test {
@@ -204,13 +207,12 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                   g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
   webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
-  bool loaded = run_until(
-      [&] {
-        return run_js(view(), "return location.origin + ' ' + document.readyState") ==
-               "https://example.invalid complete";
-      },
-      3);
-  ASSERT_TRUE(loaded) << run_js(view(), "return location.href + ' ' + document.readyState + document.body.outerHTML");
+  ASSERT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(view()) &&
+           g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
+  }));
+  EXPECT_EQ(run_js(view(), "return location.origin + ' ' + document.body.textContent"),
+            "https://example.invalid elsewhere");
   EXPECT_EQ(invoke("ping", Json::object())["ok"], false);
   for (const auto& line : log_) EXPECT_NE(line, "command ping");
 }
