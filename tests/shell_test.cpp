@@ -1,11 +1,13 @@
 // The window shell in-process: a real GTK window and WebKitGTK web view (under Xvfb when there is no display).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -184,6 +186,17 @@ TEST_F(ShellTest, WindowThemeAndBackgroundCallsReachTheWindow) {
   webkit_web_view_get_background_color(view(), &background);
   EXPECT_EQ(background.red, 1.0);
   EXPECT_EQ(invoke("plugin:window|set_background_color", {{"label", "main"}, {"color", "white"}})["ok"], false);
+
+  // Following the system again, a change of the system theme reaches the page as "theme-changed".
+  EXPECT_EQ(invoke("plugin:window|set_theme", {{"label", "main"}, {"value", nullptr}})["ok"], true);
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita-dark", nullptr);
+  Json received;
+  ASSERT_TRUE(run_until([&] {
+    received = run_js(view(), "return window.__got");
+    return received.is_array() && !received.empty();
+  }));
+  EXPECT_EQ(Json::parse(received.back().get<std::string>()), (Json{{"event", "theme-changed"}, {"payload", "dark"}}));
+  EXPECT_EQ(invoke("plugin:window|theme", {{"label", "main"}})["value"], "dark");
 }
 
 TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatched) {
@@ -334,6 +347,33 @@ TEST(LocalStorage, SurvivesARestartOfTheProgram) {
   std::string output = phase("read");
   EXPECT_NE(output.find("STORED \"light \u2028 kept\""), std::string::npos) << output;
   fs::remove_all(folder);
+}
+
+TEST(Run, SigtermAndSigintCloseTheWindowThroughTheExitPath) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    fs::path home = fs::temp_directory_path() / ("glimbra-run-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      execl(GLIMBRA_BINARY, GLIMBRA_BINARY, nullptr);
+      _exit(127);
+    }
+    // The web view's storage appears once the window is up and loading the page.
+    fs::path storage = home / "data" / "com.glimapp.GlimbraPro" / "webview";
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(storage) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(storage));
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove_all(home);
+  }
 }
 
 TEST(Run, WithoutADisplayTheProgramEndsWithTheBuildFailureText) {
