@@ -114,16 +114,7 @@ void TestBridge::close_all_windows() {
     run_event_(*this, RunEvent::exit_requested);
     run_event_(*this, RunEvent::exit);
   }
-  // Let the close request's answer go out before the loop ends.
-  post_to_main([this] {
-    g_timeout_add(
-        50,
-        [](gpointer self) -> gboolean {
-          static_cast<TestBridge*>(self)->finished_ = true;
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  });
+  post_to_main([this] { finished_ = true; });
 }
 
 void TestBridge::emit(const std::string& name, const Json& payload) {
@@ -153,7 +144,10 @@ void TestBridge::handle(SoupServerMessage* message) {
   }
   if (method == "POST" && path == "/window/close") {
     respond_envelope(message, CommandResult::success(nullptr));
-    return close_all_windows();
+    // The exit path runs once the answer has gone out, as the loop ends with it.
+    g_signal_connect_swapped(message, "finished", G_CALLBACK(+[](TestBridge* self) { self->close_all_windows(); }),
+                             this);
+    return;
   }
   if (method != "GET") return respond(message, 405, "text/plain", "method not allowed");
   if (path == "/events") return handle_events(message);

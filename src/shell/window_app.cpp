@@ -65,15 +65,22 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
   g_bytes_unref(bytes);
 }
 
-// The path (without its leading "/", still percent-encoded) and the query of a request's address.
-std::pair<std::string, std::string> split_address(const char* uri) {
-  GUri* parsed = g_uri_parse(uri, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED), nullptr);
+// The parts of a request's address that the handlers need.
+struct Address {
+  std::string host;
+  std::string path;  // without its leading "/", still percent-encoded
+  std::string query;
+};
+
+Address split_address(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
   if (!parsed) return {};
+  const char* host = g_uri_get_host(parsed);
   std::string path = g_uri_get_path(parsed);
   const char* query = g_uri_get_query(parsed);
-  std::pair<std::string, std::string> parts{path.starts_with("/") ? path.substr(1) : path, query ? query : ""};
+  Address address{host ? host : "", path.starts_with("/") ? path.substr(1) : path, query ? query : ""};
   g_uri_unref(parsed);
-  return parts;
+  return address;
 }
 
 }  // namespace
@@ -427,26 +434,24 @@ WebKitWebView* WindowApp::web_view(const std::string& label) {
 }
 
 void WindowApp::serve_app_scheme(WebKitURISchemeRequest* request) {
-  auto [path, query] = split_address(webkit_uri_scheme_request_get_uri(request));
-  GUri* parsed = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  bool own_host = parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
-  if (parsed) g_uri_unref(parsed);
-  if (!own_host || !options_.page) {
+  Address address = split_address(webkit_uri_scheme_request_get_uri(request));
+  if (address.host != "localhost" || !options_.page) {
     finish_scheme_request(request, {404, {{"Content-Type", "text/plain"}}, "not found"});
     return;
   }
-  finish_scheme_request(request, options_.page("/" + path));
+  finish_scheme_request(request, options_.page("/" + address.path));
 }
 
 void WindowApp::serve_custom_scheme(const SchemeHandler& handler, WebKitURISchemeRequest* request) {
-  auto [path, query] = split_address(webkit_uri_scheme_request_get_uri(request));
+  Address address = split_address(webkit_uri_scheme_request_get_uri(request));
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   std::string label;
   for (auto& [name, window] : windows_) {
     if (window->view() == view) label = name;
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  SchemeRequest scheme_request{method ? method : "GET", std::move(path), std::move(query), std::move(label)};
+  SchemeRequest scheme_request{method ? method : "GET", std::move(address.path), std::move(address.query),
+                               std::move(label)};
   g_object_ref(request);
   SchemeResponder respond = answer_once_on_main<SchemeResponse>(
       [request](SchemeResponse answer) {
