@@ -14,6 +14,8 @@
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "stores/store_recovery.h"
+#include "thumbnails/job_queue.h"
+#include "thumbnails/thumbnail_state.h"
 
 namespace glimbra {
 
@@ -26,6 +28,13 @@ struct AppState {
   std::shared_ptr<CollectionsStore> collections_store;
   // The pending update, the installing flag and whether updates are configured.
   std::shared_ptr<UpdateState> update;
+
+  // The thumbnail cache folder with its remembered size, and the job stack of the running workers.
+  std::shared_ptr<thumbnails::ThumbnailState> thumbnail_cache_state;
+  std::shared_ptr<thumbnails::ThumbnailQueue> thumbnail_jobs;
+  // A prune job is queued; pruning is allowed once the Screenshots source has been opened.
+  std::shared_ptr<std::atomic<bool>> prune_pending = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool> prune_allowed{false};
 
   std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
   std::shared_ptr<library::LibraryHandle> library_slot;
