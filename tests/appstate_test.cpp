@@ -17,25 +17,16 @@
 #include "stores/store_file.h"
 #include "support/capture_fixtures.h"
 #include "support/fake_app.h"
-#include "support/temp_folder.h"
+#include "support/program_folders.h"
 
 namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeApp;
-using testing::ScopedEnv;
 
-class AppStateTest : public testing::TempFolderTest {
+class AppStateTest : public testing::ProgramFoldersTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    home_.emplace("HOME", (root / "home").string());
-    config_.emplace("XDG_CONFIG_HOME", (root / "config").string());
-    data_.emplace("XDG_DATA_HOME", (root / "data").string());
-    cache_.emplace("XDG_CACHE_HOME", (root / "cache").string());
-  }
-
   fs::path settings_path() const { return root / "config" / "com.glimapp.GlimbraPro" / "settings.json"; }
 
   void save(const Settings& settings) { ASSERT_FALSE(save_settings(settings_path(), settings)); }
@@ -46,7 +37,6 @@ class AppStateTest : public testing::TempFolderTest {
     return read.settings.value_or(Settings{});
   }
 
-  std::optional<ScopedEnv> home_, config_, data_, cache_;
 };
 
 // --- The window at start ---
