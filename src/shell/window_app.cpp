@@ -326,6 +326,9 @@ void WindowApp::shut_down() {
 }
 
 void WindowApp::create_web_context() {
+  // WebKit would create missing folders 0755; the program's folders hold private data and stay 0700.
+  g_mkdir_with_parents(options_.data_dir.c_str(), 0700);
+  g_mkdir_with_parents(options_.cache_dir.c_str(), 0700);
   data_manager_ = webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
                                                   "base-cache-directory", options_.cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
