@@ -16,7 +16,7 @@ else
 WITH_DISPLAY :=
 endif
 
-.PHONY: all setup run test build-release build-debug test-native test-page test-e2e bench fuzz clean
+.PHONY: all setup run test build-release build-debug test-native test-page test-e2e bench fuzz fuzz-build fuzz-smoke clean
 
 all: build-release
 
@@ -43,7 +43,7 @@ run: build-release
 	fi
 	$(RELEASE_DIR)/glimbra-pro
 
-test: build-debug test-native test-page test-e2e
+test: build-debug test-native test-page test-e2e fuzz-smoke
 
 test-native: build-debug
 	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -59,10 +59,19 @@ bench: setup
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-fuzz: setup
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
+FUZZ_SMOKE_SECONDS ?= 4
+
+fuzz-build: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBRA_TESTS=OFF -DGLIMBRA_FUZZ=ON -DGLIMBRA_SANITIZE=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	@for f in $(FUZZ_DIR)/*_fuzz; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-300} -timeout=10 || exit 1; done
+	cmake --build $(FUZZ_DIR) -j $(JOBS) $(addprefix --target ,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
+	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(FUZZ_DIR)/$$f -max_total_time=$${FUZZ_SECONDS:-300} -timeout=10 || exit 1; done
+
+# A few seconds per parser on every test run, so a crash or hang in a parser of untrusted files fails CI.
+fuzz-smoke: fuzz-build
+	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(FUZZ_DIR)/$$f -max_total_time=$(FUZZ_SMOKE_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -1; test $${PIPESTATUS[0]} -eq 0 || exit 1; done
 
 clean:
 	rm -rf build dist

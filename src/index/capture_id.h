@@ -1,0 +1,17 @@
+// Capture ids of the path-hash form ("p" and 16 hex digits), used where file ids are not available or repeat.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace glimbra::index {
+
+// FNV-1a 64 of the bytes.
+uint64_t fnv1a64(std::string_view bytes);
+
+// "p" and the FNV-1a 64 hash of the path's text as 16 lower-case hex digits. Linux file systems tell letter case
+// apart, so the text is hashed as it stands: two names that differ only in case are two captures.
+std::string path_hash_id(std::string_view path_text);
+
+}  // namespace glimbra::index

@@ -1,0 +1,137 @@
+#include "index/capture_record.h"
+
+#include <algorithm>
+
+#include "lib/utf8.h"
+
+namespace glimbra::index {
+
+namespace {
+
+template <typename T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+std::optional<CaptureKind> kind_from_size_without_fallback(double w, double h) {
+  if (w <= 500 && h >= w) return CaptureKind::mobile;
+  if (w <= 1100 && h >= w * 1.3) return CaptureKind::mobile;
+  if (h >= w * 0.45 && w >= 1200) return CaptureKind::desktop;
+  return std::nullopt;
+}
+
+Json embedded_to_json(const embedded::EmbeddedCapture& e) {
+  Json viewport = nullptr;
+  if (e.viewport) {
+    viewport = Json::object();
+    viewport["preset"] = or_null(e.viewport->preset);
+    viewport["label"] = or_null(e.viewport->label);
+    viewport["width"] = e.viewport->width;
+    viewport["height"] = e.viewport->height;
+  }
+  Json selection = nullptr;
+  if (e.selection) {
+    selection = Json::object();
+    selection["x"] = e.selection->x;
+    selection["y"] = e.selection->y;
+    selection["width"] = e.selection->width;
+    selection["height"] = e.selection->height;
+  }
+  Json out = Json::object();
+  out["version"] = e.version;
+  out["capturedAt"] = or_null(e.captured_at);
+  out["pageUrl"] = or_null(e.page_url);
+  out["hostname"] = or_null(e.hostname);
+  out["viewport"] = std::move(viewport);
+  out["captureType"] = or_null(e.capture_type);
+  out["part"] = or_null(e.part);
+  out["totalParts"] = or_null(e.total_parts);
+  out["selection"] = std::move(selection);
+  out["extensionVersion"] = or_null(e.extension_version);
+  return out;
+}
+
+}  // namespace
+
+const char* capture_kind_text(CaptureKind kind) {
+  switch (kind) {
+    case CaptureKind::desktop: return "desktop";
+    case CaptureKind::mobile: return "mobile";
+    case CaptureKind::selected_area: return "selectedArea";
+  }
+  return "desktop";
+}
+
+CaptureKind kind_from_size(uint32_t width, uint32_t height) {
+  return kind_from_size_without_fallback(width, height).value_or(CaptureKind::selected_area);
+}
+
+std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const std::optional<embedded::EmbeddedCapture>& embedded,
+                                              std::optional<uint32_t> width, std::optional<uint32_t> height) {
+  if (format == CaptureFormat::pdf) return std::nullopt;
+  const bool has_size = width && height && *width != 0 && *height != 0;
+  if (!embedded) return has_size ? std::optional(kind_from_size(*width, *height)) : std::nullopt;
+  if (embedded->capture_type == "selected-area") return CaptureKind::selected_area;
+  if (embedded->viewport) return kind_from_size(embedded->viewport->width, embedded->viewport->height);
+  if (has_size) return kind_from_size_without_fallback(*width, *height);
+  return std::nullopt;
+}
+
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
+                             bool is_offline) {
+  const platform::DirectoryEntry& e = candidate.entry;
+  Capture c;
+  c.id = std::move(id);
+  // The lossy text of the raw bytes, as path_to_string_lossy gives it, without building a std::filesystem::path.
+  c.path = utf8::make_valid(candidate.path);
+  c.filename = utf8::make_valid(e.name);
+  c.format = candidate.format;
+  c.file_size = static_cast<uint64_t>(std::max<int64_t>(e.size, 0));
+  c.modified_at = e.modified_at;
+  c.created_at = e.created_at >= 1 ? e.created_at : e.modified_at;
+  c.captured_at = probe.embedded && probe.embedded->captured_at ? *probe.embedded->captured_at
+                                                                : std::min(c.modified_at, c.created_at);
+  c.project_name = candidate.project_name;
+  c.is_offline = is_offline;
+  c.pixel_width = probe.pixel_width;
+  c.pixel_height = probe.pixel_height;
+  c.page_count = probe.page_count;
+  c.embedded = std::move(probe.embedded);
+  c.downloaded_from = std::move(probe.downloaded_from);
+  c.inferred_kind = infer_capture_kind(c.format, c.embedded, c.pixel_width, c.pixel_height);
+  c.reprobe = probe.retry;
+  return c;
+}
+
+ProbeResult probe_result_of(const Capture& c) {
+  return ProbeResult{c.embedded, c.downloaded_from, c.pixel_width, c.pixel_height, c.page_count};
+}
+
+Json capture_to_json(const Capture& c) {
+  Json out = Json::object();
+  out["id"] = c.id;
+  out["path"] = c.path;
+  out["filename"] = c.filename;
+  out["format"] = capture_format_text(c.format);
+  out["fileSize"] = c.file_size;
+  out["capturedAt"] = c.captured_at;
+  out["createdAt"] = c.created_at;
+  out["modifiedAt"] = c.modified_at;
+  out["projectName"] = or_null(c.project_name);
+  out["pixelWidth"] = or_null(c.pixel_width);
+  out["pixelHeight"] = or_null(c.pixel_height);
+  out["pageCount"] = or_null(c.page_count);
+  out["isOffline"] = c.is_offline;
+  out["embedded"] = c.embedded ? embedded_to_json(*c.embedded) : Json(nullptr);
+  out["downloadedFrom"] = or_null(c.downloaded_from);
+  out["inferredKind"] = c.inferred_kind ? Json(capture_kind_text(*c.inferred_kind)) : Json(nullptr);
+  return out;
+}
+
+void serialize_captures(Json& object, const std::vector<Capture>& captures) {
+  Json list = Json::array();
+  for (const Capture& c : captures) list.push_back(capture_to_json(c));
+  object["captures"] = std::move(list);
+}
+
+}  // namespace glimbra::index

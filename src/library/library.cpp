@@ -1,0 +1,214 @@
+#include "library/library.h"
+
+#include <algorithm>
+
+#include "lib/clock.h"
+#include "library/scan_pass.h"
+
+namespace glimbra::library {
+
+namespace {
+
+void send(const LibrarySink& sink, const LibraryEvent& event) {
+  if (!sink) return;
+  try {
+    sink(event);
+  } catch (...) {
+    // A sink never fails towards the scan thread.
+  }
+}
+
+LibraryEvent scanning_event(bool scanning) {
+  LibraryEvent e;
+  e.kind = LibraryEvent::Kind::scanning;
+  e.scanning = scanning;
+  return e;
+}
+
+}  // namespace
+
+const char* identity_form_text(IdentityForm form) {
+  return form == IdentityForm::file_id ? "fileId" : "path";
+}
+
+Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions options)
+    : root_(std::move(root)), flat_(flat), sink_(std::move(sink)), options_(std::move(options)) {}
+
+void run_library_scanner(const std::shared_ptr<Library>& library) {
+  Library& lib = *library;
+  for (;;) {
+    bool full = false;
+    {
+      std::unique_lock lock(lib.request_mutex_);
+      lib.request_changed_.wait(lock, [&] { return lib.pending_ || lib.closing_; });
+      if (lib.closing_) break;
+      full = lib.full_;
+      lib.pending_ = false;
+      lib.full_ = false;
+    }
+    if (full) lib.probe_cache_.reset();
+    {
+      std::lock_guard lock(lib.activity_mutex_);
+      lib.is_scanning_ = true;
+    }
+    send(lib.sink_, scanning_event(true));
+
+    PassOutcome outcome;
+    try {
+      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get());
+    } catch (...) {
+      // Out of memory while building the pass: the folder could not be read this time.
+      outcome = PassOutcome{};
+      outcome.failure = platform::FolderStatus::unreadable;
+    }
+
+    {
+      std::lock_guard lock(lib.last_scan_end_mutex_);
+      lib.last_scan_end_ = std::chrono::steady_clock::now();
+    }
+    if (library_is_closing(lib)) break;
+
+    if (outcome.failure) {
+      {
+        std::lock_guard lock(lib.root_status_mutex_);
+        lib.root_status_ = *outcome.failure;
+      }
+      send(lib.sink_, scanning_event(false));
+      LibraryEvent unavailable;
+      unavailable.kind = LibraryEvent::Kind::unavailable;
+      unavailable.status = *outcome.failure;
+      send(lib.sink_, unavailable);
+    } else {
+      {
+        std::lock_guard lock(lib.root_status_mutex_);
+        lib.root_status_ = platform::FolderStatus::available;
+      }
+      {
+        std::lock_guard lock(lib.last_scanned_at_mutex_);
+        lib.last_scanned_at_ = unix_time_millis();
+      }
+      // Only this thread replaces the snapshot, so comparing can run outside the lock.
+      SnapshotPtr current = current_index_snapshot(lib);
+      const bool changed = !current || !(*current == *outcome.snapshot);
+      if (changed) {
+        current = std::move(outcome.snapshot);
+        std::lock_guard lock(lib.snapshot_mutex_);
+        lib.snapshot_ = current;
+      }
+      lib.probe_cache_ = current;
+      send(lib.sink_, scanning_event(false));
+      LibraryEvent scanned;
+      scanned.kind = LibraryEvent::Kind::scanned;
+      scanned.snapshot = std::move(current);
+      send(lib.sink_, scanned);
+      if (changed) {
+        uint64_t revision = 0;
+        {
+          std::lock_guard lock(lib.revision_mutex_);
+          revision = ++lib.revision_;
+        }
+        LibraryEvent changed_event;
+        changed_event.kind = LibraryEvent::Kind::changed;
+        changed_event.revision = revision;
+        send(lib.sink_, changed_event);
+      }
+    }
+    {
+      std::lock_guard lock(lib.activity_mutex_);
+      ++lib.scans_completed_;
+      lib.is_scanning_ = false;
+    }
+    lib.scan_ended_.notify_all();
+  }
+  lib.probe_cache_.reset();
+  {
+    std::lock_guard lock(lib.activity_mutex_);
+    lib.is_scanning_ = false;
+    lib.thread_ended_ = true;
+  }
+  lib.scan_ended_.notify_all();
+}
+
+void request_rescan(Library& library, bool full) {
+  {
+    std::lock_guard lock(library.request_mutex_);
+    library.pending_ = true;
+    library.full_ = library.full_ || full;
+  }
+  library.request_changed_.notify_all();
+}
+
+void rescan_if_stale(Library& library, uint64_t min_age_seconds) {
+  std::optional<std::chrono::steady_clock::time_point> last;
+  {
+    std::lock_guard lock(library.last_scan_end_mutex_);
+    last = library.last_scan_end_;
+  }
+  if (last) {
+    const auto elapsed = std::chrono::steady_clock::now() - *last;
+    if (elapsed.count() < 0) return;
+    if (static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) < min_age_seconds) return;
+  }
+  request_rescan(library, false);
+}
+
+void stop_library(Library& library) {
+  std::lock_guard lock(library.request_mutex_);
+  library.closing_ = true;
+  library.request_changed_.notify_all();
+}
+
+bool library_is_closing(Library& library) {
+  std::lock_guard lock(library.request_mutex_);
+  return library.closing_;
+}
+
+platform::FolderStatus library_root_status(Library& library) {
+  std::lock_guard lock(library.root_status_mutex_);
+  return library.root_status_;
+}
+
+SnapshotPtr current_index_snapshot(Library& library) {
+  std::lock_guard lock(library.snapshot_mutex_);
+  return library.snapshot_;
+}
+
+uint64_t library_revision(Library& library) {
+  std::lock_guard lock(library.revision_mutex_);
+  return library.revision_;
+}
+
+bool library_is_scanning(Library& library) {
+  std::lock_guard lock(library.activity_mutex_);
+  return library.is_scanning_;
+}
+
+std::optional<int64_t> library_last_scanned_at(Library& library) {
+  std::lock_guard lock(library.last_scanned_at_mutex_);
+  return library.last_scanned_at_;
+}
+
+uint64_t library_scans_completed(Library& library) {
+  std::lock_guard lock(library.activity_mutex_);
+  return library.scans_completed_;
+}
+
+bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(library.activity_mutex_);
+  return library.scan_ended_.wait_for(lock, timeout, [&] { return library.scans_completed_ >= count; });
+}
+
+bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(library.activity_mutex_);
+  return library.scan_ended_.wait_for(lock, timeout, [&] { return library.thread_ended_; });
+}
+
+const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, const std::string& id) {
+  if (snapshot == nullptr) return nullptr;
+  const auto it = std::lower_bound(snapshot->captures.begin(), snapshot->captures.end(), id,
+                                   [](const index::Capture& c, const std::string& key) { return c.id < key; });
+  if (it == snapshot->captures.end() || it->id != id) return nullptr;
+  return &*it;
+}
+
+}  // namespace glimbra::library

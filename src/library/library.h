@@ -1,0 +1,159 @@
+// A library: the live picture of one folder of captures, kept by its own scan thread and watcher.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "index/capture_record.h"
+#include "index/probe.h"
+#include "platform/dir_listing.h"
+#include "platform/file_ids.h"
+#include "platform/online_only.h"
+
+namespace glimbra::library {
+
+struct LibraryProject {
+  std::string id;
+  std::string name;  // lossy text
+  std::string path;  // lossy text
+  uint64_t capture_count = 0;
+  int64_t created_at = 0;
+  int64_t modified_at = 0;
+  bool operator==(const LibraryProject&) const = default;
+};
+
+enum class IdentityForm : uint8_t { file_id, path };
+
+const char* identity_form_text(IdentityForm form);
+
+// Immutable once published; shared by readers for as long as they hold it.
+struct LibrarySnapshot {
+  std::vector<index::Capture> captures;  // sorted by id bytes
+  std::vector<LibraryProject> projects;  // in listing order
+  uint64_t folder_bytes = 0;
+  IdentityForm identity = IdentityForm::path;
+  bool operator==(const LibrarySnapshot&) const = default;
+};
+
+using SnapshotPtr = std::shared_ptr<const LibrarySnapshot>;
+
+struct LibraryEvent {
+  enum class Kind : uint8_t { scanning, scanned, changed, unavailable };
+  Kind kind = Kind::scanning;
+  bool scanning = false;                                          // scanning
+  SnapshotPtr snapshot;                                           // scanned
+  uint64_t revision = 0;                                          // changed
+  platform::FolderStatus status = platform::FolderStatus::missing;  // unavailable
+};
+
+// Called on the scan thread, in event order, with no library lock held; it must not throw.
+using LibrarySink = std::function<void(const LibraryEvent&)>;
+
+// What a library asks of the system; tests replace parts of it.
+struct LibraryOptions {
+  std::function<std::optional<platform::VolumeIdentity>(const std::string& path)> volume_identity =
+      platform::volume_identity;
+  // Files kept online only (cloud placeholders) are never opened.
+  std::function<bool(const platform::DirectoryEntry&)> is_online_only = platform::is_online_only;
+  std::function<index::ProbeResult(const std::string& path, index::CaptureFormat)> probe = index::probe_capture_file;
+  unsigned max_probe_workers = 8;
+};
+
+class Library {
+ public:
+  Library(std::string root, bool flat, LibrarySink sink, LibraryOptions options = {});
+
+  const std::string& root() const { return root_; }
+  bool flat() const { return flat_; }
+
+ private:
+  friend void run_library_scanner(const std::shared_ptr<Library>& library);
+  friend void request_rescan(Library& library, bool full);
+  friend void rescan_if_stale(Library& library, uint64_t min_age_seconds);
+  friend void stop_library(Library& library);
+  friend bool library_is_closing(Library& library);
+  friend platform::FolderStatus library_root_status(Library& library);
+  friend SnapshotPtr current_index_snapshot(Library& library);
+  friend uint64_t library_revision(Library& library);
+  friend bool library_is_scanning(Library& library);
+  friend std::optional<int64_t> library_last_scanned_at(Library& library);
+  friend uint64_t library_scans_completed(Library& library);
+  friend bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);
+  friend bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
+
+  const std::string root_;
+  const bool flat_;
+  const LibrarySink sink_;
+  const LibraryOptions options_;
+
+  std::mutex activity_mutex_;
+  std::condition_variable scan_ended_;
+  uint64_t scans_completed_ = 0;
+  bool is_scanning_ = false;
+  bool thread_ended_ = false;
+
+  std::mutex snapshot_mutex_;
+  SnapshotPtr snapshot_;
+
+  std::mutex revision_mutex_;
+  uint64_t revision_ = 0;
+
+  std::mutex last_scan_end_mutex_;
+  std::optional<std::chrono::steady_clock::time_point> last_scan_end_;
+
+  std::mutex last_scanned_at_mutex_;
+  std::optional<int64_t> last_scanned_at_;
+
+  std::mutex request_mutex_;
+  std::condition_variable request_changed_;
+  bool pending_ = true;
+  bool full_ = false;
+  bool closing_ = false;
+
+  std::mutex root_status_mutex_;
+  platform::FolderStatus root_status_ = platform::FolderStatus::available;
+
+  // The probe results of the last successful pass are the fields of its captures, looked up by id: a capture that was
+  // not online only, with the same size and modification time, keeps them. The scan thread's alone.
+  SnapshotPtr probe_cache_;
+};
+
+// Body of the "library-scan" thread; returns when the library closes.
+void run_library_scanner(const std::shared_ptr<Library>& library);
+
+// Marks a rescan pending (full: every file is probed again; never clears an earlier full request) and wakes the
+// scan thread.
+void request_rescan(Library& library, bool full);
+
+// Requests an incremental rescan when no pass has ended yet or the last ended at least `min_age_seconds` ago.
+void rescan_if_stale(Library& library, uint64_t min_age_seconds);
+
+// Sets closing and wakes the scan thread, which ends at its next wait or after the running pass, sending
+// nothing more. Never waits.
+void stop_library(Library& library);
+
+bool library_is_closing(Library& library);
+platform::FolderStatus library_root_status(Library& library);
+SnapshotPtr current_index_snapshot(Library& library);
+uint64_t library_revision(Library& library);
+bool library_is_scanning(Library& library);
+std::optional<int64_t> library_last_scanned_at(Library& library);
+uint64_t library_scans_completed(Library& library);
+
+// Waits until at least `count` passes have finished; false when `timeout` passes first.
+bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);
+
+// Waits until the scan thread has ended (after stop_library); false when `timeout` passes first.
+bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
+
+// The capture with `id` in a snapshot (a binary search: captures are sorted by id), or none.
+const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, const std::string& id);
+
+}  // namespace glimbra::library

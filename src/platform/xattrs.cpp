@@ -1,0 +1,40 @@
+#include "platform/xattrs.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+
+namespace glimbra::platform {
+
+namespace {
+
+template <typename Get>
+XattrValue read_capped(size_t max_size, Get get) {
+  // Most files have no such attribute or a short one: a small first try saves clearing a large buffer.
+  // One byte of room beyond the cap tells a value at the cap from a longer one without a size query.
+  char small[1024];
+  ssize_t n = get(small, sizeof small);
+  if (n >= 0) {
+    if (static_cast<size_t>(n) > max_size) return {true, std::nullopt};
+    return {true, std::string(small, static_cast<size_t>(n))};
+  }
+  if (errno == ENODATA || errno == ENOTSUP) return {};
+  if (errno != ERANGE || max_size < sizeof small) return {true, std::nullopt};
+  std::string value(max_size + 1, '\0');
+  n = get(value.data(), value.size());
+  if (n < 0 || static_cast<size_t>(n) > max_size) return {true, std::nullopt};
+  value.resize(static_cast<size_t>(n));
+  return {true, std::move(value)};
+}
+
+}  // namespace
+
+XattrValue read_xattr(int fd, const char* name, size_t max_size) {
+  return read_capped(max_size, [&](char* buf, size_t size) { return ::fgetxattr(fd, name, buf, size); });
+}
+
+XattrValue read_xattr_at_path(const std::string& path, const char* name, size_t max_size) {
+  return read_capped(max_size, [&](char* buf, size_t size) { return ::lgetxattr(path.c_str(), name, buf, size); });
+}
+
+}  // namespace glimbra::platform

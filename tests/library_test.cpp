@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+#include "library/library.h"
+#include "library/library_handle.h"
+#include "library/scan_pass.h"
+#include "platform/file_ids.h"
+#include "index/capture_id.h"
+#include "support/capture_fixtures.h"
+
+namespace glimbra::library {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TempFolder;
+using testing::write_file;
+
+// Records every event a library sends, and lets a test wait for a number of them.
+struct EventLog {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> events;
+  SnapshotPtr last_scanned;
+
+  LibrarySink sink() {
+    return [this](const LibraryEvent& e) {
+      std::string text;
+      switch (e.kind) {
+        case LibraryEvent::Kind::scanning: text = e.scanning ? "scanning:true" : "scanning:false"; break;
+        case LibraryEvent::Kind::scanned: text = "scanned"; break;
+        case LibraryEvent::Kind::changed: text = "changed:" + std::to_string(e.revision); break;
+        case LibraryEvent::Kind::unavailable: text = "unavailable:" + std::to_string(static_cast<int>(e.status)); break;
+      }
+      std::lock_guard lock(mutex);
+      events.push_back(text);
+      if (e.snapshot) last_scanned = e.snapshot;
+      changed.notify_all();
+    };
+  }
+  std::vector<std::string> take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(events, {});
+  }
+};
+
+// A library whose scan thread is started and stopped by the test, with a probe that counts what it opens.
+struct TestLibrary {
+  EventLog log;
+  std::atomic<int> probes{0};
+  std::mutex probed_mutex;
+  std::multiset<std::string> probed;
+  std::shared_ptr<Library> library;
+  std::thread thread;
+
+  TestLibrary(const std::string& root, bool flat, LibraryOptions options = {}) {
+    auto inner = options.probe;
+    options.probe = [this, inner](const std::string& path, index::CaptureFormat format) {
+      ++probes;
+      {
+        std::lock_guard lock(probed_mutex);
+        probed.insert(fs::path(path).filename().string());
+      }
+      return inner(path, format);
+    };
+    library = std::make_shared<Library>(root, flat, log.sink(), std::move(options));
+    thread = std::thread([lib = library] { run_library_scanner(lib); });
+  }
+  ~TestLibrary() {
+    stop_library(*library);
+    thread.join();
+  }
+  // Runs one more pass and waits for it.
+  void rescan(bool full = false) {
+    const uint64_t done = library_scans_completed(*library);
+    request_rescan(*library, full);
+    ASSERT_TRUE(wait_for_scans(*library, done + 1, 20s));
+  }
+  void wait_first() { ASSERT_TRUE(wait_for_scans(*library, 1, 20s)); }
+  SnapshotPtr snapshot() { return current_index_snapshot(*library); }
+  std::multiset<std::string> take_probed() {
+    std::lock_guard lock(probed_mutex);
+    return std::exchange(probed, {});
+  }
+};
+
+const index::Capture* by_name(const SnapshotPtr& s, const std::string& filename) {
+  for (const auto& c : s->captures) {
+    if (c.filename == filename) return &c;
+  }
+  return nullptr;
+}
+
+TEST(FolderListing, TimesRoundTowardZeroAndFolderProbe) {
+  EXPECT_EQ(platform::unix_time_to_millis(-1, 998'500'000), -1);
+  EXPECT_EQ(platform::unix_time_to_millis(-2, 500'000'000), -1500);
+  EXPECT_EQ(platform::unix_time_to_millis(1, 999'999'999), 1999);
+  TempFolder root;
+  write_file(root / "file.png", "x");
+  fs::create_directory(root / "dir");
+  fs::create_directory_symlink(root / "dir", root / "dir-link");
+  EXPECT_EQ(platform::probe_folder(root / "dir"), platform::FolderStatus::available);
+  EXPECT_EQ(platform::probe_folder(root / "dir-link"), platform::FolderStatus::available);
+  EXPECT_EQ(platform::probe_folder(root / "file.png"), platform::FolderStatus::not_a_folder);
+  EXPECT_EQ(platform::probe_folder(root / "absent"), platform::FolderStatus::missing);
+  EXPECT_TRUE(platform::read_directory_entries(root / "dir").entries.empty());
+  EXPECT_EQ(platform::read_directory_entries(root / "absent").error, ENOENT);
+}
+
+TEST(FileIds, TextAndFileSystems) {
+  platform::FileId id {};
+  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i + 1);
+  EXPECT_EQ(platform::file_id_text(0x1234ABCD, id), "f000000001234abcd100f0e0d0c0b0a090807060504030201");
+  for (const char* name : {"ext4", "xfs", "btrfs", "f2fs"}) EXPECT_TRUE(platform::supports_file_ids(std::string(name)));
+  for (const char* name : {"tmpfs", "vfat", "nfs", "overlay", ""}) EXPECT_FALSE(platform::supports_file_ids(std::string(name)));
+  EXPECT_FALSE(platform::supports_file_ids(std::nullopt));
+  TempFolder root;
+  const auto volume = platform::volume_identity(root.path());
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(platform::volume_identity(root.path())->serial, volume->serial);
+}
+
+TEST(LibraryScan, EmptyFolderPublishesAnEmptySnapshotOnceAndThenNoChange) {
+  TempFolder root;
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned", "changed:1"}));
+  EXPECT_TRUE(lib.snapshot()->captures.empty());
+  EXPECT_TRUE(lib.snapshot()->projects.empty());
+  EXPECT_EQ(lib.snapshot()->folder_bytes, 0u);
+  EXPECT_TRUE(library_last_scanned_at(*lib.library));
+  lib.rescan();
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
+  EXPECT_EQ(library_revision(*lib.library), 1u);
+}
+
+TEST(LibraryScan, ProjectsAtAnyDepthSkipRulesAndBytes) {
+  TempFolder root;
+  fs::create_directories(root / "Trip/day1/morning");
+  fs::create_directories(root / ".hidden");
+  fs::create_directories(root / "Empty");
+  write_file(root / "loose.png", testing::png_file(1920, 1080));
+  write_file(root / "notes.txt", std::string(5000, 'n'));
+  write_file(root / ".secret.png", testing::png_file(2, 2));
+  write_file(root / ".hidden/in-hidden.png", testing::png_file(2, 2));
+  write_file(root / "Trip/top.jpg", testing::jpeg_file(390, 844));
+  write_file(root / "Trip/day1/morning/deep.pdf", testing::pdf_file({{612, 792, 0}}));
+  write_file(root / "Trip/day1/readme.md", "x");
+  fs::create_symlink(root / "loose.png", root / "link.png");
+  fs::create_directory_symlink(root / "Trip", root / "TripLink");
+
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const SnapshotPtr s = lib.snapshot();
+  ASSERT_EQ(s->captures.size(), 3u);
+  EXPECT_EQ(by_name(s, "loose.png")->project_name, std::nullopt);
+  EXPECT_EQ(by_name(s, "top.jpg")->project_name, "Trip");
+  const index::Capture* deep = by_name(s, "deep.pdf");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep->project_name, "Trip");
+  EXPECT_EQ(deep->page_count, 1u);
+  EXPECT_EQ(deep->path, root / "Trip/day1/morning/deep.pdf");
+  EXPECT_EQ(by_name(s, "loose.png")->inferred_kind, index::CaptureKind::desktop);
+  EXPECT_EQ(by_name(s, "top.jpg")->inferred_kind, index::CaptureKind::mobile);
+  EXPECT_TRUE(std::is_sorted(s->captures.begin(), s->captures.end(),
+                             [](const auto& a, const auto& b) { return a.id < b.id; }));
+
+  std::set<std::string> project_names;
+  for (const auto& p : s->projects) project_names.insert(p.name);
+  EXPECT_EQ(project_names, (std::set<std::string>{"Trip", "Empty"}));
+  for (const auto& p : s->projects) {
+    EXPECT_EQ(p.capture_count, p.name == "Trip" ? 2u : 0u);
+    EXPECT_EQ(p.id.size(), 49u);
+    EXPECT_EQ(p.path, root / p.name);
+  }
+
+  uint64_t expected_bytes = 0;
+  for (const char* counted : {"loose.png", "notes.txt", "Trip/top.jpg", "Trip/day1/morning/deep.pdf", "Trip/day1/readme.md"}) {
+    struct stat st {};
+    ::stat((root / counted).c_str(), &st);
+    expected_bytes += static_cast<uint64_t>(st.st_blocks) * 512;
+  }
+  EXPECT_EQ(s->folder_bytes, expected_bytes);
+  EXPECT_EQ(s->identity, IdentityForm::file_id);
+}
+
+TEST(LibraryScan, MountPointsAreSkipped) {
+  TempFolder root;
+  fs::create_directories(root / "Mounted");
+  if (::mount("tmpfs", (root / "Mounted").c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount here";
+  write_file(root / "Mounted/inside.png", testing::png_file(2, 2));
+  {
+    TestLibrary lib(root.path(), false);
+    lib.wait_first();
+    EXPECT_TRUE(lib.snapshot()->captures.empty());
+    EXPECT_TRUE(lib.snapshot()->projects.empty());
+  }
+  ::umount((root / "Mounted").c_str());
+}
+
+TEST(LibraryScan, FlatLibraryReadsTopLevelImagesOnly) {
+  TempFolder root;
+  fs::create_directories(root / "sub");
+  write_file(root / "sub/inner.png", testing::png_file(2, 2));
+  write_file(root / "doc.pdf", testing::pdf_file({{612, 792, 0}}));
+  write_file(root / "shot.png", testing::png_file(2, 2));
+  TestLibrary lib(root.path(), true);
+  lib.wait_first();
+  const SnapshotPtr s = lib.snapshot();
+  ASSERT_EQ(s->captures.size(), 1u);
+  EXPECT_EQ(s->captures[0].filename, "shot.png");
+  EXPECT_TRUE(s->projects.empty());
+  struct stat a {}, b {};
+  ::stat((root / "doc.pdf").c_str(), &a);
+  ::stat((root / "shot.png").c_str(), &b);
+  EXPECT_EQ(s->folder_bytes, static_cast<uint64_t>(a.st_blocks + b.st_blocks) * 512);
+}
+
+TEST(LibraryScan, IdsSurviveRenameAndMoveButNotDeleteAndRecreate) {
+  TempFolder root;
+  fs::create_directories(root / "P");
+  write_file(root / "a.png", testing::png_file(5, 5));
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const std::string id = lib.snapshot()->captures.at(0).id;
+  ASSERT_EQ(id.size(), 49u);
+  ASSERT_EQ(id[0], 'f');
+  lib.take_probed();
+
+  fs::rename(root / "a.png", root / "P/renamed.png");
+  lib.rescan();
+  ASSERT_EQ(lib.snapshot()->captures.size(), 1u);
+  EXPECT_EQ(lib.snapshot()->captures[0].id, id);
+  EXPECT_EQ(lib.snapshot()->captures[0].project_name, "P");
+  EXPECT_TRUE(lib.take_probed().empty()) << "a moved file keeps its probe result";
+
+  // Deleting and re-creating often reuses the inode number; the handle's generation still tells them apart.
+  fs::remove(root / "P/renamed.png");
+  write_file(root / "P/renamed.png", testing::png_file(5, 5));
+  lib.rescan();
+  ASSERT_EQ(lib.snapshot()->captures.size(), 1u);
+  EXPECT_NE(lib.snapshot()->captures[0].id, id);
+}
+
+TEST(LibraryScan, NamesDifferingInCaseAndHardLinksAreSeparateCaptures) {
+  TempFolder root;
+  fs::create_directories(root / "A");
+  fs::create_directories(root / "B");
+  write_file(root / "Shot.png", testing::png_file(2, 2));
+  write_file(root / "shot.png", testing::png_file(2, 2));
+  write_file(root / "A/x.png", testing::png_file(2, 2));
+  fs::create_hard_link(root / "A/x.png", root / "B/x.png");
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const SnapshotPtr s = lib.snapshot();
+  ASSERT_EQ(s->captures.size(), 4u);
+  std::set<std::string> ids;
+  int path_form = 0;
+  for (const auto& c : s->captures) {
+    ids.insert(c.id);
+    path_form += c.id[0] == 'p';
+  }
+  EXPECT_EQ(ids.size(), 4u);
+  EXPECT_EQ(path_form, 1) << "the second hard link falls back to its path hash";
+}
+
+TEST(LibraryScan, ForcedPathFormAndFileSystemType) {
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  write_file(root / "A.png", testing::png_file(2, 2));
+  LibraryOptions options;
+  options.volume_identity = [](const std::string&) {
+    return std::optional<platform::VolumeIdentity>(platform::VolumeIdentity{7, "vfat"});
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  const SnapshotPtr s = lib.snapshot();
+  EXPECT_EQ(s->identity, IdentityForm::path);
+  ASSERT_EQ(s->captures.size(), 2u);
+  EXPECT_EQ(by_name(s, "a.png")->id, index::path_hash_id(root / "a.png"));
+  EXPECT_NE(by_name(s, "a.png")->id, by_name(s, "A.png")->id);
+
+  fs::rename(root / "a.png", root / "b.png");
+  lib.rescan();
+  EXPECT_EQ(by_name(lib.snapshot(), "b.png")->id, index::path_hash_id(root / "b.png"));
+}
+
+TEST(LibraryScan, OnlyNewOrChangedFilesAreProbedAndAFullRescanProbesAll) {
+  TempFolder root;
+  for (int i = 0; i < 12; ++i) write_file(root / ("f" + std::to_string(i) + ".png"), testing::png_file(2, 2));
+  LibraryOptions options;
+  options.is_online_only = [](const platform::DirectoryEntry& e) { return e.name == "f11.png"; };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  EXPECT_EQ(lib.take_probed().size(), 11u);
+  EXPECT_TRUE(by_name(lib.snapshot(), "f11.png")->is_offline);
+  EXPECT_EQ(by_name(lib.snapshot(), "f11.png")->pixel_width, std::nullopt);
+
+  lib.rescan();
+  EXPECT_TRUE(lib.take_probed().empty());
+
+  write_file(root / "f3.png", testing::png_file(40, 30));
+  write_file(root / "new.png", testing::png_file(2, 2));
+  lib.rescan();
+  EXPECT_EQ(lib.take_probed(), (std::multiset<std::string>{"f3.png", "new.png"}));
+  EXPECT_EQ(by_name(lib.snapshot(), "f3.png")->pixel_width, 40u);
+  lib.log.take();
+
+  lib.rescan(true);
+  EXPECT_EQ(lib.take_probed().size(), 12u);
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
+}
+
+TEST(LibraryScan, AProbeThatAsksForARetryIsRunAgainNextPass) {
+  TempFolder root;
+  write_file(root / "doc.pdf", testing::pdf_file({{612, 792, 0}}));
+  std::atomic<int> calls{0};
+  LibraryOptions options;
+  options.probe = [&](const std::string&, index::CaptureFormat) {
+    index::ProbeResult result;
+    if (++calls == 1) {
+      result.retry = true;
+    } else {
+      result.page_count = 1;
+    }
+    return result;
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  EXPECT_EQ(lib.snapshot()->captures.at(0).page_count, std::nullopt);
+  lib.rescan();
+  EXPECT_EQ(lib.snapshot()->captures.at(0).page_count, 1u);
+  lib.rescan();
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(LibraryScan, MissingFolderReportsUnavailableAndKeepsTheLastSnapshot) {
+  TempFolder parent;
+  const std::string root = parent / "lib";
+  fs::create_directories(root);
+  write_file(root + "/a.png", testing::png_file(2, 2));
+  TestLibrary lib(root, false);
+  lib.wait_first();
+  lib.log.take();
+  fs::remove_all(root);
+  lib.rescan();
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "unavailable:1"}));
+  EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::missing);
+  ASSERT_TRUE(lib.snapshot());
+  EXPECT_EQ(lib.snapshot()->captures.size(), 1u);
+  EXPECT_TRUE(capture_index_lookup(lib.snapshot().get(), lib.snapshot()->captures[0].id));
+
+  write_file(root, "now a file");
+  lib.rescan();
+  EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::not_a_folder);
+}
+
+TEST(LibraryScan, StoppingDuringAPassSendsNothingMore) {
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  std::mutex gate_mutex;
+  std::condition_variable gate_changed;
+  bool probing = false;
+  bool release = false;
+  LibraryOptions options;
+  options.probe = [&](const std::string& path, index::CaptureFormat format) {
+    std::unique_lock lock(gate_mutex);
+    probing = true;
+    gate_changed.notify_all();
+    gate_changed.wait(lock, [&] { return release; });
+    return index::probe_capture_file(path, format);
+  };
+  EventLog log;
+  auto library = std::make_shared<Library>(root.path(), false, log.sink(), options);
+  std::thread thread([library] { run_library_scanner(library); });
+  {
+    std::unique_lock lock(gate_mutex);
+    gate_changed.wait(lock, [&] { return probing; });
+  }
+  stop_library(*library);
+  {
+    std::lock_guard lock(gate_mutex);
+    release = true;
+  }
+  gate_changed.notify_all();
+  thread.join();
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"scanning:true"}));
+  EXPECT_FALSE(current_index_snapshot(*library));
+}
+
+TEST(LibraryScan, RequestsDuringAPassCauseExactlyOneMorePass) {
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  std::mutex gate_mutex;
+  std::condition_variable gate_changed;
+  int entered = 0;
+  bool release = false;
+  LibraryOptions options;
+  options.probe = [&](const std::string& path, index::CaptureFormat format) {
+    std::unique_lock lock(gate_mutex);
+    ++entered;
+    gate_changed.notify_all();
+    gate_changed.wait(lock, [&] { return release; });
+    return index::probe_capture_file(path, format);
+  };
+  TestLibrary lib(root.path(), false, options);
+  {
+    std::unique_lock lock(gate_mutex);
+    gate_changed.wait(lock, [&] { return entered == 1; });
+  }
+  for (int i = 0; i < 5; ++i) request_rescan(*lib.library, i == 2);
+  {
+    std::lock_guard lock(gate_mutex);
+    release = true;
+  }
+  gate_changed.notify_all();
+  ASSERT_TRUE(wait_for_scans(*lib.library, 2, 20s));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(library_scans_completed(*lib.library), 2u);
+  EXPECT_EQ(entered, 2) << "the full request made the second pass probe again";
+}
+
+TEST(LibraryScan, RescanIfStale) {
+  TempFolder root;
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  rescan_if_stale(*lib.library, 3600);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(library_scans_completed(*lib.library), 1u);
+  rescan_if_stale(*lib.library, 0);
+  EXPECT_TRUE(wait_for_scans(*lib.library, 2, 20s));
+}
+
+TEST(LibraryHandle, StartsScansAndWatchesUntilStopped) {
+  TempFolder root;
+  EventLog log;
+  auto handle = LibraryHandle::start(root.path(), false, log.sink());
+  ASSERT_TRUE(wait_for_scans(handle->library(), 1, 20s));
+  EXPECT_TRUE(handle->has_watcher());
+  ASSERT_TRUE(ready_captures_snapshot(*handle));
+  EXPECT_TRUE(ready_captures_snapshot(*handle)->empty());
+  auto library = handle->shared_library();
+  handle.reset();
+  EXPECT_TRUE(wait_library_stopped(*library, 20s));
+  EXPECT_TRUE(library_is_closing(*library));
+
+  EventLog missing_log;
+  auto missing = LibraryHandle::start(root / "absent", false, missing_log.sink());
+  ASSERT_TRUE(wait_for_scans(missing->library(), 1, 20s));
+  EXPECT_FALSE(missing->has_watcher());
+  EXPECT_FALSE(ready_captures_snapshot(*missing));
+  auto missing_library = missing->shared_library();
+  missing.reset();
+  EXPECT_TRUE(wait_library_stopped(*missing_library, 20s));
+}
+
+}  // namespace
+}  // namespace glimbra::library
