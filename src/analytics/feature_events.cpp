@@ -1,0 +1,35 @@
+#include "analytics/feature_events.h"
+
+namespace glimbra {
+
+Json statistics_event(const char* name, Json props) {
+  Json event = Json::object();
+  event["name"] = name;
+  event["props"] = std::move(props);
+  return event;
+}
+
+Json error_shown_event(const char* area, const char* code) {
+  return statistics_event("error_shown", {{"area", area}, {"code", code}});
+}
+
+void record_statistics(const StatisticsRecorder& recorder, const Json& event, std::uint32_t count) {
+  if (count > 0 && recorder) recorder(event, count);
+}
+
+std::optional<std::string> parse_analytics_method(const std::optional<std::string>& via) {
+  if (!via) return std::nullopt;
+  for (const char* method : {"menu", "drag", "keyboard", "inspector", "duplicates"}) {
+    if (*via == method) return *via;
+  }
+  return std::nullopt;
+}
+
+void track_collection_membership(const StatisticsRecorder& recorder, const char* action,
+                                 const std::optional<std::string>& via, std::uint32_t count) {
+  if (!via || (*via != "menu" && *via != "inspector" && *via != "drag")) return;
+  record_statistics(recorder, statistics_event("collection_membership_changed", {{"action", action}, {"via", *via}}),
+                    count);
+}
+
+}  // namespace glimbra

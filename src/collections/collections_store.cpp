@@ -1,0 +1,126 @@
+#include "collections/collections_store.h"
+
+#include "platform/os_error.h"
+#include "stores/store_json.h"
+
+namespace glimbra {
+
+namespace {
+
+// Repeated keys are not an error in this file: the last one counts.
+StoreJsonLimits collections_json_limits() {
+  StoreJsonLimits limits;
+  limits.refuse_duplicates_to_depth = 0;
+  return limits;
+}
+
+}  // namespace
+
+std::string collection_error_text(const CollectionError& error) {
+  switch (error.kind) {
+    case CollectionError::Kind::EmptyName:
+      return "Please enter a name for the Collection.";
+    case CollectionError::Kind::NameTaken:
+      return "A Collection named \u201C" + error.text + "\u201D already exists.";
+    case CollectionError::Kind::NotFound:
+      return "That Collection no longer exists.";
+    case CollectionError::Kind::Message:
+      return error.text;
+  }
+  return error.text;
+}
+
+CollectionError collections_save_failure(const std::error_code& error) {
+  return CollectionError::message("Your Collections could not be saved: " + platform::os_error_text(error));
+}
+
+std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path) {
+  StoreRead read = read_store_file(path);
+  if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
+  std::vector<Collection> collections;
+  const auto* bytes = std::get_if<std::string>(&read);
+  if (bytes == nullptr) return collections;
+
+  const std::optional<Json> document = parse_store_json(*bytes, collections_json_limits());
+  const Json* list = nullptr;
+  if (document && document->is_object()) {
+    const auto found = document->find("collections");
+    if (found != document->end() && found->is_array()) list = &*found;
+  }
+  if (list == nullptr) {
+    set_aside_corrupt_store(path, kCollectionsStoreName);
+    return collections;
+  }
+  for (const Json& element : *list) {
+    if (std::optional<Collection> collection = parse_collection(element)) collections.push_back(std::move(*collection));
+  }
+  return collections;
+}
+
+CollectionsStore::CollectionsStore(std::filesystem::path path_in) : path(std::move(path_in)) {
+  auto loaded = load_collections_store(path);
+  if (auto* list = std::get_if<std::vector<Collection>>(&loaded)) {
+    collections = std::move(*list);
+    sort_collections_by_name(collections);
+  } else {
+    read_problem = std::get<StoreProblem>(loaded);
+  }
+}
+
+std::optional<std::string> ensure_collections_loaded(CollectionsStore& store) {
+  std::lock_guard load_lock(store.load_mutex);
+  if (!store.read_problem) return std::nullopt;
+  auto loaded = load_collections_store(store.path);
+  if (auto* problem = std::get_if<StoreProblem>(&loaded)) {
+    store.read_problem = *problem;
+    return read_problem_text(kCollectionsNoun, *problem);
+  }
+  auto& list = std::get<std::vector<Collection>>(loaded);
+  sort_collections_by_name(list);
+  {
+    std::lock_guard list_lock(store.list_mutex);
+    store.collections = std::move(list);
+  }
+  store.read_problem.reset();
+  return std::nullopt;
+}
+
+std::optional<StoreProblem> collections_read_problem(CollectionsStore& store) {
+  std::lock_guard load_lock(store.load_mutex);
+  return store.read_problem;
+}
+
+std::string collections_store_text(const std::vector<Collection>& collections) {
+  Json list = Json::array();
+  for (const Collection& collection : collections) list.push_back(serialize_collection(collection));
+  Json document = Json::object();
+  write_store_version(document);
+  document["collections"] = std::move(list);
+  return pretty_json_text(document);
+}
+
+std::error_code write_collections_store(const std::filesystem::path& path, const std::vector<Collection>& collections) {
+  return write_store_atomically(path, collections_store_text(collections));
+}
+
+std::vector<Collection> collections_snapshot(CollectionsStore& store) {
+  ensure_collections_loaded(store);
+  std::lock_guard list_lock(store.list_mutex);
+  return store.collections;
+}
+
+std::optional<CollectionError> edit_collections(CollectionsStore& store, const CollectionsChange& change) {
+  if (auto problem = ensure_collections_loaded(store)) return CollectionError::message(std::move(*problem));
+  std::lock_guard list_lock(store.list_mutex);
+  std::vector<Collection> copy = store.collections;
+  if (auto failure = change(copy)) return failure;
+  sort_collections_by_name(copy);
+  if (collections_equal(copy, store.collections)) return std::nullopt;
+  if (const std::error_code error = write_collections_store(store.path, copy)) {
+    return collections_save_failure(error);
+  }
+  store.collections = std::move(copy);
+  return std::nullopt;
+}
+
+}  // namespace glimbra

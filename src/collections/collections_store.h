@@ -1,0 +1,77 @@
+// The collections of the application state and collections.json: loading, the read problem, and the one
+// edit procedure by which every change is made and written.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "collections/collection.h"
+#include "stores/store_file.h"
+
+namespace glimbra {
+
+inline constexpr std::string_view kCollectionsStoreName = "collections";
+
+// Why a collection edit failed.
+struct CollectionError {
+  enum class Kind { EmptyName, NameTaken, NotFound, Message };
+  Kind kind;
+  std::string text;  // the name for NameTaken, the finished sentence for Message
+
+  static CollectionError empty_name() { return {Kind::EmptyName, {}}; }
+  static CollectionError name_taken(std::string name) { return {Kind::NameTaken, std::move(name)}; }
+  static CollectionError not_found() { return {Kind::NotFound, {}}; }
+  static CollectionError message(std::string text) { return {Kind::Message, std::move(text)}; }
+};
+
+std::string collection_error_text(const CollectionError& error);
+
+// "Your Collections could not be saved: {error}" for a failed write.
+CollectionError collections_save_failure(const std::error_code& error);
+
+struct CollectionsStore {
+  // Reads the file; a read problem leaves the list empty and the store unreadable.
+  explicit CollectionsStore(std::filesystem::path path);
+
+  const std::filesystem::path path;
+
+  // Guards `read_problem` and every reading of the file; taken before `list_mutex`, never after it.
+  std::mutex load_mutex;
+  std::optional<StoreProblem> read_problem;
+
+  // Guards the list, which is always sorted by name; held by an edit through its file write.
+  std::mutex list_mutex;
+  std::vector<Collection> collections;
+};
+
+// The collections in file order; a missing file gives none; a file that is not an object holding a
+// "collections" array is set aside and gives none; collections that do not read are dropped.
+std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path);
+
+// Success (empty) or the read-problem text; reads the file again only while it could not be read.
+std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
+
+// The current read problem, without reading the file; none while the store is readable.
+std::optional<StoreProblem> collections_read_problem(CollectionsStore& store);
+
+// The whole file text, pretty-printed, "version" first.
+std::string collections_store_text(const std::vector<Collection>& collections);
+
+std::error_code write_collections_store(const std::filesystem::path& path, const std::vector<Collection>& collections);
+
+// A copy of the list, after one chance to read an unreadable file again.
+std::vector<Collection> collections_snapshot(CollectionsStore& store);
+
+// A change applied to a copy of the list: nothing on success, or why the edit fails.
+using CollectionsChange = std::function<std::optional<CollectionError>(std::vector<Collection>& collections)>;
+
+// Applies the change to a copy, sorts it, and when it differs from the list writes it and only then puts
+// it in place; the list mutex is held throughout.
+std::optional<CollectionError> edit_collections(CollectionsStore& store, const CollectionsChange& change);
+
+}  // namespace glimbra

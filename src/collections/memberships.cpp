@@ -1,0 +1,170 @@
+#include "collections/memberships.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "lib/args.h"
+#include "lib/clock.h"
+
+namespace glimbra {
+
+namespace {
+
+constexpr const char* kRuleCollectionMissing = "the Collection this rule adds captures to no longer exists";
+
+Collection* find_collection(std::vector<Collection>& collections, const std::string& id) {
+  for (Collection& collection : collections) {
+    if (collection.id == id) return &collection;
+  }
+  return nullptr;
+}
+
+// The common frame of collection_add and collection_remove: read the arguments, make the edit, report.
+CommandResult change_membership(CollectionsStore& store, const StatisticsRecorder& record, const Json& args,
+                                const char* command, const char* action,
+                                std::uint32_t (*change)(Collection&, const std::vector<std::string>&)) {
+  CommandArgs read(command, args);
+  const std::string id = read.text("id");
+  const std::vector<std::string> capture_ids = read.texts("captureIds");
+  const std::optional<std::string> via = read.optional_text("via");
+  if (!read.ok()) return read.failure();
+
+  std::uint32_t changed = 0;
+  const auto failure = edit_collections(store, [&](std::vector<Collection>& collections) -> std::optional<CollectionError> {
+    Collection* collection = find_collection(collections, id);
+    if (collection == nullptr) return CollectionError::not_found();
+    changed = change(*collection, capture_ids);
+    return std::nullopt;
+  });
+  if (failure) {
+    record_statistics(record, error_shown_event("organise", "collection_failed"));
+    return CommandResult::failure(collection_error_text(*failure));
+  }
+  track_collection_membership(record, action, via, changed);
+  return CommandResult::success(changed);
+}
+
+std::uint32_t add_members(Collection& collection, const std::vector<std::string>& capture_ids) {
+  std::unordered_set<std::string> present;
+  for (const Member& member : collection.members) present.insert(member.captureId);
+  const std::int64_t now = unix_time_millis();
+  std::vector<Member> added;
+  for (const std::string& capture_id : capture_ids) {
+    if (present.insert(capture_id).second) added.push_back({capture_id, now});
+  }
+  collection.members.insert(collection.members.begin(), added.begin(), added.end());
+  return static_cast<std::uint32_t>(added.size());
+}
+
+std::uint32_t remove_members(Collection& collection, const std::vector<std::string>& capture_ids) {
+  const std::unordered_set<std::string> removed(capture_ids.begin(), capture_ids.end());
+  const auto before = collection.members.size();
+  std::erase_if(collection.members, [&](const Member& member) { return removed.contains(member.captureId); });
+  return static_cast<std::uint32_t>(before - collection.members.size());
+}
+
+}  // namespace
+
+CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
+  return change_membership(store, record, args, "collection_add", "added", add_members);
+}
+
+CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
+  return change_membership(store, record, args, "collection_remove", "removed", remove_members);
+}
+
+std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& store,
+                                                             const std::vector<CollectionAddRequest>& requests) {
+  std::vector<CollectionAddOutcome> outcomes(requests.size());
+  const auto fail_all = [&](const std::string& text) {
+    for (auto& outcome : outcomes) outcome = {false, text, false};
+  };
+  if (auto problem = ensure_collections_loaded(store)) {
+    fail_all(*problem);
+    return outcomes;
+  }
+  std::lock_guard list_lock(store.list_mutex);
+  std::vector<Collection> copy = store.collections;
+  const std::int64_t now = unix_time_millis();
+
+  // Per collection (by position in the copy): the capture ids present or queued, and the queue.
+  std::map<std::size_t, std::pair<std::unordered_set<std::string>, std::vector<Member>>> queued;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const auto found = std::find_if(copy.begin(), copy.end(),
+                                     [&](const Collection& c) { return c.id == requests[i].collection_id; });
+    if (found == copy.end()) {
+      outcomes[i] = {false, kRuleCollectionMissing, true};
+      continue;
+    }
+    const auto position = static_cast<std::size_t>(found - copy.begin());
+    auto [slot, first_time] = queued.try_emplace(position);
+    auto& [present, members] = slot->second;
+    if (first_time) {
+      for (const Member& member : found->members) present.insert(member.captureId);
+    }
+    if (present.insert(requests[i].capture_id).second) members.push_back({requests[i].capture_id, now});
+  }
+  for (auto& [position, entry] : queued) {
+    auto& members = copy[position].members;
+    members.insert(members.begin(), entry.second.rbegin(), entry.second.rend());
+  }
+
+  sort_collections_by_name(copy);
+  if (collections_equal(copy, store.collections)) return outcomes;
+  if (const std::error_code error = write_collections_store(store.path, copy)) {
+    fail_all(collection_error_text(collections_save_failure(error)));
+    return outcomes;
+  }
+  store.collections = std::move(copy);
+  return outcomes;
+}
+
+std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
+                                         const std::string& old_id, const std::string& new_id) {
+  if (old_id == new_id) return std::nullopt;
+  if (auto problem = carry_capture_metadata(metadata, old_id, new_id)) return problem;
+  const auto failure = edit_collections(collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
+    for (Collection& collection : list) {
+      auto& members = collection.members;
+      const bool has_new = std::any_of(members.begin(), members.end(),
+                                       [&](const Member& member) { return member.captureId == new_id; });
+      if (has_new) {
+        std::erase_if(members, [&](const Member& member) { return member.captureId == old_id; });
+      } else {
+        for (Member& member : members) {
+          if (member.captureId == old_id) member.captureId = new_id;
+        }
+      }
+    }
+    return std::nullopt;
+  });
+  if (failure) return collection_error_text(*failure);
+  return std::nullopt;
+}
+
+void remove_captures_from_collections(CollectionsStore& store, const std::string& capture_id) {
+  edit_collections(store, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
+    for (Collection& collection : list) {
+      std::erase_if(collection.members, [&](const Member& member) { return member.captureId == capture_id; });
+    }
+    return std::nullopt;
+  });
+}
+
+std::optional<std::string> rule_context_find_project(const std::vector<RuleContextProject>& projects,
+                                                     const std::optional<std::string>& project_id,
+                                                     const std::string& project_name) {
+  for (const RuleContextProject& project : projects) {
+    if (project_id ? project.id == *project_id : project.name == project_name) return project.name;
+  }
+  return std::nullopt;
+}
+
+bool rule_context_collection_exists(CollectionsStore& store, const std::string& collection_id) {
+  std::lock_guard list_lock(store.list_mutex);
+  return std::any_of(store.collections.begin(), store.collections.end(),
+                     [&](const Collection& collection) { return collection.id == collection_id; });
+}
+
+}  // namespace glimbra

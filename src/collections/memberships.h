@@ -1,0 +1,56 @@
+// Putting captures into collections and taking them out, and keeping memberships (and metadata records)
+// with a capture whose id changed or that went to the Recycle Bin.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analytics/feature_events.h"
+#include "collections/collections_store.h"
+#include "lib/host.h"
+#include "metadata/metadata_store.h"
+
+namespace glimbra {
+
+CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
+CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
+
+struct CollectionAddRequest {
+  std::string collection_id;
+  std::string capture_id;
+};
+
+struct CollectionAddOutcome {
+  bool ok = true;
+  std::string error;
+  bool collection_missing = false;  // the failure is that the collection does not exist
+};
+
+// One edit for all pairs (the rules run's "add to collection" actions); one outcome per pair, in order.
+std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& store,
+                                                             const std::vector<CollectionAddRequest>& requests);
+
+// After a move or rename gave a capture a new id: its record, then its memberships follow it. The two
+// stores are never locked together. Success (empty) or the failure text.
+std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
+                                         const std::string& old_id, const std::string& new_id);
+
+// Drops the capture from every collection; failures are not reported.
+void remove_captures_from_collections(CollectionsStore& store, const std::string& capture_id);
+
+// A project of the Glimbra folder as a rules run knows it.
+struct RuleContextProject {
+  std::string id;
+  std::string name;
+};
+
+// The project's current name: by id when one is given (the name is then not used), else by exact name.
+std::optional<std::string> rule_context_find_project(const std::vector<RuleContextProject>& projects,
+                                                     const std::optional<std::string>& project_id,
+                                                     const std::string& project_name);
+
+// Whether the list in memory holds a collection with the id; the file is not read again.
+bool rule_context_collection_exists(CollectionsStore& store, const std::string& collection_id);
+
+}  // namespace glimbra

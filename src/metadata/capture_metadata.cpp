@@ -1,0 +1,199 @@
+#include "metadata/capture_metadata.h"
+
+#include <array>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
+#include "lib/args.h"
+#include "lib/text_trim.h"
+#include "lib/unicode_case.h"
+
+namespace glimbra {
+
+namespace {
+
+constexpr std::array<std::string_view, 19> kIcons = {
+    "code",  "star",   "book",    "house",    "globe",     "image",     "heart",      "music",       "folder",
+    "camera", "rocket", "palette", "bookmark", "briefcase", "lightbulb", "buildings", "storefront", "shoppingBag",
+    "gameController"};
+
+constexpr std::array<std::string_view, 8> kColors = {"teal",   "blue",   "pink",   "grey",
+                                                     "green", "purple", "orange", "yellow"};
+
+template <std::size_t N>
+bool is_one_of(const std::array<std::string_view, N>& names, const std::string& text) {
+  for (std::string_view name : names) {
+    if (name == text) return true;
+  }
+  return false;
+}
+
+constexpr const char* kRecordName = "struct CaptureMetadata";
+
+bool read_bool(const Json& value, bool& out, std::string& error) {
+  if (!value.is_boolean()) {
+    error = json_type_mismatch(value, "a boolean");
+    return false;
+  }
+  out = value.get<bool>();
+  return true;
+}
+
+bool read_text(const Json& value, std::string& out, std::string& error) {
+  if (!value.is_string()) {
+    error = json_type_mismatch(value, "a string");
+    return false;
+  }
+  out = value.get<std::string>();
+  return true;
+}
+
+bool read_texts(const Json& value, std::vector<std::string>& out, std::string& error) {
+  if (!value.is_array()) {
+    error = json_type_mismatch(value, "a sequence");
+    return false;
+  }
+  out.clear();
+  out.reserve(value.size());
+  for (const Json& element : value) {
+    if (!element.is_string()) {
+      error = json_type_mismatch(element, "a string");
+      return false;
+    }
+    out.push_back(element.get<std::string>());
+  }
+  return true;
+}
+
+// null gives none; an integer within the signed 64-bit range gives it; anything else is refused.
+bool read_optional_millis(const Json& value, std::optional<std::int64_t>& out, std::string& error) {
+  if (value.is_null()) {
+    out.reset();
+    return true;
+  }
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      error = "invalid value: integer `" + value.dump() + "`, expected i64";
+      return false;
+    }
+    out = static_cast<std::int64_t>(number);
+    return true;
+  }
+  if (value.is_number_integer()) {
+    out = value.get<std::int64_t>();
+    return true;
+  }
+  error = json_type_mismatch(value, "i64");
+  return false;
+}
+
+}  // namespace
+
+const char* serialize_capture_kind(CaptureKind kind) {
+  switch (kind) {
+    case CaptureKind::Desktop:
+      return "desktop";
+    case CaptureKind::Mobile:
+      return "mobile";
+    case CaptureKind::SelectedArea:
+      return "selectedArea";
+  }
+  return "desktop";
+}
+
+std::optional<CaptureKind> parse_capture_kind(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (text == "desktop") return CaptureKind::Desktop;
+  if (text == "mobile") return CaptureKind::Mobile;
+  if (text == "selectedArea") return CaptureKind::SelectedArea;
+  return std::nullopt;
+}
+
+bool is_empty_record(const CaptureMetadata& record) { return record == CaptureMetadata{}; }
+
+CaptureMetadata normalize_tags(CaptureMetadata record) {
+  std::vector<std::string> kept;
+  std::unordered_set<std::string> seen;
+  for (const std::string& tag : record.tags) {
+    const std::string_view trimmed = trim_white_space(tag);
+    if (trimmed.empty()) continue;
+    if (!seen.insert(unicode::to_lower(trimmed)).second) continue;
+    kept.emplace_back(trimmed);
+  }
+  record.tags = std::move(kept);
+  return record;
+}
+
+ProjectAppearance normalize_appearance_name(ProjectAppearance appearance) {
+  if (!is_one_of(kIcons, appearance.icon)) appearance.icon = "folder";
+  if (!is_one_of(kColors, appearance.color)) appearance.color = "teal";
+  return appearance;
+}
+
+std::optional<CaptureMetadata> parse_capture_metadata(const Json& value, std::string& error) {
+  if (!value.is_object()) {
+    error = json_type_mismatch(value, kRecordName);
+    return std::nullopt;
+  }
+  CaptureMetadata record;
+  for (const auto& [key, field] : value.items()) {
+    bool read = true;
+    if (key == "isFavorite") {
+      read = read_bool(field, record.isFavorite, error);
+    } else if (key == "tags") {
+      read = read_texts(field, record.tags, error);
+    } else if (key == "notes") {
+      read = read_text(field, record.notes, error);
+    } else if (key == "sourceURL") {
+      read = read_text(field, record.sourceURL, error);
+    } else if (key == "viewport") {
+      read = read_text(field, record.viewport, error);
+    } else if (key == "kind") {
+      record.kind = parse_capture_kind(field);
+    } else if (key == "lastViewedAt") {
+      read = read_optional_millis(field, record.lastViewedAt, error);
+    } else if (key == "appliedRuleIDs") {
+      read = read_texts(field, record.appliedRuleIDs, error);
+    } else if (key == "strandedCopy") {
+      read = read_text(field, record.strandedCopy, error);
+    }
+    if (!read) return std::nullopt;
+  }
+  return record;
+}
+
+Json serialize_capture_metadata(const CaptureMetadata& record) {
+  Json out = Json::object();
+  out["isFavorite"] = record.isFavorite;
+  out["tags"] = record.tags;
+  out["notes"] = record.notes;
+  out["sourceURL"] = record.sourceURL;
+  out["viewport"] = record.viewport;
+  if (record.kind) out["kind"] = serialize_capture_kind(*record.kind);
+  if (record.lastViewedAt) out["lastViewedAt"] = *record.lastViewedAt;
+  if (!record.appliedRuleIDs.empty()) out["appliedRuleIDs"] = record.appliedRuleIDs;
+  if (!record.strandedCopy.empty()) out["strandedCopy"] = record.strandedCopy;
+  return out;
+}
+
+std::optional<ProjectAppearance> parse_project_appearance(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto icon = value.find("icon");
+  const auto color = value.find("color");
+  if (icon == value.end() || color == value.end() || !icon->is_string() || !color->is_string()) {
+    return std::nullopt;
+  }
+  return ProjectAppearance{icon->get<std::string>(), color->get<std::string>()};
+}
+
+Json serialize_project_appearance(const ProjectAppearance& appearance) {
+  Json out = Json::object();
+  out["icon"] = appearance.icon;
+  out["color"] = appearance.color;
+  return out;
+}
+
+}  // namespace glimbra

@@ -1,0 +1,121 @@
+#include "metadata/metadata_commands.h"
+
+#include <utility>
+#include <vector>
+
+#include "lib/args.h"
+
+namespace glimbra {
+
+namespace {
+
+using MetadataEntries = std::vector<std::pair<std::string, CaptureMetadata>>;
+
+constexpr const char* kNotACapture = "Not a capture.";
+
+std::optional<MetadataEntries> read_metadata_entries(const Json& value, std::string& error) {
+  if (!value.is_array()) {
+    error = json_type_mismatch(value, "a sequence");
+    return std::nullopt;
+  }
+  MetadataEntries entries;
+  entries.reserve(value.size());
+  for (const Json& pair : value) {
+    if (!pair.is_array()) {
+      error = json_type_mismatch(pair, "a tuple of size 2");
+      return std::nullopt;
+    }
+    if (pair.size() != 2) {
+      error = "invalid length " + std::to_string(pair.size()) + ", expected a tuple of size 2";
+      return std::nullopt;
+    }
+    if (!pair[0].is_string()) {
+      error = json_type_mismatch(pair[0], "a string");
+      return std::nullopt;
+    }
+    std::optional<CaptureMetadata> record = parse_capture_metadata(pair[1], error);
+    if (!record) return std::nullopt;
+    entries.emplace_back(pair[0].get<std::string>(), std::move(*record));
+  }
+  return entries;
+}
+
+Json metadata_save_failed() { return error_shown_event("library", "metadata_save_failed"); }
+
+Json organised(const char* action, const std::string& via) {
+  return statistics_event("capture_organised", {{"action", action}, {"via", via}});
+}
+
+}  // namespace
+
+bool is_capture_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit) return false;
+  }
+  return true;
+}
+
+CommandResult metadata_all(MetadataStore& store) {
+  Json reply = Json::object();
+  auto& entries = reply.get_ref<Json::object_t&>();
+  const CaptureRecords records = metadata_all_records(store);
+  entries.reserve(records.size());
+  for (const auto& [id, record] : records) entries.Container::emplace_back(id, serialize_capture_metadata(record));
+  return CommandResult::success(std::move(reply));
+}
+
+CommandResult metadata_set(MetadataStore& store, const StatisticsRecorder& record, const Json& args) {
+  CommandArgs read("metadata_set", args);
+  const std::string id = read.text("id");
+  CaptureMetadata metadata = read.record<CaptureMetadata>("metadata", parse_capture_metadata);
+  const std::optional<std::string> via = read.optional_text("via");
+  if (!read.ok()) return read.failure();
+
+  if (!is_capture_id(id)) return CommandResult::failure(kNotACapture);
+  const bool was_favorite = metadata_get(store, id).isFavorite;
+  MetadataSetOutcome outcome = metadata_set_one(store, id, std::move(metadata));
+  if (!outcome.stored) {
+    record_statistics(record, metadata_save_failed());
+    return CommandResult::failure(std::move(outcome.error));
+  }
+  if (const auto method = parse_analytics_method(via)) {
+    if (!was_favorite && outcome.stored->isFavorite) record_statistics(record, organised("favourited", *method));
+    if (was_favorite && !outcome.stored->isFavorite) record_statistics(record, organised("unfavourited", *method));
+  }
+  return CommandResult::success(serialize_capture_metadata(*outcome.stored));
+}
+
+CommandResult metadata_set_many(MetadataStore& store, const StatisticsRecorder& record, const Json& args) {
+  CommandArgs read("metadata_set_many", args);
+  MetadataEntries entries = read.record<MetadataEntries>("entries", read_metadata_entries);
+  const std::optional<std::string> via = read.optional_text("via");
+  if (!read.ok()) return read.failure();
+
+  if (auto problem = ensure_metadata_loaded(store)) {
+    record_statistics(record, metadata_save_failed());
+    return CommandResult::failure(std::move(*problem));
+  }
+  std::uint32_t favourited = 0;
+  std::uint32_t unfavourited = 0;
+  for (auto& [id, metadata] : entries) {
+    if (!is_capture_id(id)) continue;
+    const bool was_favorite = metadata_get(store, id).isFavorite;
+    MetadataSetOutcome outcome = metadata_set_one(store, id, std::move(metadata));
+    if (!outcome.stored) {
+      record_statistics(record, metadata_save_failed());
+      return CommandResult::failure(std::move(outcome.error));
+    }
+    if (!was_favorite && outcome.stored->isFavorite) ++favourited;
+    if (was_favorite && !outcome.stored->isFavorite) ++unfavourited;
+  }
+  if (const auto method = parse_analytics_method(via)) {
+    record_statistics(record, organised("favourited", *method), favourited);
+    record_statistics(record, organised("unfavourited", *method), unfavourited);
+  }
+  return CommandResult::success(nullptr);
+}
+
+}  // namespace glimbra

@@ -1,0 +1,36 @@
+// library-metadata.json: the capture records and project looks on disk, read leniently per entry.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <variant>
+
+#include "metadata/capture_metadata.h"
+#include "stores/store_file.h"
+
+namespace glimbra {
+
+inline constexpr std::string_view kMetadataStoreName = "library-metadata";
+
+using CaptureRecords = std::unordered_map<std::string, CaptureMetadata>;
+using ProjectLooks = std::unordered_map<std::string, ProjectAppearance>;
+
+struct MetadataMaps {
+  CaptureRecords captures;
+  ProjectLooks projects;
+};
+
+// The maps of the file; a missing file gives empty maps; a file that reads but is not an object holding a
+// "captures" object is set aside and gives empty maps; entries that do not read are dropped.
+std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesystem::path& path);
+
+// The whole file text, pretty-printed, "version" first.
+std::string metadata_store_text(const CaptureRecords& captures, const ProjectLooks& projects);
+
+// Writes the whole file atomically; the error of the write, empty on success.
+std::error_code write_metadata_store(const std::filesystem::path& path, const CaptureRecords& captures,
+                                     const ProjectLooks& projects);
+
+}  // namespace glimbra

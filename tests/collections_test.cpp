@@ -1,0 +1,496 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collections/collection.h"
+#include "collections/collection_commands.h"
+#include "collections/collections_store.h"
+#include "collections/memberships.h"
+#include "platform/file_calls.h"
+#include "stores/store_json.h"
+#include "support/temp_folder.h"
+
+using namespace glimbra;
+using glimbra::testing::golden;
+using glimbra::testing::read_file;
+using glimbra::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+using CollectionsFile = glimbra::testing::TempFolderTest;
+using CollectionsStoreTest = glimbra::testing::TempFolderTest;
+using CollectionCommands = glimbra::testing::TempFolderTest;
+using Memberships = glimbra::testing::TempFolderTest;
+
+std::string list_text(const std::vector<Collection>& collections) {
+  Json list = Json::array();
+  for (const Collection& collection : collections) list.push_back(serialize_collection(collection));
+  return compact_json_text(list);
+}
+
+std::vector<std::string> names(const std::vector<Collection>& collections) {
+  std::vector<std::string> out;
+  for (const Collection& collection : collections) out.push_back(collection.name);
+  return out;
+}
+
+std::vector<std::string> member_ids(const Collection& collection) {
+  std::vector<std::string> out;
+  for (const Member& member : collection.members) out.push_back(member.captureId);
+  return out;
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+Collection collection(std::string id, std::string name, std::vector<Member> members = {}) {
+  return {std::move(id), std::move(name), "folder", "teal", 1, std::move(members)};
+}
+
+// A store whose file holds the given collections.
+void seed(const fs::path& path, const std::vector<Collection>& collections) {
+  ASSERT_FALSE(write_collections_store(path, collections));
+}
+
+struct RecordedEvents {
+  std::vector<std::pair<std::string, std::uint32_t>> events;
+  StatisticsRecorder recorder() {
+    return [this](const Json& event, std::uint32_t count) { events.emplace_back(compact_json_text(event), count); };
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& [event, count] : events) out.push_back(event + " x" + std::to_string(count));
+    return out;
+  }
+};
+
+// Renames fail with EIO: every store write fails at its last step.
+platform::FileCalls renames_fail() {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.rename = [](const char*, const char*) {
+    errno = EIO;
+    return -1;
+  };
+  return calls;
+}
+
+platform::FileCalls reads_denied() {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.open = [](const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      errno = EACCES;
+      return -1;
+    }
+    return platform::system_file_calls().open(path, flags, mode);
+  };
+  return calls;
+}
+
+const std::string kFailed = R"({"name":"error_shown","props":{"area":"organise","code":"collection_failed"}} x1)";
+
+}  // namespace
+
+TEST_F(CollectionsFile, LoaderTable) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::string list;
+    bool set_aside;
+  };
+  const std::string good = R"({"id":"c1","name":"A","icon":"star","color":"blue","createdAt":5,"members":[]})";
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, "[]", false},
+      {"zero bytes", "", "[]", true},
+      {"empty object", "{}", "[]", true},
+      {"collections null", R"({"collections":null})", "[]", true},
+      {"collections an object", R"({"collections":{}})", "[]", true},
+      {"not an object", "[]", "[]", true},
+      {"text after", R"({"collections":[]}])", "[]", true},
+      {"version ignored", R"({"version":"x","collections":[],"other":1})", "[]", false},
+      {"second lacks members",
+       R"({"collections":[)" + good +
+           R"(,{"id":"c2","name":"B","icon":"star","color":"blue","createdAt":5},{"id":"c3","name":"C","icon":"x","color":"y","createdAt":-7,"members":[],"extra":true}]})",
+       R"([)" + good + R"(,{"id":"c3","name":"C","icon":"folder","color":"teal","createdAt":-7,"members":[]}])", false},
+      {"bad fields drop the collection",
+       R"({"collections":[{"id":"c2","name":"B","icon":"star","color":"blue","createdAt":1.5,"members":[]},
+           {"id":"c3","name":"C","icon":"star","color":"blue","createdAt":9223372036854775808,"members":[]},
+           {"id":"c4","name":"D","icon":"star","color":"blue","createdAt":1,"members":[{"captureId":"a","addedAt":"1"}]},
+           {"id":"c5","name":"E","icon":"star","color":"blue","createdAt":1,"members":["a"]},
+           {"id":6,"name":"F","icon":"star","color":"blue","createdAt":1,"members":[]},
+           {"ID":"c7","name":"G","icon":"star","color":"blue","createdAt":1,"members":[]},
+           )" + good + "]}",
+       "[" + good + "]", false},
+      {"repeated member and odd names kept",
+       R"({"collections":[{"id":"x","name":"  spaced ","icon":"spaceship","color":"mauve","createdAt":0,
+           "members":[{"captureId":"a","addedAt":1},{"captureId":"b","addedAt":2},{"captureId":"a","addedAt":3}]},
+           {"id":"x","name":"  spaced ","icon":"star","color":"blue","createdAt":0,"members":[]}]})",
+       R"([{"id":"x","name":"  spaced ","icon":"folder","color":"teal","createdAt":0,"members":[{"captureId":"a","addedAt":1},{"captureId":"b","addedAt":2}]},{"id":"x","name":"  spaced ","icon":"star","color":"blue","createdAt":0,"members":[]}])",
+       false},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = root / c.name;
+    fs::create_directories(folder);
+    const fs::path path = folder / "collections.json";
+    if (c.file) write_file(path, *c.file);
+    const auto loaded = load_collections_store(path);
+    ASSERT_TRUE(std::holds_alternative<std::vector<Collection>>(loaded)) << c.name;
+    EXPECT_EQ(list_text(std::get<std::vector<Collection>>(loaded)), c.list) << c.name;
+    int set_aside = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      set_aside += entry.path().filename().string().starts_with("collections.corrupt-") ? 1 : 0;
+    }
+    EXPECT_EQ(set_aside, c.set_aside ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(CollectionsFile, GoldenFiles) {
+  const fs::path path = root / "new" / "collections.json";
+  ASSERT_FALSE(write_collections_store(path, {}));
+  EXPECT_EQ(read_file(path), golden("collections-empty.json"));
+  const std::vector<Collection> two = {
+      {"c00000000000000000000000000000001", "Shots 2", "star", "blue", 1767225600000,
+       {{"f01", 1767225600500}, {"p9", 0}}},
+      {"c00000000000000000000000000000002", "Z\u00FCrich \"docs\"\t", "folder", "teal", -1, {}},
+  };
+  ASSERT_FALSE(write_collections_store(path, two));
+  EXPECT_EQ(read_file(path), golden("collections-two.json"));
+  const auto loaded = load_collections_store(path);
+  ASSERT_TRUE(std::holds_alternative<std::vector<Collection>>(loaded));
+  EXPECT_EQ(std::get<std::vector<Collection>>(loaded), two);
+}
+
+TEST(CollectionOrder, NaturalByNameAndStable) {
+  std::vector<Collection> list = {collection("1", "Shots 10"), collection("2", "shots 9"), collection("3", "File007"),
+                                  collection("4", "Shots 2"),  collection("5", "file7"),  collection("6", "alpha")};
+  sort_collections_by_name(list);
+  EXPECT_EQ(names(list), (std::vector<std::string>{"alpha", "File007", "file7", "Shots 2", "shots 9", "Shots 10"}));
+}
+
+TEST_F(CollectionsStoreTest, WritesOnlyChangedListsAndKeepsMemoryWhenAWriteFails) {
+  const fs::path path = root / "collections.json";
+  CollectionsStore store(path);
+  EXPECT_EQ(edit_collections(store, [](std::vector<Collection>&) { return std::optional<CollectionError>(); }),
+            std::nullopt);
+  EXPECT_FALSE(fs::exists(path)) << "no file until a change alters the list";
+
+  ASSERT_EQ(edit_collections(store, [](std::vector<Collection>& list) {
+              list.push_back(collection("b", "Beta"));
+              list.push_back(collection("a", "alpha"));
+              return std::optional<CollectionError>();
+            }),
+            std::nullopt);
+  EXPECT_EQ(names(collections_snapshot(store)), (std::vector<std::string>{"alpha", "Beta"}));
+  const ino_t written = inode_of(path);
+
+  // Reordering alone is undone by the sort: nothing to write.
+  edit_collections(store, [](std::vector<Collection>& list) {
+    std::swap(list[0], list[1]);
+    return std::optional<CollectionError>();
+  });
+  EXPECT_EQ(inode_of(path), written);
+
+  const auto failed = edit_collections(store, [](std::vector<Collection>& list) {
+    list.clear();
+    return std::optional<CollectionError>(CollectionError::not_found());
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(collection_error_text(*failed), "That Collection no longer exists.");
+  EXPECT_EQ(collections_snapshot(store).size(), 2u);
+
+  {
+    platform::ScopedFileCalls failing(renames_fail());
+    const auto error = edit_collections(store, [](std::vector<Collection>& list) {
+      list.pop_back();
+      return std::optional<CollectionError>();
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: Input/output error (os error 5)");
+  }
+  EXPECT_EQ(names(collections_snapshot(store)), (std::vector<std::string>{"alpha", "Beta"}));
+  EXPECT_EQ(inode_of(path), written);
+}
+
+TEST_F(CollectionsStoreTest, UnreadableFileRefusesEditsUntilItReadsAgain) {
+  const fs::path path = root / "collections.json";
+  seed(path, {collection("z", "Zed"), collection("a", "Ant")});
+  const std::string on_disk = read_file(path);
+  std::optional<platform::ScopedFileCalls> denied(std::in_place, reads_denied());
+  CollectionsStore store(path);
+  EXPECT_EQ(collections_read_problem(store), StoreProblem::AccessDenied);
+  EXPECT_TRUE(collections_snapshot(store).empty());
+  RecordedEvents recorded;
+  const CommandResult create = collection_create(store, recorded.recorder(), {{"name", "New"}, {"icon", "star"}, {"color", "blue"}});
+  EXPECT_EQ(create.error, read_problem_text(kCollectionsNoun, StoreProblem::AccessDenied));
+  EXPECT_EQ(recorded.texts(), std::vector<std::string>{kFailed});
+  EXPECT_EQ(collections_all(store).value, Json::array());
+  const auto outcomes = add_captures_to_collection(store, {{"a", "x"}, {"missing", "y"}});
+  for (const auto& outcome : outcomes) {
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.collection_missing);
+    EXPECT_EQ(outcome.error, create.error);
+  }
+  remove_captures_from_collections(store, "x");
+  EXPECT_EQ(read_file(path), on_disk);
+
+  denied.reset();
+  const CommandResult created = collection_create(store, recorded.recorder(), {{"name", "Mid"}, {"icon", "star"}, {"color", "blue"}});
+  ASSERT_TRUE(created.ok) << created.error;
+  EXPECT_EQ(names(collections_snapshot(store)), (std::vector<std::string>{"Ant", "Mid", "Zed"}));
+  EXPECT_EQ(collections_read_problem(store), std::nullopt);
+}
+
+TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
+  struct Step {
+    const char* command;
+    Json args;
+    std::string reply;  // compact reply or error text; "*" when the reply is checked below
+    std::vector<std::string> events;
+    bool writes;
+  };
+  const std::string clash = "A Collection named \u201Cwork\u201D already exists.";
+  const std::vector<Step> steps = {
+      {"create", {{"name", "\u2003 Work \u00A0"}, {"icon", "star"}, {"color", "blue"}, {"withCaptures", true}}, "*",
+       {R"({"name":"collection_created","props":{"with_captures":true}} x1)"}, true},
+      {"create", {{"name", "work"}, {"icon", "star"}, {"color", "blue"}}, clash, {kFailed}, false},
+      {"create", {{"name", " \t"}, {"icon", "star"}, {"color", "blue"}}, "Please enter a name for the Collection.",
+       {kFailed}, false},
+      {"create", {{"name", "Home"}, {"icon", "spaceship"}, {"color", "blue"}, {"withCaptures", nullptr}}, "*",
+       {R"({"name":"collection_created","props":{"with_captures":false}} x1)"}, true},
+      {"create", {{"name", "x"}, {"icon", "star"}}, "invalid args `color` for command `collection_create`: command collection_create missing required key color",
+       {}, false},
+      {"create", {{"name", "x"}, {"icon", "star"}, {"color", "blue"}, {"withCaptures", "yes"}},
+       "invalid args `withCaptures` for command `collection_create`: invalid type: string \"yes\", expected a boolean", {}, false},
+      {"update work", {{"name", "WORK"}, {"icon", "star"}, {"color", "blue"}}, "null",
+       {R"({"name":"collection_updated","props":{"change":"renamed"}} x1)"}, true},
+      {"update work", {{"name", " WORK "}, {"icon", "star"}, {"color", "blue"}}, "null", {}, false},
+      {"update work", {{"name", "WORK"}, {"icon", "star"}, {"color", "pink"}}, "null",
+       {R"({"name":"collection_updated","props":{"change":"appearance"}} x1)"}, true},
+      {"update work", {{"name", "Jobs"}, {"icon", "book"}, {"color", "pink"}}, "null",
+       {R"({"name":"collection_updated","props":{"change":"both"}} x1)"}, true},
+      {"update home", {{"name", "Home"}, {"icon", "not-an-icon"}, {"color", "blue"}}, "null",
+       {R"({"name":"collection_updated","props":{"change":"appearance"}} x1)"}, false},
+      {"update home", {{"name", "jobs"}, {"icon", "folder"}, {"color", "blue"}},
+       "A Collection named \u201Cjobs\u201D already exists.", {kFailed}, false},
+      {"update missing", {{"name", ""}, {"icon", "folder"}, {"color", "blue"}}, "Please enter a name for the Collection.",
+       {kFailed}, false},
+      {"update missing", {{"name", "Jobs"}, {"icon", "folder"}, {"color", "blue"}},
+       "A Collection named \u201CJobs\u201D already exists.", {kFailed}, false},
+      {"update missing", {{"name", "Other"}, {"icon", "folder"}, {"color", "blue"}}, "That Collection no longer exists.",
+       {kFailed}, false},
+      {"delete missing", Json::object(), "That Collection no longer exists.", {kFailed}, false},
+      {"delete home", Json::object(), "null", {R"({"name":"collection_deleted","props":{}} x1)"}, true},
+  };
+  const fs::path path = root / "collections.json";
+  CollectionsStore store(path);
+  std::string work_id;
+  std::string home_id;
+  int step_number = 0;
+  for (const Step& step : steps) {
+    const std::string label = std::to_string(step_number++) + " " + step.command;
+    RecordedEvents recorded;
+    const ino_t before = inode_of(path);
+    Json args = step.args;
+    const std::string command = step.command;
+    CommandResult result;
+    if (command == "create") {
+      result = collection_create(store, recorded.recorder(), args);
+    } else {
+      const std::string target = command.substr(command.find(' ') + 1);
+      args["id"] = target == "work" ? work_id : target == "home" ? home_id : "c0";
+      result = command.starts_with("update") ? collection_update(store, recorded.recorder(), args)
+                                             : collection_delete(store, recorded.recorder(), args);
+    }
+    if (step.reply == "*") {
+      ASSERT_TRUE(result.ok) << label << ": " << result.error;
+      const Json& created = result.value;
+      EXPECT_EQ(created.at("id").get<std::string>().size(), 33u);
+      EXPECT_EQ(created.at("members"), Json::array());
+      (created.at("name") == "Work" ? work_id : home_id) = created.at("id").get<std::string>();
+    } else {
+      EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, step.reply) << label;
+    }
+    EXPECT_EQ(recorded.texts(), step.events) << label;
+    EXPECT_EQ(inode_of(path) != before, step.writes) << label;
+  }
+  const std::vector<Collection> left = collections_snapshot(store);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, "Jobs");
+  EXPECT_EQ(left[0].icon, "book");
+  EXPECT_EQ(left[0].color, "pink");
+}
+
+TEST_F(CollectionCommands, CreatedCollectionsAreListedByName) {
+  CollectionsStore store(root / "collections.json");
+  for (const char* name : {"Shots 10", "Shots 9", "Shots 2"}) {
+    ASSERT_TRUE(collection_create(store, {}, {{"name", name}, {"icon", "star"}, {"color", "blue"}}).ok);
+  }
+  const Json all = collections_all(store).value;
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].at("name"), "Shots 2");
+  EXPECT_EQ(all[2].at("name"), "Shots 10");
+  EXPECT_EQ(all[0].at("icon"), "star");
+}
+
+TEST(CollectionIds, UniqueAcrossThreads) {
+  std::vector<std::vector<std::string>> made(8);
+  std::vector<std::thread> threads;
+  for (auto& ids : made) {
+    threads.emplace_back([&ids] {
+      for (int i = 0; i < 2000; ++i) ids.push_back(new_collection_id({}));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<std::string> distinct;
+  for (const auto& ids : made) {
+    for (const std::string& id : ids) {
+      ASSERT_EQ(id.size(), 33u);
+      ASSERT_EQ(id[0], 'c');
+      ASSERT_EQ(id.find_first_not_of("0123456789abcdef", 1), std::string::npos) << id;
+      distinct.insert(id);
+    }
+  }
+  EXPECT_EQ(distinct.size(), 8u * 2000u);
+}
+
+TEST_F(Memberships, AddAndRemoveTable) {
+  const fs::path path = root / "collections.json";
+  seed(path, {collection("k", "K", {{"C", 10}, {"D", 20}})});
+  CollectionsStore store(path);
+  struct Step {
+    const char* command;
+    Json args;
+    std::string reply;
+    std::vector<std::string> members;
+    std::vector<std::string> events;
+    bool writes;
+  };
+  const auto added = [](std::uint32_t count) {
+    return R"({"name":"collection_membership_changed","props":{"action":"added","via":"menu"}} x)" + std::to_string(count);
+  };
+  const std::vector<Step> steps = {
+      {"add", {{"id", "k"}, {"captureIds", {"A", "B", "A"}}, {"via", "menu"}}, "2", {"A", "B", "C", "D"}, {added(2)}, true},
+      {"add", {{"id", "k"}, {"captureIds", {"C", "A"}}, {"via", "menu"}}, "0", {"A", "B", "C", "D"}, {}, false},
+      {"add", {{"id", "k"}, {"captureIds", {"E"}}, {"via", "keyboard"}}, "1", {"E", "A", "B", "C", "D"}, {}, true},
+      {"add", {{"id", "k"}, {"captureIds", {"F"}}}, "1", {"F", "E", "A", "B", "C", "D"}, {}, true},
+      {"add", {{"id", "nope"}, {"captureIds", {"G"}}, {"via", "menu"}}, "That Collection no longer exists.",
+       {"F", "E", "A", "B", "C", "D"}, {kFailed}, false},
+      {"add", {{"id", "k"}, {"captureIds", {"G", 1}}},
+       "invalid args `captureIds` for command `collection_add`: invalid type: integer `1`, expected a string",
+       {"F", "E", "A", "B", "C", "D"}, {}, false},
+      {"remove", {{"id", "k"}, {"captureIds", {"X", "Y"}}, {"via", "drag"}}, "0", {"F", "E", "A", "B", "C", "D"}, {}, false},
+      {"remove", {{"id", "k"}, {"captureIds", {"E", "C", "E"}}, {"via", "drag"}}, "2", {"F", "A", "B", "D"},
+       {R"({"name":"collection_membership_changed","props":{"action":"removed","via":"drag"}} x2)"}, true},
+      {"remove", {{"id", "nope"}, {"captureIds", Json::array()}}, "That Collection no longer exists.",
+       {"F", "A", "B", "D"}, {kFailed}, false},
+  };
+  int step_number = 0;
+  for (const Step& step : steps) {
+    const std::string label = std::to_string(step_number++) + " " + step.command;
+    RecordedEvents recorded;
+    const ino_t before = inode_of(path);
+    const CommandResult result = std::string(step.command) == "add" ? collection_add(store, recorded.recorder(), step.args)
+                                                                     : collection_remove(store, recorded.recorder(), step.args);
+    EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, step.reply) << label;
+    EXPECT_EQ(member_ids(collections_snapshot(store).at(0)), step.members) << label;
+    EXPECT_EQ(recorded.texts(), step.events) << label;
+    EXPECT_EQ(inode_of(path) != before, step.writes) << label;
+  }
+  const auto members = collections_snapshot(store).at(0).members;
+  EXPECT_EQ(members[1].addedAt, members[2].addedAt) << "A and B were added by one call";
+  EXPECT_EQ(members[3].addedAt, 20) << "D keeps its time";
+}
+
+TEST_F(Memberships, RuleAdditionsGoInOneEdit) {
+  const fs::path path = root / "collections.json";
+  seed(path, {collection("k", "K", {{"C", 1}, {"D", 2}}), collection("j", "J")});
+  CollectionsStore store(path);
+  const auto outcomes =
+      add_captures_to_collection(store, {{"k", "A"}, {"gone", "A"}, {"k", "B"}, {"k", "C"}, {"j", "A"}, {"k", "A"}});
+  ASSERT_EQ(outcomes.size(), 6u);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    EXPECT_EQ(outcomes[i].ok, i != 1) << i;
+    EXPECT_EQ(outcomes[i].collection_missing, i == 1) << i;
+  }
+  EXPECT_EQ(outcomes[1].error, "the Collection this rule adds captures to no longer exists");
+  const auto list = collections_snapshot(store);
+  EXPECT_EQ(member_ids(list[1]), (std::vector<std::string>{"B", "A", "C", "D"}));
+  EXPECT_EQ(member_ids(list[0]), (std::vector<std::string>{"A"}));
+
+  platform::ScopedFileCalls failing(renames_fail());
+  const auto failed = add_captures_to_collection(store, {{"k", "Z"}, {"gone", "Z"}});
+  for (const auto& outcome : failed) {
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.collection_missing);
+    EXPECT_EQ(outcome.error, "Your Collections could not be saved: Input/output error (os error 5)");
+  }
+  EXPECT_EQ(member_ids(collections_snapshot(store)[1]), (std::vector<std::string>{"B", "A", "C", "D"}));
+}
+
+TEST_F(Memberships, RekeyCarriesRecordAndMemberships) {
+  const fs::path path = root / "collections.json";
+  seed(path, {collection("one", "One", {{"P", 1}, {"X", 2}, {"Q", 3}}),
+              collection("two", "Two", {{"Y", 4}, {"X", 5}}), collection("three", "Three", {{"Q", 6}})});
+  CollectionsStore collections(path);
+  MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
+  CaptureMetadata x_record;
+  x_record.notes = "x";
+  CaptureMetadata y_record;
+  y_record.notes = "y";
+  metadata_set_one(*metadata.store, "X", x_record);
+  metadata_set_one(*metadata.store, "Y", y_record);
+
+  EXPECT_EQ(rekey_capture(*metadata.store, collections, "X", "Y"), std::nullopt);
+  auto list = collections_snapshot(collections);
+  EXPECT_EQ(list[0].name, "One");
+  EXPECT_EQ(list[0].members, (std::vector<Member>{{"P", 1}, {"Y", 2}, {"Q", 3}}));
+  EXPECT_EQ(list[2].members, (std::vector<Member>{{"Y", 4}})) << "Y keeps its place, X goes";
+  EXPECT_EQ(metadata_get(*metadata.store, "Y").notes, "x");
+  EXPECT_EQ(metadata_all_records(*metadata.store).count("X"), 0u);
+
+  // An id without a record leaves the new id's record alone; equal ids write nothing.
+  EXPECT_EQ(rekey_capture(*metadata.store, collections, "Q", "Y"), std::nullopt);
+  EXPECT_EQ(metadata_get(*metadata.store, "Y").notes, "x");
+  const ino_t written = inode_of(path);
+  EXPECT_EQ(rekey_capture(*metadata.store, collections, "P", "P"), std::nullopt);
+  EXPECT_EQ(inode_of(path), written);
+
+  // A failed collections write is the caller's failure; the record has moved already.
+  platform::ScopedFileCalls failing(renames_fail());
+  EXPECT_EQ(rekey_capture(*metadata.store, collections, "Y", "Z"),
+            "Your Collections could not be saved: Input/output error (os error 5)");
+  EXPECT_EQ(metadata_get(*metadata.store, "Z").notes, "x");
+}
+
+TEST_F(Memberships, RecycledCaptureLeavesEveryCollectionInOneWrite) {
+  const fs::path path = root / "collections.json";
+  seed(path, {collection("a", "A", {{"R", 1}, {"S", 2}}), collection("b", "B", {{"R", 3}})});
+  CollectionsStore store(path);
+  {
+    platform::ScopedFileCalls failing(renames_fail());
+    remove_captures_from_collections(store, "R");
+    EXPECT_EQ(member_ids(collections_snapshot(store)[1]), std::vector<std::string>{"R"});
+  }
+  remove_captures_from_collections(store, "R");
+  const auto list = collections_snapshot(store);
+  EXPECT_EQ(member_ids(list[0]), std::vector<std::string>{"S"});
+  EXPECT_TRUE(list[1].members.empty());
+  const auto loaded = load_collections_store(path);
+  EXPECT_EQ(std::get<std::vector<Collection>>(loaded), list);
+}
+
+TEST(RuleContext, FindProjectAndCollection) {
+  const std::vector<RuleContextProject> projects = {{"p1", "Design"}, {"p2", "Docs"}};
+  EXPECT_EQ(rule_context_find_project(projects, std::string("p2"), "Design"), "Docs");
+  EXPECT_EQ(rule_context_find_project(projects, std::string("p9"), "Design"), std::nullopt);
+  EXPECT_EQ(rule_context_find_project(projects, std::nullopt, "Design"), "Design");
+  EXPECT_EQ(rule_context_find_project(projects, std::nullopt, "design"), std::nullopt);
+}

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "metadata/metadata_store.h"
+#include "platform/address_wait.h"
+#include "platform/file_calls.h"
+#include "stores/store_json.h"
+#include "support/temp_folder.h"
+
+using namespace glimbra;
+using namespace std::chrono_literals;
+using glimbra::testing::read_file;
+using glimbra::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+using MetadataSaver = glimbra::testing::TempFolderTest;
+
+// A clock that moves only when the test says so. `settle` returns once the saver is parked in a wait
+// that nothing has satisfied yet, so everything the saver would do by the current time has been done.
+class FakeTiming final : public SaverTiming {
+ public:
+  std::chrono::steady_clock::time_point now() override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+
+  void wait(const std::atomic<std::uint32_t>& counter, std::uint32_t seen,
+            std::optional<std::chrono::milliseconds> timeout) override {
+    std::unique_lock lock(mutex_);
+    parked_ = Parked{&counter, seen, timeout ? std::optional(now_ + *timeout) : std::nullopt};
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return satisfied(); });
+    parked_.reset();
+    changed_.notify_all();
+  }
+
+  void wake_all(std::atomic<std::uint32_t>&) override {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+
+  void advance(std::chrono::milliseconds by) {
+    std::lock_guard lock(mutex_);
+    now_ += by;
+    changed_.notify_all();
+  }
+
+  void settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return parked_ && !satisfied(); });
+  }
+
+  // The time-out of the wait the saver is parked in (none: it waits for a change only).
+  std::optional<std::chrono::steady_clock::time_point> parked_deadline() {
+    settle();
+    std::lock_guard lock(mutex_);
+    return parked_->deadline;
+  }
+
+ private:
+  struct Parked {
+    const std::atomic<std::uint32_t>* counter;
+    std::uint32_t seen;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+  };
+
+  bool satisfied() const {
+    return !parked_ || parked_->counter->load() != parked_->seen || (parked_->deadline && now_ >= *parked_->deadline);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+  std::optional<Parked> parked_;
+};
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+CaptureMetadata notes(const std::string& text) {
+  CaptureMetadata record;
+  record.notes = text;
+  return record;
+}
+
+std::string notes_on_disk(const fs::path& path) {
+  const std::optional<Json> document = parse_store_json(read_file(path));
+  if (!document) return "<unparsable>";
+  return document->at("captures").at("a").at("notes").get<std::string>();
+}
+
+bool is_dirty(MetadataStore& store) {
+  std::lock_guard lock(store.mutex);
+  return store.dirty;
+}
+
+}  // namespace
+
+TEST_F(MetadataSaver, OneWriteSixHundredMillisecondsAfterTheLastOfABurst) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+  timing->settle();
+
+  for (int i = 0; i < 10; ++i) {
+    metadata_set_one(store, "a", notes(std::to_string(i)));
+    timing->settle();
+    timing->advance(100ms);
+    timing->settle();
+    EXPECT_FALSE(fs::exists(path)) << "change " << i;
+  }
+  timing->advance(499ms);
+  timing->settle();
+  EXPECT_FALSE(fs::exists(path)) << "599 ms after the last change";
+  timing->advance(1ms);
+  timing->settle();
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(notes_on_disk(path), "9");
+  EXPECT_FALSE(is_dirty(store));
+  EXPECT_EQ(timing->parked_deadline(), std::nullopt) << "idle: waits for the next change only";
+
+  const ino_t written = inode_of(path);
+  timing->advance(10s);
+  timing->settle();
+  EXPECT_EQ(inode_of(path), written) << "no second write without a change";
+}
+
+TEST_F(MetadataSaver, AFailedWriteIsTriedAgainEverySixHundredMilliseconds) {
+  auto timing = std::make_shared<FakeTiming>();
+  // A plain file where the store's folder should be: creating the folder fails until it is removed.
+  const fs::path blocker = root / "data";
+  write_file(blocker, "not a folder");
+  const fs::path path = blocker / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+
+  metadata_set_one(store, "a", notes("x"));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    timing->advance(600ms);
+    timing->settle();
+    EXPECT_TRUE(is_dirty(store)) << "attempt " << attempt;
+  }
+  fs::remove(blocker);
+  timing->advance(599ms);
+  timing->settle();
+  EXPECT_FALSE(fs::exists(path));
+  timing->advance(1ms);
+  timing->settle();
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(notes_on_disk(path), "x");
+  EXPECT_FALSE(is_dirty(store));
+}
+
+TEST_F(MetadataSaver, ChangesWhileTheFileCannotBeReadAreNeverWritten) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  write_file(path, "{\"captures\":{}}");
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+  {
+    std::lock_guard lock(store.mutex);
+    store.read_problem = StoreProblem::AccessDenied;
+    mark_metadata_changed(store);
+  }
+  timing->advance(1s);
+  timing->settle();
+  EXPECT_FALSE(is_dirty(store)) << "cleared without writing";
+  EXPECT_EQ(read_file(path), "{\"captures\":{}}");
+}
+
+TEST_F(MetadataSaver, ExitFlushWritesAChangeMadeJustBefore) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  metadata_set_one(*handle.store, "a", notes("last"));
+  release_metadata_saver(handle);
+  EXPECT_EQ(notes_on_disk(path), "last");
+}
+
+// The saver writes as soon as it is woken (its clock jumps a second per reading) while the test flushes
+// after every change: whichever write lands last, the file must parse and hold the newest change.
+TEST_F(MetadataSaver, SaverAndFlushNeverLetAnOlderCopyLandLast) {
+  class JumpingTiming final : public SaverTiming {
+   public:
+    std::chrono::steady_clock::time_point now() override {
+      return std::chrono::steady_clock::time_point(std::chrono::seconds(ticks_.fetch_add(1)));
+    }
+    void wait(const std::atomic<std::uint32_t>& counter, std::uint32_t seen,
+              std::optional<std::chrono::milliseconds> timeout) override {
+      platform::wait_on_address(counter, seen, timeout);
+    }
+    void wake_all(std::atomic<std::uint32_t>& counter) override { platform::wake_by_address_all(counter); }
+
+   private:
+    std::atomic<std::int64_t> ticks_{0};
+  };
+
+  // Durability is not what this test is about; without fsync thousands of rounds take a moment.
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.fsync = [](int) { return 0; };
+  platform::ScopedFileCalls no_sync(calls);
+
+  const fs::path path = root / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, std::make_shared<JumpingTiming>());
+  MetadataStore& store = *handle.store;
+  for (int round = 0; round < 3000; ++round) {
+    metadata_set_one(store, "a", notes(std::to_string(round)));
+    if (round % 2 == 0) std::this_thread::yield();
+    flush_metadata_if_dirty(store);
+    ASSERT_EQ(notes_on_disk(path), std::to_string(round)) << "round " << round;
+  }
+  release_metadata_saver(handle);
+  EXPECT_EQ(notes_on_disk(path), "2999");
+}
+
+// The saver has copied an older state and waits for the write lock while a flush with newer data races it
+// for the lock: whichever wins, the older copy must not be what the file holds afterwards.
+TEST_F(MetadataSaver, ASaverCopyOverTakenByAFlushIsNotWritten) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+  for (int round = 0; round < 100; ++round) {
+    std::thread flusher;
+    {
+      std::unique_lock write_lock(store.write_mutex);
+      metadata_set_one(store, "a", notes("older " + std::to_string(round)));
+      timing->advance(600ms);
+      while (is_dirty(store)) std::this_thread::yield();  // the saver has its copy
+      metadata_set_one(store, "a", notes("newer " + std::to_string(round)));
+      flusher = std::thread([&] { flush_metadata_if_dirty(store); });
+      std::this_thread::yield();
+    }
+    flusher.join();
+    timing->settle();
+    ASSERT_EQ(notes_on_disk(path), "newer " + std::to_string(round));
+  }
+}

@@ -1,0 +1,503 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "metadata/capture_metadata.h"
+#include "metadata/metadata_commands.h"
+#include "metadata/metadata_file.h"
+#include "metadata/metadata_store.h"
+#include "platform/file_calls.h"
+#include "stores/store_json.h"
+#include "support/temp_folder.h"
+
+using namespace glimbra;
+using glimbra::testing::golden;
+using glimbra::testing::read_file;
+using glimbra::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+using MetadataFile = glimbra::testing::TempFolderTest;
+using MetadataStoreTest = glimbra::testing::TempFolderTest;
+using MetadataCommands = glimbra::testing::TempFolderTest;
+
+// Both maps as one compact JSON text, ids in sorted order, so a case can name what it expects.
+std::string maps_text(const CaptureRecords& captures, const ProjectLooks& projects) {
+  const std::map<std::string, CaptureMetadata> sorted_captures(captures.begin(), captures.end());
+  const std::map<std::string, ProjectAppearance> sorted_projects(projects.begin(), projects.end());
+  Json out = Json::object();
+  out["captures"] = Json::object();
+  for (const auto& [id, record] : sorted_captures) out["captures"][id] = serialize_capture_metadata(record);
+  out["projects"] = Json::object();
+  for (const auto& [id, look] : sorted_projects) out["projects"][id] = serialize_project_appearance(look);
+  return compact_json_text(out);
+}
+
+std::vector<fs::path> set_aside_files(const fs::path& folder, const std::string& store_name) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+CaptureMetadata favourite_record() {
+  CaptureMetadata record;
+  record.isFavorite = true;
+  return record;
+}
+
+CaptureMetadata record_with_notes(std::string notes) {
+  CaptureMetadata record;
+  record.notes = std::move(notes);
+  return record;
+}
+
+// Collects what commands hand to the statistics recorder.
+struct RecordedEvents {
+  std::vector<std::pair<std::string, std::uint32_t>> events;
+  StatisticsRecorder recorder() {
+    return [this](const Json& event, std::uint32_t count) { events.emplace_back(compact_json_text(event), count); };
+  }
+};
+
+// Reads fail with EBUSY (another program holds the file); writes go through.
+platform::FileCalls reads_busy() {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.open = [](const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      errno = EBUSY;
+      return -1;
+    }
+    return platform::system_file_calls().open(path, flags, mode);
+  };
+  return calls;
+}
+
+}  // namespace
+
+TEST(CaptureMetadataRecord, NormalizeTags) {
+  struct Case {
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  };
+  const std::vector<Case> cases = {
+      {{" Work ", "work", "", "Home"}, {"Work", "Home"}},
+      {{"\u3000\u00A0tag\u2029", "\t\n"}, {"tag"}},               // Unicode white space, not only ASCII
+      {{"\u0130stanbul", "i\u0307stanbul"}, {"\u0130stanbul"}},    // full lower-casing, no locale
+      {{"STRASSE", "stra\u00DFe"}, {"STRASSE", "stra\u00DFe"}},   // lower-casing is not case folding
+      {{"a\u200Bb", "a b"}, {"a\u200Bb", "a b"}},                 // ZERO WIDTH SPACE is not White_Space
+  };
+  for (const auto& c : cases) {
+    CaptureMetadata record;
+    record.tags = c.in;
+    EXPECT_EQ(normalize_tags(record).tags, c.out);
+  }
+}
+
+TEST(CaptureMetadataRecord, AppearanceNamesOutsideTheirSetsFallBack) {
+  EXPECT_EQ(normalize_appearance_name({"Star", "red"}), (ProjectAppearance{"folder", "teal"}));
+  EXPECT_EQ(normalize_appearance_name({"gameController", "yellow"}), (ProjectAppearance{"gameController", "yellow"}));
+  EXPECT_EQ(normalize_appearance_name({" star", "pink "}), (ProjectAppearance{"folder", "teal"}));
+}
+
+TEST(CaptureMetadataRecord, ReadingTable) {
+  struct Case {
+    std::string json;
+    std::string result;  // the record written back compactly, or the reader's message
+  };
+  const std::vector<Case> cases = {
+      {R"({})", R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":""})"},
+      {R"({"isFavorite":true,"unknown":[1],"kind":"mobile","lastViewedAt":-5,"appliedRuleIDs":["r"],"strandedCopy":"/x"})",
+       R"({"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":"","kind":"mobile","lastViewedAt":-5,"appliedRuleIDs":["r"],"strandedCopy":"/x"})"},
+      {R"({"kind":"tablet"})", R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":""})"},
+      {R"({"kind":3,"lastViewedAt":null})", R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":""})"},
+      {R"({"lastViewedAt":9223372036854775807})",
+       R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","lastViewedAt":9223372036854775807})"},
+      {R"({"lastViewedAt":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"lastViewedAt":1.5})", "invalid type: floating point `1.5`, expected i64"},
+      {R"({"lastViewedAt":1e3})", "invalid type: floating point `1000.0`, expected i64"},
+      {R"({"lastViewedAt":"1"})", "invalid type: string \"1\", expected i64"},
+      {R"({"isFavorite":"yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {R"({"notes":null})", "invalid type: null, expected a string"},
+      {R"({"tags":"a"})", "invalid type: string \"a\", expected a sequence"},
+      {R"({"tags":["a",1]})", "invalid type: integer `1`, expected a string"},
+      {R"({"appliedRuleIDs":[true]})", "invalid type: boolean `true`, expected a string"},
+      {R"([])", "invalid type: sequence, expected struct CaptureMetadata"},
+      {R"(null)", "invalid type: null, expected struct CaptureMetadata"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto record = parse_capture_metadata(Json::parse(c.json), error);
+    EXPECT_EQ(record ? compact_json_text(serialize_capture_metadata(*record)) : error, c.result) << c.json;
+  }
+}
+
+TEST_F(MetadataFile, LoaderTable) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // none: no file
+    std::string maps;
+    bool set_aside;
+  };
+  const std::string empty = R"({"captures":{},"projects":{}})";
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, empty, false},
+      {"zero bytes", "", empty, true},
+      {"white space", " \n\t", empty, true},
+      {"empty object", "{}", empty, true},
+      {"captures a list", R"({"captures":[]})", empty, true},
+      {"not an object", R"([{"captures":{}}])", empty, true},
+      {"broken", R"({"captures":{)", empty, true},
+      {"text after", R"({"captures":{}} x)", empty, true},
+      {"any version", R"({"version":9,"captures":{}})", empty, false},
+      {"byte-order mark", "\xEF\xBB\xBF{\"captures\":{\"a\":{\"notes\":\"n\"}}}",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"n","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
+      {"tags normalised", R"({"captures":{"a":{"tags":[" Work ","work","","Home"]}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":["Work","Home"],"notes":"","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
+      {"bad entries skipped",
+       R"({"captures":{"empty":{},"blank":{"tags":["  "]},"text":{"isFavorite":"yes"},"null":{"notes":null},
+           "frac":{"isFavorite":true,"lastViewedAt":1.5},"list":[],"ok":{"isFavorite":true,"kind":"tablet"}}})",
+       R"({"captures":{"ok":{"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
+      {"repeated key keeps the last", R"({"captures":{"a":{"notes":"x"},"a":{"notes":"y"}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"y","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
+      {"projects a list", R"({"captures":{},"projects":[]})", empty, false},
+      {"project looks",
+       R"({"captures":{},"projects":{"p1":{"icon":"Star","color":"red"},"p2":{"icon":"star"},
+           "p3":{"color":"pink","x":1,"icon":"star"},"p4":{"icon":"folder","color":"teal"},"p5":"star"}})",
+       R"({"captures":{},"projects":{"p1":{"icon":"folder","color":"teal"},"p3":{"icon":"star","color":"pink"},"p4":{"icon":"folder","color":"teal"}}})",
+       false},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = root / c.name;
+    fs::create_directories(folder);
+    const fs::path path = folder / "library-metadata.json";
+    if (c.file) write_file(path, *c.file);
+    const auto loaded = load_metadata_store(path);
+    ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded)) << c.name;
+    const auto& maps = std::get<MetadataMaps>(loaded);
+    EXPECT_EQ(maps_text(maps.captures, maps.projects), c.maps) << c.name;
+    EXPECT_EQ(set_aside_files(folder, "library-metadata").size(), c.set_aside ? 1u : 0u) << c.name;
+    EXPECT_EQ(fs::exists(path), c.file.has_value() && !c.set_aside) << c.name;
+  }
+}
+
+TEST_F(MetadataFile, UnreadableFileIsAProblemAndStaysInPlace) {
+  const fs::path path = root / "library-metadata.json";
+  write_file(path, "{}");
+  platform::ScopedFileCalls busy(reads_busy());
+  const auto loaded = load_metadata_store(path);
+  ASSERT_TRUE(std::holds_alternative<StoreProblem>(loaded));
+  EXPECT_EQ(std::get<StoreProblem>(loaded), StoreProblem::InUse);
+  EXPECT_EQ(read_file(path), "{}");
+}
+
+TEST_F(MetadataFile, GoldenFiles) {
+  CaptureMetadata full;
+  full.isFavorite = true;
+  full.tags = {"Work", "caf\u00E9 \"q\""};
+  full.notes = "line one\nline two\t\x01";
+  full.sourceURL = "https://example.com/a?b=c";
+  full.viewport = "1440x900";
+  full.kind = CaptureKind::SelectedArea;
+  full.lastViewedAt = 1767225600123;
+  full.appliedRuleIDs = {"r1", "r2"};
+  full.strandedCopy = "/media/usb/Glimbra/shot.png";
+  const fs::path path = root / "deep" / "folder" / "library-metadata.json";
+  ASSERT_FALSE(write_metadata_store(path, {{"f0123abc", full}}, {{"p42", {"rocket", "purple"}}}));
+  EXPECT_EQ(read_file(path), golden("library-metadata-full.json"));
+
+  ASSERT_FALSE(write_metadata_store(path, {}, {}));
+  EXPECT_EQ(read_file(path), golden("library-metadata-empty.json"));
+
+  CaptureMetadata minimal;
+  minimal.tags = {"x"};
+  EXPECT_EQ(compact_json_text(serialize_capture_metadata(minimal)),
+            R"({"isFavorite":false,"tags":["x"],"notes":"","sourceURL":"","viewport":""})");
+}
+
+TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
+  CaptureRecords captures;
+  for (int i = 0; i < 50; ++i) {
+    CaptureMetadata record;
+    record.isFavorite = i % 2 == 0;
+    record.tags = {"t" + std::to_string(i)};
+    if (i % 3 == 0) record.kind = CaptureKind::Desktop;
+    if (i % 5 == 0) record.lastViewedAt = -i;
+    captures["c" + std::to_string(i)] = record;
+  }
+  const ProjectLooks projects = {{"p1", {"star", "blue"}}, {"p2", {"folder", "teal"}}};
+  const fs::path path = root / "library-metadata.json";
+  ASSERT_FALSE(write_metadata_store(path, captures, projects));
+  const auto loaded = load_metadata_store(path);
+  ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded));
+  EXPECT_EQ(std::get<MetadataMaps>(loaded).captures, captures);
+  EXPECT_EQ(std::get<MetadataMaps>(loaded).projects, projects);
+}
+
+TEST_F(MetadataFile, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+  CaptureMetadata record;
+  record.strandedCopy = "/media/\xFF\xFEshot.png";
+  const fs::path path = root / "library-metadata.json";
+  ASSERT_FALSE(write_metadata_store(path, {{"id\xC3", record}}, {}));
+  const auto loaded = load_metadata_store(path);
+  ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded));
+  const auto& captures = std::get<MetadataMaps>(loaded).captures;
+  ASSERT_EQ(captures.count("id\uFFFD"), 1u);
+  EXPECT_EQ(captures.at("id\uFFFD").strandedCopy, "/media/\uFFFD\uFFFDshot.png");
+}
+
+TEST_F(MetadataStoreTest, ChangesMarkOnlyWhatDiffers) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  MetadataStore& store = *handle.store;
+  const auto generation = [&] {
+    std::lock_guard lock(store.mutex);
+    return store.generation;
+  };
+
+  CaptureMetadata page;
+  page.isFavorite = true;
+  page.tags = {" a ", "A"};
+  page.appliedRuleIDs = {"from-page"};
+  page.strandedCopy = "/from/page";
+  auto outcome = metadata_set_one(store, "x", page);
+  ASSERT_TRUE(outcome.stored);
+  EXPECT_EQ(outcome.stored->tags, std::vector<std::string>{"a"});
+  EXPECT_TRUE(outcome.stored->appliedRuleIDs.empty());
+  EXPECT_TRUE(outcome.stored->strandedCopy.empty());
+  EXPECT_EQ(generation(), 1u);
+
+  metadata_set_one(store, "x", page);
+  EXPECT_EQ(generation(), 1u) << "the same record again changes nothing";
+
+  metadata_add_applied_rules(store, "x", {"b"});
+  metadata_add_applied_rules(store, "x", {"a", "b", "a"});
+  EXPECT_EQ(metadata_get(store, "x").appliedRuleIDs, (std::vector<std::string>{"b", "a"}));
+  page.appliedRuleIDs = {"other"};
+  outcome = metadata_set_one(store, "x", page);
+  EXPECT_EQ(outcome.stored->appliedRuleIDs, (std::vector<std::string>{"b", "a"}));
+
+  const auto before = generation();
+  metadata_add_applied_rules(store, "x", {});
+  forget_capture_metadata(store, "nobody");
+  EXPECT_EQ(set_project_appearance(store, "p", std::nullopt), std::nullopt);
+  EXPECT_EQ(generation(), before);
+
+  // An empty page record leaves only what the page cannot change.
+  outcome = metadata_set_one(store, "x", CaptureMetadata{});
+  EXPECT_EQ(compact_json_text(serialize_capture_metadata(*outcome.stored)),
+            R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","appliedRuleIDs":["b","a"]})");
+  forget_capture_metadata(store, "x");
+  EXPECT_EQ(metadata_all_records(store).count("x"), 0u);
+
+  metadata_set_one(store, "y", record_with_notes("n"));
+  outcome = metadata_set_one(store, "y", CaptureMetadata{});
+  EXPECT_TRUE(is_empty_record(*outcome.stored));
+  EXPECT_TRUE(metadata_all_records(store).empty()) << "an empty record is removed";
+
+  EXPECT_EQ(set_project_appearance(store, "p", ProjectAppearance{"Star", "red"}), std::nullopt);
+  EXPECT_EQ(project_appearances_snapshot(store).at("p"), (ProjectAppearance{"folder", "teal"}));
+  const auto after_look = generation();
+  set_project_appearance(store, "p", ProjectAppearance{"nope", "nope"});
+  EXPECT_EQ(generation(), after_look) << "the same normalised look changes nothing";
+}
+
+TEST_F(MetadataStoreTest, CarryingARecordReplacesTheTarget) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  MetadataStore& store = *handle.store;
+  metadata_set_one(store, "x", record_with_notes("from x"));
+  metadata_set_one(store, "y", record_with_notes("from y"));
+  EXPECT_EQ(carry_capture_metadata(store, "x", "y"), std::nullopt);
+  EXPECT_EQ(metadata_get(store, "y").notes, "from x");
+  EXPECT_EQ(metadata_all_records(store).count("x"), 0u);
+  EXPECT_EQ(carry_capture_metadata(store, "nobody", "y"), std::nullopt);
+  EXPECT_EQ(metadata_get(store, "y").notes, "from x") << "an id without a record leaves the target alone";
+}
+
+TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
+  const fs::path path = root / "library-metadata.json";
+  const std::string on_disk = R"({"captures":{"kept":{"notes":"keep me"}}})";
+  write_file(path, on_disk);
+  RecordedEvents recorded;
+  {
+    platform::ScopedFileCalls busy(reads_busy());
+    MetadataStoreHandle handle = open_metadata_store(path);
+    MetadataStore& store = *handle.store;
+    EXPECT_EQ(metadata_read_problem(store), StoreProblem::InUse);
+    EXPECT_TRUE(metadata_get(store, "kept").notes.empty());
+
+    const CommandResult result = metadata_set(store, recorded.recorder(), {{"id", "abc"}, {"metadata", {{"isFavorite", true}}}});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
+    EXPECT_NE(result.error.find("your favorites, tags, notes and Project looks"), std::string::npos);
+    EXPECT_EQ(set_project_appearance(store, "p", ProjectAppearance{"star", "blue"}), result.error);
+    EXPECT_EQ(carry_capture_metadata(store, "kept", "other"), result.error);
+    metadata_add_applied_rules(store, "kept", {"r"});
+    forget_capture_metadata(store, "kept");
+    EXPECT_EQ(metadata_all(store).value, Json::object());
+    {
+      std::lock_guard lock(store.mutex);
+      store.dirty = true;  // as if a change had slipped in: the saver must still not write
+    }
+    flush_metadata_if_dirty(store);
+    release_metadata_saver(handle);
+  }
+  EXPECT_EQ(read_file(path), on_disk);
+  ASSERT_EQ(recorded.events.size(), 1u);
+  EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
+
+  // Once the file can be read, the next change reads it first and works on what it holds.
+  std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_busy());
+  MetadataStoreHandle handle = open_metadata_store(path);
+  EXPECT_EQ(metadata_read_problem(*handle.store), StoreProblem::InUse);
+  busy.reset();
+  const auto outcome = metadata_set_one(*handle.store, "new", record_with_notes("n"));
+  ASSERT_TRUE(outcome.stored);
+  EXPECT_EQ(metadata_get(*handle.store, "kept").notes, "keep me");
+  EXPECT_EQ(metadata_read_problem(*handle.store), std::nullopt);
+}
+
+TEST_F(MetadataCommands, MetadataSetTable) {
+  struct Case {
+    const char* name;
+    Json args;
+    std::string reply;  // the compact reply, or the error text
+    std::vector<std::string> events;
+  };
+  const std::string fav = R"({"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":""})";
+  const std::vector<Case> cases = {
+      {"empty id", {{"id", ""}, {"metadata", Json::object()}}, "Not a capture.", {}},
+      {"65 letters", {{"id", std::string(65, 'a')}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
+      {"hyphen", {{"id", "ab-c"}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
+      {"not ASCII", {{"id", "caf\u00E9"}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
+      {"missing id", {{"metadata", Json::object()}},
+       "invalid args `id` for command `metadata_set`: command metadata_set missing required key id", {}},
+      {"null id", {{"id", nullptr}, {"metadata", Json::object()}},
+       "invalid args `id` for command `metadata_set`: invalid type: null, expected a string", {}},
+      {"bad record", {{"id", "a1"}, {"metadata", {{"isFavorite", "yes"}}}},
+       "invalid args `metadata` for command `metadata_set`: invalid type: string \"yes\", expected a boolean", {}},
+      {"record not an object", {{"id", "a1"}, {"metadata", 3}},
+       "invalid args `metadata` for command `metadata_set`: invalid type: integer `3`, expected struct CaptureMetadata",
+       {}},
+      {"via not a text", {{"id", "a1"}, {"metadata", Json::object()}, {"via", 5}},
+       "invalid args `via` for command `metadata_set`: invalid type: integer `5`, expected a string", {}},
+      {"favourite with via", {{"id", std::string(64, 'Z')}, {"metadata", {{"isFavorite", true}}}, {"via", "inspector"}},
+       fav, {R"({"name":"capture_organised","props":{"action":"favourited","via":"inspector"}})"}},
+      {"favourite, via null", {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}, {"via", nullptr}}, fav, {}},
+      {"favourite, other via", {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}, {"via", "Menu"}}, fav, {}},
+  };
+  for (const auto& c : cases) {
+    MetadataStoreHandle handle = open_metadata_store(root / c.name / "library-metadata.json");
+    RecordedEvents recorded;
+    const CommandResult result = metadata_set(*handle.store, recorded.recorder(), c.args);
+    EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, c.reply) << c.name;
+    std::vector<std::string> events;
+    for (const auto& [event, count] : recorded.events) events.push_back(event + " x" + std::to_string(count));
+    std::vector<std::string> expected;
+    for (const auto& event : c.events) expected.push_back(event + " x1");
+    EXPECT_EQ(events, expected) << c.name;
+    if (!result.ok) {
+      EXPECT_TRUE(metadata_all_records(*handle.store).empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  MetadataStore& store = *handle.store;
+  RecordedEvents recorded;
+  metadata_add_applied_rules(store, "a1", {"rule1"});
+  const CommandResult unfavourite = metadata_set(
+      store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"appliedRuleIDs", {"x"}}, {"strandedCopy", "/p"}}}, {"via", "menu"}});
+  EXPECT_EQ(compact_json_text(unfavourite.value),
+            R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","appliedRuleIDs":["rule1"]})");
+  EXPECT_TRUE(recorded.events.empty()) << "the favourite flag did not change";
+
+  metadata_set(store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}});
+  metadata_set(store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"isFavorite", false}}}, {"via", "keyboard"}});
+  ASSERT_EQ(recorded.events.size(), 1u);
+  EXPECT_EQ(recorded.events[0].first,
+            R"({"name":"capture_organised","props":{"action":"unfavourited","via":"keyboard"}})");
+}
+
+TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  MetadataStore& store = *handle.store;
+  RecordedEvents recorded;
+  const Json favourite = {{"isFavorite", true}};
+  metadata_set_one(store, "c2", favourite_record());
+  metadata_set_one(store, "c4", favourite_record());
+  metadata_set_one(store, "c6", favourite_record());
+  Json entries = Json::array();
+  for (const char* id : {"c1", "c2", "c3", "c4", "c5", "bad id", "c1"}) entries.push_back(Json::array({id, favourite}));
+  entries.push_back(Json::array({"c6", Json::object()}));
+  const CommandResult result = metadata_set_many(store, recorded.recorder(), {{"entries", entries}, {"via", "menu"}});
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.value, nullptr);
+  ASSERT_EQ(recorded.events.size(), 2u);
+  EXPECT_EQ(recorded.events[0],
+            std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"favourited","via":"menu"}})"), 3u));
+  EXPECT_EQ(recorded.events[1],
+            std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"unfavourited","via":"menu"}})"), 1u));
+  const CaptureRecords records = metadata_all_records(store);
+  EXPECT_EQ(records.size(), 5u);
+  EXPECT_EQ(records.count("bad id"), 0u);
+
+  recorded.events.clear();
+  EXPECT_EQ(metadata_set_many(store, recorded.recorder(), {{"entries", Json::array()}}).value, nullptr);
+  EXPECT_TRUE(recorded.events.empty());
+
+  struct Case {
+    Json entries;
+    std::string error;
+  };
+  const std::string prefix = "invalid args `entries` for command `metadata_set_many`: ";
+  const std::vector<Case> bad = {
+      {Json::object(), prefix + "invalid type: map, expected a sequence"},
+      {Json::array({"c1"}), prefix + "invalid type: string \"c1\", expected a tuple of size 2"},
+      {Json::array({Json::array({"c1"})}), prefix + "invalid length 1, expected a tuple of size 2"},
+      {Json::array({Json::array({1, favourite})}), prefix + "invalid type: integer `1`, expected a string"},
+      {Json::array({Json::array({"c1", {{"tags", {1}}}})}), prefix + "invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : bad) {
+    const CommandResult failed = metadata_set_many(store, recorded.recorder(), {{"entries", c.entries}});
+    EXPECT_EQ(failed.error, c.error) << c.entries.dump();
+  }
+  EXPECT_EQ(metadata_all_records(store), records) << "bad arguments change nothing";
+  EXPECT_TRUE(recorded.events.empty());
+}
+
+TEST_F(MetadataCommands, UnreadableStoreRefusesChangesAndListsNothing) {
+  const fs::path path = root / "library-metadata.json";
+  write_file(path, R"({"captures":{"a1":{"isFavorite":true}}})");
+  platform::ScopedFileCalls busy(reads_busy());
+  MetadataStoreHandle handle = open_metadata_store(path);
+  RecordedEvents recorded;
+  const Json entries = Json::array({Json::array({"a1", {{"isFavorite", false}}})});
+  const CommandResult result = metadata_set_many(*handle.store, recorded.recorder(), {{"entries", entries}, {"via", "menu"}});
+  EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
+  ASSERT_EQ(recorded.events.size(), 1u);
+  EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
+  EXPECT_EQ(metadata_all(*handle.store).value, Json::object());
+}
+
+TEST_F(MetadataCommands, MetadataAllRepliesEveryRecord) {
+  MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
+  metadata_set_one(*handle.store, "a", favourite_record());
+  CaptureMetadata kinded;
+  kinded.kind = CaptureKind::Desktop;
+  metadata_set_one(*handle.store, "b", kinded);
+  const Json reply = metadata_all(*handle.store).value;
+  EXPECT_EQ(reply.size(), 2u);
+  EXPECT_EQ(compact_json_text(reply.at("b")),
+            R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","kind":"desktop"})");
+}
