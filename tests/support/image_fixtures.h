@@ -37,6 +37,7 @@ std::string make_pdf(double width_pt, double height_pt, int rotate, const std::s
 // `size` zero bytes, deflated: a small stream that inflates to a great deal.
 std::string deflated_zeros(uint64_t size);
 
+// Defined with the capture fixtures.
 void write_file(const std::string& path, const std::string& bytes);
 
 // A private folder under /tmp for one test's files, removed with everything in it.
