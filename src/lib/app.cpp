@@ -9,6 +9,7 @@
 #include "lib/app_state.h"
 #include "lib/dispatch.h"
 #include "lib/fatal.h"
+#include "lib/screenshots_commands.h"
 #include "platform/app_folders.h"
 #include "platform/self_replace.h"
 #include "settings/settings_file.h"
@@ -96,8 +97,12 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   // This first read sets aside a settings.json that does not parse, before anything else reads it.
   load_settings(*settings_path);
 
+  const auto thumbnails_folder = platform::thumbnails_folder();
+  if (!thumbnails_folder) return std::string(kUnknownPathText);
+
   auto state = std::make_shared<AppState>(open_metadata_store_or_end(*data_folder / "library-metadata.json"),
                                           std::make_shared<CollectionsStore>(*data_folder / "collections.json"));
+  state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
   state->update = build_update_state(app, *state, updater_configured);
   app.managed().manage(state);
 
@@ -115,9 +120,9 @@ void thumb_protocol_handler(AppHandle& /*app*/, SchemeRequest /*request*/, Schem
 
 void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::focus_changed || !event.focused) return;
-  if (auto library = managed_library(app_state(app))) {
-    library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
-  }
+  AppState& state = app_state(app);
+  if (auto library = managed_library(state)) library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
+  if (auto library = screenshots_library(state)) library::rescan_if_stale(library->library(), kScreenshotsStaleSeconds);
 }
 
 void on_run_event(AppHandle& app, RunEvent event) {
