@@ -5,13 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/app.h"
 #include "lib/app_state.h"
 #include "lib/library_sinks.h"
 #include "settings/settings_file.h"
 #include "support/capture_fixtures.h"
-#include "support/fake_app.h"
-#include "support/temp_folder.h"
+#include "support/app_fixture.h"
 
 namespace glimbra {
 namespace {
@@ -19,62 +17,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::call_command;
-using testing::FakeApp;
-using testing::ScopedEnv;
 
 using Events = std::vector<std::pair<std::string, Json>>;
 
-// Waits (at most 20 s) until `done` holds; false when it never does.
-template <class Pred>
-bool eventually(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-class LibraryCommandsTest : public testing::TempFolderTest {
+class LibraryCommandsTest : public testing::AppFixture {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    home_.emplace("HOME", (root / "home").string());
-    config_.emplace("XDG_CONFIG_HOME", (root / "config").string());
-    data_.emplace("XDG_DATA_HOME", (root / "data").string());
-    cache_.emplace("XDG_CACHE_HOME", (root / "cache").string());
-    app_ = std::make_unique<FakeApp>(false);
-    ASSERT_EQ(setup_app(*app_, false), std::nullopt);
+    AppFixture::SetUp();
     glimbra_ = root / "Glimbra";
     fs::create_directories(glimbra_ / "Trip");
     testing::write_file((glimbra_ / "a.png").string(), testing::png_file(4, 3));
     testing::write_file((glimbra_ / "Trip" / "b.png").string(), testing::png_file(2, 2));
   }
 
-  void TearDown() override {
-    // The scan threads outlive their handles for a moment; they must be gone before the host is.
-    auto open = managed_library(state());
-    call("library_close");
-    if (open) {
-      EXPECT_TRUE(library::wait_library_stopped(open->library(), 20s));
-    }
-    app_.reset();
-    TempFolderTest::TearDown();
-  }
-
-  AppState& state() { return app_state(*app_); }
-
   CommandResult call(const std::string& name) { return call_command(*app_, name, Json::object()); }
 
   void save_glimbra_folder(const fs::path& folder) {
     Settings settings;
     settings.glimbra_folder = folder.string();
-    ASSERT_FALSE(save_settings(*settings_file_path(), settings));
+    save(settings);
   }
 
   // The events sent since the last call, once `count` have arrived.
   Events take_events(size_t count) {
-    EXPECT_TRUE(eventually([&] { return app_->events().size() >= seen_ + count; }));
+    EXPECT_TRUE(testing::eventually([&] { return app_->events().size() >= seen_ + count; }));
     Events all = app_->events();
     Events fresh(all.begin() + static_cast<long>(seen_), all.end());
     seen_ = all.size();
@@ -100,8 +66,6 @@ class LibraryCommandsTest : public testing::TempFolderTest {
     ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, 20s));
   }
 
-  std::optional<ScopedEnv> home_, config_, data_, cache_;
-  std::unique_ptr<FakeApp> app_;
   fs::path glimbra_;
   size_t seen_ = 0;
 };

@@ -128,7 +128,8 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
       forget_captures_indexed(state.captures_indexed_seen, CaptureSource::screenshots);
       ScreenshotsSinkState sink{app, folder};
       auto handle = library::LibraryHandle::start(
-          folder, true, [sink](const library::LibraryEvent& event) { on_screenshots_event(sink, event); });
+          folder, true, [sink](const library::LibraryEvent& event) { on_screenshots_event(sink, event); },
+          system.library_options);
       state.screenshots_source.state = ScreenshotsConnected{std::move(handle)};
     } else {
       state.screenshots_source.state = ScreenshotsNeedsReconnect{folder, status};

@@ -51,9 +51,11 @@ struct ScreenshotsState {
   platform::FolderStatus reason = platform::FolderStatus::missing;  // needs reconnect
 };
 
-// How Screenshots reaches the system; tests replace the folder probe and the file manager.
+// How Screenshots reaches the system; tests replace the folder probe, the file manager and the library's file
+// probes.
 struct ScreenshotsSystem {
   std::function<platform::FolderStatus(const std::string& path)> probe = platform::probe_folder;
+  library::LibraryOptions library_options;
   // Shows the folder selected in the file manager; the error text on failure.
   std::function<std::optional<std::string>(const std::filesystem::path&)> reveal = platform::reveal_item;
 };
