@@ -173,8 +173,9 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   const bool file_ids = volume && platform::supports_file_ids(volume->file_system);
   const uint64_t serial = volume ? volume->serial : 0;
 
+  const size_t threads = std::min(scan_threads(kMaxScanThreads), static_cast<size_t>(options.max_probe_workers));
   auto listing = platform::read_directory_entries(
-      root, file_ids ? (flat ? wants_capture_id : wants_capture_or_project_id) : nullptr);
+      root, file_ids ? (flat ? wants_capture_id : wants_capture_or_project_id) : nullptr, threads);
   if (listing.error != 0) {
     outcome.failure = platform::FolderStatus::unreadable;
     return outcome;
@@ -210,7 +211,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   }
 
   const PassContext pass{options, previous, file_ids, serial};
-  run_jobs(pass, jobs, std::min(scan_threads(kMaxScanThreads), static_cast<size_t>(options.max_probe_workers)));
+  run_jobs(pass, jobs, threads);
 
   const std::vector<index::Capture*> order = unique_ids_in_order(jobs);
   auto snapshot = std::make_shared<LibrarySnapshot>();

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -30,7 +31,6 @@ EntryKind kind_of(uint16_t mode) {
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_BTIME;
 
 constexpr size_t kEntriesPerThread = 512;
-constexpr size_t kMaxListingThreads = 8;
 
 }  // namespace
 
@@ -73,7 +73,7 @@ FolderStatus probe_folder(const std::string& path) {
   return err == 0 ? FolderStatus::available : FolderStatus::unreadable;
 }
 
-ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id) {
+ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id, size_t max_threads) {
   ListingResult result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -107,9 +107,7 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
     for (size_t i = begin; i < end; ++i) present[i] = read_entry(fd, names[i], wants_file_id, entries[i]);
   };
   // A large folder is read on several threads: the kernel serves the per-entry queries in parallel.
-  const size_t threads = names.size() < kEntriesPerThread * 2
-                             ? 1
-                             : std::min<size_t>(kMaxListingThreads, names.size() / kEntriesPerThread);
+  const size_t threads = std::max<size_t>(1, std::min(max_threads, names.size() / kEntriesPerThread));
   std::vector<std::thread> helpers;
   const size_t chunk = (names.size() + threads - 1) / threads;
   size_t begin = 0;

@@ -36,12 +36,14 @@ FolderStatus probe_folder(const std::string& path);
 using FileIdFilter = bool (*)(std::string_view name, EntryKind kind);
 
 // Lists a folder's entries in the order the file system returns them, without "." and "..". Entries that
-// `wants_file_id` accepts (none when it is null) also carry their file id. On failure: the errno.
+// `wants_file_id` accepts (none when it is null) also carry their file id. A large folder is read on up to
+// `max_threads` threads. On failure: the errno.
 struct ListingResult {
   std::vector<DirectoryEntry> entries;
   int error = 0;
 };
-ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id = nullptr);
+ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id = nullptr,
+                                     size_t max_threads = 1);
 
 // Milliseconds since 1970 of a (seconds, nanoseconds) time, rounded toward zero.
 int64_t unix_time_to_millis(int64_t seconds, uint32_t nanoseconds);

@@ -37,6 +37,7 @@ struct FsWatcher::State {
   Limits limits;
   int inotify_fd = -1;
   int stop_fd = -1;
+  int wake_fd = -1;  // a watch added from another thread has left part of a tree unwatched
   std::thread thread;
   std::mutex mutex;  // guards folders and degraded
   std::unordered_map<int, WatchedFolder> folders;
@@ -45,6 +46,7 @@ struct FsWatcher::State {
   ~State() {
     if (inotify_fd >= 0) ::close(inotify_fd);
     if (stop_fd >= 0) ::close(stop_fd);
+    if (wake_fd >= 0) ::close(wake_fd);
   }
 
   // Adds a watch on `path` and, when recursive, on every real folder below it. Returns the errno of the top
@@ -68,8 +70,12 @@ struct FsWatcher::State {
       if (d->d_name[0] == '.') continue;
       if (d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
       std::string child = path + "/" + d->d_name;
-      struct stat st {};
-      if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) subfolders.push_back(std::move(child));
+      // Like the scan: links and mount points are not followed.
+      struct statx sx {};
+      if (::statx(AT_FDCWD, child.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) == 0 &&
+          S_ISDIR(sx.stx_mode) && !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
+        subfolders.push_back(std::move(child));
+      }
     }
     ::closedir(dir);
     for (const auto& child : subfolders) {
@@ -123,9 +129,9 @@ struct FsWatcher::State {
   void run() {
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
-      pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+      pollfd fds[3] = {{inotify_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
       const bool degraded_now = is_degraded();
-      const int rc = ::poll(fds, 2, degraded_now ? static_cast<int>(limits.degraded_repeat.count()) : -1);
+      const int rc = ::poll(fds, 3, degraded_now ? static_cast<int>(limits.degraded_repeat.count()) : -1);
       if (rc < 0) {
         if (errno == EINTR) continue;
         deliver_error();
@@ -135,6 +141,12 @@ struct FsWatcher::State {
       if (rc == 0) {
         deliver_error();
         continue;
+      }
+      if (fds[2].revents != 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wake_fd, &count, sizeof count);
+        deliver_error();
+        if (fds[0].revents == 0) continue;
       }
       const ssize_t n = ::read(inotify_fd, buffer, sizeof buffer);
       if (n <= 0) {
@@ -157,7 +169,8 @@ std::unique_ptr<FsWatcher> FsWatcher::create(Handler handler, Limits limits) {
   state->limits = limits;
   state->inotify_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   state->stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->inotify_fd < 0 || state->stop_fd < 0) return nullptr;
+  state->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (state->inotify_fd < 0 || state->stop_fd < 0 || state->wake_fd < 0) return nullptr;
   try {
     state->thread = spawn_named_thread("fs-watcher", [raw = state.get()] { raw->run(); });
   } catch (const std::system_error&) {
@@ -173,7 +186,13 @@ FsWatcher::~FsWatcher() {
 }
 
 int FsWatcher::watch(const std::string& path, bool recursive) {
-  return state_->add_tree(path, recursive);
+  const bool was_degraded = state_->is_degraded();
+  const int err = state_->add_tree(path, recursive);
+  if (!was_degraded && state_->is_degraded()) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(state_->wake_fd, &one, sizeof one);
+  }
+  return err;
 }
 
 }  // namespace glimbra::platform
