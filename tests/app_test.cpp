@@ -1,8 +1,9 @@
+#include "lib/app.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 
-#include "lib/app.h"
 #include "lib/app_context.h"
 
 namespace glimbra {

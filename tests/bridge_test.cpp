@@ -96,7 +96,8 @@ class Bridge : public testing::Test {
     if (method == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_slist* headers = nullptr;
     if (with_token) {
-      headers = curl_slist_append(headers, ("X-Glimbra-Token: " + (token_override.empty() ? token_ : token_override)).c_str());
+      headers = curl_slist_append(headers,
+                                  ("X-Glimbra-Token: " + (token_override.empty() ? token_ : token_override)).c_str());
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     auto append = +[](char* data, size_t size, size_t count, void* target) {
@@ -139,7 +140,8 @@ std::string read_file(const fs::path& path) {
 
 TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
   for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close"}) {
-    std::string method = std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
+    std::string method =
+        std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
     EXPECT_EQ(request(method, path, "{}", false).status, 403) << path;
     EXPECT_EQ(request(method, path, "{}", true, std::string(token_.size(), 'a')).status, 403) << path;
   }
@@ -195,13 +197,14 @@ TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
       std::string* text;
       std::atomic<bool>* connected;
     } sink{&received, &connected};
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-      auto* sink = static_cast<Sink*>(target);
-      sink->text->append(data, size * count);
-      *sink->connected = true;
-      // Stop once the first event is in.
-      return sink->text->find("data: ") != std::string::npos && sink->text->ends_with("\n\n") ? 0 : size * count;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
+          auto* sink = static_cast<Sink*>(target);
+          sink->text->append(data, size * count);
+          *sink->connected = true;
+          // Stop once the first event is in.
+          return sink->text->find("data: ") != std::string::npos && sink->text->ends_with("\n\n") ? 0 : size * count;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     curl_easy_perform(curl);

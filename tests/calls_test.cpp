@@ -1,11 +1,12 @@
 // Routing of the page's calls and the once-only answers, without any window.
-#include <gtest/gtest.h>
+#include "shell/calls.h"
+
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 
 #include "lib/dispatch.h"
-#include "shell/calls.h"
 #include "shell/main_loop.h"
 
 namespace glimbra::shell {
@@ -58,7 +59,8 @@ struct Routed {
 Routed route(const std::string& name, Json args, bool known_command = false) {
   NoWindowApp app;
   Routed routed;
-  std::vector<std::string> permissions = {"plugin:app|version", "plugin:dialog|open", "plugin:opener|reveal_item_in_dir"};
+  std::vector<std::string> permissions = {"plugin:app|version", "plugin:dialog|open",
+                                          "plugin:opener|reveal_item_in_dir"};
   std::set<Service> services = {Service::dialog};
   CommandHandler command = [&](AppHandle&, CommandRequest request) {
     routed.commands.push_back(request.name + " " + request.args.dump());
@@ -78,9 +80,10 @@ TEST(RoutePageCall, ShellCallsNeedAPermissionAndTheirService) {
     const char* name;
     bool reaches_shell;
   };
-  for (auto [name, reaches_shell] : {Case{"plugin:app|version", true}, Case{"plugin:dialog|open", true},
-                                     Case{"plugin:opener|reveal_item_in_dir", false}, Case{"plugin:window|close", false},
-                                     Case{"plugin:", false}, Case{"plugin:dialog|open ", false}}) {
+  for (auto [name, reaches_shell] :
+       {Case{"plugin:app|version", true}, Case{"plugin:dialog|open", true},
+        Case{"plugin:opener|reveal_item_in_dir", false}, Case{"plugin:window|close", false}, Case{"plugin:", false},
+        Case{"plugin:dialog|open ", false}}) {
     Routed routed = route(name, Json::object());
     ASSERT_TRUE(routed.answer) << name;
     EXPECT_EQ(routed.shell_calls.size(), reaches_shell ? 1u : 0u) << name;
@@ -104,8 +107,10 @@ TEST(RoutePageCall, CommandsGoToTheHandlerAndUnknownOnesAreNamed) {
 
 TEST(Envelope, CarriesTheValueOrTheErrorAndNeverInvalidText) {
   EXPECT_EQ(envelope_text(CommandResult::success({{"a", 1}})), R"({"ok":true,"value":{"a":1}})");
-  EXPECT_EQ(envelope_text(CommandResult::failure("Can’t \"do\" it")), "{\"ok\":false,\"error\":\"Can’t \\\"do\\\" it\"}");
-  EXPECT_EQ(envelope_text(CommandResult::success(std::string("bad \xff byte"))), "{\"ok\":true,\"value\":\"bad \xEF\xBF\xBD byte\"}");
+  EXPECT_EQ(envelope_text(CommandResult::failure("Can’t \"do\" it")),
+            "{\"ok\":false,\"error\":\"Can’t \\\"do\\\" it\"}");
+  EXPECT_EQ(envelope_text(CommandResult::success(std::string("bad \xff byte"))),
+            "{\"ok\":true,\"value\":\"bad \xEF\xBF\xBD byte\"}");
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,10 +13,15 @@
 #include "collections/memberships.h"
 #include "platform/file_calls.h"
 #include "stores/store_json.h"
+#include "support/side_stores.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
 using glimbra::testing::golden;
+using glimbra::testing::inode_of;
+using glimbra::testing::reads_failing;
+using glimbra::testing::renames_failing;
+using glimbra::testing::RecordedEvents;
 using glimbra::testing::read_file;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
@@ -47,11 +51,6 @@ std::vector<std::string> member_ids(const Collection& collection) {
   return out;
 }
 
-ino_t inode_of(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
 Collection collection(std::string id, std::string name, std::vector<Member> members = {}) {
   return {std::move(id), std::move(name), "folder", "teal", 1, std::move(members)};
 }
@@ -59,40 +58,6 @@ Collection collection(std::string id, std::string name, std::vector<Member> memb
 // A store whose file holds the given collections.
 void seed(const fs::path& path, const std::vector<Collection>& collections) {
   ASSERT_FALSE(write_collections_store(path, collections));
-}
-
-struct RecordedEvents {
-  std::vector<std::pair<std::string, std::uint32_t>> events;
-  StatisticsRecorder recorder() {
-    return [this](const Json& event, std::uint32_t count) { events.emplace_back(compact_json_text(event), count); };
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& [event, count] : events) out.push_back(event + " x" + std::to_string(count));
-    return out;
-  }
-};
-
-// Renames fail with EIO: every store write fails at its last step.
-platform::FileCalls renames_fail() {
-  platform::FileCalls calls = platform::system_file_calls();
-  calls.rename = [](const char*, const char*) {
-    errno = EIO;
-    return -1;
-  };
-  return calls;
-}
-
-platform::FileCalls reads_denied() {
-  platform::FileCalls calls = platform::system_file_calls();
-  calls.open = [](const char* path, int flags, mode_t mode) {
-    if ((flags & O_ACCMODE) == O_RDONLY) {
-      errno = EACCES;
-      return -1;
-    }
-    return platform::system_file_calls().open(path, flags, mode);
-  };
-  return calls;
 }
 
 const std::string kFailed = R"({"name":"error_shown","props":{"area":"organise","code":"collection_failed"}} x1)";
@@ -207,7 +172,7 @@ TEST_F(CollectionsStoreTest, WritesOnlyChangedListsAndKeepsMemoryWhenAWriteFails
   EXPECT_EQ(collections_snapshot(store).size(), 2u);
 
   {
-    platform::ScopedFileCalls failing(renames_fail());
+    platform::ScopedFileCalls failing(renames_failing(EIO));
     const auto error = edit_collections(store, [](std::vector<Collection>& list) {
       list.pop_back();
       return std::optional<CollectionError>();
@@ -223,7 +188,7 @@ TEST_F(CollectionsStoreTest, UnreadableFileRefusesEditsUntilItReadsAgain) {
   const fs::path path = root / "collections.json";
   seed(path, {collection("z", "Zed"), collection("a", "Ant")});
   const std::string on_disk = read_file(path);
-  std::optional<platform::ScopedFileCalls> denied(std::in_place, reads_denied());
+  std::optional<platform::ScopedFileCalls> denied(std::in_place, reads_failing(EACCES));
   CollectionsStore store(path);
   EXPECT_EQ(collections_read_problem(store), StoreProblem::AccessDenied);
   EXPECT_TRUE(collections_snapshot(store).empty());
@@ -425,7 +390,7 @@ TEST_F(Memberships, RuleAdditionsGoInOneEdit) {
   EXPECT_EQ(member_ids(list[1]), (std::vector<std::string>{"B", "A", "C", "D"}));
   EXPECT_EQ(member_ids(list[0]), (std::vector<std::string>{"A"}));
 
-  platform::ScopedFileCalls failing(renames_fail());
+  platform::ScopedFileCalls failing(renames_failing(EIO));
   const auto failed = add_captures_to_collection(store, {{"k", "Z"}, {"gone", "Z"}});
   for (const auto& outcome : failed) {
     EXPECT_FALSE(outcome.ok);
@@ -464,7 +429,7 @@ TEST_F(Memberships, RekeyCarriesRecordAndMemberships) {
   EXPECT_EQ(inode_of(path), written);
 
   // A failed collections write is the caller's failure; the record has moved already.
-  platform::ScopedFileCalls failing(renames_fail());
+  platform::ScopedFileCalls failing(renames_failing(EIO));
   EXPECT_EQ(rekey_capture(*metadata.store, collections, "Y", "Z"),
             "Your Collections could not be saved: Input/output error (os error 5)");
   EXPECT_EQ(metadata_get(*metadata.store, "Z").notes, "x");
@@ -475,7 +440,7 @@ TEST_F(Memberships, RecycledCaptureLeavesEveryCollectionInOneWrite) {
   seed(path, {collection("a", "A", {{"R", 1}, {"S", 2}}), collection("b", "B", {{"R", 3}})});
   CollectionsStore store(path);
   {
-    platform::ScopedFileCalls failing(renames_fail());
+    platform::ScopedFileCalls failing(renames_failing(EIO));
     remove_captures_from_collections(store, "R");
     EXPECT_EQ(member_ids(collections_snapshot(store)[1]), std::vector<std::string>{"R"});
   }
@@ -493,4 +458,19 @@ TEST(RuleContext, FindProjectAndCollection) {
   EXPECT_EQ(rule_context_find_project(projects, std::string("p9"), "Design"), std::nullopt);
   EXPECT_EQ(rule_context_find_project(projects, std::nullopt, "Design"), "Design");
   EXPECT_EQ(rule_context_find_project(projects, std::nullopt, "design"), std::nullopt);
+}
+
+TEST_F(CollectionsStoreTest, StoresStatusNamesTheSideStoresThatCannotBeRead) {
+  write_file(root / "library-metadata.json", "{}");
+  write_file(root / "collections.json", "{}");
+  std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_failing(EBUSY));
+  MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
+  CollectionsStore collections(root / "collections.json");
+  const std::vector<GuardedStore> stores = {metadata_guarded_store(*metadata.store), collections_guarded_store(collections)};
+  EXPECT_EQ(stores_status(stores).value, Json::array({read_problem_text(kMetadataNoun, StoreProblem::InUse),
+                                                      read_problem_text(kCollectionsNoun, StoreProblem::InUse)}));
+  busy.reset();
+  EXPECT_EQ(stores_status(stores).value, Json::array());
+  EXPECT_EQ(metadata_read_problem(*metadata.store), std::nullopt);
+  EXPECT_EQ(collections_read_problem(collections), std::nullopt);
 }

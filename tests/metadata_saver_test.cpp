@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -13,10 +13,12 @@
 #include "platform/address_wait.h"
 #include "platform/file_calls.h"
 #include "stores/store_json.h"
+#include "support/side_stores.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
 using namespace std::chrono_literals;
+using glimbra::testing::inode_of;
 using glimbra::testing::read_file;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
@@ -83,11 +85,6 @@ class FakeTiming final : public SaverTiming {
   std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
   std::optional<Parked> parked_;
 };
-
-ino_t inode_of(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
 
 CaptureMetadata notes(const std::string& text) {
   CaptureMetadata record;
@@ -181,18 +178,24 @@ TEST_F(MetadataSaver, ChangesWhileTheFileCannotBeReadAreNeverWritten) {
   EXPECT_EQ(read_file(path), "{\"captures\":{}}");
 }
 
-TEST_F(MetadataSaver, ExitFlushWritesAChangeMadeJustBefore) {
+TEST_F(MetadataSaver, ReleasingTheHandleWritesAChangeMadeJustBefore) {
   auto timing = std::make_shared<FakeTiming>();
   const fs::path path = root / "library-metadata.json";
   MetadataStoreHandle handle = open_metadata_store(path, timing);
   metadata_set_one(*handle.store, "a", notes("last"));
   release_metadata_saver(handle);
   EXPECT_EQ(notes_on_disk(path), "last");
+
+  handle = open_metadata_store(path, timing);
+  metadata_set_one(*handle.store, "a", notes("replaced"));
+  handle = open_metadata_store(root / "other.json", timing);
+  EXPECT_EQ(notes_on_disk(path), "replaced") << "a handle that is replaced is released first";
 }
 
-// The saver writes as soon as it is woken (its clock jumps a second per reading) while the test flushes
-// after every change: whichever write lands last, the file must parse and hold the newest change.
-TEST_F(MetadataSaver, SaverAndFlushNeverLetAnOlderCopyLandLast) {
+// The saver writes as soon as it is woken (its clock jumps a second per reading) while the test changes
+// records in every way and flushes after each change: whichever write lands last, the file must parse and
+// hold exactly what memory holds.
+TEST_F(MetadataSaver, SaverAndFlushRacingLeaveTheNewestDataOnDisk) {
   class JumpingTiming final : public SaverTiming {
    public:
     std::chrono::steady_clock::time_point now() override {
@@ -216,36 +219,37 @@ TEST_F(MetadataSaver, SaverAndFlushNeverLetAnOlderCopyLandLast) {
   const fs::path path = root / "library-metadata.json";
   MetadataStoreHandle handle = open_metadata_store(path, std::make_shared<JumpingTiming>());
   MetadataStore& store = *handle.store;
-  for (int round = 0; round < 3000; ++round) {
-    metadata_set_one(store, "a", notes(std::to_string(round)));
-    if (round % 2 == 0) std::this_thread::yield();
-    flush_metadata_if_dirty(store);
-    ASSERT_EQ(notes_on_disk(path), std::to_string(round)) << "round " << round;
-  }
-  release_metadata_saver(handle);
-  EXPECT_EQ(notes_on_disk(path), "2999");
-}
-
-// The saver has copied an older state and waits for the write lock while a flush with newer data races it
-// for the lock: whichever wins, the older copy must not be what the file holds afterwards.
-TEST_F(MetadataSaver, ASaverCopyOverTakenByAFlushIsNotWritten) {
-  auto timing = std::make_shared<FakeTiming>();
-  const fs::path path = root / "library-metadata.json";
-  MetadataStoreHandle handle = open_metadata_store(path, timing);
-  MetadataStore& store = *handle.store;
-  for (int round = 0; round < 100; ++round) {
-    std::thread flusher;
-    {
-      std::unique_lock write_lock(store.write_mutex);
-      metadata_set_one(store, "a", notes("older " + std::to_string(round)));
-      timing->advance(600ms);
-      while (is_dirty(store)) std::this_thread::yield();  // the saver has its copy
-      metadata_set_one(store, "a", notes("newer " + std::to_string(round)));
-      flusher = std::thread([&] { flush_metadata_if_dirty(store); });
-      std::this_thread::yield();
+  std::mt19937 random(7);
+  const auto some_id = [&] { return "c" + std::to_string(random() % 12); };
+  for (int round = 0; round < 2000; ++round) {
+    switch (random() % 6) {
+      case 0:
+      case 1:
+        metadata_set_one(store, some_id(), notes(std::to_string(round)));
+        break;
+      case 2:
+        metadata_set_one(store, some_id(), CaptureMetadata{});
+        break;
+      case 3:
+        carry_capture_metadata(store, some_id(), some_id());
+        break;
+      case 4:
+        metadata_add_applied_rules(store, some_id(), {"r" + std::to_string(round % 3)});
+        break;
+      case 5:
+        set_project_appearance(store, "p" + std::to_string(random() % 3),
+                               round % 2 ? std::optional(ProjectAppearance{"star", "blue"}) : std::nullopt);
+        break;
     }
-    flusher.join();
-    timing->settle();
-    ASSERT_EQ(notes_on_disk(path), "newer " + std::to_string(round));
+    if (round % 3 == 0) std::this_thread::yield();
+    flush_metadata_if_dirty(store);
+    const auto on_disk = load_metadata_store(path);
+    ASSERT_TRUE(std::holds_alternative<MetadataMaps>(on_disk)) << "round " << round;
+    ASSERT_EQ(std::get<MetadataMaps>(on_disk).captures, metadata_all_records(store)) << "round " << round;
+    ASSERT_EQ(std::get<MetadataMaps>(on_disk).projects, project_appearances_snapshot(store)) << "round " << round;
   }
+  metadata_set_one(store, "last", notes("last"));
+  release_metadata_saver(handle);
+  const auto on_disk = load_metadata_store(path);
+  EXPECT_EQ(std::get<MetadataMaps>(on_disk).captures.at("last").notes, "last");
 }

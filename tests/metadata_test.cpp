@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,10 +11,13 @@
 #include "metadata/metadata_store.h"
 #include "platform/file_calls.h"
 #include "stores/store_json.h"
+#include "support/side_stores.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
 using glimbra::testing::golden;
+using glimbra::testing::reads_failing;
+using glimbra::testing::RecordedEvents;
 using glimbra::testing::read_file;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
@@ -58,27 +60,6 @@ CaptureMetadata record_with_notes(std::string notes) {
   return record;
 }
 
-// Collects what commands hand to the statistics recorder.
-struct RecordedEvents {
-  std::vector<std::pair<std::string, std::uint32_t>> events;
-  StatisticsRecorder recorder() {
-    return [this](const Json& event, std::uint32_t count) { events.emplace_back(compact_json_text(event), count); };
-  }
-};
-
-// Reads fail with EBUSY (another program holds the file); writes go through.
-platform::FileCalls reads_busy() {
-  platform::FileCalls calls = platform::system_file_calls();
-  calls.open = [](const char* path, int flags, mode_t mode) {
-    if ((flags & O_ACCMODE) == O_RDONLY) {
-      errno = EBUSY;
-      return -1;
-    }
-    return platform::system_file_calls().open(path, flags, mode);
-  };
-  return calls;
-}
-
 }  // namespace
 
 TEST(CaptureMetadataRecord, NormalizeTags) {
@@ -91,6 +72,7 @@ TEST(CaptureMetadataRecord, NormalizeTags) {
       {{"\u3000\u00A0tag\u2029", "\t\n"}, {"tag"}},               // Unicode white space, not only ASCII
       {{"\u0130stanbul", "i\u0307stanbul"}, {"\u0130stanbul"}},    // full lower-casing, no locale
       {{"STRASSE", "stra\u00DFe"}, {"STRASSE", "stra\u00DFe"}},   // lower-casing is not case folding
+      {{"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"}, {"\u039F\u0394\u039F\u03A3"}},  // final sigma
       {{"a\u200Bb", "a b"}, {"a\u200Bb", "a b"}},                 // ZERO WIDTH SPACE is not White_Space
   };
   for (const auto& c : cases) {
@@ -194,7 +176,7 @@ TEST_F(MetadataFile, LoaderTable) {
 TEST_F(MetadataFile, UnreadableFileIsAProblemAndStaysInPlace) {
   const fs::path path = root / "library-metadata.json";
   write_file(path, "{}");
-  platform::ScopedFileCalls busy(reads_busy());
+  platform::ScopedFileCalls busy(reads_failing(EBUSY));
   const auto loaded = load_metadata_store(path);
   ASSERT_TRUE(std::holds_alternative<StoreProblem>(loaded));
   EXPECT_EQ(std::get<StoreProblem>(loaded), StoreProblem::InUse);
@@ -238,6 +220,8 @@ TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
   const ProjectLooks projects = {{"p1", {"star", "blue"}}, {"p2", {"folder", "teal"}}};
   const fs::path path = root / "library-metadata.json";
   ASSERT_FALSE(write_metadata_store(path, captures, projects));
+  const std::string text = read_file(path);
+  EXPECT_EQ(pretty_json_text(*parse_store_json(text)), text) << "laid out exactly as the store writer does";
   const auto loaded = load_metadata_store(path);
   ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded));
   EXPECT_EQ(std::get<MetadataMaps>(loaded).captures, captures);
@@ -329,7 +313,7 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
   write_file(path, on_disk);
   RecordedEvents recorded;
   {
-    platform::ScopedFileCalls busy(reads_busy());
+    platform::ScopedFileCalls busy(reads_failing(EBUSY));
     MetadataStoreHandle handle = open_metadata_store(path);
     MetadataStore& store = *handle.store;
     EXPECT_EQ(metadata_read_problem(store), StoreProblem::InUse);
@@ -356,7 +340,7 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
   EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
 
   // Once the file can be read, the next change reads it first and works on what it holds.
-  std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_busy());
+  std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_failing(EBUSY));
   MetadataStoreHandle handle = open_metadata_store(path);
   EXPECT_EQ(metadata_read_problem(*handle.store), StoreProblem::InUse);
   busy.reset();
@@ -400,11 +384,9 @@ TEST_F(MetadataCommands, MetadataSetTable) {
     RecordedEvents recorded;
     const CommandResult result = metadata_set(*handle.store, recorded.recorder(), c.args);
     EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, c.reply) << c.name;
-    std::vector<std::string> events;
-    for (const auto& [event, count] : recorded.events) events.push_back(event + " x" + std::to_string(count));
     std::vector<std::string> expected;
     for (const auto& event : c.events) expected.push_back(event + " x1");
-    EXPECT_EQ(events, expected) << c.name;
+    EXPECT_EQ(recorded.texts(), expected) << c.name;
     if (!result.ok) {
       EXPECT_TRUE(metadata_all_records(*handle.store).empty()) << c.name;
     }
@@ -479,7 +461,7 @@ TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
 TEST_F(MetadataCommands, UnreadableStoreRefusesChangesAndListsNothing) {
   const fs::path path = root / "library-metadata.json";
   write_file(path, R"({"captures":{"a1":{"isFavorite":true}}})");
-  platform::ScopedFileCalls busy(reads_busy());
+  platform::ScopedFileCalls busy(reads_failing(EBUSY));
   MetadataStoreHandle handle = open_metadata_store(path);
   RecordedEvents recorded;
   const Json entries = Json::array({Json::array({"a1", {{"isFavorite", false}}})});

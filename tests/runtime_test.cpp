@@ -18,8 +18,8 @@ std::string thread_name() {
 }
 
 TEST(Runtime, RunsTasksOnNamedWorkersAndBlockingWorkOnItsOwnPool) {
-  Runtime runtime(2);
   std::promise<std::string> worker, blocking;
+  Runtime runtime(2);
   runtime.spawn([&] { worker.set_value(thread_name()); });
   runtime.spawn_blocking([&] { blocking.set_value(thread_name()); });
   EXPECT_EQ(worker.get_future().get().rfind("runtime-", 0), 0u);
@@ -27,14 +27,16 @@ TEST(Runtime, RunsTasksOnNamedWorkersAndBlockingWorkOnItsOwnPool) {
 }
 
 TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
-  std::promise<void> release;
+  std::promise<void> release, worker_ran;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> waiting = 0;
-  // Declared after what its tasks use, so its threads are joined before those go.
   Runtime runtime(1);
   // Every blocking task waits for the release; each needs its own thread, and the single worker stays free.
-  for (int i = 0; i < 5; ++i) runtime.spawn_blocking([&] { ++waiting; released.wait(); });
-  std::promise<void> worker_ran;
+  for (int i = 0; i < 5; ++i)
+    runtime.spawn_blocking([&waiting, released] {
+      ++waiting;
+      released.wait();
+    });
   runtime.spawn([&] { worker_ran.set_value(); });
   worker_ran.get_future().wait();
   while (waiting.load() < 5) std::this_thread::yield();
@@ -42,8 +44,8 @@ TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
 }
 
 TEST(Runtime, BlockingThenHandsTheResultBackToAWorker) {
-  Runtime runtime(2);
   std::promise<std::pair<int, std::string>> done;
+  Runtime runtime(2);
   runtime.blocking_then([] { return 41; }, [&](int value) { done.set_value({value + 1, thread_name()}); });
   auto [value, name] = done.get_future().get();
   EXPECT_EQ(value, 42);
@@ -51,10 +53,10 @@ TEST(Runtime, BlockingThenHandsTheResultBackToAWorker) {
 }
 
 TEST(Runtime, AThrowingTaskLeavesItsWorkerRunning) {
+  std::promise<void> after;
   Runtime runtime(1);
   runtime.spawn([] { throw std::runtime_error("boom"); });
   runtime.spawn_blocking([] { throw 7; });
-  std::promise<void> after;
   runtime.spawn([&] { after.set_value(); });
   after.get_future().wait();
 }

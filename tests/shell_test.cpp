@@ -1,11 +1,13 @@
 // The window shell in-process: a real GTK window and WebKitGTK web view (under Xvfb when there is no display).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -50,27 +52,31 @@ Json run_js(WebKitWebView* view, const std::string& body) {
   struct Outcome {
     bool done = false;
     Json value;
-  } outcome;
+  };
+  // Shared with the callback, which may come after a timed-out wait has returned.
+  auto outcome = std::make_shared<Outcome>();
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* outcome = static_cast<Outcome*>(data);
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& outcome = **holder;
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
           char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-          outcome->value = json ? Json::parse(json, nullptr, false) : Json(nullptr);
+          outcome.value = json ? Json::parse(json, nullptr, false) : Json(nullptr);
           g_free(json);
           g_object_unref(value);
         } else {
-          outcome->value = Json{{"jsError", error ? error->message : "?"}};
+          outcome.value = Json{{"jsError", error ? error->message : "?"}};
           g_clear_error(&error);
         }
-        outcome->done = true;
+        outcome.done = true;
       },
-      &outcome);
-  EXPECT_TRUE(run_until([&] { return outcome.done; })) << body;
-  return outcome.value;
+      new std::shared_ptr<Outcome>(outcome));
+  EXPECT_TRUE(run_until([&] { return outcome->done; })) << body;
+  return outcome->value;
 }
 
 class ShellTest : public testing::Test {
@@ -82,9 +88,9 @@ class ShellTest : public testing::Test {
                              "<!doctype html><html><head><script src=\"/deliver.js\"></script></head>"
                              "<body>test</body></html>",
                              strict_policy()};
-    pages_["/deliver.js"] = {"text/javascript",
-                             "window.__got = [];\nwindow.__glimbraDeliver = function (text) { window.__got.push(text); };",
-                             ""};
+    pages_["/deliver.js"] = {
+        "text/javascript",
+        "window.__got = [];\nwindow.__glimbraDeliver = function (text) { window.__got.push(text); };", ""};
   }
   void TearDown() override {
     app_.reset();
@@ -143,8 +149,9 @@ class ShellTest : public testing::Test {
   WebKitWebView* view() { return app_->web_view("main"); }
 
   Json invoke(const std::string& cmd, const Json& args, const std::string& from = "window") {
-    Json reply = run_js(view(), "return await " + from + ".webkit.messageHandlers.ipc.postMessage({cmd: " +
-                                    Json(cmd).dump() + ", args: " + args.dump() + "})");
+    Json reply =
+        run_js(view(), "return await " + from + ".webkit.messageHandlers.ipc.postMessage({cmd: " + Json(cmd).dump() +
+                           ", args: " + args.dump() + "})");
     return reply.is_string() ? Json::parse(reply.get<std::string>(), nullptr, false) : reply;
   }
 
@@ -183,6 +190,17 @@ TEST_F(ShellTest, WindowThemeAndBackgroundCallsReachTheWindow) {
   webkit_web_view_get_background_color(view(), &background);
   EXPECT_EQ(background.red, 1.0);
   EXPECT_EQ(invoke("plugin:window|set_background_color", {{"label", "main"}, {"color", "white"}})["ok"], false);
+
+  // Following the system again, a change of the system theme reaches the page as "theme-changed".
+  EXPECT_EQ(invoke("plugin:window|set_theme", {{"label", "main"}, {"value", nullptr}})["ok"], true);
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita-dark", nullptr);
+  Json received;
+  ASSERT_TRUE(run_until([&] {
+    received = run_js(view(), "return window.__got");
+    return received.is_array() && !received.empty();
+  }));
+  EXPECT_EQ(Json::parse(received.back().get<std::string>()), (Json{{"event", "theme-changed"}, {"payload", "dark"}}));
+  EXPECT_EQ(invoke("plugin:window|theme", {{"label", "main"}})["value"], "dark");
 }
 
 TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatched) {
@@ -206,17 +224,20 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                   g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
   webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
-  bool loaded = run_until([&] {
-    return run_js(view(), "return location.origin + ' ' + document.readyState") == "https://example.invalid complete";
-  }, 3);
-  ASSERT_TRUE(loaded) << run_js(view(), "return location.href + ' ' + document.readyState + document.body.outerHTML");
+  ASSERT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(view()) &&
+           g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
+  }));
+  EXPECT_EQ(run_js(view(), "return location.origin + ' ' + document.body.textContent"),
+            "https://example.invalid elsewhere");
   EXPECT_EQ(invoke("ping", Json::object())["ok"], false);
   for (const auto& line : log_) EXPECT_NE(line, "command ping");
 }
 
 TEST_F(ShellTest, AnEventFromAWorkerThreadReachesThePageIntactUnderThePolicy) {
   start(test_builder());
-  Json payload = {{"name", "a \"quoted\" </script><script>alert(1)</script>"}, {"line", "one\u2028two\u2029"}, {"n", 3}};
+  Json payload = {
+      {"name", "a \"quoted\" </script><script>alert(1)</script>"}, {"line", "one\u2028two\u2029"}, {"n", 3}};
   std::thread([&] { app_->emit("capture-renamed", payload); }).join();
   Json received;
   ASSERT_TRUE(run_until([&] {
@@ -233,7 +254,8 @@ TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
   builder.scheme("thumb", [&](AppHandle&, SchemeRequest request, SchemeResponder respond) {
     ++requests;
     std::thread([request, respond] {
-      respond({200, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+      respond({200,
+               {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
                "first " + request.path + " " + request.query});
       respond({200, {{"Content-Type", "text/plain"}}, "second"});
     }).detach();
@@ -259,14 +281,16 @@ TEST_F(ShellTest, TheEmbeddedPageIsServedFromTheAppOrigin) {
   std::string policy = page_policy(context_.policy);
   pages_.clear();
   std::string error;
-  app_ = WindowApp::build(context_, test_builder(),
-                          {[policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
-                           data_ / "data", data_ / "cache", false},
-                          error);
+  app_ =
+      WindowApp::build(context_, test_builder(),
+                       {[policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
+                        data_ / "data", data_ / "cache", false},
+                       error);
   ASSERT_TRUE(app_);
   app_->ready(nullptr);
   // The module bundle runs under the policy with its digest and renders into #root.
-  ASSERT_TRUE(run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
+  ASSERT_TRUE(
+      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
   EXPECT_EQ(run_js(view(), "return [document.title, document.documentElement.dataset.theme]"),
             (Json{"Glimbra Pro", "dark"}));
 }
@@ -279,6 +303,14 @@ TEST_F(ShellTest, ClosingTheWindowPassesTheExitEventsAndTearsTheViewDown) {
   EXPECT_EQ(log_[log_.size() - 2], "exit requested");
   EXPECT_EQ(log_.back(), "exit");
   EXPECT_EQ(app_->window("main"), nullptr);
+}
+
+TEST_F(ShellTest, AFailedSetupEndsStartUpWithItsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Builder builder;
+  builder.setup_hook([](AppHandle&) { return std::optional<std::string>("unknown path"); });
+  EXPECT_EXIT(start(std::move(builder)), testing::ExitedWithCode(101),
+              "^Failed to setup app: error encountered during setup hook: unknown path\n$");
 }
 
 // Writes or reads local storage in a fresh process, as one run of the program; started by the test below.
@@ -304,8 +336,8 @@ TEST(LocalStorage, SurvivesARestartOfTheProgram) {
   fs::path folder = fs::temp_directory_path() / ("glimbra-ls-" + std::to_string(getpid()));
   fs::remove_all(folder);
   auto phase = [&](const char* name) {
-    std::string command = "GLIMBRA_TEST_PHASE=" + std::string(name) + " GLIMBRA_TEST_DATA='" + folder.string() +
-                          "' '" + fs::read_symlink("/proc/self/exe").string() +
+    std::string command = "GLIMBRA_TEST_PHASE=" + std::string(name) + " GLIMBRA_TEST_DATA='" + folder.string() + "' '" +
+                          fs::read_symlink("/proc/self/exe").string() +
                           "' --gtest_also_run_disabled_tests --gtest_filter=ShellTest.DISABLED_LocalStoragePhase 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -319,6 +351,33 @@ TEST(LocalStorage, SurvivesARestartOfTheProgram) {
   std::string output = phase("read");
   EXPECT_NE(output.find("STORED \"light \u2028 kept\""), std::string::npos) << output;
   fs::remove_all(folder);
+}
+
+TEST(Run, SigtermAndSigintCloseTheWindowThroughTheExitPath) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    fs::path home = fs::temp_directory_path() / ("glimbra-run-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      execl(GLIMBRA_BINARY, GLIMBRA_BINARY, nullptr);
+      _exit(127);
+    }
+    // The web view's storage appears once the window is up and loading the page.
+    fs::path storage = home / "data" / "com.glimapp.GlimbraPro" / "webview";
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(storage) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(storage));
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove_all(home);
+  }
 }
 
 TEST(Run, WithoutADisplayTheProgramEndsWithTheBuildFailureText) {

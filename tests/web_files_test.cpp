@@ -47,7 +47,10 @@ TEST(WebFiles, EveryBuiltFileIsServedDecompressedWithItsContentType) {
     ASSERT_EQ(response.status, 200) << path;
     EXPECT_EQ(response.body, read_file(entry.path())) << path;
     std::string ext = entry.path().extension();
-    std::string expected = ext == ".html" ? "text/html" : ext == ".js" ? "text/javascript" : ext == ".css" ? "text/css" : "";
+    std::string expected = ext == ".html"  ? "text/html"
+                           : ext == ".js"  ? "text/javascript"
+                           : ext == ".css" ? "text/css"
+                                           : "";
     if (!expected.empty()) {
       EXPECT_EQ(header(response, "Content-Type"), expected) << path;
     }

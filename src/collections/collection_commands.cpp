@@ -48,10 +48,10 @@ std::variant<std::string, CollectionError> check_collection_name(const std::vect
                                                                  const std::optional<std::string>& excluded_id) {
   const std::string trimmed(trim_white_space(name));
   if (trimmed.empty()) return CollectionError::empty_name();
-  const std::string lowered = unicode::to_lower(trimmed);
+  const std::string lowered = unicode::to_lower_words(trimmed);
   for (const Collection& collection : collections) {
     if (excluded_id && collection.id == *excluded_id) continue;
-    if (unicode::to_lower(collection.name) == lowered) return CollectionError::name_taken(trimmed);
+    if (unicode::to_lower_words(collection.name) == lowered) return CollectionError::name_taken(trimmed);
   }
   return trimmed;
 }

@@ -34,27 +34,29 @@ CollectionError collections_save_failure(const std::error_code& error) {
   return CollectionError::message("Your Collections could not be saved: " + platform::os_error_text(error));
 }
 
-std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path) {
-  StoreRead read = read_store_file(path);
-  if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
+std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text) {
+  const std::optional<Json> document = parse_store_json(text, collections_json_limits());
+  if (!document || !document->is_object()) return std::nullopt;
+  const auto list = document->find("collections");
+  if (list == document->end() || !list->is_array()) return std::nullopt;
   std::vector<Collection> collections;
-  const auto* bytes = std::get_if<std::string>(&read);
-  if (bytes == nullptr) return collections;
-
-  const std::optional<Json> document = parse_store_json(*bytes, collections_json_limits());
-  const Json* list = nullptr;
-  if (document && document->is_object()) {
-    const auto found = document->find("collections");
-    if (found != document->end() && found->is_array()) list = &*found;
-  }
-  if (list == nullptr) {
-    set_aside_corrupt_store(path, kCollectionsStoreName);
-    return collections;
-  }
   for (const Json& element : *list) {
     if (std::optional<Collection> collection = parse_collection(element)) collections.push_back(std::move(*collection));
   }
   return collections;
+}
+
+std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path) {
+  StoreRead read = read_store_file(path);
+  if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
+  const auto* bytes = std::get_if<std::string>(&read);
+  if (bytes == nullptr) return std::vector<Collection>{};
+  std::optional<std::vector<Collection>> collections = parse_collections_store_text(*bytes);
+  if (!collections) {
+    set_aside_corrupt_store(path, kCollectionsStoreName);
+    return std::vector<Collection>{};
+  }
+  return std::move(*collections);
 }
 
 CollectionsStore::CollectionsStore(std::filesystem::path path_in) : path(std::move(path_in)) {
@@ -88,6 +90,11 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store) {
 std::optional<StoreProblem> collections_read_problem(CollectionsStore& store) {
   std::lock_guard load_lock(store.load_mutex);
   return store.read_problem;
+}
+
+GuardedStore collections_guarded_store(CollectionsStore& store) {
+  return {kCollectionsNoun, [&store] { return collections_read_problem(store); },
+          [&store] { ensure_collections_loaded(store); }};
 }
 
 std::string collections_store_text(const std::vector<Collection>& collections) {

@@ -12,6 +12,7 @@
 
 #include "collections/collection.h"
 #include "stores/store_file.h"
+#include "stores/store_recovery.h"
 
 namespace glimbra {
 
@@ -49,6 +50,10 @@ struct CollectionsStore {
   std::vector<Collection> collections;
 };
 
+// The collections that a file's text holds, in file order, those that do not read left out; none when the
+// text is not an object holding a "collections" array (the file is then set aside).
+std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text);
+
 // The collections in file order; a missing file gives none; a file that is not an object holding a
 // "collections" array is set aside and gives none; collections that do not read are dropped.
 std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path);
@@ -58,6 +63,9 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
 
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> collections_read_problem(CollectionsStore& store);
+
+// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+GuardedStore collections_guarded_store(CollectionsStore& store);
 
 // The whole file text, pretty-printed, "version" first.
 std::string collections_store_text(const std::vector<Collection>& collections);

@@ -13,7 +13,7 @@ namespace glimbra {
 struct WindowEvent {
   enum class Kind { focus_changed, close_requested, destroyed, theme_changed };
   Kind kind;
-  bool focused = false;  // for focus_changed: true when the window gained the focus
+  bool focused = false;       // for focus_changed: true when the window gained the focus
   Theme theme = Theme::dark;  // for theme_changed
 };
 

@@ -39,7 +39,6 @@ WindowConfig read_window(const Json& entry) {
   window.visible = read_or(entry, "visible", true);
   window.resizable = read_or(entry, "resizable", true);
   window.decorations = read_or(entry, "decorations", true);
-  window.zoom_hotkeys = read_or(entry, "zoomHotkeysEnabled", false);
   window.theme = read_theme(read_or<std::string>(entry, "theme", "dark"));
   auto background = parse_hex_color(read<std::string>(entry, "backgroundColor"));
   if (!background) throw ConfigError("configuration has a malformed backgroundColor");

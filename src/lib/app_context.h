@@ -17,7 +17,7 @@ struct WindowConfig {
   std::string url;  // the start page among the embedded files
   std::string title;
   int width = 0, height = 0, min_width = 0, min_height = 0;
-  bool center = false, visible = false, resizable = true, decorations = true, zoom_hotkeys = false;
+  bool center = false, visible = false, resizable = true, decorations = true;
   Theme theme = Theme::dark;
   Rgba background;
 };

@@ -23,7 +23,9 @@ using RecordReader = std::optional<T> (*)(const Json& value, std::string& error)
 // the type's empty value, so a body checks `ok()` once after reading all of them.
 class CommandArgs {
  public:
+  // Keeps a reference to `args`, which must outlive the reader.
   CommandArgs(std::string command, const Json& args);
+  CommandArgs(std::string command, Json&& args) = delete;
 
   std::string text(std::string_view key);
   std::optional<std::string> optional_text(std::string_view key);

@@ -38,8 +38,6 @@ class Runtime {
     });
   }
 
-  std::size_t worker_count() const { return workers_.size(); }
-
   // Processors minus one, held between 2 and 8.
   static std::size_t default_worker_count();
 

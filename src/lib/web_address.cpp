@@ -2,28 +2,11 @@
 
 #include <string>
 
-#include "lib/unicode_case.h"
-#include "lib/utf8.h"
+#include "lib/text_trim.h"
 
 namespace glimbra {
 
 namespace {
-
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!unicode::is_white_space(utf8::decode_next(text, next))) break;
-    begin = next;
-  }
-  std::size_t end = begin;
-  std::size_t pos = begin;
-  while (pos < text.size()) {
-    const char32_t cp = utf8::decode_next(text, pos);
-    if (!unicode::is_white_space(cp)) end = pos;
-  }
-  return text.substr(begin, end - begin);
-}
 
 bool starts_with_scheme(std::string_view text, std::string_view scheme) {
   if (text.size() <= scheme.size()) return false;

@@ -64,7 +64,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
 
     {
       std::lock_guard lock(lib.last_scan_end_mutex_);
-      lib.last_scan_end_ = std::chrono::steady_clock::now();
+      lib.last_scan_end_ = lib.options_.now();
     }
     {
       std::lock_guard lock(lib.activity_mutex_);
@@ -150,7 +150,7 @@ void rescan_if_stale(Library& library, uint64_t min_age_seconds) {
     last = library.last_scan_end_;
   }
   if (last) {
-    const auto elapsed = std::chrono::steady_clock::now() - *last;
+    const auto elapsed = library.options_.now() - *last;
     if (elapsed.count() < 0) return;
     if (static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) < min_age_seconds) return;
   }

@@ -64,6 +64,8 @@ struct LibraryOptions {
   std::function<bool(const platform::DirectoryEntry&)> is_online_only = platform::is_online_only;
   std::function<index::ProbeResult(const std::string& path, index::CaptureFormat)> probe = index::probe_capture_file;
   unsigned max_probe_workers = 8;
+  // The clock of the staleness rule: when a pass ended and how long ago.
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // Passes finished and whether one runs now, read together.

@@ -120,7 +120,7 @@ CaptureMetadata normalize_tags(CaptureMetadata record) {
   for (const std::string& tag : record.tags) {
     const std::string_view trimmed = trim_white_space(tag);
     if (trimmed.empty()) continue;
-    if (!seen.insert(unicode::to_lower(trimmed)).second) continue;
+    if (!seen.insert(unicode::to_lower_words(trimmed)).second) continue;
     kept.emplace_back(trimmed);
   }
   record.tags = std::move(kept);
@@ -166,16 +166,19 @@ std::optional<CaptureMetadata> parse_capture_metadata(const Json& value, std::st
 }
 
 Json serialize_capture_metadata(const CaptureMetadata& record) {
+  // Appended in key order without the ordered object's key search: 100,000 records are written at a time.
   Json out = Json::object();
-  out["isFavorite"] = record.isFavorite;
-  out["tags"] = record.tags;
-  out["notes"] = record.notes;
-  out["sourceURL"] = record.sourceURL;
-  out["viewport"] = record.viewport;
-  if (record.kind) out["kind"] = serialize_capture_kind(*record.kind);
-  if (record.lastViewedAt) out["lastViewedAt"] = *record.lastViewedAt;
-  if (!record.appliedRuleIDs.empty()) out["appliedRuleIDs"] = record.appliedRuleIDs;
-  if (!record.strandedCopy.empty()) out["strandedCopy"] = record.strandedCopy;
+  auto& fields = out.get_ref<Json::object_t&>();
+  fields.reserve(9);
+  fields.Container::emplace_back("isFavorite", record.isFavorite);
+  fields.Container::emplace_back("tags", record.tags);
+  fields.Container::emplace_back("notes", record.notes);
+  fields.Container::emplace_back("sourceURL", record.sourceURL);
+  fields.Container::emplace_back("viewport", record.viewport);
+  if (record.kind) fields.Container::emplace_back("kind", serialize_capture_kind(*record.kind));
+  if (record.lastViewedAt) fields.Container::emplace_back("lastViewedAt", *record.lastViewedAt);
+  if (!record.appliedRuleIDs.empty()) fields.Container::emplace_back("appliedRuleIDs", record.appliedRuleIDs);
+  if (!record.strandedCopy.empty()) fields.Container::emplace_back("strandedCopy", record.strandedCopy);
   return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -21,6 +22,10 @@ struct MetadataMaps {
   CaptureRecords captures;
   ProjectLooks projects;
 };
+
+// The maps that a file's text holds, entries that do not read left out; none when the text is not an
+// object holding a "captures" object (the file is then set aside).
+std::optional<MetadataMaps> parse_metadata_store_text(std::string_view text);
 
 // The maps of the file; a missing file gives empty maps; a file that reads but is not an object holding a
 // "captures" object is set aside and gives empty maps; entries that do not read are dropped.

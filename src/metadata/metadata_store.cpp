@@ -10,31 +10,80 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Writes the maps as `generation` unless the file already holds it or a newer one. Call with
-// `store.write_mutex` held. True when the file now holds that generation or a newer one.
-bool write_generation(MetadataStore& store, std::uint64_t generation, const CaptureRecords& captures,
-                      const ProjectLooks& projects) {
-  if (generation <= store.written_generation.load()) return true;
+// What a save writes, taken from the store with both locks held.
+struct PendingSave {
+  std::uint64_t generation = 0;
+  std::optional<CaptureRecords> all_captures;  // set when every entry must be laid out again
+  std::vector<std::pair<std::string, std::optional<CaptureMetadata>>> changed;  // none: the record is gone
+  ProjectLooks projects;
+};
+
+PendingSave take_changes(MetadataStore& store) {
+  PendingSave pending;
+  pending.generation = store.generation;
+  pending.projects = store.projects;
+  if (store.all_changed || store.file_text_stale) {
+    pending.all_captures = store.captures;
+  } else {
+    pending.changed.reserve(store.changed_captures.size());
+    for (const std::string& id : store.changed_captures) {
+      const auto found = store.captures.find(id);
+      pending.changed.emplace_back(id, found == store.captures.end() ? std::nullopt : std::optional(found->second));
+    }
+  }
+  store.all_changed = false;
+  store.changed_captures.clear();
+  return pending;
+}
+
+// Brings the file text up to the taken changes. Call with `store.write_mutex` held.
+void lay_out_pending(MetadataStore& store, const PendingSave& pending) {
+  if (pending.all_captures) {
+    store.file_text_stale = true;
+    store.file_text.rebuild(*pending.all_captures);
+    store.file_text_stale = false;
+  }
+  for (const auto& [id, record] : pending.changed) {
+    store.file_text_stale = true;
+    if (record) {
+      store.file_text.set(id, *record);
+    } else {
+      store.file_text.erase(id);
+    }
+    store.file_text_stale = false;
+  }
+}
+
+// Lays out the taken changes and writes the file unless it already holds that generation or a newer one.
+// Call with `store.write_mutex` held. True when the file holds the generation.
+bool write_pending(MetadataStore& store, const PendingSave& pending) {
   try {
-    if (write_metadata_store(store.path, captures, projects)) return false;
-  } catch (...) {
+    lay_out_pending(store, pending);
+    if (pending.generation <= store.written_generation.load()) return true;
+    if (write_store_atomically(store.path, store.file_text.text(pending.projects))) return false;
+  } catch (const std::exception&) {
+    // A text that failed part-way is laid out afresh by the next save.
     return false;
   }
-  store.written_generation.store(generation);
+  store.written_generation.store(pending.generation);
   return true;
 }
 
+void note_change(MetadataStore& store) {
+  store.dirty = true;
+  store.last_change = store.timing->now();
+  ++store.generation;
+  store.change_counter.fetch_add(1);
+  store.timing->wake_all(store.change_counter);
+}
+
+// Moves the entry of `old_id` to `new_id` in one map; true when there was one. Store mutex held.
 template <class Map>
-std::optional<std::string> carry_entry(MetadataStore& store, Map MetadataStore::*map, const std::string& old_id,
-                                       const std::string& new_id) {
-  if (auto problem = ensure_metadata_loaded(store)) return problem;
-  std::lock_guard lock(store.mutex);
-  auto& entries = store.*map;
+bool carry_entry(Map& entries, const std::string& old_id, const std::string& new_id) {
   auto node = entries.extract(old_id);
-  if (node.empty()) return std::nullopt;
+  if (node.empty()) return false;
   entries.insert_or_assign(new_id, std::move(node.mapped()));
-  mark_metadata_changed(store);
-  return std::nullopt;
+  return true;
 }
 
 }  // namespace
@@ -43,6 +92,16 @@ MetadataStore::MetadataStore(std::filesystem::path path_in, std::shared_ptr<Save
     : path(std::move(path_in)), timing(std::move(timing_in)), last_change(timing->now()) {}
 
 MetadataStoreHandle::~MetadataStoreHandle() { release_metadata_saver(*this); }
+
+MetadataStoreHandle& MetadataStoreHandle::operator=(MetadataStoreHandle&& other) noexcept {
+  if (this != &other) {
+    release_metadata_saver(*this);
+    path = std::move(other.path);
+    store = std::move(other.store);
+    saver = std::move(other.saver);
+  }
+  return *this;
+}
 
 MetadataStoreHandle open_metadata_store(const std::filesystem::path& path, std::shared_ptr<SaverTiming> timing) {
   auto store = std::make_shared<MetadataStore>(path, std::move(timing));
@@ -67,6 +126,7 @@ std::optional<std::string> ensure_metadata_loaded(MetadataStore& store) {
   if (auto* maps = std::get_if<MetadataMaps>(&loaded)) {
     store.captures = std::move(maps->captures);
     store.projects = std::move(maps->projects);
+    store.all_changed = true;
     store.read_problem.reset();
     return std::nullopt;
   }
@@ -77,6 +137,11 @@ std::optional<std::string> ensure_metadata_loaded(MetadataStore& store) {
 std::optional<StoreProblem> metadata_read_problem(MetadataStore& store) {
   std::lock_guard lock(store.mutex);
   return store.read_problem;
+}
+
+GuardedStore metadata_guarded_store(MetadataStore& store) {
+  return {kMetadataNoun, [&store] { return metadata_read_problem(store); },
+          [&store] { ensure_metadata_loaded(store); }};
 }
 
 CaptureMetadata metadata_get(MetadataStore& store, const std::string& id) {
@@ -93,11 +158,13 @@ CaptureRecords metadata_all_records(MetadataStore& store) {
 }
 
 void mark_metadata_changed(MetadataStore& store) {
-  store.dirty = true;
-  store.last_change = store.timing->now();
-  ++store.generation;
-  store.change_counter.fetch_add(1);
-  store.timing->wake_all(store.change_counter);
+  store.all_changed = true;
+  note_change(store);
+}
+
+void mark_capture_changed(MetadataStore& store, const std::string& id) {
+  store.changed_captures.insert(id);
+  note_change(store);
 }
 
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
@@ -115,7 +182,7 @@ std::optional<std::string> update_capture_metadata(MetadataStore& store, const s
   } else {
     store.captures.insert_or_assign(id, std::move(changed));
   }
-  mark_metadata_changed(store);
+  mark_capture_changed(store, id);
   return std::nullopt;
 }
 
@@ -139,7 +206,7 @@ MetadataSetOutcome metadata_set_one(MetadataStore& store, const std::string& id,
       found->second = wanted;
     }
   }
-  mark_metadata_changed(store);
+  mark_capture_changed(store, id);
   return {std::move(wanted), {}};
 }
 
@@ -162,14 +229,14 @@ std::optional<std::string> set_project_appearance(MetadataStore& store, const st
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
   if (!look) {
-    if (store.projects.erase(project_id) > 0) mark_metadata_changed(store);
+    if (store.projects.erase(project_id) > 0) note_change(store);
     return std::nullopt;
   }
   ProjectAppearance normalized = normalize_appearance_name(*look);
   const auto found = store.projects.find(project_id);
   if (found != store.projects.end() && found->second == normalized) return std::nullopt;
   store.projects.insert_or_assign(project_id, std::move(normalized));
-  mark_metadata_changed(store);
+  note_change(store);
   return std::nullopt;
 }
 
@@ -181,12 +248,21 @@ ProjectLooks project_appearances_snapshot(MetadataStore& store) {
 
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
                                                   const std::string& new_id) {
-  return carry_entry(store, &MetadataStore::captures, old_id, new_id);
+  if (auto problem = ensure_metadata_loaded(store)) return problem;
+  std::lock_guard lock(store.mutex);
+  if (carry_entry(store.captures, old_id, new_id)) {
+    store.changed_captures.insert(old_id);
+    mark_capture_changed(store, new_id);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> carry_project_appearance(MetadataStore& store, const std::string& old_id,
                                                     const std::string& new_id) {
-  return carry_entry(store, &MetadataStore::projects, old_id, new_id);
+  if (auto problem = ensure_metadata_loaded(store)) return problem;
+  std::lock_guard lock(store.mutex);
+  if (carry_entry(store.projects, old_id, new_id)) note_change(store);
+  return std::nullopt;
 }
 
 void flush_metadata_if_dirty(MetadataStore& store) {
@@ -195,7 +271,7 @@ void flush_metadata_if_dirty(MetadataStore& store) {
   // Waiting for the write lock also waits out a write the saver has in flight; the generations then tell
   // whether that write already holds everything in memory.
   std::lock_guard write_lock(store.write_mutex);
-  if (write_generation(store, store.generation, store.captures, store.projects)) store.dirty = false;
+  if (write_pending(store, take_changes(store))) store.dirty = false;
 }
 
 void stop_metadata_saver(MetadataStore& store) {
@@ -215,6 +291,20 @@ void release_metadata_saver(MetadataStoreHandle& handle) {
 void metadata_saver(std::shared_ptr<MetadataStore> shared) {
   MetadataStore& store = *shared;
   std::unique_lock lock(store.mutex);
+  // Lay out the file text of the loaded records now, while the page is still starting, so that later
+  // saves only lay out what changed and copy nothing big under the store lock.
+  {
+    std::unique_lock write_lock(store.write_mutex);
+    const PendingSave pending = take_changes(store);
+    lock.unlock();
+    try {
+      lay_out_pending(store, pending);
+    } catch (const std::exception&) {
+      // The text stays marked stale; the first save lays it out again.
+    }
+    write_lock.unlock();
+    lock.lock();
+  }
   for (;;) {
     if (store.stop) return;
     std::optional<std::chrono::milliseconds> timeout;
@@ -223,16 +313,13 @@ void metadata_saver(std::shared_ptr<MetadataStore> shared) {
     } else if (store.dirty) {
       const auto elapsed = std::max(Clock::duration::zero(), store.timing->now() - store.last_change);
       if (elapsed >= kMetadataQuietPeriod) {
-        const CaptureRecords captures = store.captures;
-        const ProjectLooks projects = store.projects;
-        const std::uint64_t generation = store.generation;
+        // Only a flush takes the write lock too, and it holds the store lock first: this never waits.
+        std::unique_lock write_lock(store.write_mutex);
+        const PendingSave pending = take_changes(store);
         store.dirty = false;
         lock.unlock();
-        bool written;
-        {
-          std::lock_guard write_lock(store.write_mutex);
-          written = write_generation(store, generation, captures, projects);
-        }
+        const bool written = write_pending(store, pending);
+        write_lock.unlock();
         lock.lock();
         if (!written && store.generation > store.written_generation.load()) {
           store.dirty = true;

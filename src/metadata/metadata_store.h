@@ -12,10 +12,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "metadata/metadata_file.h"
+#include "metadata/metadata_file_text.h"
 #include "metadata/saver_timing.h"
+#include "stores/store_recovery.h"
 
 namespace glimbra {
 
@@ -28,7 +31,7 @@ struct MetadataStore {
   const std::filesystem::path path;
   const std::shared_ptr<SaverTiming> timing;
 
-  std::mutex mutex;  // guards the fields up to `generation`
+  std::mutex mutex;  // guards the fields up to `changed_captures`
   std::chrono::steady_clock::time_point last_change;
   CaptureRecords captures;  // never holds the empty record; tags always normalised
   ProjectLooks projects;    // icon and colour always in their sets
@@ -36,15 +39,21 @@ struct MetadataStore {
   bool stop = false;
   std::optional<StoreProblem> read_problem;  // while set, both maps are empty and nothing is written
   std::uint64_t generation = 0;              // raised by every change
+  // Which capture records changed since the file text last took them; everything when `all_changed`.
+  bool all_changed = false;
+  std::unordered_set<std::string> changed_captures;
 
   // Raised (wrapping) by every change and by the stop request; the saver waits on it.
   std::atomic<std::uint32_t> change_counter{0};
 
-  // Held by every write of the file, taken after `mutex` when both are held. With `written_generation`
-  // (the newest generation on disk) it keeps the saver and a flush from writing together and keeps an
-  // older copy from landing after a newer one.
+  // Held by every write of the file, taken after `mutex` when both are held. Changes are taken from the
+  // maps with both locks held and written before the write lock is let go, so writes happen one at a
+  // time in the order of the changes; `written_generation` (the newest generation on disk) spares a
+  // write that another one has already made.
   std::mutex write_mutex;
   std::atomic<std::uint64_t> written_generation{0};
+  MetadataFileText file_text;   // guarded by write_mutex
+  bool file_text_stale = true;  // guarded by write_mutex: the text must be laid out from all records
 };
 
 // The metadata part of the application state: the store and its "metadata-save" thread. Releasing it
@@ -56,7 +65,8 @@ struct MetadataStoreHandle {
 
   MetadataStoreHandle() = default;
   MetadataStoreHandle(MetadataStoreHandle&&) noexcept = default;
-  MetadataStoreHandle& operator=(MetadataStoreHandle&&) = delete;
+  // Releases the store this handle held first.
+  MetadataStoreHandle& operator=(MetadataStoreHandle&& other) noexcept;
   ~MetadataStoreHandle();
 };
 
@@ -71,6 +81,9 @@ std::optional<std::string> ensure_metadata_loaded(MetadataStore& store);
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> metadata_read_problem(MetadataStore& store);
 
+// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+GuardedStore metadata_guarded_store(MetadataStore& store);
+
 // A copy of the capture's record, or the empty record (also while the store cannot be read).
 CaptureMetadata metadata_get(MetadataStore& store, const std::string& id);
 
@@ -81,8 +94,12 @@ CaptureRecords metadata_all_records(MetadataStore& store);
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
                                                    const std::function<void(CaptureMetadata&)>& change);
 
-// Marks the store changed and wakes the saver. Call with `store.mutex` held.
+// Marks the store changed and wakes the saver. Call with `store.mutex` held, after changing a map; the
+// next save lays out every record again.
 void mark_metadata_changed(MetadataStore& store);
+
+// The same after changing (or removing) one capture's record: only that entry is laid out again.
+void mark_capture_changed(MetadataStore& store, const std::string& id);
 
 struct MetadataSetOutcome {
   std::optional<CaptureMetadata> stored;  // the record as stored, normalised

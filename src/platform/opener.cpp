@@ -28,8 +28,8 @@ bool show_items(const std::string& uri) {
   if (!bus) return false;
   const char* uris[] = {uri.c_str(), nullptr};
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   g_object_unref(bus);
   if (!reply) return false;
   g_variant_unref(reply);
@@ -38,9 +38,7 @@ bool show_items(const std::string& uri) {
 
 }  // namespace
 
-std::optional<std::string> open_path(const std::filesystem::path& path) {
-  return launch_uri(file_uri(path).c_str());
-}
+std::optional<std::string> open_path(const std::filesystem::path& path) { return launch_uri(file_uri(path).c_str()); }
 
 std::optional<std::string> open_url(const std::string& url) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return "not a web address";

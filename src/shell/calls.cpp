@@ -69,7 +69,8 @@ bool answer_builtin_call(AppHandle& app, const std::string& version, const std::
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string envelope_text(const CommandResult& result) {
-  Json envelope = result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
+  Json envelope =
+      result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
   return json_text(envelope);
 }
 
@@ -77,9 +78,9 @@ void route_page_call(AppHandle& app, const CallRouting& routing, const std::stri
                      CommandReply reply) {
   if (args.is_null()) args = Json::object();
   if (name.rfind("plugin:", 0) == 0) {
-    bool allowed = std::find(routing.permissions->begin(), routing.permissions->end(), name) !=
-                       routing.permissions->end() &&
-                   service_present(*routing.services, plugin_of(name));
+    bool allowed =
+        std::find(routing.permissions->begin(), routing.permissions->end(), name) != routing.permissions->end() &&
+        service_present(*routing.services, plugin_of(name));
     if (!allowed) return reply(CommandResult::failure("Command " + name + " not allowed"));
     return routing.shell_call(name, args, std::move(reply));
   }

@@ -25,9 +25,9 @@ std::function<void(T)> answer_once_on_main(std::function<void(T)> deliver, T una
     std::function<void(T)> deliver;
     T unanswered;
     ~Once() {
-      if (!done.load()) post_to_main([deliver = std::move(deliver), value = std::move(unanswered)]() mutable {
-        deliver(std::move(value));
-      });
+      if (!done.load())
+        post_to_main(
+            [deliver = std::move(deliver), value = std::move(unanswered)]() mutable { deliver(std::move(value)); });
     }
   };
   auto once = std::make_shared<Once>();

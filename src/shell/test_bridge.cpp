@@ -4,8 +4,10 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "lib/fatal.h"
+#include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/main_loop.h"
 #include "shell/web_files.h"
@@ -17,6 +19,19 @@ namespace {
 void respond(SoupServerMessage* message, int status, const char* type, const std::string& body) {
   soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+void respond_scheme(SoupServerMessage* message, const SchemeResponse& response) {
+  std::string type = "application/octet-stream";
+  auto headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : response.headers) {
+    if (name == "Content-Type") {
+      type = value;
+    } else {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+  }
+  respond(message, response.status, type.c_str(), response.body);
 }
 
 void respond_envelope(SoupServerMessage* message, const CommandResult& result) {
@@ -32,18 +47,8 @@ std::string mark_bridge_transport(std::string html) {
   return html;
 }
 
-std::string random_token() {
-  if (sodium_init() < 0) fatal("error while building Glimbra Pro: no source of random numbers");
-  unsigned char bytes[24];
-  randombytes_buf(bytes, sizeof bytes);
-  char hex[sizeof bytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-  return hex;
-}
-
 bool token_matches(SoupServerMessage* message, const std::string& token) {
-  const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message),
-                                                   "X-Glimbra-Token");
+  const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "X-Glimbra-Token");
   return given && std::strlen(given) == token.size() && sodium_memcmp(given, token.data(), token.size()) == 0;
 }
 
@@ -61,7 +66,10 @@ std::function<void(std::function<void(SoupServerMessage*)>)> hold(SoupServerMess
 }  // namespace
 
 TestBridge::TestBridge(const AppContext& context, Builder builder, std::string html_policy)
-    : context_(context), builder_(std::move(builder)), html_policy_(std::move(html_policy)), token_(random_token()) {}
+    : context_(context),
+      builder_(std::move(builder)),
+      html_policy_(std::move(html_policy)),
+      token_(platform::random_hex_token(24)) {}
 
 TestBridge::~TestBridge() {
   if (server_) {
@@ -73,7 +81,8 @@ TestBridge::~TestBridge() {
 int TestBridge::run(RunEventHandler run_event) {
   run_event_ = std::move(run_event);
   if (builder_.setup) {
-    if (auto error = builder_.setup(*this)) fatal("Failed to setup app: error encountered during setup hook: " + *error);
+    if (auto error = builder_.setup(*this))
+      fatal("Failed to setup app: error encountered during setup hook: " + *error);
   }
   server_ = soup_server_new("server-header", "glimbra-test-bridge", nullptr);
   soup_server_add_handler(
@@ -105,13 +114,7 @@ void TestBridge::close_all_windows() {
     run_event_(*this, RunEvent::exit_requested);
     run_event_(*this, RunEvent::exit);
   }
-  // Let the close request's answer go out before the loop ends.
-  post_to_main([this] {
-    g_timeout_add(50, [](gpointer self) -> gboolean {
-      static_cast<TestBridge*>(self)->finished_ = true;
-      return G_SOURCE_REMOVE;
-    }, this);
-  });
+  post_to_main([this] { finished_ = true; });
 }
 
 void TestBridge::emit(const std::string& name, const Json& payload) {
@@ -141,7 +144,10 @@ void TestBridge::handle(SoupServerMessage* message) {
   }
   if (method == "POST" && path == "/window/close") {
     respond_envelope(message, CommandResult::success(nullptr));
-    return close_all_windows();
+    // The exit path runs once the answer has gone out, as the loop ends with it.
+    g_signal_connect_swapped(message, "finished", G_CALLBACK(+[](TestBridge* self) { self->close_all_windows(); }),
+                             this);
+    return;
   }
   if (method != "GET") return respond(message, 405, "text/plain", "method not allowed");
   if (path == "/events") return handle_events(message);
@@ -150,14 +156,7 @@ void TestBridge::handle(SoupServerMessage* message) {
     std::string raw = g_uri_get_path(uri);
     return handle_thumb(message, raw.substr(7), query ? query : "");
   }
-  SchemeResponse file = serve_web_file(embedded_web_files(), path, html_policy_, mark_bridge_transport);
-  auto headers = soup_server_message_get_response_headers(message);
-  std::string type = "application/octet-stream";
-  for (const auto& [name, value] : file.headers) {
-    if (name == "Content-Type") type = value;
-    else soup_message_headers_append(headers, name.c_str(), value.c_str());
-  }
-  respond(message, file.status, type.c_str(), file.body);
+  respond_scheme(message, serve_web_file(embedded_web_files(), path, html_policy_, mark_bridge_transport));
 }
 
 void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name) {
@@ -170,9 +169,7 @@ void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name)
   if (args.is_discarded()) return respond_envelope(message, CommandResult::failure("The arguments are not JSON"));
   auto answer = hold(message);
   CommandReply reply = answer_once_on_main<CommandResult>(
-      [answer](CommandResult result) {
-        answer([&](SoupServerMessage* held) { respond_envelope(held, result); });
-      },
+      [answer](CommandResult result) { answer([&](SoupServerMessage* held) { respond_envelope(held, result); }); },
       CommandResult::failure("The command ended without an answer"));
   CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
                       [this](const std::string& call, const Json& call_args, CommandReply call_reply) {
@@ -194,13 +191,11 @@ void TestBridge::handle_events(SoupServerMessage* message) {
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   static const char hello[] = ": connected\n\n";
-  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, hello,
-                           sizeof hello - 1);
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, hello, sizeof hello - 1);
   event_streams_.insert(message);
-  g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) {
-                     self->event_streams_.erase(finished);
-                   }),
-                   this);
+  g_signal_connect(
+      message, "finished",
+      G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) { self->event_streams_.erase(finished); }), this);
 }
 
 void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& rest, const std::string& query) {
@@ -211,17 +206,7 @@ void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& res
   if (!handler) return respond(message, 404, "text/plain", "not found");
   auto answer = hold(message);
   SchemeResponder responder = answer_once_on_main<SchemeResponse>(
-      [answer](SchemeResponse response) {
-        answer([&](SoupServerMessage* held) {
-          std::string type = "application/octet-stream";
-          auto headers = soup_server_message_get_response_headers(held);
-          for (const auto& [name, value] : response.headers) {
-            if (name == "Content-Type") type = value;
-            else soup_message_headers_append(headers, name.c_str(), value.c_str());
-          }
-          respond(held, response.status, type.c_str(), response.body);
-        });
-      },
+      [answer](SchemeResponse response) { answer([&](SoupServerMessage* held) { respond_scheme(held, response); }); },
       SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
   (*handler)(*this, SchemeRequest{"GET", rest, query, "main"}, std::move(responder));
 }

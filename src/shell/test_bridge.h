@@ -40,11 +40,12 @@ class TestBridge final : public AppHandle {
   std::string html_policy_;
   std::string token_;
   RunEventHandler run_event_;
-  Runtime runtime_;
   SoupServer* server_ = nullptr;
   std::set<SoupServerMessage*> event_streams_;
   bool closing_ = false;
   bool finished_ = false;
+  // Last, so its workers stop before anything they may reach goes away.
+  Runtime runtime_;
 };
 
 }  // namespace glimbra::shell

@@ -1,13 +1,13 @@
 #include "shell/window_app.h"
 
 #include <gtk/gtk.h>
-#include <sodium.h>
 #include <webkit2/webkit2.h>
 
 #include <cctype>
 
 #include "lib/fatal.h"
 #include "platform/opener.h"
+#include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/main_loop.h"
 
@@ -34,15 +34,6 @@ std::string frame_stamp_script(const std::string& token) {
          "    writable: false, configurable: false\n"
          "  });\n"
          "})();\n";
-}
-
-std::string random_token() {
-  if (sodium_init() < 0) fatal("error while building Glimbra Pro: no source of random numbers");
-  unsigned char bytes[24];
-  randombytes_buf(bytes, sizeof bytes);
-  char hex[sizeof bytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-  return hex;
 }
 
 GdkRGBA gdk_color(Rgba color) {
@@ -74,15 +65,22 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
   g_bytes_unref(bytes);
 }
 
-// The path (without its leading "/", still percent-encoded) and the query of a request's address.
-std::pair<std::string, std::string> split_address(const char* uri) {
-  GUri* parsed = g_uri_parse(uri, static_cast<GUriFlags>(G_URI_FLAGS_ENCODED), nullptr);
+// The parts of a request's address that the handlers need.
+struct Address {
+  std::string host;
+  std::string path;  // without its leading "/", still percent-encoded
+  std::string query;
+};
+
+Address split_address(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
   if (!parsed) return {};
+  const char* host = g_uri_get_host(parsed);
   std::string path = g_uri_get_path(parsed);
   const char* query = g_uri_get_query(parsed);
-  std::pair<std::string, std::string> parts{path.starts_with("/") ? path.substr(1) : path, query ? query : ""};
+  Address address{host ? host : "", path.starts_with("/") ? path.substr(1) : path, query ? query : ""};
   g_uri_unref(parsed);
-  return parts;
+  return address;
 }
 
 }  // namespace
@@ -108,8 +106,10 @@ class MainWindow final : public Window {
     gtk_style_context_add_provider(gtk_widget_get_style_context(widget_), GTK_STYLE_PROVIDER(css_),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context_,
-                                         "user-content-manager", make_content_manager(), nullptr));
+    WebKitUserContentManager* content = make_content_manager();
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context_, "user-content-manager", content, nullptr));
+    g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, app.options_.developer_extras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -178,8 +178,8 @@ class MainWindow final : public Window {
     GdkRGBA rgba = gdk_color(color);
     webkit_web_view_set_background_color(view_, &rgba);
     char css[96];
-    g_snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }", color.red, color.green,
-               color.blue, color.alpha / 255.0);
+    g_snprintf(css, sizeof css, "window { background-color: rgba(%d,%d,%d,%.3f); }", color.red, color.green, color.blue,
+               color.alpha / 255.0);
     gtk_css_provider_load_from_data(css_, css, -1, nullptr);
   }
 
@@ -189,6 +189,10 @@ class MainWindow final : public Window {
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return widget_ ? GTK_WINDOW(widget_) : nullptr; }
+
+  void window_event(const WindowEvent& event) {
+    if (app_.builder_.window_event) app_.builder_.window_event(app_, config_.label, event);
+  }
 
  private:
   WebKitUserContentManager* make_content_manager() {
@@ -234,8 +238,8 @@ class MainWindow final : public Window {
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       std::string target = uri ? uri : "";
       // Frames the page makes itself start as about:blank or about:srcdoc; nothing else leaves the app origin.
-      bool own = target.rfind(std::string(kAppOrigin) + "/", 0) == 0 || target == "about:blank" ||
-                 target == "about:srcdoc";
+      bool own =
+          target.rfind(std::string(kAppOrigin) + "/", 0) == 0 || target == "about:blank" || target == "about:srcdoc";
       if (!own) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -272,17 +276,14 @@ class MainWindow final : public Window {
     return FALSE;
   }
   static void destroyed(GtkWidget*, MainWindow* self) {
+    // The content manager may outlive this window inside WebKit; no late message may reach it.
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(self->view_), self);
     self->widget_ = nullptr;
+    self->view_ = nullptr;
     self->window_event({WindowEvent::Kind::destroyed});
     self->app_.window_destroyed(self->config_.label);
   }
 
- public:
-  void window_event(const WindowEvent& event) {
-    if (app_.builder_.window_event) app_.builder_.window_event(app_, config_.label, event);
-  }
-
- private:
   WindowApp& app_;
   WindowConfig config_;
   GtkWidget* widget_ = nullptr;
@@ -304,7 +305,10 @@ std::unique_ptr<WindowApp> WindowApp::build(const AppContext& context, Builder b
 }
 
 WindowApp::WindowApp(const AppContext& context, Builder builder, WindowOptions options)
-    : context_(context), builder_(std::move(builder)), options_(std::move(options)), frame_token_(random_token()) {}
+    : context_(context),
+      builder_(std::move(builder)),
+      options_(std::move(options)),
+      frame_token_(platform::random_hex_token(24)) {}
 
 WindowApp::~WindowApp() { shut_down(); }
 
@@ -344,11 +348,10 @@ void WindowApp::create_web_context() {
         },
         entry, [](gpointer data) { delete static_cast<std::pair<WindowApp*, const SchemeHandler*>*>(data); });
   }
-  g_signal_connect(web_context_, "download-started",
-                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     webkit_download_cancel(download);
-                   }),
-                   nullptr);
+  g_signal_connect(
+      web_context_, "download-started",
+      G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
+      nullptr);
 }
 
 void WindowApp::ready(RunEventHandler run_event) {
@@ -431,26 +434,24 @@ WebKitWebView* WindowApp::web_view(const std::string& label) {
 }
 
 void WindowApp::serve_app_scheme(WebKitURISchemeRequest* request) {
-  auto [path, query] = split_address(webkit_uri_scheme_request_get_uri(request));
-  GUri* parsed = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  bool own_host = parsed && g_strcmp0(g_uri_get_host(parsed), "localhost") == 0;
-  if (parsed) g_uri_unref(parsed);
-  if (!own_host || !options_.page) {
+  Address address = split_address(webkit_uri_scheme_request_get_uri(request));
+  if (address.host != "localhost" || !options_.page) {
     finish_scheme_request(request, {404, {{"Content-Type", "text/plain"}}, "not found"});
     return;
   }
-  finish_scheme_request(request, options_.page("/" + path));
+  finish_scheme_request(request, options_.page("/" + address.path));
 }
 
 void WindowApp::serve_custom_scheme(const SchemeHandler& handler, WebKitURISchemeRequest* request) {
-  auto [path, query] = split_address(webkit_uri_scheme_request_get_uri(request));
+  Address address = split_address(webkit_uri_scheme_request_get_uri(request));
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   std::string label;
   for (auto& [name, window] : windows_) {
     if (window->view() == view) label = name;
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  SchemeRequest scheme_request{method ? method : "GET", std::move(path), std::move(query), std::move(label)};
+  SchemeRequest scheme_request{method ? method : "GET", std::move(address.path), std::move(address.query),
+                               std::move(label)};
   g_object_ref(request);
   SchemeResponder respond = answer_once_on_main<SchemeResponse>(
       [request](SchemeResponse answer) {
@@ -499,11 +500,12 @@ void WindowApp::shell_call(const std::string& name, const Json& args, CommandRep
     auto main = windows_.find("main");
     GtkWindow* parent = main == windows_.end() ? nullptr : main->second->gtk_window();
     bool folder = args.value("directory", false);
-    std::string title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
-                                                                             : std::string(folder ? "Choose a folder" : "Choose a file");
+    std::string title = args.contains("title") && args["title"].is_string()
+                            ? args["title"].get<std::string>()
+                            : std::string(folder ? "Choose a folder" : "Choose a file");
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
+        title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+        nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (args.contains("defaultPath") && args["defaultPath"].is_string()) {
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), args["defaultPath"].get<std::string>().c_str());

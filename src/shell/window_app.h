@@ -54,8 +54,6 @@ class WindowApp final : public AppHandle {
   Runtime& runtime() override { return runtime_; }
 
   WebKitWebView* web_view(const std::string& label);
-  // The token the page's frame stamp carries; only the top frame of the app origin knows it.
-  const std::string& frame_token() const { return frame_token_; }
 
  private:
   WindowApp(const AppContext& context, Builder builder, WindowOptions options);
@@ -72,8 +70,7 @@ class WindowApp final : public AppHandle {
   Builder builder_;
   WindowOptions options_;
   RunEventHandler run_event_;
-  Runtime runtime_;
-  std::string frame_token_;
+  std::string frame_token_;  // stamped on messages by the top frame of the app origin only
   WebKitWebsiteDataManager* data_manager_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<MainWindow>> windows_;
@@ -81,6 +78,8 @@ class WindowApp final : public AppHandle {
   bool finished_ = false;
   bool quit_requested_ = false;
   unsigned long theme_name_handler_ = 0;
+  // Last, so its workers stop before anything they may reach goes away.
+  Runtime runtime_;
 
   friend class MainWindow;
 };

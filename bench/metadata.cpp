@@ -1,0 +1,146 @@
+// Saving 100,000 capture records, and the latency of metadata_set while a save is under way, each against
+// writing the same bytes with one write and one fsync.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "metadata/metadata_file.h"
+#include "metadata/metadata_store.h"
+
+using namespace glimbra;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRecords = 100000;
+
+// A prefix followed by a number.
+std::string numbered(const char* prefix, long long number) {
+  std::string text = prefix;
+  text += std::to_string(number);
+  return text;
+}
+
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+CaptureMetadata sample_record(int i) {
+  CaptureMetadata record;
+  record.isFavorite = i % 3 == 0;
+  record.tags = {"design", numbered("tag", i % 50)};
+  if (i % 4 == 0) record.notes = numbered("A note about capture number ", i);
+  record.sourceURL = numbered("https://example.com/page/", i);
+  record.viewport = "1440x900";
+  if (i % 2 == 0) record.kind = CaptureKind::Desktop;
+  record.lastViewedAt = 1767225600000 + i;
+  if (i % 5 == 0) record.appliedRuleIDs = {numbered("r", i % 7)};
+  return record;
+}
+
+std::string capture_id(int i) {
+  return numbered("f", 1000000000 + i) + "0123456789abcdef0123456789abcdef";
+}
+
+// The reference: the same bytes with one write and one fsync into a fresh file.
+double write_and_fsync(const fs::path& path, const std::string& bytes) {
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
+    std::perror("reference write");
+    std::exit(1);
+  }
+  ::close(fd);
+  return millis(Clock::now() - start);
+}
+
+}  // namespace
+
+int main() {
+  char pattern[] = "/tmp/glimbra-bench-metadata-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const fs::path folder = pattern;
+  const fs::path path = folder / "library-metadata.json";
+
+  CaptureRecords captures;
+  captures.reserve(kRecords);
+  for (int i = 0; i < kRecords; ++i) captures.emplace(capture_id(i), sample_record(i));
+  ProjectLooks projects;
+  for (int i = 0; i < 20; ++i) projects.emplace(numbered("p", i), ProjectAppearance{"star", "blue"});
+  const std::string bytes = metadata_store_text(captures, projects);
+
+  std::vector<double> reference;
+  for (int round = 0; round < 7; ++round) reference.push_back(write_and_fsync(folder / "reference.json", bytes));
+  const double reference_ms = median(reference);
+
+  // Laying out every record, as the saver does once when it starts.
+  const auto cold_start = Clock::now();
+  if (write_metadata_store(path, captures, projects)) return 1;
+  const double cold_ms = millis(Clock::now() - cold_start);
+
+  MetadataStoreHandle handle = open_metadata_store(path);
+  MetadataStore& store = *handle.store;
+
+  // One save after one change: what the saver (or the exit flush) does in steady use.
+  std::vector<double> saves;
+  for (int round = 0; round < 7; ++round) {
+    CaptureMetadata changed = sample_record(round);
+    changed.viewport = numbered("save ", round);
+    metadata_set_one(store, capture_id(round), changed);
+    const auto start = Clock::now();
+    flush_metadata_if_dirty(store);
+    saves.push_back(millis(Clock::now() - start));
+  }
+  const double save_ms = median(saves);
+
+  // metadata_set latency while the saver writes: each round makes one change, then calls metadata_set
+  // from 500 ms on (records equal to the stored ones, so they do not postpone the save) until the file
+  // holds the change.
+  std::vector<double> latencies;
+  for (int round = 0; round < 5; ++round) {
+    CaptureMetadata changed = sample_record(round);
+    changed.notes = numbered("round ", round);
+    metadata_set_one(store, capture_id(round), changed);
+    std::uint64_t generation;
+    {
+      std::lock_guard lock(store.mutex);
+      generation = store.generation;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; store.written_generation.load() < generation; ++i) {
+      const int id = static_cast<int>((static_cast<long long>(i) * 7919) % kRecords);
+      CaptureMetadata same = sample_record(id);
+      if (id < 5) same.notes = numbered("round ", id);
+      if (id < 7) same.viewport = numbered("save ", id);
+      const auto start = Clock::now();
+      metadata_set_one(store, capture_id(id), std::move(same));
+      latencies.push_back(millis(Clock::now() - start));
+    }
+  }
+  release_metadata_saver(handle);
+  std::sort(latencies.begin(), latencies.end());
+  const double p99_ms = latencies[latencies.size() * 99 / 100];
+
+  std::printf(
+      "file %.1f MiB; write+fsync %.2f ms; save after a change %.2f ms (laying out every record: %.2f ms); "
+      "metadata_set during saves: %zu calls, p99 %.4f ms, max %.3f ms\n",
+      static_cast<double>(bytes.size()) / (1 << 20), reference_ms, save_ms, cold_ms, latencies.size(), p99_ms,
+      latencies.back());
+  std::printf("RATIO metadata_save %.3f target <= 3\n", save_ms / reference_ms);
+  std::printf("RATIO metadata_set_p99_during_save %.4f target <= 0.25\n", p99_ms / reference_ms);
+  fs::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,48 @@
+#include "side_stores.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "stores/store_json.h"
+
+namespace glimbra::testing {
+
+StatisticsRecorder RecordedEvents::recorder() {
+  return [this](const Json& event, std::uint32_t count) { events.emplace_back(compact_json_text(event), count); };
+}
+
+std::vector<std::string> RecordedEvents::texts() const {
+  std::vector<std::string> out;
+  for (const auto& [event, count] : events) out.push_back(event + " x" + std::to_string(count));
+  return out;
+}
+
+platform::FileCalls reads_failing(int error_number) {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.open = [error_number](const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      errno = error_number;
+      return -1;
+    }
+    return platform::system_file_calls().open(path, flags, mode);
+  };
+  return calls;
+}
+
+platform::FileCalls renames_failing(int error_number) {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.rename = [error_number](const char*, const char*) {
+    errno = error_number;
+    return -1;
+  };
+  return calls;
+}
+
+ino_t inode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+}  // namespace glimbra::testing
