@@ -117,7 +117,7 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
                                   ? FolderStatus::overlapping
                                   : system.probe(folder);
   std::shared_ptr<library::LibraryHandle> replaced;
-  {
+  try {
     std::lock_guard lock(state.screenshots_source.mutex);
     if (auto* connected = std::get_if<ScreenshotsConnected>(&state.screenshots_source.state)) {
       connected->handle->stop();
@@ -134,6 +134,10 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
     } else {
       state.screenshots_source.state = ScreenshotsNeedsReconnect{folder, status};
     }
+  } catch (...) {
+    // The old library is gone even when the new one could not start: the page must look again.
+    app.emit("screenshots-changed", nullptr);
+    throw;
   }
   app.emit("screenshots-changed", nullptr);
 }
