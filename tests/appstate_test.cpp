@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <fcntl.h>
 
+#include <future>
+
 #include "lib/app.h"
 #include "lib/app_state.h"
 #include "lib/folder_prober.h"
@@ -13,26 +15,18 @@
 #include "platform/file_calls.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
+#include "support/capture_fixtures.h"
 #include "support/fake_app.h"
-#include "support/temp_folder.h"
+#include "support/program_folders.h"
 
 namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeApp;
-using testing::ScopedEnv;
 
-class AppStateTest : public testing::TempFolderTest {
+class AppStateTest : public testing::ProgramFoldersTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    home_.emplace("HOME", (root / "home").string());
-    config_.emplace("XDG_CONFIG_HOME", (root / "config").string());
-    data_.emplace("XDG_DATA_HOME", (root / "data").string());
-    cache_.emplace("XDG_CACHE_HOME", (root / "cache").string());
-  }
-
   fs::path settings_path() const { return root / "config" / "com.glimapp.GlimbraPro" / "settings.json"; }
 
   void save(const Settings& settings) { ASSERT_FALSE(save_settings(settings_path(), settings)); }
@@ -43,7 +37,6 @@ class AppStateTest : public testing::TempFolderTest {
     return read.settings.value_or(Settings{});
   }
 
-  std::optional<ScopedEnv> home_, config_, data_, cache_;
 };
 
 // --- The window at start ---
@@ -270,6 +263,39 @@ TEST_F(AppStateTest, FocusRescansTheGlimbraLibraryOnlyTwoSecondsAfterItsLastScan
   clock.ms += 1;
   on_window_event(app, "main", gained);
   EXPECT_TRUE(library::wait_for_scans(library, 3, std::chrono::seconds(20)));
+  handle->stop();
+}
+
+TEST_F(AppStateTest, TheThumbSchemeServesCapturesOfTheOpenLibraryAndTheCacheCanBeCleared) {
+  FakeApp app(false);
+  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  fs::create_directories(root / "glimbra");
+  testing::write_file((root / "glimbra" / "shot.png").string(), testing::png_file(64, 48));
+  auto handle = library::LibraryHandle::start((root / "glimbra").string(), false, [](const library::LibraryEvent&) {});
+  {
+    std::lock_guard lock(app_state(app).library_mutex);
+    app_state(app).library_slot = handle;
+  }
+  ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+  auto snapshot = library::current_index_snapshot(handle->library());
+  ASSERT_EQ(snapshot->captures.size(), 1u);
+
+  const auto fetch = [&](const std::string& id) {
+    auto answer = std::make_shared<std::promise<SchemeResponse>>();
+    auto future = answer->get_future();
+    thumb_protocol_handler(app, {"GET", id, "v=1-2&size=grid", "main"},
+                           [answer](SchemeResponse response) { answer->set_value(std::move(response)); });
+    return future.get();
+  };
+  SchemeResponse found = fetch(snapshot->captures[0].id);
+  EXPECT_EQ(found.status, 200);
+  EXPECT_FALSE(found.body.empty());
+  EXPECT_EQ(fetch("p0000000000000000").status, 404);
+
+  const fs::path cache = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
+  EXPECT_FALSE(fs::is_empty(cache));
+  EXPECT_EQ(testing::call_command(app, "thumbnails_clear", Json::object()).value, 0);
+  EXPECT_TRUE(fs::is_empty(cache));
   handle->stop();
 }
 

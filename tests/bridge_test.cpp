@@ -223,8 +223,9 @@ TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
 
 TEST_F(Bridge, ThumbnailRequestsReachTheThumbnailScheme) {
   Reply thumb = request("GET", "/thumb/abc?v=1-2&size=grid");
+  // No library is open, so the thumbnail scheme knows no capture.
   EXPECT_EQ(thumb.status, 404);
-  EXPECT_EQ(thumb.body, "not found");
+  EXPECT_EQ(thumb.body, "");
 }
 
 TEST_F(Bridge, FocusAndCloseDriveTheWindowHandlersAndCloseEndsTheProcess) {

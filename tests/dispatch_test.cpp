@@ -11,32 +11,26 @@
 #include "lib/command_table.h"
 #include "lib/dispatch.h"
 #include "support/fake_app.h"
-#include "support/temp_folder.h"
+#include "support/program_folders.h"
 
 namespace glimbra {
 namespace {
 
 using testing::call_command;
 using testing::FakeApp;
-using testing::ScopedEnv;
 
-class DispatchTest : public testing::TempFolderTest {
+class DispatchTest : public testing::ProgramFoldersTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    home_.emplace("HOME", (root / "home").string());
-    config_.emplace("XDG_CONFIG_HOME", (root / "config").string());
-    data_.emplace("XDG_DATA_HOME", (root / "data").string());
-    cache_.emplace("XDG_CACHE_HOME", (root / "cache").string());
+    ProgramFoldersTest::SetUp();
     app_ = std::make_unique<FakeApp>();
     ASSERT_EQ(setup_app(*app_, false), std::nullopt);
   }
   void TearDown() override {
     app_.reset();
-    TempFolderTest::TearDown();
+    ProgramFoldersTest::TearDown();
   }
 
-  std::optional<ScopedEnv> home_, config_, data_, cache_;
   std::unique_ptr<FakeApp> app_;
 };
 

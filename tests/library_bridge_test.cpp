@@ -9,6 +9,7 @@
 #include "support/bridge_events.h"
 #include "support/bridge_process.h"
 #include "support/capture_fixtures.h"
+#include "support/program_folders.h"
 #include "support/temp_folder.h"
 
 namespace glimbra {

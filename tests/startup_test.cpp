@@ -9,6 +9,7 @@
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
 #include "support/bridge_process.h"
+#include "support/program_folders.h"
 #include "support/temp_folder.h"
 
 namespace glimbra {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "lib/app_state.h"
+#include "lib/capture_lookup.h"
 #include "lib/dispatch.h"
 #include "lib/fatal.h"
 #include "lib/screenshots_commands.h"
@@ -14,6 +15,7 @@
 #include "platform/self_replace.h"
 #include "settings/settings_file.h"
 #include "stores/store_recovery.h"
+#include "thumbnails/scheme.h"
 
 namespace glimbra {
 
@@ -92,17 +94,17 @@ MetadataStoreHandle open_metadata_store_or_end(const std::filesystem::path& path
 std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   const auto data_folder = platform::app_data_folder();
   if (!data_folder) return std::string(kUnknownPathText);
+  const auto thumbnails_folder = platform::thumbnails_folder();
+  if (!thumbnails_folder) return std::string(kUnknownPathText);
   const auto settings_path = settings_file_path();
   if (!settings_path) return std::string(kUnknownPathText);
   // This first read sets aside a settings.json that does not parse, before anything else reads it.
   load_settings(*settings_path);
 
-  const auto thumbnails_folder = platform::thumbnails_folder();
-  if (!thumbnails_folder) return std::string(kUnknownPathText);
-
   auto state = std::make_shared<AppState>(open_metadata_store_or_end(*data_folder / "library-metadata.json"),
                                           std::make_shared<CollectionsStore>(*data_folder / "collections.json"));
   state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
+  state->thumbnail_jobs = thumbnails::start_thumbnail_workers();
   state->update = build_update_state(app, *state, updater_configured);
   app.managed().manage(state);
 
@@ -114,8 +116,11 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
 
 bool invoke_command(AppHandle& app, CommandRequest request) { return dispatch_command(app, std::move(request)); }
 
-void thumb_protocol_handler(AppHandle& /*app*/, SchemeRequest /*request*/, SchemeResponder respond) {
-  respond(SchemeResponse{404, {{"Content-Type", "text/plain"}}, "not found"});
+void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeResponder respond) {
+  AppState& state = app_state(app);
+  thumbnails::thumb_protocol_handler(
+      request, std::move(respond), [&state](const std::string& id) { return find_thumbnail_target(state, id); },
+      state.thumbnail_cache_state, *state.thumbnail_jobs);
 }
 
 void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {

@@ -9,15 +9,20 @@ std::shared_ptr<library::LibraryHandle> managed_library(AppState& state) {
   return state.library_slot;
 }
 
+namespace {
+
+// The poller outlives whatever set it up, so each store's calls keep the store alive.
+GuardedStore holding(GuardedStore store, std::shared_ptr<const void> owner) {
+  store.problem = [problem = std::move(store.problem), owner] { return problem(); };
+  store.retry = [retry = std::move(store.retry), owner] { retry(); };
+  return store;
+}
+
+}  // namespace
+
 std::vector<GuardedStore> guarded_stores(const AppState& state) {
-  std::shared_ptr<MetadataStore> metadata = state.metadata_store.store;
-  std::shared_ptr<CollectionsStore> collections = state.collections_store;
-  return {
-      GuardedStore{kMetadataNoun, [metadata] { return metadata_read_problem(*metadata); },
-                   [metadata] { ensure_metadata_loaded(*metadata); }},
-      GuardedStore{kCollectionsNoun, [collections] { return collections_read_problem(*collections); },
-                   [collections] { ensure_collections_loaded(*collections); }},
-  };
+  return {holding(metadata_guarded_store(*state.metadata_store.store), state.metadata_store.store),
+          holding(collections_guarded_store(*state.collections_store), state.collections_store)};
 }
 
 bool file_work_in_progress(AppState& state) {

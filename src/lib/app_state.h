@@ -17,6 +17,7 @@
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "stores/store_recovery.h"
+#include "thumbnails/job_queue.h"
 #include "thumbnails/thumbnail_state.h"
 
 namespace glimbra {
@@ -31,18 +32,21 @@ struct AppState {
   // The pending update, the installing flag and whether updates are configured.
   std::shared_ptr<UpdateState> update;
 
+  // The thumbnail cache folder with its remembered size, and the job stack of the running workers.
+  std::shared_ptr<thumbnails::ThumbnailState> thumbnail_cache_state;
+  std::shared_ptr<thumbnails::ThumbnailQueue> thumbnail_jobs;
+  // A prune job is queued; pruning is allowed once the Screenshots source has been opened.
+  std::shared_ptr<std::atomic<bool>> prune_pending = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool> prune_allowed{false};
+
   std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
   std::shared_ptr<library::LibraryHandle> library_slot;
   ScreenshotsSource screenshots_source;
   CapturesIndexedSeen captures_indexed_seen;
   // The user asked for the pending full rescan of the Glimbra folder; its sink takes the flag back.
   std::atomic<bool> manual_rescan_requested{false};
-  // Set by the first screenshots_open that ends with a state; no prune happens before.
-  std::atomic<bool> prune_allowed{false};
-  // The rules run, thumbnail prune and statistics that the library sinks and commands call.
+  // The rules run and statistics that the library sinks and commands call.
   LibraryHooks library_hooks;
-  // The thumbnail cache folder and its remembered size.
-  std::shared_ptr<thumbnails::ThumbnailState> thumbnail_cache_state;
 
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};

@@ -14,6 +14,7 @@
 #include "metadata/metadata_commands.h"
 #include "settings/settings_commands.h"
 #include "stores/store_recovery.h"
+#include "thumbnails/cache_files.h"
 
 namespace glimbra {
 
@@ -147,6 +148,12 @@ CommandTable build_program_commands() {
        [](AppHandle& app, const Json& args) { return collection_add(collections(app), kNoStatistics, args); }},
       {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
        [](AppHandle& app, const Json& args) { return collection_remove(collections(app), kNoStatistics, args); }},
+
+      // Thumbnails.
+      {"thumbnails_clear", {}, Runs::pool,
+       [](AppHandle& app, const Json&) {
+         return CommandResult::success(thumbnails::clear_thumbnail_cache(*app_state(app).thumbnail_cache_state));
+       }},
   };
 }
 

@@ -23,13 +23,6 @@ bool replaced(std::string_view entry, const std::map<std::string, std::optional<
 
 }  // namespace
 
-std::map<std::string, std::optional<std::string>> fresh_folders(const std::filesystem::path& root) {
-  return {{"HOME", (root / "home").string()},
-          {"XDG_CONFIG_HOME", (root / "config").string()},
-          {"XDG_DATA_HOME", (root / "data").string()},
-          {"XDG_CACHE_HOME", (root / "cache").string()}};
-}
-
 BridgeProcess::BridgeProcess(const std::string& binary,
                              const std::map<std::string, std::optional<std::string>>& environment) {
   std::vector<std::string> entries;

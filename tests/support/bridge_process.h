@@ -46,7 +46,4 @@ class BridgeProcess {
   std::string url_, token_, errors_;
 };
 
-// HOME and the three XDG folders under `root`: a fresh start of the program.
-std::map<std::string, std::optional<std::string>> fresh_folders(const std::filesystem::path& root);
-
 }  // namespace glimbra::testing
