@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lib/app_state.h"
+#include "lib/library_prune.h"
 #include "lib/library_sinks.h"
 #include "settings/settings_file.h"
 #include "support/capture_fixtures.h"
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using platform::FolderStatus;
 using testing::call_command;
 
 using Events = std::vector<std::pair<std::string, Json>>;
@@ -171,7 +173,6 @@ struct Recorded {
   std::vector<Json> statistics;
   std::vector<std::string> milestones;
   int rules_runs = 0;
-  int prunes = 0;
 };
 
 class LibrarySinkHooksTest : public LibraryCommandsTest {
@@ -197,10 +198,6 @@ class LibrarySinkHooksTest : public LibraryCommandsTest {
     hooks.start_rules_run = [this] {
       std::lock_guard lock(recorded_.mutex);
       ++recorded_.rules_runs;
-    };
-    hooks.schedule_thumbnail_prune = [this] {
-      std::lock_guard lock(recorded_.mutex);
-      ++recorded_.prunes;
     };
   }
 
@@ -246,7 +243,6 @@ TEST_F(LibrarySinkHooksTest, ScansReportTheirTriggerCapturesAndTheFirstIndexOnce
   std::lock_guard lock(recorded_.mutex);
   EXPECT_EQ(recorded_.milestones, std::vector<std::string>{"first_index_completed"});
   EXPECT_EQ(recorded_.rules_runs, 3);  // one per pass
-  EXPECT_EQ(recorded_.prunes, 2);      // one per published change
 }
 
 TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecordedOncePerLoss) {
@@ -273,6 +269,27 @@ TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecorded
   rescan_and_wait(false);
   take_events(3);
   EXPECT_EQ(take_statistics(), std::vector<std::string>{shown});
+}
+
+TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
+  EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
+  open_and_wait_first_pass();
+  ASSERT_EQ(live_thumbnail_captures(state())->size(), 2u);
+  {
+    std::lock_guard lock(state().screenshots_source.mutex);
+    state().screenshots_source.state = ScreenshotsNeedsReconnect{(root / "gone").string(), FolderStatus::missing};
+  }
+  EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
+  disconnect_screenshots(state().screenshots_source);
+
+  // A cached thumbnail of no capture goes once the Screenshots source has been opened.
+  const fs::path cache = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
+  fs::create_directories(cache);
+  testing::write_file((cache / "f0000-1-1-grid.jpg").string(), "old");
+  fs::last_write_time(cache / "f0000-1-1-grid.jpg", fs::file_time_type::clock::now() - 1h);
+  ASSERT_TRUE(call("screenshots_open").ok);
+  EXPECT_TRUE(state().prune_allowed.load());
+  EXPECT_TRUE(testing::eventually([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
 }
 
 TEST(LibraryScanBuckets, DurationAndCaptureCount) {

@@ -6,6 +6,7 @@
 #include <future>
 #include <latch>
 
+#include "lib/capture_lookup.h"
 #include "lib/screenshots_commands.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
@@ -267,6 +268,10 @@ TEST_F(ScreenshotsTest, ConnectedStateListsTopLevelImagesOnly) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : reply.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"status", "path", "friendlyPath", "revision", "hasScanned", "captures"}));
+  // Its thumbnails are found in the Screenshots library.
+  const auto target = find_thumbnail_target(state(), reply["captures"][0]["id"]);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->library_root, shots_);
 }
 
 TEST_F(ScreenshotsTest, SyncCountsTheCapturesTheNextScanAdds) {

@@ -1,5 +1,5 @@
-// What the library sinks and commands ask of the parts of the program that act after a scan: the rules run,
-// the thumbnail-cache prune and usage statistics. A hook left empty does nothing.
+// What the library sinks and commands ask of the parts of the program that act after a scan: the rules run
+// and usage statistics. A hook left empty does nothing.
 #pragma once
 
 #include <functional>
@@ -12,8 +12,6 @@ namespace glimbra {
 struct LibraryHooks {
   // Starts one rules run over both sources and returns at once.
   std::function<void()> start_rules_run;
-  // Queues a prune of the thumbnail cache down to the captures the libraries hold.
-  std::function<void()> schedule_thumbnail_prune;
 
   // Fixed at start; the sinks' statistics steps run only while it is true.
   bool statistics_available = false;

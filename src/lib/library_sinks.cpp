@@ -1,6 +1,7 @@
 #include "lib/library_sinks.h"
 
 #include "lib/app_state.h"
+#include "lib/library_prune.h"
 #include "library/watcher.h"
 
 namespace glimbra {
@@ -85,7 +86,7 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
       if (event.snapshot) statistics_after_scan(sink, state, *event.snapshot);
       return;
     case LibraryEvent::Kind::changed:
-      run_hook(state.library_hooks.schedule_thumbnail_prune);
+      schedule_library_prune(sink.app);
       sink.app.emit("library-changed", Json(event.revision));
       return;
     case LibraryEvent::Kind::unavailable: {
@@ -116,7 +117,7 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
       }
       return;
     case LibraryEvent::Kind::changed:
-      run_hook(state.library_hooks.schedule_thumbnail_prune);
+      schedule_library_prune(sink.app);
       sink.app.emit("screenshots-changed", nullptr);
       return;
     case LibraryEvent::Kind::unavailable:

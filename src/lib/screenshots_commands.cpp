@@ -4,6 +4,7 @@
 
 #include "lib/app_state.h"
 #include "lib/folder_prober.h"
+#include "lib/library_prune.h"
 #include "platform/folder_overlap.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -106,7 +107,7 @@ CommandResult screenshots_open(const ScreenshotsCommandContext& context) {
   if (auto error = open_saved_or_default(context)) return fail(*error);
   CommandResult reply = state_reply(context);
   context.state.prune_allowed.store(true);
-  run_hook(context.state.library_hooks.schedule_thumbnail_prune);
+  schedule_library_prune(context.app);
   return reply;
 }
 

@@ -6,11 +6,7 @@
 namespace glimbra::testing {
 
 void AppFixture::SetUp() {
-  TempFolderTest::SetUp();
-  home_.emplace("HOME", (root / "home").string());
-  config_.emplace("XDG_CONFIG_HOME", (root / "config").string());
-  data_.emplace("XDG_DATA_HOME", (root / "data").string());
-  cache_.emplace("XDG_CACHE_HOME", (root / "cache").string());
+  ProgramFoldersTest::SetUp();
   app_ = std::make_unique<FakeApp>(false);
   ASSERT_EQ(setup_app(*app_, false), std::nullopt);
 }
@@ -30,7 +26,7 @@ void AppFixture::TearDown() {
     EXPECT_TRUE(library::wait_library_stopped(handle->library(), 20s));
   }
   app_.reset();
-  TempFolderTest::TearDown();
+  ProgramFoldersTest::TearDown();
 }
 
 void AppFixture::save(const Settings& settings) { ASSERT_FALSE(save_settings(*settings_file_path(), settings)); }

@@ -1,4 +1,4 @@
-// A set-up program over a private home, configuration, data and cache folder, with a host that records events.
+// A set-up program over the test's own home and XDG folders, with a host that records events.
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,7 @@
 
 #include "lib/app_state.h"
 #include "fake_app.h"
-#include "temp_folder.h"
+#include "program_folders.h"
 
 namespace glimbra::testing {
 
@@ -24,7 +24,7 @@ bool eventually(Pred done) {
   return true;
 }
 
-class AppFixture : public TempFolderTest {
+class AppFixture : public ProgramFoldersTest {
  protected:
   void SetUp() override;
   // Closes both libraries and waits for their scan threads, which must be gone before the host is.
@@ -36,7 +36,6 @@ class AppFixture : public TempFolderTest {
   // settings.json as its JSON object.
   Json saved_settings();
 
-  std::optional<ScopedEnv> home_, config_, data_, cache_;
   std::unique_ptr<FakeApp> app_;
 };
 
