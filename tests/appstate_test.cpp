@@ -80,6 +80,14 @@ TEST_F(AppStateTest, SetUpWithoutAWindowStillRegistersTheStateAndWritesNothing) 
   EXPECT_FALSE(state.update->updater_configured);
   EXPECT_EQ(managed_library(state), nullptr);
   EXPECT_FALSE(file_work_in_progress(state));
+  {
+    std::lock_guard running(state.rules_run_lock);
+    EXPECT_TRUE(file_work_in_progress(state));
+  }
+  ++state.file_work_count;
+  EXPECT_TRUE(file_work_in_progress(state));
+  EXPECT_EQ(testing::call_command(app, "update_install", Json::object()).error, kUpdatesNotSetUp);
+  --state.file_work_count;
   EXPECT_FALSE(fs::exists(root / "config"));
   EXPECT_FALSE(fs::exists(root / "data"));
 }
