@@ -2,6 +2,7 @@
 
 #include "index/capture_record.h"
 #include "lib/app_state.h"
+#include "lib/folder_prober.h"
 #include "lib/library_sinks.h"
 #include "platform/folder_overlap.h"
 #include "platform/friendly_path.h"
@@ -31,18 +32,8 @@ std::optional<std::string> suggested_folder(const ScreenshotsSystem& system) {
 }  // namespace
 
 std::string reconnect_reason_text(FolderStatus status) {
-  switch (status) {
-    case FolderStatus::not_a_folder:
-      return std::string(kFolderNotAFolderText);
-    case FolderStatus::unreadable:
-      return std::string(kFolderUnreadableText);
-    case FolderStatus::overlapping:
-      return std::string(kOverlappingReasonText);
-    case FolderStatus::available:
-    case FolderStatus::missing:
-      break;
-  }
-  return std::string(kFolderMissingText);
+  if (status == FolderStatus::overlapping) return std::string(kOverlappingReasonText);
+  return folder_check_text(probed_folder_of(status)).value_or(std::string(kFolderMissingText));
 }
 
 std::optional<fs::path> default_screenshots_folder(const ScreenshotsSystem& system) {
