@@ -10,6 +10,7 @@
 #include "lib/capture_lookup.h"
 #include "lib/dispatch.h"
 #include "lib/fatal.h"
+#include "lib/screenshots_commands.h"
 #include "platform/app_folders.h"
 #include "platform/self_replace.h"
 #include "settings/settings_file.h"
@@ -124,9 +125,9 @@ void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeRespond
 
 void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::focus_changed || !event.focused) return;
-  if (auto library = managed_library(app_state(app))) {
-    library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
-  }
+  AppState& state = app_state(app);
+  if (auto library = managed_library(state)) library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
+  if (auto library = screenshots_library(state)) library::rescan_if_stale(library->library(), kScreenshotsStaleSeconds);
 }
 
 void on_run_event(AppHandle& app, RunEvent event) {

@@ -10,6 +10,9 @@
 
 #include "collections/collections_store.h"
 #include "lib/app_handle.h"
+#include "lib/captures_indexed.h"
+#include "lib/library_hooks.h"
+#include "lib/screenshots_source.h"
 #include "lib/update_commands.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
@@ -38,6 +41,12 @@ struct AppState {
 
   std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
   std::shared_ptr<library::LibraryHandle> library_slot;
+  ScreenshotsSource screenshots_source;
+  CapturesIndexedSeen captures_indexed_seen;
+  // The user asked for the pending full rescan of the Glimbra folder; its sink takes the flag back.
+  std::atomic<bool> manual_rescan_requested{false};
+  // The rules run and statistics that the library sinks and commands call.
+  LibraryHooks library_hooks;
 
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};

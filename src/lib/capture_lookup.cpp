@@ -4,16 +4,20 @@
 
 namespace glimbra {
 
+thumbnails::ThumbnailSource thumbnail_source_of(const index::Capture& capture) {
+  return thumbnails::ThumbnailSource{capture.id, capture.path, index::capture_format_text(capture.format),
+                                     capture.modified_at, capture.file_size, capture.is_offline};
+}
+
 std::optional<thumbnails::ThumbnailTarget> find_thumbnail_target(AppState& state, const std::string& id) {
-  auto handle = managed_library(state);
-  if (!handle) return std::nullopt;
-  library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
-  const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id);
-  if (!capture) return std::nullopt;
-  return thumbnails::ThumbnailTarget{
-      thumbnails::ThumbnailSource{capture->id, capture->path, index::capture_format_text(capture->format),
-                                  capture->modified_at, capture->file_size, capture->is_offline},
-      handle->library().root()};
+  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
+    if (!handle) continue;
+    library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+    if (const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id)) {
+      return thumbnails::ThumbnailTarget{thumbnail_source_of(*capture), handle->library().root()};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace glimbra

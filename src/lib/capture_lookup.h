@@ -9,8 +9,12 @@
 
 namespace glimbra {
 
-// The capture with this id in the Glimbra folder's current snapshot, with that library's folder; none when no
-// library is open, it has no snapshot yet, or it holds no such capture.
+// What a thumbnail needs of a capture record.
+thumbnails::ThumbnailSource thumbnail_source_of(const index::Capture& capture);
+
+// The capture with this id in the current snapshot of the Glimbra folder's library, else of the connected
+// Screenshots library, with that library's folder; none when neither holds it. A library whose folder became
+// unavailable still answers from its last snapshot.
 std::optional<thumbnails::ThumbnailTarget> find_thumbnail_target(AppState& state, const std::string& id);
 
 }  // namespace glimbra

@@ -9,6 +9,8 @@
 #include "lib/args.h"
 #include "lib/folder_prober.h"
 #include "lib/launch_commands.h"
+#include "lib/library_commands.h"
+#include "lib/screenshots_commands.h"
 #include "metadata/metadata_commands.h"
 #include "settings/settings_commands.h"
 #include "stores/store_recovery.h"
@@ -49,6 +51,8 @@ MetadataStore& metadata(AppHandle& app) { return *app_state(app).metadata_store.
 CollectionsStore& collections(AppHandle& app) { return *app_state(app).collections_store; }
 UpdateState& updates(AppHandle& app) { return *app_state(app).update; }
 
+ScreenshotsCommandContext screenshots(AppHandle& app) { return ScreenshotsCommandContext{app, app_state(app), {}}; }
+
 CommandTable build_program_commands() {
   return {
       // Settings and stores.
@@ -78,6 +82,43 @@ CommandTable build_program_commands() {
       {"downloads_folder", {}, Runs::pool, [](AppHandle&, const Json&) { return downloads_folder(); }},
       {"detect_glimbra_folder", {}, Runs::pool,
        [](AppHandle&, const Json&) { return detect_glimbra_folder(settings_hooks()); }},
+
+      // The Glimbra folder's library.
+      {"library_open", {}, Runs::pool, [](AppHandle& app, const Json&) { return library_open(app, app_state(app)); }},
+      {"library_snapshot", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return library_snapshot(app_state(app)); }},
+      {"library_rescan", {}, Runs::task, [](AppHandle& app, const Json&) { return library_rescan(app_state(app)); }},
+      {"library_close", {}, Runs::task, [](AppHandle& app, const Json&) { return library_close(app_state(app)); }},
+      {"library_status", {}, Runs::pool, [](AppHandle& app, const Json&) { return library_status(app_state(app)); }},
+
+      // The Screenshots source. Every command that may probe a folder or look up the Pictures folder runs on
+      // the blocking pool, so a hung mount holds no worker.
+      {"screenshots_state", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_state(screenshots(app)); }},
+      {"screenshots_open", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_open(screenshots(app)); }},
+      {"screenshots_check", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return screenshots_check(screenshots(app), checked_text(args, "path"),
+                                  checked_optional_text(args, "pendingGlimbra"));
+       }},
+      {"screenshots_connect", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return screenshots_connect(screenshots(app), checked_text(args, "path"),
+                                    checked_optional_text(args, "pendingGlimbra"));
+       }},
+      {"screenshots_retry", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_retry(screenshots(app)); }},
+      {"screenshots_disconnect", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_disconnect(screenshots(app)); }},
+      {"screenshots_sync", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_sync(screenshots(app)); }},
+      {"screenshots_refresh", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return screenshots_refresh(screenshots(app)); }},
+      {"screenshots_reveal", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return screenshots_reveal(screenshots(app)); }},
+      {"setup_screenshots", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return setup_screenshots(screenshots(app)); }},
 
       // Launch state, onboarding and updates.
       {"launch_state", {}, Runs::pool, [](AppHandle&, const Json&) { return launch_state(launch_hooks()); }},

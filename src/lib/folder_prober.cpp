@@ -5,7 +5,11 @@
 namespace glimbra {
 
 ProbedFolder probe_with_library(const std::filesystem::path& folder) {
-  switch (platform::probe_folder(folder.string())) {
+  return probed_folder_of(platform::probe_folder(folder.string()));
+}
+
+ProbedFolder probed_folder_of(platform::FolderStatus status) {
+  switch (status) {
     case platform::FolderStatus::available:
       return ProbedFolder::Available;
     case platform::FolderStatus::not_a_folder:

@@ -22,6 +22,9 @@ class BridgeProcess {
   BridgeProcess& operator=(const BridgeProcess&) = delete;
 
   bool started() const { return !url_.empty(); }
+  // The bridge's base address and the token every request carries.
+  const std::string& url() const { return url_; }
+  const std::string& token() const { return token_; }
   // Everything the program wrote to standard error, once it has ended.
   const std::string& error_output() const { return errors_; }
 
