@@ -3,6 +3,8 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
+# System libraries (fonts, the JavaScript engine) keep caches for the life of the process; see tests/lsan.supp.
+export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 
 RELEASE_DIR := build/release
 DEBUG_DIR := build/debug

@@ -12,4 +12,11 @@ add_custom_command(
   COMMENT "Building the page"
   VERBATIM)
 add_custom_target(page DEPENDS ${PAGE_STAMP})
-set(GLIMBRA_EMBEDDED_SOURCES "")
+set(EMBEDDED_CPP ${CMAKE_BINARY_DIR}/generated/embedded_web_files.cpp)
+add_custom_command(
+  OUTPUT ${EMBEDDED_CPP}
+  COMMAND node ${CMAKE_SOURCE_DIR}/scripts/gen-embedded.mjs ${CMAKE_SOURCE_DIR}/dist ${EMBEDDED_CPP}
+  DEPENDS ${PAGE_STAMP} ${CMAKE_SOURCE_DIR}/scripts/gen-embedded.mjs
+  COMMENT "Embedding the page"
+  VERBATIM)
+set(GLIMBRA_EMBEDDED_SOURCES ${EMBEDDED_CPP})

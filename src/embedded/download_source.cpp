@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "embedded/text_trim.h"
+#include "lib/text_trim.h"
 #include "lib/unicode_case.h"
 #include "lib/utf8.h"
 #include "lib/web_address.h"

@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "embedded/embedded_capture.h"
-#include "embedded/text_trim.h"
+#include "lib/text_trim.h"
+#include "lib/json.h"
 #include "lib/utf8.h"
 #include "lib/web_address.h"
 
@@ -13,33 +14,8 @@ namespace {
 
 using nlohmann::json;
 
+// The document is small and shallow; anything nested deeper is not one of ours.
 constexpr int kMaxNesting = 32;
-
-// The document is small and shallow; anything nested deeper is not one of ours, and refusing it before
-// parsing keeps the parser's memory and work bounded.
-bool nesting_within_limit(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxNesting) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 const json* member(const json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -96,7 +72,7 @@ std::optional<EmbeddedSelection> selection_field(const json* value) {
 std::optional<EmbeddedCapture> parse_embedded_metadata(std::string_view bytes) {
   if (!utf8::is_valid(bytes)) return std::nullopt;
   const std::string_view text = trim_white_space(bytes);
-  if (text.empty() || !nesting_within_limit(text)) return std::nullopt;
+  if (text.empty() || !json_nesting_within(text, kMaxNesting)) return std::nullopt;
   const json doc = json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   const json* schema = member(doc, "schema");

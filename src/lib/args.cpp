@@ -125,8 +125,13 @@ std::optional<std::uint32_t> CommandArgs::optional_number(std::string_view key) 
   const Json* value = optional(key);
   if (value == nullptr) return std::nullopt;
   constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
+  // A JSON text gives non-negative integers as unsigned, but a value built in code may hold them as signed.
   if (value->is_number_unsigned() && value->get<std::uint64_t>() <= kMax) {
     return static_cast<std::uint32_t>(value->get<std::uint64_t>());
+  }
+  if (value->is_number_integer() && !value->is_number_unsigned() && value->get<std::int64_t>() >= 0 &&
+      value->get<std::int64_t>() <= static_cast<std::int64_t>(kMax)) {
+    return static_cast<std::uint32_t>(value->get<std::int64_t>());
   }
   if (value->is_number_integer()) {
     fail(key, "invalid value: integer `" + value->dump() + "`, expected u32");

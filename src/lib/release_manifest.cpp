@@ -5,32 +5,8 @@
 namespace glimbra {
 namespace {
 
+// A manifest has no reason to nest deep.
 constexpr int kMaxNesting = 16;
-
-// The parser's recursion and the value's size follow the nesting; a manifest has no reason to go deep.
-bool nesting_within_limit(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxNesting) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 std::optional<std::string> text_field(const Json& object, const char* key) {
   auto it = object.find(key);
@@ -64,7 +40,7 @@ std::string this_platform_key() {
 }
 
 std::optional<ReleaseManifest> parse_release_manifest(std::string_view text, std::string_view platform_key) {
-  if (!nesting_within_limit(text)) return std::nullopt;
+  if (!json_nesting_within(text, kMaxNesting)) return std::nullopt;
   Json root = Json::parse(text.begin(), text.end(), nullptr, false);
   if (!root.is_object()) return std::nullopt;
 

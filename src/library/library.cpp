@@ -64,7 +64,11 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
 
     {
       std::lock_guard lock(lib.last_scan_end_mutex_);
-      lib.last_scan_end_ = std::chrono::steady_clock::now();
+      lib.last_scan_end_ = lib.options_.now();
+    }
+    {
+      std::lock_guard lock(lib.activity_mutex_);
+      lib.pass_counts_ = true;
     }
     if (library_is_closing(lib)) break;
 
@@ -117,6 +121,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       std::lock_guard lock(lib.activity_mutex_);
       ++lib.scans_completed_;
       lib.is_scanning_ = false;
+      lib.pass_counts_ = false;
     }
     lib.scan_ended_.notify_all();
   }
@@ -145,7 +150,7 @@ void rescan_if_stale(Library& library, uint64_t min_age_seconds) {
     last = library.last_scan_end_;
   }
   if (last) {
-    const auto elapsed = std::chrono::steady_clock::now() - *last;
+    const auto elapsed = library.options_.now() - *last;
     if (elapsed.count() < 0) return;
     if (static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) < min_age_seconds) return;
   }
@@ -153,9 +158,16 @@ void rescan_if_stale(Library& library, uint64_t min_age_seconds) {
 }
 
 void stop_library(Library& library) {
-  std::lock_guard lock(library.request_mutex_);
-  library.closing_ = true;
-  library.request_changed_.notify_all();
+  {
+    std::lock_guard lock(library.request_mutex_);
+    library.closing_ = true;
+    library.request_changed_.notify_all();
+  }
+  {
+    std::lock_guard lock(library.activity_mutex_);
+    library.stop_requested_ = true;
+  }
+  library.scan_ended_.notify_all();
 }
 
 bool library_is_closing(Library& library) {
@@ -196,6 +208,19 @@ uint64_t library_scans_completed(Library& library) {
 bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(library.activity_mutex_);
   return library.scan_ended_.wait_for(lock, timeout, [&] { return library.scans_completed_ >= count; });
+}
+
+ScanProgress library_scan_progress(Library& library) {
+  std::lock_guard lock(library.activity_mutex_);
+  return ScanProgress{library.scans_completed_, library.is_scanning_};
+}
+
+ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(library.activity_mutex_);
+  const auto stopped = [&] { return library.thread_ended_ || (library.stop_requested_ && !library.pass_counts_); };
+  library.scan_ended_.wait_for(lock, timeout, [&] { return library.scans_completed_ >= count || stopped(); });
+  if (library.scans_completed_ >= count) return ScanWait::reached;
+  return stopped() ? ScanWait::stopped : ScanWait::timed_out;
 }
 
 bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout) {

@@ -64,7 +64,17 @@ struct LibraryOptions {
   std::function<bool(const platform::DirectoryEntry&)> is_online_only = platform::is_online_only;
   std::function<index::ProbeResult(const std::string& path, index::CaptureFormat)> probe = index::probe_capture_file;
   unsigned max_probe_workers = 8;
+  // The clock of the staleness rule: when a pass ended and how long ago.
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
+
+// Passes finished and whether one runs now, read together.
+struct ScanProgress {
+  uint64_t completed = 0;
+  bool scanning = false;
+};
+
+enum class ScanWait : uint8_t { reached, timed_out, stopped };
 
 class Library {
  public:
@@ -87,6 +97,9 @@ class Library {
   friend uint64_t library_scans_completed(Library& library);
   friend bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);
   friend bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
+  friend ScanProgress library_scan_progress(Library& library);
+  friend ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count,
+                                                          std::chrono::milliseconds timeout);
 
   const std::string root_;
   const bool flat_;
@@ -98,6 +111,9 @@ class Library {
   uint64_t scans_completed_ = 0;
   bool is_scanning_ = false;
   bool thread_ended_ = false;
+  bool stop_requested_ = false;
+  // The running pass got past its last stop check: it will be counted even if a stop arrives now.
+  bool pass_counts_ = false;
 
   std::mutex snapshot_mutex_;
   SnapshotPtr snapshot_;
@@ -149,6 +165,12 @@ uint64_t library_scans_completed(Library& library);
 
 // Waits until at least `count` passes have finished; false when `timeout` passes first.
 bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);
+
+ScanProgress library_scan_progress(Library& library);
+
+// As wait_for_scans, but a stop wakes the waiter at once: a library stopped before the awaited pass could
+// count answers stopped. A stop made by the sink during the pass's own reports still lets that pass count.
+ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count, std::chrono::milliseconds timeout);
 
 // Waits until the scan thread has ended (after stop_library); false when `timeout` passes first.
 bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);

@@ -143,8 +143,10 @@ async function browserChecks({ url, token }) {
     });
 
     await check("a command makes the round trip from the page", async () => {
-      const defined = await page.evaluate(async () => (await window.__glimbraBridge.invoke("ping", {})) !== undefined);
-      expectEqual(defined, true, "ping answered with a value");
+      const seen = await page.evaluate(
+        async () => (await window.__glimbraBridge.invoke("launch_state", {})).productOnboardingSeen,
+      );
+      expectEqual(seen, false, "launch_state on a first start");
     });
 
     await check("an unknown command is refused with the back end's text", async () => {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace glimbra::testing {
 
 struct PngChunk {
@@ -48,9 +50,6 @@ std::string pdf_file(const std::vector<PdfPage>& pages);
 
 // A complete embedded document with the given extra members ("\"key\": value" texts).
 std::string metadata_document(const std::string& extra_members = "");
-
-// Defined with the image fixtures; declared here too for the tests that use only these.
-void write_file(const std::string& path, const std::string& bytes);
 
 // A fresh folder under the system temporary folder, removed with its contents on destruction.
 class TempFolder {

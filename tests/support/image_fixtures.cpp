@@ -165,12 +165,6 @@ std::string make_pdf(double width_pt, double height_pt, int rotate, const std::s
   return out;
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 TempDir::TempDir() {
   char pattern[] = "/tmp/glimbra-test-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");

@@ -9,6 +9,8 @@
 
 #include "decode/image.h"
 
+#include "support/temp_folder.h"
+
 namespace glimbra::testing {
 
 // An image whose pixel (x, y) is given by `paint` (it fills `channels` samples; 16-bit images get 0..65535).
@@ -36,8 +38,6 @@ std::string make_pdf(double width_pt, double height_pt, int rotate, const std::s
 
 // `size` zero bytes, deflated: a small stream that inflates to a great deal.
 std::string deflated_zeros(uint64_t size);
-
-void write_file(const std::string& path, const std::string& bytes);
 
 // A private folder under /tmp for one test's files, removed with everything in it.
 struct TempDir {

@@ -1,0 +1,20 @@
+// Matching a command name against the command table and starting its task on the runtime.
+#pragma once
+
+#include "lib/app_handle.h"
+#include "lib/command_table.h"
+#include "lib/host.h"
+
+namespace glimbra {
+
+// Starts the named command of the program's table as a task and returns true; returns false for an unknown
+// name, releasing the request unanswered (the host then answers "Command {name} not found").
+bool dispatch_command(AppHandle& app, CommandRequest request);
+
+// The same over any table.
+bool dispatch_from(const CommandTable& table, AppHandle& app, CommandRequest request);
+
+// The text a host answers for a name the table does not hold.
+std::string command_not_found_text(const std::string& name);
+
+}  // namespace glimbra

@@ -1,0 +1,93 @@
+#include "shell/calls.h"
+
+#include <algorithm>
+
+#include "lib/dispatch.h"
+
+namespace glimbra::shell {
+
+namespace {
+
+// The plugin a shell call belongs to: "plugin:dialog|open" belongs to "dialog".
+std::string plugin_of(const std::string& name) {
+  auto bar = name.find('|');
+  return bar == std::string::npos ? std::string() : name.substr(7, bar - 7);
+}
+
+bool service_present(const std::set<Service>& services, const std::string& plugin) {
+  if (plugin == "app" || plugin == "window") return true;
+  if (plugin == "dialog") return services.contains(Service::dialog);
+  if (plugin == "opener") return services.contains(Service::opener);
+  if (plugin == "updater") return services.contains(Service::updater);
+  return false;
+}
+
+std::string text_arg(const Json& args, const char* key) {
+  auto found = args.find(key);
+  return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+bool answer_builtin_call(AppHandle& app, const std::string& version, const std::string& name, const Json& args,
+                         const CommandReply& reply) {
+  if (name == "plugin:app|version") {
+    reply(CommandResult::success(version));
+    return true;
+  }
+  if (name != "plugin:window|theme" && name != "plugin:window|set_theme" &&
+      name != "plugin:window|set_background_color") {
+    return false;
+  }
+  std::string label = text_arg(args, "label");
+  Window* window = app.window(label.empty() ? "main" : label);
+  if (!window) {
+    reply(CommandResult::success(name == "plugin:window|theme" ? Json("dark") : Json(nullptr)));
+    return true;
+  }
+  if (name == "plugin:window|theme") {
+    auto theme = window->theme();
+    reply(CommandResult::success(!theme ? Json(nullptr) : Json(*theme == Theme::light ? "light" : "dark")));
+  } else if (name == "plugin:window|set_theme") {
+    std::string value = text_arg(args, "value");
+    window->set_theme(value == "light"  ? std::optional(Theme::light)
+                      : value == "dark" ? std::optional(Theme::dark)
+                                        : std::nullopt);
+    reply(CommandResult::success(nullptr));
+  } else {
+    auto color = parse_hex_color(text_arg(args, "color"));
+    if (!color) {
+      reply(CommandResult::failure("invalid color: expected #rrggbb"));
+    } else {
+      window->set_background_color(*color);
+      reply(CommandResult::success(nullptr));
+    }
+  }
+  return true;
+}
+
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string envelope_text(const CommandResult& result) {
+  Json envelope =
+      result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
+  return json_text(envelope);
+}
+
+void route_page_call(AppHandle& app, const CallRouting& routing, const std::string& name, Json args,
+                     CommandReply reply) {
+  if (args.is_null()) args = Json::object();
+  if (name.rfind("plugin:", 0) == 0) {
+    bool allowed =
+        std::find(routing.permissions->begin(), routing.permissions->end(), name) != routing.permissions->end() &&
+        service_present(*routing.services, plugin_of(name));
+    if (!allowed) return reply(CommandResult::failure("Command " + name + " not allowed"));
+    return routing.shell_call(name, args, std::move(reply));
+  }
+  if (!args.is_object()) return reply(CommandResult::failure("Command arguments must be a JSON object"));
+  if (!*routing.command || !(*routing.command)(app, CommandRequest{name, std::move(args), reply})) {
+    reply(CommandResult::failure(command_not_found_text(name)));
+  }
+}
+
+}  // namespace glimbra::shell

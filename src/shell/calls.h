@@ -1,0 +1,39 @@
+// Routes one call of the page: the shell's own calls against the permission list, everything else to the
+// command handler; and the JSON envelope every answer travels in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/app_handle.h"
+#include "lib/host.h"
+#include "shell/builder.h"
+
+namespace glimbra::shell {
+
+// The shell's own calls, as the host implements them.
+using ShellCall = std::function<void(const std::string& name, const Json& args, CommandReply reply)>;
+
+struct CallRouting {
+  const std::vector<std::string>* permissions;  // the shell calls the page may make
+  const std::set<Service>* services;
+  const CommandHandler* command;
+  ShellCall shell_call;
+};
+
+// Answers `reply` exactly once, possibly from another thread.
+void route_page_call(AppHandle& app, const CallRouting& routing, const std::string& name, Json args,
+                     CommandReply reply);
+
+// Answers the built-in application and window calls on the main thread and returns true; false for other
+// names. Without a window (the test bridge) the window calls answer harmlessly: theme "dark", the rest null.
+bool answer_builtin_call(AppHandle& app, const std::string& version, const std::string& name, const Json& args,
+                         const CommandReply& reply);
+
+// {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+std::string envelope_text(const CommandResult& result);
+
+// The text of a JSON value for the page; invalid UTF-8 becomes U+FFFD.
+std::string json_text(const Json& value);
+
+}  // namespace glimbra::shell

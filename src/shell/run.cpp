@@ -1,0 +1,132 @@
+#include "shell/run.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "lib/app.h"
+#include "lib/fatal.h"
+#include "shell/test_bridge.h"
+#include "shell/web_files.h"
+#include "shell/window_app.h"
+
+namespace glimbra::shell {
+
+namespace {
+
+constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
+
+std::filesystem::path program_folder(const char* base, const AppContext& context) {
+  return std::filesystem::path(base) / context.identifier;
+}
+
+template <class App>
+void exit_on_signals(App* app) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer data) -> gboolean {
+          static_cast<App*>(data)->close_all_windows();
+          return G_SOURCE_CONTINUE;
+        },
+        app);
+  }
+}
+
+[[noreturn]] void end_process(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Background threads are never joined: they end with the process.
+  std::_Exit(status);
+}
+
+}  // namespace
+
+AppContext build_context_on_large_stack() {
+  struct Job {
+    std::optional<AppContext> context;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kConfigStack);
+  pthread_t thread;
+  int status = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        pthread_setname_np(pthread_self(), "config");
+        try {
+          static_cast<Job*>(data)->context = build_app_context();
+        } catch (const std::exception& error) {
+          fatal(error.what());
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (status != 0) fatal("unable to create thread with 8MiB stack: " + os_error_text(status));
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+Builder program_builder(bool updater) {
+  Builder builder;
+  builder.service(Service::dialog).service(Service::opener);
+  if (updater) builder.service(Service::updater);
+  builder.setup_hook([updater](AppHandle& app) { return setup_app(app, updater); })
+      .scheme("thumb", thumb_protocol_handler)
+      .on_window_event(on_window_event)
+      .command_handler(invoke_command);
+  return builder;
+}
+
+std::string page_policy(const SecurityPolicy& policy) {
+  const auto& hashes = embedded_web_files().script_hashes;
+  return security_policy_text(policy, {hashes[0], hashes[1]});
+}
+
+void run() {
+  AppContext context = build_context_on_large_stack();
+  bool updater = updater_configured(context);
+  std::string policy = page_policy(context.policy);
+  WindowOptions options{
+      [policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
+      program_folder(g_get_user_data_dir(), context) / "webview",
+      program_folder(g_get_user_cache_dir(), context) / "webview",
+#ifdef NDEBUG
+      false,
+#else
+      true,
+#endif
+  };
+  std::string error;
+  auto app = WindowApp::build(context, program_builder(updater), std::move(options), error);
+  if (!app) fatal("error while building Glimbra Pro: " + error);
+  exit_on_signals(app.get());
+  int status = app->run(on_run_event);
+  app->shut_down();
+  end_process(status);
+}
+
+void run_test_bridge() {
+  AppContext context = build_context_on_large_stack();
+  bool updater = updater_configured(context);
+  // The page behind the bridge talks to it by fetch, so its policy allows connecting to its own origin.
+  SecurityPolicy policy = context.policy;
+  set_policy_directive(policy, "connect-src", "'self'");
+  TestBridge bridge(context, program_builder(updater), page_policy(policy));
+  exit_on_signals(&bridge);
+  int status = bridge.run(on_run_event);
+  end_process(status);
+}
+
+void app_main(bool test_bridge) {
+  if (test_bridge) run_test_bridge();
+  run();
+}
+
+}  // namespace glimbra::shell

@@ -1,1 +1,0 @@
-// The webview application shell over GTK and WebKitGTK.

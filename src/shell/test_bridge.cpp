@@ -1,0 +1,214 @@
+#include "shell/test_bridge.h"
+
+#include <libsoup/soup.h>
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "lib/fatal.h"
+#include "platform/random.h"
+#include "shell/calls.h"
+#include "shell/main_loop.h"
+#include "shell/web_files.h"
+
+namespace glimbra::shell {
+
+namespace {
+
+void respond(SoupServerMessage* message, int status, const char* type, const std::string& body) {
+  soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+  soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+void respond_scheme(SoupServerMessage* message, const SchemeResponse& response) {
+  std::string type = "application/octet-stream";
+  auto headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : response.headers) {
+    if (name == "Content-Type") {
+      type = value;
+    } else {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+  }
+  respond(message, response.status, type.c_str(), response.body);
+}
+
+void respond_envelope(SoupServerMessage* message, const CommandResult& result) {
+  respond(message, 200, "application/json", envelope_text(result));
+}
+
+// Tells the page it runs behind the bridge: the page looks for this tag in its head.
+std::string mark_bridge_transport(std::string html) {
+  auto head = html.find("<head>");
+  if (head != std::string::npos) {
+    html.insert(head + 6, "\n    <meta name=\"glimbra-transport\" content=\"bridge\" />");
+  }
+  return html;
+}
+
+bool token_matches(SoupServerMessage* message, const std::string& token) {
+  const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "X-Glimbra-Token");
+  return given && std::strlen(given) == token.size() && sodium_memcmp(given, token.data(), token.size()) == 0;
+}
+
+// Keeps a message alive and paused until its answer arrives on the main loop.
+std::function<void(std::function<void(SoupServerMessage*)>)> hold(SoupServerMessage* message) {
+  g_object_ref(message);
+  soup_server_message_pause(message);
+  return [message](std::function<void(SoupServerMessage*)> answer) {
+    answer(message);
+    soup_server_message_unpause(message);
+    g_object_unref(message);
+  };
+}
+
+}  // namespace
+
+TestBridge::TestBridge(const AppContext& context, Builder builder, std::string html_policy)
+    : context_(context),
+      builder_(std::move(builder)),
+      html_policy_(std::move(html_policy)),
+      token_(platform::random_hex_token(24)) {}
+
+TestBridge::~TestBridge() {
+  if (server_) {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+}
+
+int TestBridge::run(RunEventHandler run_event) {
+  run_event_ = std::move(run_event);
+  if (builder_.setup) {
+    if (auto error = builder_.setup(*this))
+      fatal("Failed to setup app: error encountered during setup hook: " + *error);
+  }
+  server_ = soup_server_new("server-header", "glimbra-test-bridge", nullptr);
+  soup_server_add_handler(
+      server_, nullptr,
+      [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+        static_cast<TestBridge*>(self)->handle(message);
+      },
+      this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    fatal(std::string("error while building Glimbra Pro: ") + (error ? error->message : "cannot listen"));
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  int port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  std::printf("GLIMBRA_TEST_BRIDGE http://127.0.0.1:%d %s\n", port, token_.c_str());
+  std::fflush(stdout);
+  if (run_event_) run_event_(*this, RunEvent::ready);
+  while (!finished_) g_main_context_iteration(nullptr, TRUE);
+  return 0;
+}
+
+void TestBridge::close_all_windows() {
+  if (closing_) return;
+  closing_ = true;
+  if (builder_.window_event) builder_.window_event(*this, "main", {WindowEvent::Kind::close_requested});
+  if (builder_.window_event) builder_.window_event(*this, "main", {WindowEvent::Kind::destroyed});
+  if (run_event_) {
+    run_event_(*this, RunEvent::exit_requested);
+    run_event_(*this, RunEvent::exit);
+  }
+  post_to_main([this] { finished_ = true; });
+}
+
+void TestBridge::emit(const std::string& name, const Json& payload) {
+  std::string chunk = "data: " + json_text(Json{{"event", name}, {"payload", payload}}) + "\n\n";
+  post_to_main([this, chunk = std::move(chunk)] {
+    for (SoupServerMessage* stream : event_streams_) {
+      soup_message_body_append(soup_server_message_get_response_body(stream), SOUP_MEMORY_COPY, chunk.data(),
+                               chunk.size());
+      soup_server_message_unpause(stream);
+    }
+  });
+}
+
+void TestBridge::handle(SoupServerMessage* message) {
+  if (!token_matches(message, token_)) return respond(message, 403, "text/plain", "forbidden");
+  std::string method = soup_server_message_get_method(message);
+  GUri* uri = soup_server_message_get_uri(message);
+  char* decoded = g_uri_unescape_string(g_uri_get_path(uri), nullptr);
+  std::string path = decoded ? decoded : "";
+  g_free(decoded);
+  const char* query = g_uri_get_query(uri);
+
+  if (method == "POST" && path.rfind("/ipc/", 0) == 0) return handle_ipc(message, path.substr(5));
+  if (method == "POST" && path == "/window/focus") {
+    if (builder_.window_event) builder_.window_event(*this, "main", {WindowEvent::Kind::focus_changed, true});
+    return respond_envelope(message, CommandResult::success(nullptr));
+  }
+  if (method == "POST" && path == "/window/close") {
+    respond_envelope(message, CommandResult::success(nullptr));
+    // The exit path runs once the answer has gone out, as the loop ends with it.
+    g_signal_connect_swapped(message, "finished", G_CALLBACK(+[](TestBridge* self) { self->close_all_windows(); }),
+                             this);
+    return;
+  }
+  if (method != "GET") return respond(message, 405, "text/plain", "method not allowed");
+  if (path == "/events") return handle_events(message);
+  if (path.rfind("/thumb/", 0) == 0) {
+    // The thumbnail handler gets the path still percent-encoded, as the window's scheme gives it.
+    std::string raw = g_uri_get_path(uri);
+    return handle_thumb(message, raw.substr(7), query ? query : "");
+  }
+  respond_scheme(message, serve_web_file(embedded_web_files(), path, html_policy_, mark_bridge_transport));
+}
+
+void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name) {
+  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(body);
+  Json args = text.empty() ? Json(nullptr) : Json::parse(text, nullptr, false);
+  if (args.is_discarded()) return respond_envelope(message, CommandResult::failure("The arguments are not JSON"));
+  auto answer = hold(message);
+  CommandReply reply = answer_once_on_main<CommandResult>(
+      [answer](CommandResult result) { answer([&](SoupServerMessage* held) { respond_envelope(held, result); }); },
+      CommandResult::failure("The command ended without an answer"));
+  CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
+                      [this](const std::string& call, const Json& call_args, CommandReply call_reply) {
+                        shell_call(call, call_args, std::move(call_reply));
+                      }};
+  route_page_call(*this, routing, name, std::move(args), std::move(reply));
+}
+
+void TestBridge::shell_call(const std::string& name, const Json& args, CommandReply reply) {
+  if (answer_builtin_call(*this, context_.version, name, args, reply)) return;
+  // Without a window there is nothing to pick from or reveal in: the page sees a cancelled dialog.
+  reply(CommandResult::success(nullptr));
+}
+
+void TestBridge::handle_events(SoupServerMessage* message) {
+  soup_server_message_set_status(message, 200, nullptr);
+  auto headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  static const char hello[] = ": connected\n\n";
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, hello, sizeof hello - 1);
+  event_streams_.insert(message);
+  g_signal_connect(
+      message, "finished",
+      G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) { self->event_streams_.erase(finished); }), this);
+}
+
+void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& rest, const std::string& query) {
+  const SchemeHandler* handler = nullptr;
+  for (const auto& [name, entry] : builder_.schemes) {
+    if (name == "thumb") handler = &entry;
+  }
+  if (!handler) return respond(message, 404, "text/plain", "not found");
+  auto answer = hold(message);
+  SchemeResponder responder = answer_once_on_main<SchemeResponse>(
+      [answer](SchemeResponse response) { answer([&](SoupServerMessage* held) { respond_scheme(held, response); }); },
+      SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
+  (*handler)(*this, SchemeRequest{"GET", rest, query, "main"}, std::move(responder));
+}
+
+}  // namespace glimbra::shell

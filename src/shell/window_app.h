@@ -1,0 +1,87 @@
+// The windowed host: GTK windows with a WebKitGTK web view showing the page from app://localhost/.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/app_context.h"
+#include "shell/builder.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _GtkWidget GtkWidget;
+
+namespace glimbra::shell {
+
+// Answers a request on app://localhost/ for a path such as "/index.html".
+using PageSource = std::function<SchemeResponse(std::string_view path)>;
+
+struct WindowOptions {
+  PageSource page;
+  std::filesystem::path data_dir;   // the web view's persistent storage (local storage among it)
+  std::filesystem::path cache_dir;  // the web view's caches
+  bool developer_extras = false;
+};
+
+class MainWindow;
+
+class WindowApp final : public AppHandle {
+ public:
+  // Initialises GTK; the text of the failure when there is no display.
+  static std::unique_ptr<WindowApp> build(const AppContext& context, Builder builder, WindowOptions options,
+                                          std::string& error);
+  ~WindowApp() override;
+
+  // The ready pass: creates the configured windows, calls the set-up hook, then connects the handlers, loads
+  // the page and passes the ready event on. A window that cannot be made or a failed set-up ends the process.
+  void ready(RunEventHandler run_event);
+  // Runs the ready pass and the main loop until the last window has closed; returns the exit status.
+  int run(RunEventHandler run_event);
+  // The exit path of closing the main window (also taken on SIGTERM and SIGINT).
+  void close_all_windows();
+  bool finished() const { return finished_; }
+  // Destroys the windows, web views and the web context, so WebKit writes out local storage. Idempotent.
+  void shut_down();
+
+  void emit(const std::string& name, const Json& payload) override;
+  Window* window(const std::string& label) override;
+  Runtime& runtime() override { return runtime_; }
+
+  WebKitWebView* web_view(const std::string& label);
+
+ private:
+  WindowApp(const AppContext& context, Builder builder, WindowOptions options);
+  void create_web_context();
+  void window_destroyed(const std::string& label);
+  void exit_loop();
+  void serve_app_scheme(WebKitURISchemeRequest* request);
+  void serve_custom_scheme(const SchemeHandler& handler, WebKitURISchemeRequest* request);
+  void receive_page_call(WebKitWebView* view, const std::string& message, std::function<void(std::string)> send);
+  void shell_call(const std::string& name, const Json& args, CommandReply reply);
+  void theme_changed();
+
+  const AppContext& context_;
+  Builder builder_;
+  WindowOptions options_;
+  RunEventHandler run_event_;
+  std::string frame_token_;  // stamped on messages by the top frame of the app origin only
+  WebKitWebsiteDataManager* data_manager_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::map<std::string, std::unique_ptr<MainWindow>> windows_;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  bool finished_ = false;
+  bool quit_requested_ = false;
+  unsigned long theme_name_handler_ = 0;
+  // Last, so its workers stop before anything they may reach goes away.
+  Runtime runtime_;
+
+  friend class MainWindow;
+};
+
+}  // namespace glimbra::shell

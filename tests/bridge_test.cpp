@@ -1,0 +1,243 @@
+// The loopback test bridge, driven over HTTP as the browser tests use it: `glimbra-pro --test-bridge`.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "lib/json.h"
+
+extern char** environ;
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reply {
+  long status = 0;
+  std::string body;
+  std::string headers;
+};
+
+class Bridge : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The program's folders are fresh ones of the test's own, never the user's.
+    root_ = fs::temp_directory_path() / ("glimbra-bridge-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    prepare(root_ / "data" / "com.glimapp.GlimbraPro");
+    std::vector<std::string> env_text;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string_view text(*entry);
+      if (!text.starts_with("XDG_") && !text.starts_with("HOME=")) env_text.emplace_back(text);
+    }
+    for (auto [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                    std::pair{"XDG_CACHE_HOME", "cache"}}) {
+      env_text.push_back(std::string(variable) + "=" + (root_ / folder).string());
+    }
+    env_text.push_back("HOME=" + (root_ / "home").string());
+    std::vector<char*> env;
+    for (std::string& text : env_text) env.push_back(text.data());
+    env.push_back(nullptr);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(GLIMBRA_BINARY), const_cast<char*>("--test-bridge"), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, GLIMBRA_BINARY, &actions, nullptr, argv, env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_ = fdopen(out[0], "r");
+    char line[512] = {};
+    ASSERT_TRUE(fgets(line, sizeof line, output_));
+    char url[256] = {}, token[256] = {};
+    ASSERT_EQ(std::sscanf(line, "GLIMBRA_TEST_BRIDGE %255s %255s", url, token), 2) << line;
+    url_ = url;
+    token_ = token;
+    EXPECT_EQ(url_.rfind("http://127.0.0.1:", 0), 0u);
+  }
+
+  void TearDown() override {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_) fclose(output_);
+    fs::remove_all(root_);
+  }
+
+  // Prepares the program's data folder before it starts.
+  virtual void prepare(const fs::path& /*data*/) {}
+
+  int wait_exit() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  Reply request(const std::string& method, const std::string& path, const std::string& body = "",
+                bool with_token = true, const std::string& token_override = "") {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, (url_ + path).c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST") curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_slist* headers = nullptr;
+    if (with_token) {
+      headers = curl_slist_append(headers,
+                                  ("X-Glimbra-Token: " + (token_override.empty() ? token_ : token_override)).c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    auto append = +[](char* data, size_t size, size_t count, void* target) {
+      static_cast<std::string*>(target)->append(data, size * count);
+      return size * count;
+    };
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return reply;
+  }
+
+  Json ipc(const std::string& command, const Json& args) {
+    char* escaped = curl_easy_escape(nullptr, command.c_str(), 0);
+    Reply reply = request("POST", "/ipc/" + std::string(escaped), args.dump());
+    curl_free(escaped);
+    EXPECT_EQ(reply.status, 200);
+    return Json::parse(reply.body, nullptr, false);
+  }
+
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  FILE* output_ = nullptr;
+  std::string url_, token_;
+  fs::path root_;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
+  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close"}) {
+    std::string method =
+        std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
+    EXPECT_EQ(request(method, path, "{}", false).status, 403) << path;
+    EXPECT_EQ(request(method, path, "{}", true, std::string(token_.size(), 'a')).status, 403) << path;
+  }
+  EXPECT_EQ(ipc("launch_state", Json::object())["ok"], true);
+}
+
+TEST_F(Bridge, CommandsAndShellCallsAnswerInTheEnvelope) {
+  EXPECT_EQ(ipc("nope", Json::object()), (Json{{"ok", false}, {"error", "Command nope not found"}}));
+  EXPECT_EQ(ipc("launch_state", {{"ignored", {1, "two"}}})["value"]["productOnboardingSeen"], false);
+  EXPECT_EQ(ipc("plugin:app|version", Json::object()), (Json{{"ok", true}, {"value", "1.0.1"}}));
+  EXPECT_EQ(ipc("plugin:window|theme", {{"label", "main"}}), (Json{{"ok", true}, {"value", "dark"}}));
+  EXPECT_EQ(ipc("plugin:window|set_background_color", {{"label", "main"}, {"color", "#ffffff"}})["value"], nullptr);
+  EXPECT_EQ(ipc("plugin:dialog|open", {{"directory", true}}), (Json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(ipc("plugin:opener|open_url", {{"url", "https://example.com"}}),
+            (Json{{"ok", false}, {"error", "Command plugin:opener|open_url not allowed"}}));
+  Reply malformed = request("POST", "/ipc/launch_state", "{not json");
+  EXPECT_EQ(Json::parse(malformed.body)["ok"], false);
+}
+
+TEST_F(Bridge, ServesTheEmbeddedPageMarkedForTheBridge) {
+  Reply index = request("GET", "/");
+  EXPECT_EQ(index.status, 200);
+  EXPECT_NE(index.body.find("<meta name=\"glimbra-transport\" content=\"bridge\" />"), std::string::npos);
+  EXPECT_NE(index.headers.find("Content-Type: text/html"), std::string::npos);
+  EXPECT_NE(index.headers.find("connect-src 'self'"), std::string::npos) << index.headers;
+  EXPECT_NE(index.headers.find("script-src 'self' 'sha256-"), std::string::npos) << index.headers;
+
+  Reply boot = request("GET", "/theme-boot.js");
+  EXPECT_EQ(boot.status, 200);
+  EXPECT_EQ(boot.body, read_file(fs::path(GLIMBRA_SOURCE_DIR) / "dist" / "theme-boot.js"));
+  EXPECT_NE(boot.headers.find("Content-Type: text/javascript"), std::string::npos);
+  EXPECT_EQ(boot.headers.find("Content-Security-Policy"), std::string::npos);
+  EXPECT_EQ(request("GET", "/no/such/file.js").status, 404);
+  EXPECT_EQ(request("DELETE", "/").status, 405);
+}
+
+// The metadata store's file is a folder, so the store starts unreadable; once the folder is gone the
+// stores-recovered poller announces it.
+class BridgeWithUnreadableStore : public Bridge {
+ protected:
+  void prepare(const fs::path& data) override { fs::create_directories(data / "library-metadata.json"); }
+};
+
+TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
+  std::string received;
+  std::atomic<bool> connected = false;
+  std::thread listener([&] {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, (url_ + "/events").c_str());
+    curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token_).c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    struct Sink {
+      std::string* text;
+      std::atomic<bool>* connected;
+    } sink{&received, &connected};
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
+          auto* sink = static_cast<Sink*>(target);
+          sink->text->append(data, size * count);
+          *sink->connected = true;
+          // Stop once the first event is in.
+          return sink->text->find("data: ") != std::string::npos && sink->text->ends_with("\n\n") ? 0 : size * count;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+  });
+  while (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ipc("stores_status", Json::object())["value"].size(), 1u);
+  fs::remove(root_ / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json");
+  listener.join();
+  auto start = received.find("data: ");
+  ASSERT_NE(start, std::string::npos) << received;
+  std::string line = received.substr(start + 6, received.find('\n', start) - start - 6);
+  EXPECT_EQ(Json::parse(line), (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
+}
+
+TEST_F(Bridge, ThumbnailRequestsReachTheThumbnailScheme) {
+  Reply thumb = request("GET", "/thumb/abc?v=1-2&size=grid");
+  // No library is open, so the thumbnail scheme knows no capture.
+  EXPECT_EQ(thumb.status, 404);
+  EXPECT_EQ(thumb.body, "");
+}
+
+TEST_F(Bridge, FocusAndCloseDriveTheWindowHandlersAndCloseEndsTheProcess) {
+  EXPECT_EQ(Json::parse(request("POST", "/window/focus").body), (Json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(Json::parse(request("POST", "/window/close").body), (Json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(wait_exit(), 0);
+}
+
+TEST_F(Bridge, SigtermTakesTheExitPath) {
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace glimbra

@@ -1,0 +1,224 @@
+// The command table and its dispatch: argument reading by kind over every command, unknown names, and
+// where the bodies run.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <condition_variable>
+#include <map>
+#include <set>
+
+#include "lib/app.h"
+#include "lib/command_table.h"
+#include "lib/dispatch.h"
+#include "support/fake_app.h"
+#include "support/program_folders.h"
+
+namespace glimbra {
+namespace {
+
+using testing::call_command;
+using testing::FakeApp;
+
+class DispatchTest : public testing::ProgramFoldersTest {
+ protected:
+  void SetUp() override {
+    ProgramFoldersTest::SetUp();
+    app_ = std::make_unique<FakeApp>();
+    ASSERT_EQ(setup_app(*app_, false), std::nullopt);
+  }
+  void TearDown() override {
+    app_.reset();
+    ProgramFoldersTest::TearDown();
+  }
+
+  std::unique_ptr<FakeApp> app_;
+};
+
+std::string invalid(const std::string& key, const std::string& command, const std::string& reason) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+}
+
+// A value each kind accepts; records take a value their owner's reader accepts.
+Json valid_value(std::string_view command, const ArgSpec& arg) {
+  switch (arg.kind) {
+    case ArgKind::text:
+    case ArgKind::optional_text:
+      return arg.key == "appearance" ? "dark" : "x";
+    case ArgKind::boolean:
+    case ArgKind::optional_boolean:
+      return false;
+    case ArgKind::texts:
+      return Json::array();
+    case ArgKind::optional_number:
+      return 1;
+    case ArgKind::record:
+      if (command == "metadata_set") return Json::object();
+      if (command == "metadata_set_many") return Json::array();
+      ADD_FAILURE() << "no valid value for the record " << arg.key << " of " << command;
+      return nullptr;
+  }
+  return nullptr;
+}
+
+Json valid_args(const CommandSpec& command) {
+  Json args = Json::object();
+  for (const ArgSpec& arg : command.args) args[std::string(arg.key)] = valid_value(command.name, arg);
+  return args;
+}
+
+bool optional_kind(ArgKind kind) {
+  return kind == ArgKind::optional_text || kind == ArgKind::optional_boolean || kind == ArgKind::optional_number;
+}
+
+// Values of the wrong JSON type for each kind, with the reader's description of the mismatch (records are
+// described by their own reader, so only the prefix is checked for them).
+std::vector<std::pair<Json, std::string>> wrong_values(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::text:
+      return {{7, "invalid type: integer `7`, expected a string"}, {nullptr, "invalid type: null, expected a string"}};
+    case ArgKind::optional_text:
+      return {{true, "invalid type: boolean `true`, expected a string"}};
+    case ArgKind::boolean:
+      return {{"yes", "invalid type: string \"yes\", expected a boolean"},
+              {nullptr, "invalid type: null, expected a boolean"}};
+    case ArgKind::optional_boolean:
+      return {{"no", "invalid type: string \"no\", expected a boolean"}};
+    case ArgKind::texts:
+      return {{"a", "invalid type: string \"a\", expected a sequence"},
+              {Json::array({"a", 1}), "invalid type: integer `1`, expected a string"}};
+    case ArgKind::optional_number:
+      return {{1.5, "invalid type: floating point `1.5`, expected u32"}};
+    case ArgKind::record:
+      return {{7, ""}};
+  }
+  return {};
+}
+
+TEST_F(DispatchTest, EveryCommandReadsItsArgumentsByItsDeclaredKinds) {
+  for (const CommandSpec& command : program_commands()) {
+    const std::string name(command.name);
+    for (const ArgSpec& arg : command.args) {
+      const std::string key(arg.key);
+      SCOPED_TRACE(name + " " + key);
+      Json args = valid_args(command);
+
+      args.erase(key);
+      CommandResult missing = call_command(*app_, name, args);
+      if (optional_kind(arg.kind)) {
+        EXPECT_EQ(missing.error.find("invalid args"), std::string::npos) << missing.error;
+        args[key] = nullptr;
+        CommandResult null = call_command(*app_, name, args);
+        EXPECT_EQ(null.error.find("invalid args"), std::string::npos) << null.error;
+      } else {
+        EXPECT_EQ(missing.error, invalid(key, name, "command " + name + " missing required key " + key));
+      }
+
+      for (const auto& [value, reason] : wrong_values(arg.kind)) {
+        args[key] = value;
+        CommandResult wrong = call_command(*app_, name, args);
+        EXPECT_FALSE(wrong.ok);
+        if (arg.kind == ArgKind::record) {
+          EXPECT_EQ(wrong.error.rfind(invalid(key, name, ""), 0), 0u) << wrong.error;
+        } else {
+          EXPECT_EQ(wrong.error, invalid(key, name, reason));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(DispatchTest, TheFirstFailingArgumentInReadingOrderIsTheOneReported) {
+  for (const CommandSpec& command : program_commands()) {
+    if (command.args.size() < 2) continue;
+    const std::string name(command.name);
+    Json args = Json::object();
+    for (const ArgSpec& arg : command.args) args[std::string(arg.key)] = 7;
+    const std::string first(command.args[0].key);
+    EXPECT_EQ(call_command(*app_, name, args).error.rfind(invalid(first, name, ""), 0), 0u) << name;
+  }
+}
+
+TEST_F(DispatchTest, CommandsWithoutArgumentsIgnoreWhateverIsSent) {
+  for (const CommandSpec& command : program_commands()) {
+    if (!command.args.empty()) continue;
+    CommandResult result = call_command(*app_, std::string(command.name), Json{{"junk", {1, 2}}, {"path", 7}});
+    EXPECT_EQ(result.error.find("invalid args"), std::string::npos) << command.name << ": " << result.error;
+  }
+}
+
+TEST_F(DispatchTest, AnAppearanceOutsideTheThreeNamesFailsInTheDispatch) {
+  EXPECT_EQ(call_command(*app_, "set_appearance", {{"appearance", "Dark"}}).error,
+            invalid("appearance", "set_appearance", "unknown variant `Dark`, expected one of `dark`, `light`, `system`"));
+  EXPECT_TRUE(call_command(*app_, "set_appearance", {{"appearance", "light"}}).ok);
+}
+
+TEST_F(DispatchTest, OnlyTheExactNameIsFound) {
+  for (const char* name : {"Launch_state", "launch_state ", "launch", "ping", "", "launch_state_and_more_than_27_chars"}) {
+    bool started = dispatch_command(*app_, {name, Json::object(), [](CommandResult) {}});
+    EXPECT_FALSE(started) << name;
+  }
+  EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
+  std::set<std::string_view> names;
+  for (const CommandSpec& command : program_commands()) {
+    EXPECT_TRUE(names.insert(command.name).second) << command.name;
+    EXPECT_GE(command.name.size(), 9u);
+    EXPECT_LE(command.name.size(), 27u);
+  }
+}
+
+TEST(DeclaredArgs, AnOptionalNumberIsAnIntegerFrom0To4294967295OrNull) {
+  CommandSpec spec{"test_numbers", {{"count", ArgKind::optional_number}}, Runs::task, {}};
+  struct Case {
+    Json args;
+    std::optional<std::string> error;
+  };
+  const std::string prefix = "invalid args `count` for command `test_numbers`: ";
+  for (const auto& [args, error] : std::vector<Case>{
+           {Json::object(), std::nullopt},
+           {{{"count", nullptr}}, std::nullopt},
+           {{{"count", 0}}, std::nullopt},
+           {{{"count", 4294967295u}}, std::nullopt},
+           {{{"count", 4294967296u}}, prefix + "invalid value: integer `4294967296`, expected u32"},
+           {{{"count", -1}}, prefix + "invalid value: integer `-1`, expected u32"},
+           {{{"count", 1.5}}, prefix + "invalid type: floating point `1.5`, expected u32"},
+           {{{"count", 2.0}}, prefix + "invalid type: floating point `2.0`, expected u32"},
+           {{{"count", "3"}}, prefix + "invalid type: string \"3\", expected u32"},
+       }) {
+    EXPECT_EQ(read_declared_args(spec, args), error) << args;
+  }
+}
+
+std::string thread_name() {
+  char name[32] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
+TEST(DispatchThreads, TaskBodiesRunOnWorkersAndBlockingBodiesOnTheBlockingPool) {
+  FakeApp app(false);
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::map<std::string, std::string> ran_on;
+  auto body = [&](AppHandle&, const Json& args) -> std::optional<CommandResult> {
+    std::lock_guard lock(mutex);
+    ran_on[args["which"].get<std::string>()] = thread_name();
+    return CommandResult::success(nullptr);
+  };
+  CommandTable table{{"test_task_cmd", {{"which", ArgKind::text}}, Runs::task, body},
+                     {"test_pool_cmd", {{"which", ArgKind::text}}, Runs::pool, body}};
+  int answers = 0;
+  auto reply = [&](CommandResult) {
+    std::lock_guard lock(mutex);
+    ++answers;
+    answered.notify_all();
+  };
+  ASSERT_TRUE(dispatch_from(table, app, {"test_task_cmd", {{"which", "task"}}, reply}));
+  ASSERT_TRUE(dispatch_from(table, app, {"test_pool_cmd", {{"which", "pool"}}, reply}));
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return answers == 2; });
+  EXPECT_EQ(ran_on["task"].rfind("runtime-", 0), 0u) << ran_on["task"];
+  EXPECT_EQ(ran_on["pool"].rfind("blocking-", 0), 0u) << ran_on["pool"];
+}
+
+}  // namespace
+}  // namespace glimbra

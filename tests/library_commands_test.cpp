@@ -1,0 +1,306 @@
+// The Glimbra folder's library commands and its event sink, in process: the events of open, rescan and
+// close in order, the statistics the sink hands over, an unavailable folder, and the commands' refusals.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lib/app_state.h"
+#include "lib/library_prune.h"
+#include "lib/library_sinks.h"
+#include "settings/settings_file.h"
+#include "support/capture_fixtures.h"
+#include "support/app_fixture.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::FolderStatus;
+using testing::call_command;
+
+using Events = std::vector<std::pair<std::string, Json>>;
+
+class LibraryCommandsTest : public testing::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    glimbra_ = root / "Glimbra";
+    fs::create_directories(glimbra_ / "Trip");
+    testing::write_file((glimbra_ / "a.png").string(), testing::png_file(4, 3));
+    testing::write_file((glimbra_ / "Trip" / "b.png").string(), testing::png_file(2, 2));
+  }
+
+  CommandResult call(const std::string& name) { return call_command(*app_, name, Json::object()); }
+
+  void save_glimbra_folder(const fs::path& folder) {
+    Settings settings;
+    settings.glimbra_folder = folder.string();
+    save(settings);
+  }
+
+  // The events sent since the last call, once `count` have arrived.
+  Events take_events(size_t count) {
+    EXPECT_TRUE(testing::eventually([&] { return app_->events().size() >= seen_ + count; }));
+    Events all = app_->events();
+    Events fresh(all.begin() + static_cast<long>(seen_), all.end());
+    seen_ = all.size();
+    return fresh;
+  }
+
+  // Runs one pass (a plain request, as the watcher or the focus handler makes) and waits for its end.
+  void rescan_and_wait(bool by_user) {
+    auto open = managed_library(state());
+    ASSERT_TRUE(open);
+    const uint64_t done = library::library_scans_completed(open->library());
+    if (by_user) {
+      ASSERT_TRUE(call("library_rescan").ok);
+    } else {
+      library::request_rescan(open->library(), false);
+    }
+    ASSERT_TRUE(library::wait_for_scans(open->library(), done + 1, 20s));
+  }
+
+  void open_and_wait_first_pass() {
+    save_glimbra_folder(glimbra_);
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, 20s));
+  }
+
+  fs::path glimbra_;
+  size_t seen_ = 0;
+};
+
+const Events kFirstPass = {{"library-scanning", true}, {"library-scanning", false}, {"library-changed", 1}};
+const Events kQuietPass = {{"library-scanning", true}, {"library-scanning", false}};
+
+TEST_F(LibraryCommandsTest, OpenSnapshotRescanCloseInOrder) {
+  save_glimbra_folder(glimbra_);
+  ASSERT_EQ(call("library_open").value, nullptr);
+  EXPECT_EQ(take_events(3), kFirstPass);
+
+  CommandResult snapshot = call("library_snapshot");
+  ASSERT_TRUE(snapshot.ok) << snapshot.error;
+  EXPECT_EQ(snapshot.value["revision"], 1);
+  EXPECT_EQ(snapshot.value["rootPath"], glimbra_.string());
+  EXPECT_TRUE(snapshot.value["freeBytes"].is_number_unsigned());
+  const Json& result = snapshot.value["result"];
+  ASSERT_EQ(result["captures"].size(), 2u);
+  ASSERT_EQ(result["projects"].size(), 1u);
+  EXPECT_EQ(result["projects"][0]["name"], "Trip");
+  EXPECT_EQ(result["projects"][0]["captureCount"], 1);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : snapshot.value.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"revision", "result", "freeBytes", "rootPath", "rootFriendlyPath"}));
+
+  // A full rescan of an unchanged folder publishes nothing new.
+  rescan_and_wait(true);
+  EXPECT_EQ(take_events(2), kQuietPass);
+
+  // A new file makes the next pass publish revision 2.
+  testing::write_file((glimbra_ / "c.png").string(), testing::png_file(1, 1));
+  rescan_and_wait(false);
+  Events events = take_events(3);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.back(), (std::pair<std::string, Json>{"library-changed", 2}));
+
+  CommandResult status = call("library_status");
+  EXPECT_EQ(status.value["isOpen"], true);
+  EXPECT_EQ(status.value["captureCount"], 3);
+  EXPECT_EQ(status.value["projectCount"], 1);
+  EXPECT_TRUE(status.value["lastScannedAt"].is_number_integer());
+
+  EXPECT_EQ(call("library_close").value, nullptr);
+  EXPECT_EQ(call("library_status").value["isOpen"], false);
+  EXPECT_EQ(call("library_rescan").error, "The library is not open.");
+}
+
+TEST_F(LibraryCommandsTest, RefusalsAndClosedStatus) {
+  EXPECT_EQ(call("library_open").error, "No Glimbra folder has been chosen.");
+  EXPECT_EQ(call("library_rescan").error, "The library is not open.");
+  EXPECT_EQ(call("library_snapshot").error, "The library is not open.");
+  EXPECT_EQ(call("library_close").value, nullptr);
+  fs::create_directories(root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails");
+  testing::write_file((root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails" / "x.jpg").string(), "12345");
+  EXPECT_EQ(call("library_status").value.dump(),
+            R"({"isOpen":false,"isScanning":false,"lastScannedAt":null,"captureCount":null,"projectCount":null,)"
+            R"("folderBytes":null,"freeBytes":null,"thumbnailCacheBytes":5})");
+
+  // Without a chosen folder an open library stays as it is.
+  open_and_wait_first_pass();
+  Settings none;
+  ASSERT_FALSE(save_settings(*settings_file_path(), none));
+  EXPECT_EQ(call("library_open").error, "No Glimbra folder has been chosen.");
+  EXPECT_EQ(call("library_status").value["isOpen"], true);
+}
+
+TEST_F(LibraryCommandsTest, OpeningTheSameFolderAgainLeavesItAndAnotherFolderReplacesIt) {
+  open_and_wait_first_pass();
+  auto first = managed_library(state());
+  take_events(3);
+  ASSERT_EQ(call("library_open").value, nullptr);
+  EXPECT_EQ(managed_library(state()), first);
+
+  const fs::path other = root / "Other";
+  fs::create_directories(other);
+  save_glimbra_folder(other);
+  ASSERT_EQ(call("library_open").value, nullptr);
+  EXPECT_TRUE(library::wait_library_stopped(first->library(), 20s));
+  auto second = managed_library(state());
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->library().root(), other.string());
+  ASSERT_TRUE(library::wait_for_scans(second->library(), 1, 20s));
+  // An empty folder still publishes its first snapshot.
+  EXPECT_EQ(take_events(3), kFirstPass);
+}
+
+TEST_F(LibraryCommandsTest, SnapshotBeforeTheFirstPassHasNoResult) {
+  const fs::path missing = root / "gone";
+  save_glimbra_folder(missing);
+  ASSERT_EQ(call("library_open").value, nullptr);
+  CommandResult snapshot = call("library_snapshot");
+  EXPECT_EQ(snapshot.value["revision"], 0);
+  EXPECT_EQ(snapshot.value["result"], nullptr);
+  EXPECT_EQ(snapshot.value["rootPath"], missing.string());
+  EXPECT_EQ(take_events(3), (Events{{"library-scanning", true}, {"library-scanning", false},
+                                    {"library-unavailable", nullptr}}));
+}
+
+// What the sink hands to the statistics, the rules run and the thumbnail prune.
+struct Recorded {
+  std::mutex mutex;
+  std::vector<Json> statistics;
+  std::vector<std::string> milestones;
+  int rules_runs = 0;
+};
+
+class LibrarySinkHooksTest : public LibraryCommandsTest {
+ protected:
+  void SetUp() override {
+    LibraryCommandsTest::SetUp();
+    LibraryHooks& hooks = state().library_hooks;
+    hooks.statistics_available = true;
+    hooks.record_statistics = [this](const Json& event, uint32_t count) {
+      std::lock_guard lock(recorded_.mutex);
+      Json entry = event;
+      entry["count"] = count;
+      recorded_.statistics.push_back(entry);
+    };
+    hooks.milestone_recorded = [this](Milestone) {
+      std::lock_guard lock(recorded_.mutex);
+      return !recorded_.milestones.empty();
+    };
+    hooks.record_milestone = [this](Milestone milestone) {
+      std::lock_guard lock(recorded_.mutex);
+      recorded_.milestones.emplace_back(milestone_name(milestone));
+    };
+    hooks.start_rules_run = [this] {
+      std::lock_guard lock(recorded_.mutex);
+      ++recorded_.rules_runs;
+    };
+  }
+
+  // The statistics events recorded since the last call, without their properties that depend on timing.
+  std::vector<std::string> take_statistics() {
+    std::lock_guard lock(recorded_.mutex);
+    std::vector<std::string> texts;
+    for (Json event : recorded_.statistics) {
+      if (event["name"] == "library_scan") {
+        EXPECT_EQ(event["props"]["duration"], "lt1s");
+        event["props"].erase("duration");
+      }
+      texts.push_back(event.dump());
+    }
+    recorded_.statistics.clear();
+    return texts;
+  }
+
+  Recorded recorded_;
+};
+
+TEST_F(LibrarySinkHooksTest, ScansReportTheirTriggerCapturesAndTheFirstIndexOnce) {
+  open_and_wait_first_pass();
+  take_events(3);
+  EXPECT_EQ(take_statistics(),
+            (std::vector<std::string>{
+                R"({"name":"library_scan","props":{"trigger":"initial","captures":"1-50"},"count":1})"}));
+
+  rescan_and_wait(true);
+  take_events(2);
+  EXPECT_EQ(take_statistics(),
+            (std::vector<std::string>{
+                R"({"name":"library_scan","props":{"trigger":"manual","captures":"1-50"},"count":1})"}));
+
+  testing::write_file((glimbra_ / "new.png").string(), testing::png_file(3, 3));
+  rescan_and_wait(false);
+  take_events(3);
+  EXPECT_EQ(take_statistics(),
+            (std::vector<std::string>{
+                R"({"name":"library_scan","props":{"trigger":"change","captures":"1-50"},"count":1})",
+                R"({"name":"captures_indexed","props":{"source":"library"},"count":1})"}));
+
+  std::lock_guard lock(recorded_.mutex);
+  EXPECT_EQ(recorded_.milestones, std::vector<std::string>{"first_index_completed"});
+  EXPECT_EQ(recorded_.rules_runs, 3);  // one per pass
+}
+
+TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecordedOncePerLoss) {
+  open_and_wait_first_pass();
+  take_events(3);
+  take_statistics();
+  const fs::path aside = root / "aside";
+  fs::rename(glimbra_, aside);
+  rescan_and_wait(false);
+  rescan_and_wait(false);
+  const Events lost = {{"library-scanning", true}, {"library-scanning", false}, {"library-unavailable", nullptr}};
+  Events events = take_events(6);
+  EXPECT_EQ(events, (Events{lost[0], lost[1], lost[2], lost[0], lost[1], lost[2]}));
+  const std::string shown = R"({"name":"error_shown","props":{"area":"library","code":"folder_unavailable"},"count":1})";
+  EXPECT_EQ(take_statistics(), std::vector<std::string>{shown});
+
+  // The folder comes back: the page's next snapshot works, and a later loss is recorded again.
+  fs::rename(aside, glimbra_);
+  rescan_and_wait(false);
+  take_events(2);
+  EXPECT_TRUE(call("library_snapshot").value["result"].is_object());
+  take_statistics();
+  fs::rename(glimbra_, aside);
+  rescan_and_wait(false);
+  take_events(3);
+  EXPECT_EQ(take_statistics(), std::vector<std::string>{shown});
+}
+
+TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
+  EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
+  open_and_wait_first_pass();
+  ASSERT_EQ(live_thumbnail_captures(state())->size(), 2u);
+  {
+    std::lock_guard lock(state().screenshots_source.mutex);
+    state().screenshots_source.state = ScreenshotsNeedsReconnect{(root / "gone").string(), FolderStatus::missing};
+  }
+  EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
+  disconnect_screenshots(state().screenshots_source);
+
+  // A cached thumbnail of no capture goes once the Screenshots source has been opened.
+  const fs::path cache = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
+  fs::create_directories(cache);
+  testing::write_file((cache / "f0000-1-1-grid.jpg").string(), "old");
+  fs::last_write_time(cache / "f0000-1-1-grid.jpg", fs::file_time_type::clock::now() - 1h);
+  ASSERT_TRUE(call("screenshots_open").ok);
+  EXPECT_TRUE(state().prune_allowed.load());
+  EXPECT_TRUE(testing::eventually([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
+}
+
+TEST(LibraryScanBuckets, DurationAndCaptureCount) {
+  const std::vector<std::pair<double, std::string>> durations = {
+      {0.0, "lt1s"}, {0.9, "lt1s"}, {1.0, "s1_5"}, {4.99, "s1_5"}, {5.0, "s5_30"}, {29.9, "s5_30"}, {30.0, "s30_plus"}};
+  for (const auto& [seconds, bucket] : durations) EXPECT_EQ(scan_duration_bucket(seconds), bucket) << seconds;
+  const std::vector<std::pair<uint64_t, std::string>> counts = {
+      {0, "0"}, {1, "1-50"}, {50, "1-50"}, {51, "51-500"}, {500, "51-500"}, {501, "501-5000"}, {5000, "501-5000"},
+      {5001, "5001+"}};
+  for (const auto& [captures, bucket] : counts) EXPECT_EQ(capture_count_bucket(captures), bucket) << captures;
+}
+
+}  // namespace
+}  // namespace glimbra

@@ -1,0 +1,395 @@
+// The window shell in-process: a real GTK window and WebKitGTK web view (under Xvfb when there is no display).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "lib/app.h"
+#include "lib/app_context.h"
+#include "shell/main_loop.h"
+#include "shell/run.h"
+#include "shell/web_files.h"
+#include "shell/window_app.h"
+
+namespace glimbra::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A page for the test: its body and the policy it is served with.
+struct TestPage {
+  std::string type;
+  std::string body;
+  std::string policy;
+};
+
+const char* kLaxPolicy = "default-src 'self'; script-src 'self' 'unsafe-inline'; connect-src 'self' thumb:";
+
+std::string strict_policy() { return security_policy_text(build_app_context().policy, {}); }
+
+bool run_until(const std::function<bool()>& done, int seconds = 20) {
+  auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Runs `body` as an async function in the page's main frame and returns its result as JSON.
+Json run_js(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    bool done = false;
+    Json value;
+  };
+  // Shared with the callback, which may come after a timed-out wait has returned.
+  auto outcome = std::make_shared<Outcome>();
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& outcome = **holder;
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+          char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          outcome.value = json ? Json::parse(json, nullptr, false) : Json(nullptr);
+          g_free(json);
+          g_object_unref(value);
+        } else {
+          outcome.value = Json{{"jsError", error ? error->message : "?"}};
+          g_clear_error(&error);
+        }
+        outcome.done = true;
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  EXPECT_TRUE(run_until([&] { return outcome->done; })) << body;
+  return outcome->value;
+}
+
+class ShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = fs::temp_directory_path() / ("glimbra-shell-" + std::to_string(getpid()));
+    fs::remove_all(data_);
+    pages_["/index.html"] = {"text/html",
+                             "<!doctype html><html><head><script src=\"/deliver.js\"></script></head>"
+                             "<body>test</body></html>",
+                             strict_policy()};
+    pages_["/deliver.js"] = {
+        "text/javascript",
+        "window.__got = [];\nwindow.__glimbraDeliver = function (text) { window.__got.push(text); };", ""};
+  }
+  void TearDown() override {
+    app_.reset();
+    fs::remove_all(data_);
+  }
+
+  Builder test_builder() {
+    Builder builder;
+    builder.service(Service::dialog).service(Service::opener);
+    builder.setup_hook([this](AppHandle& app) -> std::optional<std::string> {
+      Window* main = app.window("main");
+      GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(app_->web_view("main")));
+      log_.push_back(std::string("setup visible=") + (gtk_widget_get_visible(toplevel) ? "yes" : "no"));
+      main->show();
+      return std::nullopt;
+    });
+    builder.on_window_event([this](AppHandle&, const std::string& label, const WindowEvent& event) {
+      if (event.kind == WindowEvent::Kind::close_requested) log_.push_back("close " + label);
+      if (event.kind == WindowEvent::Kind::destroyed) log_.push_back("destroyed " + label);
+    });
+    // The test's own command "ping" answers its "echo" argument from a worker thread.
+    builder.command_handler([this](AppHandle& app, CommandRequest request) {
+      log_.push_back("command " + request.name);
+      if (request.name != "ping") return false;
+      app.runtime().spawn([request = std::move(request)] {
+        request.reply(CommandResult::success(request.args.value("echo", Json("pong"))));
+      });
+      return true;
+    });
+    return builder;
+  }
+
+  void start(Builder builder) {
+    std::string error;
+    app_ = WindowApp::build(context_, std::move(builder),
+                            {[this](std::string_view path) -> SchemeResponse {
+                               auto found = pages_.find(std::string(path));
+                               if (found == pages_.end()) return {404, {{"Content-Type", "text/plain"}}, "not found"};
+                               SchemeResponse response{200, {{"Content-Type", found->second.type}}, found->second.body};
+                               if (!found->second.policy.empty()) {
+                                 response.headers.emplace_back("Content-Security-Policy", found->second.policy);
+                               }
+                               return response;
+                             },
+                             data_ / "data", data_ / "cache", false},
+                            error);
+    ASSERT_TRUE(app_) << error;
+    app_->ready([this](AppHandle&, RunEvent event) {
+      log_.push_back(event == RunEvent::ready ? "ready" : event == RunEvent::exit ? "exit" : "exit requested");
+    });
+    ASSERT_TRUE(run_until([&] {
+      return run_js(view(), "return location.origin + ' ' + document.readyState") == "app://localhost complete";
+    }));
+  }
+
+  WebKitWebView* view() { return app_->web_view("main"); }
+
+  Json invoke(const std::string& cmd, const Json& args, const std::string& from = "window") {
+    Json reply =
+        run_js(view(), "return await " + from + ".webkit.messageHandlers.ipc.postMessage({cmd: " + Json(cmd).dump() +
+                           ", args: " + args.dump() + "})");
+    return reply.is_string() ? Json::parse(reply.get<std::string>(), nullptr, false) : reply;
+  }
+
+  AppContext context_ = build_app_context();
+  fs::path data_;
+  std::map<std::string, TestPage> pages_;
+  std::vector<std::string> log_;
+  std::unique_ptr<WindowApp> app_;
+};
+
+TEST_F(ShellTest, SetupRunsFirstWithTheWindowHiddenThenThePageLoadsAndCommandsArrive) {
+  start(test_builder());
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "setup visible=no");
+  EXPECT_EQ(log_[1], "ready");
+  EXPECT_EQ(invoke("ping", {{"echo", 7}}), (Json{{"ok", true}, {"value", 7}}));
+  EXPECT_EQ(log_.back(), "command ping");
+}
+
+TEST_F(ShellTest, AnUnknownCommandAndAShellCallOutsideThePermissionsAreRefused) {
+  start(test_builder());
+  EXPECT_EQ(invoke("nope", Json::object()), (Json{{"ok", false}, {"error", "Command nope not found"}}));
+  EXPECT_EQ(invoke("plugin:window|set_size", {{"label", "main"}}),
+            (Json{{"ok", false}, {"error", "Command plugin:window|set_size not allowed"}}));
+  EXPECT_EQ(invoke("plugin:app|version", Json::object()), (Json{{"ok", true}, {"value", "1.0.1"}}));
+}
+
+TEST_F(ShellTest, WindowThemeAndBackgroundCallsReachTheWindow) {
+  start(test_builder());
+  EXPECT_EQ(invoke("plugin:window|set_theme", {{"label", "main"}, {"value", "light"}})["ok"], true);
+  EXPECT_EQ(invoke("plugin:window|theme", {{"label", "main"}})["value"], "light");
+  EXPECT_EQ(invoke("plugin:window|set_theme", {{"label", "main"}, {"value", "dark"}})["ok"], true);
+  EXPECT_EQ(invoke("plugin:window|theme", {{"label", "main"}})["value"], "dark");
+  EXPECT_EQ(invoke("plugin:window|set_background_color", {{"label", "main"}, {"color", "#ffffff"}})["ok"], true);
+  GdkRGBA background;
+  webkit_web_view_get_background_color(view(), &background);
+  EXPECT_EQ(background.red, 1.0);
+  EXPECT_EQ(invoke("plugin:window|set_background_color", {{"label", "main"}, {"color", "white"}})["ok"], false);
+
+  // Following the system again, a change of the system theme reaches the page as "theme-changed".
+  EXPECT_EQ(invoke("plugin:window|set_theme", {{"label", "main"}, {"value", nullptr}})["ok"], true);
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita-dark", nullptr);
+  Json received;
+  ASSERT_TRUE(run_until([&] {
+    received = run_js(view(), "return window.__got");
+    return received.is_array() && !received.empty();
+  }));
+  EXPECT_EQ(Json::parse(received.back().get<std::string>()), (Json{{"event", "theme-changed"}, {"payload", "dark"}}));
+  EXPECT_EQ(invoke("plugin:window|theme", {{"label", "main"}})["value"], "dark");
+}
+
+TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatched) {
+  pages_["/index.html"].policy = kLaxPolicy;
+  start(test_builder());
+  std::string frame =
+      "document.body.appendChild(Object.assign(document.createElement('iframe'), {id: 'f'})); "
+      "const sub = document.getElementById('f').contentWindow; "
+      "return await sub.webkit.messageHandlers.ipc.postMessage({cmd: 'ping', args: {}})";
+  Json from_frame = run_js(view(), frame);
+  ASSERT_TRUE(from_frame.is_string()) << from_frame;
+  EXPECT_EQ(Json::parse(from_frame.get<std::string>())["ok"], false);
+
+  // Navigation away from the app origin is refused outright...
+  run_js(view(), "location.href = 'https://example.invalid/'; return 1");
+  run_until([] { return false; }, 1);
+  EXPECT_STREQ(webkit_web_view_get_uri(view()), "app://localhost/index.html");
+
+  // ...and a foreign document that got into the view anyway still cannot call.
+  // Handlers can only be blocked by data: the view's policy handler is the one connected without any.
+  g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                  g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
+  webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
+  ASSERT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(view()) &&
+           g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
+  }));
+  EXPECT_EQ(run_js(view(), "return location.origin + ' ' + document.body.textContent"),
+            "https://example.invalid elsewhere");
+  EXPECT_EQ(invoke("ping", Json::object())["ok"], false);
+  for (const auto& line : log_) EXPECT_NE(line, "command ping");
+}
+
+TEST_F(ShellTest, AnEventFromAWorkerThreadReachesThePageIntactUnderThePolicy) {
+  start(test_builder());
+  Json payload = {
+      {"name", "a \"quoted\" </script><script>alert(1)</script>"}, {"line", "one\u2028two\u2029"}, {"n", 3}};
+  std::thread([&] { app_->emit("capture-renamed", payload); }).join();
+  Json received;
+  ASSERT_TRUE(run_until([&] {
+    received = run_js(view(), "return window.__got");
+    return received.is_array() && !received.empty();
+  }));
+  EXPECT_EQ(Json::parse(received[0].get<std::string>()), (Json{{"event", "capture-renamed"}, {"payload", payload}}));
+}
+
+TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
+  pages_["/index.html"].policy = kLaxPolicy;
+  std::atomic<int> requests = 0;
+  Builder builder = test_builder();
+  builder.scheme("thumb", [&](AppHandle&, SchemeRequest request, SchemeResponder respond) {
+    ++requests;
+    std::thread([request, respond] {
+      respond({200,
+               {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
+               "first " + request.path + " " + request.query});
+      respond({200, {{"Content-Type", "text/plain"}}, "second"});
+    }).detach();
+  });
+  start(std::move(builder));
+  Json answer = run_js(view(),
+                       "const r = await fetch('thumb://localhost/f00d%20x?v=1-2&size=grid'); "
+                       "return [r.status, await r.text()]");
+  EXPECT_EQ(answer, (Json{200, "first f00d%20x v=1-2&size=grid"}));
+  EXPECT_EQ(requests.load(), 1);
+}
+
+TEST_F(ShellTest, ThePolicyBlocksInlineScriptsAndAllowsTheProgramsOwn) {
+  pages_["/index.html"].body =
+      "<!doctype html><html><head><script src=\"/deliver.js\"></script>"
+      "<script>window.inlineRan = true;</script></head><body></body></html>";
+  start(test_builder());
+  EXPECT_EQ(run_js(view(), "return [typeof window.inlineRan, typeof window.__glimbraDeliver]"),
+            (Json{"undefined", "function"}));
+}
+
+TEST_F(ShellTest, TheEmbeddedPageIsServedFromTheAppOrigin) {
+  std::string policy = page_policy(context_.policy);
+  pages_.clear();
+  std::string error;
+  app_ =
+      WindowApp::build(context_, test_builder(),
+                       {[policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
+                        data_ / "data", data_ / "cache", false},
+                       error);
+  ASSERT_TRUE(app_);
+  app_->ready(nullptr);
+  // The module bundle runs under the policy with its digest and renders into #root.
+  ASSERT_TRUE(
+      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
+  EXPECT_EQ(run_js(view(), "return [document.title, document.documentElement.dataset.theme]"),
+            (Json{"Glimbra Pro", "dark"}));
+}
+
+TEST_F(ShellTest, ClosingTheWindowPassesTheExitEventsAndTearsTheViewDown) {
+  start(test_builder());
+  app_->close_all_windows();
+  ASSERT_TRUE(run_until([&] { return app_->finished(); }));
+  EXPECT_EQ(log_[log_.size() - 3], "destroyed main");
+  EXPECT_EQ(log_[log_.size() - 2], "exit requested");
+  EXPECT_EQ(log_.back(), "exit");
+  EXPECT_EQ(app_->window("main"), nullptr);
+}
+
+TEST_F(ShellTest, AFailedSetupEndsStartUpWithItsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Builder builder;
+  builder.setup_hook([](AppHandle&) { return std::optional<std::string>("unknown path"); });
+  EXPECT_EXIT(start(std::move(builder)), testing::ExitedWithCode(101),
+              "^Failed to setup app: error encountered during setup hook: unknown path\n$");
+}
+
+// Writes or reads local storage in a fresh process, as one run of the program; started by the test below.
+TEST_F(ShellTest, DISABLED_LocalStoragePhase) {
+  const char* phase = std::getenv("GLIMBRA_TEST_PHASE");
+  const char* folder = std::getenv("GLIMBRA_TEST_DATA");
+  ASSERT_TRUE(phase && folder);
+  data_ = folder;
+  pages_["/index.html"].policy = kLaxPolicy;
+  start(test_builder());
+  if (std::string(phase) == "write") {
+    run_js(view(), "localStorage.setItem('appearancePreference', 'light \u2028 kept'); return 1");
+  } else {
+    std::printf("STORED %s\n", run_js(view(), "return localStorage.getItem('appearancePreference')").dump().c_str());
+  }
+  app_->close_all_windows();
+  ASSERT_TRUE(run_until([&] { return app_->finished(); }));
+  app_->shut_down();
+  data_ = fs::temp_directory_path() / "glimbra-shell-unused";
+}
+
+TEST(LocalStorage, SurvivesARestartOfTheProgram) {
+  fs::path folder = fs::temp_directory_path() / ("glimbra-ls-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  auto phase = [&](const char* name) {
+    std::string command = "GLIMBRA_TEST_PHASE=" + std::string(name) + " GLIMBRA_TEST_DATA='" + folder.string() + "' '" +
+                          fs::read_symlink("/proc/self/exe").string() +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=ShellTest.DISABLED_LocalStoragePhase 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = pipe ? pclose(pipe) : -1;
+    EXPECT_EQ(status, 0) << output;
+    return output;
+  };
+  phase("write");
+  std::string output = phase("read");
+  EXPECT_NE(output.find("STORED \"light \u2028 kept\""), std::string::npos) << output;
+  fs::remove_all(folder);
+}
+
+TEST(Run, SigtermAndSigintCloseTheWindowThroughTheExitPath) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    fs::path home = fs::temp_directory_path() / ("glimbra-run-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      execl(GLIMBRA_BINARY, GLIMBRA_BINARY, nullptr);
+      _exit(127);
+    }
+    // The web view's storage appears once the window is up and loading the page.
+    fs::path storage = home / "data" / "com.glimapp.GlimbraPro" / "webview";
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(storage) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(storage));
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove_all(home);
+  }
+}
+
+TEST(Run, WithoutADisplayTheProgramEndsWithTheBuildFailureText) {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(GLIMBRA_BINARY) + "' 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[1024];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  int status = pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(output.rfind("error while building Glimbra Pro: ", 0), 0u) << output;
+}
+
+}  // namespace
+}  // namespace glimbra::shell
