@@ -29,7 +29,7 @@ using testing::make_pdf;
 using testing::make_png;
 using testing::painted_image;
 
-using testing::TempDir;
+using testing::TempFolder;
 
 struct Pixel {
   uint32_t x, y;
@@ -156,10 +156,10 @@ std::vector<RenderCase> render_cases() {
 }
 
 TEST(ThumbnailRender, FixtureTable) {
-  TempDir dir;
+  TempFolder dir;
   for (const RenderCase& c : render_cases()) {
     SCOPED_TRACE(c.name);
-    const fs::path path = dir.path / c.file_name;
+    const fs::path path = dir.path() / c.file_name;
     testing::write_file(path, c.bytes());
     ThumbnailSource capture{"id", path, c.format, 1, 1, false};
     auto decoded = decode_capture(capture, c.size);
@@ -187,8 +187,8 @@ TEST(ThumbnailRender, FixtureTable) {
 }
 
 TEST(ThumbnailRender, SixteenBitTransparencyIsEncodedAsSixteenBitPng) {
-  TempDir dir;
-  const fs::path path = dir.path / "deep.png";
+  TempFolder dir;
+  const fs::path path = dir.path() / "deep.png";
   testing::write_file(path, make_png(painted_image(8, 8, 4, 16, [](uint32_t, uint32_t, uint16_t* s) { s[0] = s[1] = s[2] = 1000, s[3] = 30000; }), {true, 0}));
   auto thumbnail = finish_thumbnail(*decode_capture({"id", path, "png", 1, 1, false}, ThumbnailSize::grid), ThumbnailSize::grid);
   ASSERT_TRUE(thumbnail.has_value());
@@ -254,7 +254,7 @@ std::string huge_frame_jpeg() {
 }
 
 TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
-  TempDir dir;
+  TempFolder dir;
   struct Hostile {
     std::string name, file_name, bytes, format;
   };
@@ -272,7 +272,7 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = dir.path / c.file_name;
+    const fs::path path = dir.path() / c.file_name;
     testing::write_file(path, c.bytes);
     EXPECT_FALSE(decode_capture({"id", path, c.format, 1, 1, false}, ThumbnailSize::grid).has_value());
   }
@@ -281,8 +281,8 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
 // A page that draws a 12000 x 12000 image: the renderer is stopped at its budget and its helper is reaped (other
 // helpers may still be running: none has ended unreaped).
 TEST(ThumbnailRender, PdfRenderStopsAtItsBudget) {
-  TempDir dir;
-  const fs::path path = dir.path / "heavy.pdf";
+  TempFolder dir;
+  const fs::path path = dir.path() / "heavy.pdf";
   const std::string pixels = testing::deflated_zeros(uint64_t(12000) * 12000 * 3);
   const std::string image = "<< /Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace /DeviceRGB "
                             "/BitsPerComponent 8 /Filter /FlateDecode /Length " + std::to_string(pixels.size()) +

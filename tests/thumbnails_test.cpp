@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-using testing::TempDir;
+using testing::TempFolder;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,8 +91,8 @@ struct Answer {
 };
 
 TEST(ThumbScheme, UnknownCaptureIsAnsweredAtOnceWithoutAJob) {
-  TempDir dir;
-  auto state = std::make_shared<ThumbnailState>(dir.path / "Thumbnails");
+  TempFolder dir;
+  auto state = std::make_shared<ThumbnailState>(dir.path() / "Thumbnails");
   fs::create_directories(state->cache_folder);
   testing::write_file(state->cache_folder / "gone-1-2-grid", "\xFF\xD8 old \xFF\xD9");
   ThumbnailQueue queue;  // no workers: a job would stay on the stack
@@ -156,9 +156,9 @@ TEST(ThumbnailWorkers, AThrowingJobDoesNotEndTheWorker) {
 
 // A library folder with one PNG capture, a cache folder beside it, and the handler wired to both.
 struct Fixture {
-  TempDir dir;
-  fs::path library = dir.path / "Glimbra";
-  std::shared_ptr<ThumbnailState> state = std::make_shared<ThumbnailState>(dir.path / "cache" / "Thumbnails");
+  TempFolder dir;
+  fs::path library = dir.path() / "Glimbra";
+  std::shared_ptr<ThumbnailState> state = std::make_shared<ThumbnailState>(dir.path() / "cache" / "Thumbnails");
   std::shared_ptr<ThumbnailQueue> queue = start_thumbnail_workers(2);
   ThumbnailSource capture;
 
@@ -256,7 +256,7 @@ TEST(ThumbScheme, NoThumbnailWhenTheCacheCannotBeUsed) {
   EXPECT_FALSE(render_thumbnail(*inside, f.capture, f.library, ThumbnailSize::grid).has_value());
   EXPECT_FALSE(render_thumbnail(*inside, f.capture, f.library / "", ThumbnailSize::grid).has_value());
   // A cache folder that cannot be created: the image is made but dropped.
-  testing::write_file(f.dir.path / "cache", "a file where the folder should be");
+  testing::write_file(f.dir.path() / "cache", "a file where the folder should be");
   EXPECT_EQ(f.request("size=grid").status, 404);
 }
 
@@ -287,15 +287,15 @@ TEST(ThumbScheme, ConcurrentStoresOfOneNameLeaveOneCompleteFile) {
 }
 
 TEST(ThumbnailCache, SizeCountsFilesOnlyAndIsRememberedUntilAChange) {
-  TempDir dir;
-  ThumbnailState state(dir.path / "Thumbnails");
+  TempFolder dir;
+  ThumbnailState state(dir.path() / "Thumbnails");
   EXPECT_EQ(thumbnail_cache_size(state), 0u);
   EXPECT_FALSE(state.cached_size.has_value()) << "a folder that cannot be listed is not remembered";
   fs::create_directories(state.cache_folder / "sub");
   testing::write_file(state.cache_folder / "sub" / "inner", std::string(1000, 'x'));
   testing::write_file(state.cache_folder / "a-1-2-grid", std::string(100, 'x'));
   testing::write_file(state.cache_folder / "b.tmp", std::string(10, 'x'));
-  fs::create_symlink(dir.path / "elsewhere", state.cache_folder / "link");
+  fs::create_symlink(dir.path() / "elsewhere", state.cache_folder / "link");
   EXPECT_EQ(thumbnail_cache_size(state), 110u);
   testing::write_file(state.cache_folder / "c-1-2-grid", std::string(5, 'x'));
   EXPECT_EQ(thumbnail_cache_size(state), 110u);
@@ -306,13 +306,13 @@ TEST(ThumbnailCache, SizeCountsFilesOnlyAndIsRememberedUntilAChange) {
   EXPECT_THAT(names_in(state.cache_folder), ::testing::ElementsAre("link", "sub"));
   EXPECT_TRUE(fs::exists(state.cache_folder / "sub" / "inner"));
 
-  ThumbnailState missing(dir.path / "nowhere");
+  ThumbnailState missing(dir.path() / "nowhere");
   EXPECT_EQ(clear_thumbnail_cache(missing), 0u);
 }
 
 TEST(ThumbnailCache, PruneKeepsLiveFilesRecentTemporariesAndNewerStores) {
-  TempDir dir;
-  ThumbnailState state(dir.path / "Thumbnails");
+  TempFolder dir;
+  ThumbnailState state(dir.path() / "Thumbnails");
   fs::create_directories(state.cache_folder / "sub");
   const auto now = fs::file_time_type::clock::now();
   const auto long_ago = now - 1h;
@@ -333,13 +333,13 @@ TEST(ThumbnailCache, PruneKeepsLiveFilesRecentTemporariesAndNewerStores) {
   EXPECT_THAT(names_in(state.cache_folder),
               ::testing::ElementsAre("live--5-42-grid", "live--5-42-inspector", "new-1-1-grid", "recent.tmp", "sub"));
 
-  ThumbnailState missing(dir.path / "nowhere");
+  ThumbnailState missing(dir.path() / "nowhere");
   prune_thumbnail_cache(missing, {live}, now);
 }
 
 TEST(ThumbnailCache, PruneSchedulingQueuesOneJobThatReadsTheLibrariesWhenItRuns) {
-  TempDir dir;
-  auto state = std::make_shared<ThumbnailState>(dir.path / "Thumbnails");
+  TempFolder dir;
+  auto state = std::make_shared<ThumbnailState>(dir.path() / "Thumbnails");
   fs::create_directories(state->cache_folder);
   touch(state->cache_folder / "a-1-1-grid", "x", fs::file_time_type::clock::now() - 1h);
   touch(state->cache_folder / "b-1-1-grid", "x", fs::file_time_type::clock::now() - 1h);

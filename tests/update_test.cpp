@@ -11,39 +11,25 @@
 #include "platform/self_replace.h"
 #include "support/https_test_server.h"
 #include "support/minisign_signer.h"
+#include "support/temp_folder.h"
 
 namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
 
 constexpr const char* kManifestPath = "/updates/linux/latest.json";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_file(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "glimbra-update-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
 
 class Updates : public ::testing::Test {
  protected:
   TempFolder folder;
-  test::HttpsTestServer server{folder.path.string()};
-  test::HttpsTestServer plain_server{folder.path.string(), true};
+  test::HttpsTestServer server{folder.path().string()};
+  test::HttpsTestServer plain_server{folder.path().string(), true};
   test::SigningKey key = test::make_signing_key();
-  fs::path program = folder.path / "bin" / "glimbra-pro";
+  fs::path program = folder.path() / "bin" / "glimbra-pro";
   UpdateState state;
   std::vector<std::string> recorded;  // "area/code" of every error_shown
   std::vector<std::string> restarts;
@@ -359,16 +345,16 @@ TEST_F(Updates, BuildThatCannotReplaceItselfHasNothingToInstall) {
 
   EXPECT_TRUE(platform::replaceable_by_user(program.string()));
   EXPECT_FALSE(platform::replaceable_by_user(program.parent_path().string()));
-  EXPECT_FALSE(platform::replaceable_by_user((folder.path / "missing").string()));
+  EXPECT_FALSE(platform::replaceable_by_user((folder.path() / "missing").string()));
 }
 
 TEST(SelfReplaceTarget, IsTheAppImageOnlyWhileRunningFromInsideIt) {
   TempFolder folder;
-  fs::path appimage = folder.path / "Glimbra_Pro.AppImage";
+  fs::path appimage = folder.path() / "Glimbra_Pro.AppImage";
   write_file(appimage, "image");
   fs::path executable = fs::canonical("/proc/self/exe");
   setenv("APPIMAGE", appimage.c_str(), 1);
-  setenv("APPDIR", folder.path.c_str(), 1);
+  setenv("APPDIR", folder.path().c_str(), 1);
   EXPECT_EQ(platform::self_replace_target(), executable.string());
   setenv("APPDIR", executable.parent_path().c_str(), 1);
   EXPECT_EQ(platform::self_replace_target(), appimage.string());

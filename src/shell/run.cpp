@@ -7,10 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "lib/app.h"
 #include "lib/fatal.h"
+#include "shell/main_loop.h"
 #include "shell/test_bridge.h"
 #include "shell/web_files.h"
 #include "shell/window_app.h"
@@ -25,17 +27,37 @@ std::filesystem::path program_folder(const char* base, const AppContext& context
   return std::filesystem::path(base) / context.identifier;
 }
 
-template <class App>
-void exit_on_signals(App* app) {
+// SIGTERM and SIGINT close every window, which takes the same exit path as the user closing the last one.
+// The sources are added before the application is built, so a signal that arrives during start-up is kept
+// by GLib and acted on once the event loop runs, instead of ending the process with nothing saved.
+struct SignalExit {
+  std::function<void()> close;
+  bool pending = false;
+};
+
+SignalExit& exit_on_signals() {
+  static SignalExit target;
   for (int signal_number : {SIGTERM, SIGINT}) {
     g_unix_signal_add(
         signal_number,
-        [](gpointer data) -> gboolean {
-          static_cast<App*>(data)->close_all_windows();
+        [](gpointer) -> gboolean {
+          // Posted behind whatever the loop already holds, so the ready pass always comes first.
+          if (target.close) {
+            post_to_main([] { target.close(); });
+          } else {
+            target.pending = true;
+          }
           return G_SOURCE_CONTINUE;
         },
-        app);
+        nullptr);
   }
+  return target;
+}
+
+template <class App>
+void close_on_signals(SignalExit& target, App* app) {
+  target.close = [app] { app->close_all_windows(); };
+  if (target.pending) post_to_main([&target] { target.close(); });
 }
 
 [[noreturn]] void end_process(int status) {
@@ -90,6 +112,7 @@ std::string page_policy(const SecurityPolicy& policy) {
 }
 
 void run() {
+  SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
   bool updater = updater_configured(context);
   std::string policy = page_policy(context.policy);
@@ -106,20 +129,21 @@ void run() {
   std::string error;
   auto app = WindowApp::build(context, program_builder(updater), std::move(options), error);
   if (!app) fatal("error while building Glimbra Pro: " + error);
-  exit_on_signals(app.get());
+  close_on_signals(signals, app.get());
   int status = app->run(on_run_event);
   app->shut_down();
   end_process(status);
 }
 
 void run_test_bridge() {
+  SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
   bool updater = updater_configured(context);
   // The page behind the bridge talks to it by fetch, so its policy allows connecting to its own origin.
   SecurityPolicy policy = context.policy;
   set_policy_directive(policy, "connect-src", "'self'");
   TestBridge bridge(context, program_builder(updater), page_policy(policy));
-  exit_on_signals(&bridge);
+  close_on_signals(signals, &bridge);
   int status = bridge.run(on_run_event);
   end_process(status);
 }

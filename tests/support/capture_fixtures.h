@@ -51,16 +51,4 @@ std::string pdf_file(const std::vector<PdfPage>& pages);
 // A complete embedded document with the given extra members ("\"key\": value" texts).
 std::string metadata_document(const std::string& extra_members = "");
 
-// A fresh folder under the system temporary folder, removed with its contents on destruction.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace glimbra::testing

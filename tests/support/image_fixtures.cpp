@@ -165,17 +165,6 @@ std::string make_pdf(double width_pt, double height_pt, int rotate, const std::s
   return out;
 }
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/glimbra-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
 namespace {
 
 void put32(std::string& out, uint32_t v) {

@@ -39,13 +39,6 @@ std::string make_pdf(double width_pt, double height_pt, int rotate, const std::s
 // `size` zero bytes, deflated: a small stream that inflates to a great deal.
 std::string deflated_zeros(uint64_t size);
 
-// A private folder under /tmp for one test's files, removed with everything in it.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir();
-  ~TempDir();
-};
-
 // A grey PNG of the given size whose rows are all zero: a few hundred KiB that inflate to width x height bytes.
 std::string zero_png(uint32_t width, uint32_t height);
 

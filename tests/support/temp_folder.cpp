@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace glimbra::testing {
 
@@ -36,6 +37,17 @@ ScopedEnv::~ScopedEnv() {
   } else {
     ::unsetenv(name_);
   }
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "glimbra-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }
 
 std::string read_file(const fs::path& path) {
