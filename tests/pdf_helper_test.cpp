@@ -74,17 +74,17 @@ std::string endless_pdf(int depth) {
 class PdfHelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::write_file(dir.path / "letter.pdf", testing::pdf_file({{612, 792, 90}, {100, 100, 0}}));
-    testing::write_file(dir.path / "red.pdf", testing::make_pdf(100, 50, 0, "1 0 0 rg 0 0 100 50 re f"));
-    testing::write_file(dir.path / "endless.pdf", endless_pdf(9));
+    testing::write_file(dir.path() / "letter.pdf", testing::pdf_file({{612, 792, 90}, {100, 100, 0}}));
+    testing::write_file(dir.path() / "red.pdf", testing::make_pdf(100, 50, 0, "1 0 0 rg 0 0 100 50 re f"));
+    testing::write_file(dir.path() / "endless.pdf", endless_pdf(9));
   }
 
-  std::string file(const std::string& name) const { return (dir.path / name).string(); }
+  std::string file(const std::string& name) const { return (dir.path() / name).string(); }
 
   // The letter page's facts, read through `pool` with a generous budget.
   std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), 30s).info; }
 
-  testing::TempDir dir;
+  testing::TempFolder dir;
   PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2};
 };
 
@@ -105,12 +105,12 @@ TEST_F(PdfHelperTest, OneHelperServesInfoAndRendersAndTakesAnyPathBytes) {
   ASSERT_TRUE(top.has_value());
   EXPECT_EQ(top->height, 5u);
   EXPECT_EQ(helper_children().size(), 1u) << "sequential requests share one helper";
-  EXPECT_FALSE(fs::exists(dir.path / "x"));
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
 
   const std::string with_nul = file("letter.pdf") + std::string(1, '\0') + "tail";
   EXPECT_EQ(read_pdf_info(pool, with_nul, 30s).info, std::nullopt);
   EXPECT_EQ(read_pdf_info(pool, std::string(5000, 'a'), 30s).info, std::nullopt);
-  EXPECT_EQ(read_pdf_info(pool, dir.path.string(), 30s).info, std::nullopt) << "a folder";
+  EXPECT_EQ(read_pdf_info(pool, dir.path().string(), 30s).info, std::nullopt) << "a folder";
   EXPECT_EQ(letter_info(pool), kLetter);
 }
 
@@ -187,19 +187,19 @@ TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
 
 // Without a helper program nothing is read, and the scan is told to come back.
 TEST(PdfHelpers, MissingHelperProgram) {
-  testing::TempDir dir;
-  testing::write_file(dir.path / "a.pdf", testing::pdf_file({{612, 792, 0}}));
-  PdfHelperPool pool((dir.path / "no-such-helper").string(), 2);
-  const auto result = read_pdf_info(pool, (dir.path / "a.pdf").string(), 5s);
+  testing::TempFolder dir;
+  testing::write_file(dir.path() / "a.pdf", testing::pdf_file({{612, 792, 0}}));
+  PdfHelperPool pool((dir.path() / "no-such-helper").string(), 2);
+  const auto result = read_pdf_info(pool, (dir.path() / "a.pdf").string(), 5s);
   EXPECT_EQ(result.info, std::nullopt);
   EXPECT_TRUE(result.busy);
-  EXPECT_FALSE(render_pdf_first_page(pool, dir.path / "a.pdf", 40, 40, 5s).has_value());
+  EXPECT_FALSE(render_pdf_first_page(pool, dir.path() / "a.pdf", 40, 40, 5s).has_value());
 }
 
 // A helper left with a request after the program stopped listening ends itself shortly after the budget.
 TEST(PdfHelpers, HelperEndsItselfAfterTheBudget) {
-  testing::TempDir dir;
-  const std::string path = (dir.path / "endless.pdf").string();
+  testing::TempFolder dir;
+  const std::string path = (dir.path() / "endless.pdf").string();
   testing::write_file(path, endless_pdf(9));
   auto helper = platform::spawn_child(GLIMBRA_PDF_HELPER);
   ASSERT_TRUE(helper.has_value());
