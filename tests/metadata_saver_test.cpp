@@ -188,7 +188,8 @@ TEST_F(MetadataSaver, ReleasingTheHandleWritesAChangeMadeJustBefore) {
 
   handle = open_metadata_store(path, timing);
   metadata_set_one(*handle.store, "a", notes("replaced"));
-  handle = open_metadata_store(root / "other.json", timing);
+  // The fake clock parks one saver at a time, so the second store gets a clock of its own.
+  handle = open_metadata_store(root / "other.json", std::make_shared<FakeTiming>());
   EXPECT_EQ(notes_on_disk(path), "replaced") << "a handle that is replaced is released first";
 }
 
