@@ -135,9 +135,14 @@ TEST(ThumbnailWorkers, RunNewestFirstWhileAWorkerIsHeld) {
   std::promise<void> all_done;
   for (char name : {'A', 'B', 'C'}) {
     push_thumbnail_job(*queue, [&, name] {
-      std::lock_guard lock(m);
-      order.push_back(name);
-      if (order.size() == 3) all_done.set_value();
+      bool last = false;
+      {
+        std::lock_guard lock(m);
+        order.push_back(name);
+        last = order.size() == 3;
+      }
+      // Signalled only after the lock is released: the test's mutex goes away as soon as it wakes.
+      if (last) all_done.set_value();
     });
   }
   EXPECT_EQ(pending_thumbnail_jobs(*queue), 3u);
