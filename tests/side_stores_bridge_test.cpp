@@ -1,0 +1,181 @@
+// Capture metadata and Collections commands through the program's test bridge: the capture id check, several
+// records in one call, a metadata file that cannot be read, Collection name clashes and member order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app_folders.h"
+#include "stores/store_file.h"
+#include "support/bridge_process.h"
+#include "support/program_folders.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BridgeProcess;
+
+Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
+Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
+
+// Stops the program the way the window's close does and expects a clean exit.
+void close_program(BridgeProcess& program) {
+  program.post("/window/close");
+  EXPECT_EQ(program.wait_exit(), 0) << program.error_output();
+}
+
+// One program for the whole suite: every test uses capture ids and Collection names of its own.
+class SideStoresBridge : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<testing::TempFolder>();
+    program_ = std::make_unique<BridgeProcess>(GLIMBRA_BINARY, testing::fresh_folders(folder_->path()));
+  }
+  static void TearDownTestSuite() {
+    if (program_->started()) close_program(*program_);
+    program_.reset();
+    folder_.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(program_->started()); }
+
+  static Json ipc(const std::string& command, const Json& args = Json::object()) {
+    return program_->ipc(command, args);
+  }
+  static Json stored(const std::string& id) {
+    const Json all = ipc("metadata_all")["value"];
+    return all.contains(id) ? all[id] : Json();
+  }
+  static Json collection(const std::string& id) {
+    const Json all = ipc("collections_all")["value"];
+    for (const Json& one : all) {
+      if (one["id"] == id) return one;
+    }
+    return Json();
+  }
+
+  static std::unique_ptr<testing::TempFolder> folder_;
+  static std::unique_ptr<BridgeProcess> program_;
+};
+
+std::unique_ptr<testing::TempFolder> SideStoresBridge::folder_;
+std::unique_ptr<BridgeProcess> SideStoresBridge::program_;
+
+TEST_F(SideStoresBridge, MetadataSetTakesOnlyIdsOfOneTo64AsciiLettersOrDigits) {
+  struct Case {
+    std::string id;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"", false},
+      {"a-b", false},
+      {"\xC3\xA9", false},
+      {"has space", false},
+      {std::string(65, 'q'), false},
+      {"Z", true},
+      {std::string(30, 'x') + "0123456789" + std::string(24, 'Y'), true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE("id \"" + one.id + "\"");
+    const Json reply = ipc("metadata_set", {{"id", one.id}, {"metadata", {{"isFavorite", true}}}});
+    if (one.accepted) {
+      ASSERT_EQ(reply["ok"], true) << reply.dump();
+      EXPECT_EQ(reply["value"]["isFavorite"], true);
+      EXPECT_EQ(stored(one.id)["isFavorite"], true);
+    } else {
+      EXPECT_EQ(reply, failure("Not a capture."));
+      EXPECT_TRUE(stored(one.id).is_null());
+    }
+  }
+}
+
+TEST_F(SideStoresBridge, MetadataSetManySkipsRefusedIdsAndAppliesTheRestInOrder) {
+  const Json entries = Json::array({
+      Json::array({"many1", {{"isFavorite", true}}}),
+      Json::array({"many 2", {{"notes", "refused"}}}),
+      Json::array({"", {{"notes", "refused"}}}),
+      Json::array({"many3", {{"notes", "third"}}}),
+      Json::array({"many1", {{"isFavorite", false}, {"notes", "seen after the first"}}}),
+  });
+  EXPECT_EQ(ipc("metadata_set_many", {{"entries", entries}, {"via", "menu"}}), success(nullptr));
+
+  EXPECT_EQ(stored("many1")["isFavorite"], false);
+  EXPECT_EQ(stored("many1")["notes"], "seen after the first");
+  EXPECT_EQ(stored("many3")["notes"], "third");
+  EXPECT_TRUE(stored("many 2").is_null());
+  EXPECT_TRUE(stored("").is_null());
+
+  EXPECT_EQ(ipc("metadata_set_many", {{"entries", Json::array()}}), success(nullptr));
+}
+
+TEST_F(SideStoresBridge, ACollectionNameTakenInAnotherCaseIsRefusedWithTheNameAsTyped) {
+  const Json first = ipc("collection_create", {{"name", "\xC3\x84rger Trip"}, {"icon", "star"}, {"color", "blue"}});
+  ASSERT_EQ(first["ok"], true) << first.dump();
+
+  struct Case {
+    std::string typed, shown;
+  };
+  const std::vector<Case> clashes = {
+      {"\xC3\xA4rger trip", "\xC3\xA4rger trip"},
+      {"  \xC3\x84RGER TRIP\t", "\xC3\x84RGER TRIP"},
+  };
+  for (const Case& clash : clashes) {
+    SCOPED_TRACE(clash.typed);
+    EXPECT_EQ(ipc("collection_create", {{"name", clash.typed}, {"icon", "star"}, {"color", "blue"}}),
+              failure("A Collection named \xE2\x80\x9C" + clash.shown + "\xE2\x80\x9D already exists."));
+  }
+
+  int named = 0;
+  const Json all = ipc("collections_all")["value"];
+  for (const Json& one : all) {
+    if (one["name"].get<std::string>().find("rger") != std::string::npos) ++named;
+  }
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(collection(first["value"]["id"])["name"], "\xC3\x84rger Trip");
+}
+
+TEST_F(SideStoresBridge, AddedMembersComeFirstInTheOrderGiven) {
+  const Json created = ipc("collection_create", {{"name", "Order"}, {"icon", "folder"}, {"color", "teal"}});
+  ASSERT_EQ(created["ok"], true) << created.dump();
+  EXPECT_EQ(created["value"]["members"], Json::array());
+  const std::string id = created["value"]["id"].get<std::string>();
+
+  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", {"C", "D"}}}), success(2));
+  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", {"A", "B", "A", "C"}}, {"via", "menu"}}), success(2));
+  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", Json::array({"D"})}}), success(0));
+
+  const Json members = collection(id)["members"];
+  std::vector<std::string> order;
+  for (const Json& member : members) order.push_back(member["captureId"].get<std::string>());
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(members[0]["addedAt"], members[1]["addedAt"]) << "one call, one time stamp";
+
+  EXPECT_EQ(ipc("collection_add", {{"id", "c" + std::string(32, '0')}, {"captureIds", Json::array({"A"})}}),
+            failure("That Collection no longer exists."));
+}
+
+// A folder where the metadata file belongs cannot be read as the file: the setting commands refuse with the
+// read-problem text, apply nothing, and the folder is left as it was.
+TEST(SideStoresBridgeUnreadable, MetadataCommandsRefuseWhileTheFileCannotBeRead) {
+  testing::TempFolder folder;
+  const fs::path in_the_way = folder.path() / "data" / platform::kBundleIdentifier / "library-metadata.json";
+  fs::create_directories(in_the_way);
+  BridgeProcess program(GLIMBRA_BINARY, testing::fresh_folders(folder.path()));
+  ASSERT_TRUE(program.started());
+
+  const Json refused = failure(read_problem_text(kMetadataNoun, StoreProblem::OpenFailed));
+  const Json entries = Json::array({Json::array({"first", {{"isFavorite", true}}})});
+  EXPECT_EQ(program.ipc("metadata_set_many", {{"entries", entries}}), refused);
+  EXPECT_EQ(program.ipc("metadata_set", {{"id", "first"}, {"metadata", {{"notes", "n"}}}}), refused);
+  EXPECT_EQ(program.ipc("metadata_all"), success(Json::object()));
+
+  close_program(program);
+  EXPECT_TRUE(fs::is_directory(in_the_way));
+}
+
+}  // namespace
+}  // namespace glimbra
