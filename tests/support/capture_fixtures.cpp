@@ -1,5 +1,7 @@
 #include "capture_fixtures.h"
 
+#include "support/pdf_bytes.h"
+
 #include <stdlib.h>
 #include <zlib.h>
 
@@ -173,22 +175,7 @@ std::string pdf_file(const std::vector<PdfPage>& pages) {
                   p.height, p.rotate);
     objects.push_back(box);
   }
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pdf_from_objects(objects);
 }
 
 std::string metadata_document(const std::string& extra_members) {

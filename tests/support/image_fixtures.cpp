@@ -1,5 +1,7 @@
 #include "image_fixtures.h"
 
+#include "support/pdf_bytes.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -147,22 +149,7 @@ std::string make_pdf(double width_pt, double height_pt, int rotate, const std::s
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
   objects.insert(objects.end(), extra_objects.begin(), extra_objects.end());
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pdf_from_objects(objects);
 }
 
 namespace {
