@@ -10,6 +10,7 @@
 #include "lib/capture_lookup.h"
 #include "lib/dispatch.h"
 #include "lib/fatal.h"
+#include "platform/os_error.h"
 #include "lib/screenshots_commands.h"
 #include "platform/app_folders.h"
 #include "platform/self_replace.h"
@@ -67,7 +68,7 @@ void restart_into(AppHandle& app, const std::string& executable) {
   save_before_exit(app_state(app));
   char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
   execv(executable.c_str(), argv);
-  fatal("failed to restart into " + executable + ": " + os_error_text(errno));
+  fatal("failed to restart into " + executable + ": " + platform::os_error_text(errno));
 }
 
 std::shared_ptr<UpdateState> build_update_state(AppHandle& app, AppState& state, bool updater_configured) {

@@ -1,7 +1,6 @@
 // Ends the process with a one-line message on standard error, for failures that leave nothing to run.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace glimbra {
@@ -9,8 +8,5 @@ namespace glimbra {
 // Writes `text` and a line break to standard error and exits with status 101 without running destructors,
 // so it is safe from any thread.
 [[noreturn]] void fatal(std::string_view text);
-
-// The text of a system error number: strerror followed by " (os error N)".
-std::string os_error_text(int error_number);
 
 }  // namespace glimbra

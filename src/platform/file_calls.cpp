@@ -52,4 +52,14 @@ ScopedFileCalls::ScopedFileCalls(FileCalls calls) : calls_(std::move(calls)), pr
 
 ScopedFileCalls::~ScopedFileCalls() { current.store(previous_, std::memory_order_release); }
 
+std::error_code sync_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
+  const int fd = file_calls().open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return {errno, std::system_category()};
+  std::error_code error;
+  if (file_calls().fsync(fd) != 0 && errno != EINVAL) error = {errno, std::system_category()};
+  file_calls().close(fd);
+  return error;
+}
+
 }  // namespace glimbra::platform

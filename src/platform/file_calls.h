@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace glimbra::platform {
 
@@ -20,6 +22,10 @@ struct FileCalls {
   std::function<int(const char* from, const char* to)> rename_no_replace;
   std::function<int(const char* path, mode_t mode)> mkdir;
 };
+
+// Makes a rename in `folder` durable (an empty path is the current folder). File systems that cannot sync a
+// folder say EINVAL; that is no error.
+std::error_code sync_folder(const std::filesystem::path& folder);
 
 // The calls of the operating system.
 const FileCalls& system_file_calls();

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/file_calls.h"
+
 namespace glimbra::platform {
 namespace {
 
@@ -22,14 +24,6 @@ std::optional<std::string> running_executable() {
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::nullopt;
   return path.string();
-}
-
-bool sync_folder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
 }
 
 }  // namespace
@@ -98,7 +92,7 @@ bool StagedReplacement::replace_target() {
   if (fchmod(fd_, info.st_mode & 0777) != 0 || fsync(fd_) != 0) return false;
   if (rename(path_.c_str(), target_.c_str()) != 0) return false;
   placed_ = true;
-  return sync_folder(folder_of(target_));
+  return !sync_folder(folder_of(target_));
 }
 
 }  // namespace glimbra::platform

@@ -12,6 +12,7 @@
 
 #include "lib/app.h"
 #include "lib/fatal.h"
+#include "platform/os_error.h"
 #include "shell/main_loop.h"
 #include "shell/test_bridge.h"
 #include "shell/web_files.h"
@@ -90,7 +91,7 @@ AppContext build_context_on_large_stack() {
       },
       &job);
   pthread_attr_destroy(&attributes);
-  if (status != 0) fatal("unable to create thread with 8MiB stack: " + os_error_text(status));
+  if (status != 0) fatal("unable to create thread with 8MiB stack: " + platform::os_error_text(status));
   pthread_join(thread, nullptr);
   return std::move(*job.context);
 }

@@ -53,17 +53,6 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Makes a rename in `folder` durable. File systems that cannot sync a folder say EINVAL; that is no error.
-std::error_code sync_folder(const fs::path& folder) {
-  const fs::path target = folder.empty() ? fs::path(".") : folder;
-  const int fd = file_calls().open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return errno_code(errno);
-  std::error_code error;
-  if (file_calls().fsync(fd) != 0 && errno != EINVAL) error = errno_code(errno);
-  close_quietly(fd);
-  return error;
-}
-
 fs::path temporary_path(const fs::path& path) {
   fs::path temporary = path;
   temporary.replace_extension(".json.tmp");
@@ -152,7 +141,7 @@ std::error_code write_store_atomically(const fs::path& path, std::string_view by
   }
   if (file_calls().close(fd) != 0) return errno_code(errno);
   if (file_calls().rename(temporary.c_str(), path.c_str()) != 0) return errno_code(errno);
-  return sync_folder(folder);
+  return platform::sync_folder(folder);
 }
 
 void write_store_version(Json& object) {
@@ -177,7 +166,7 @@ void set_aside_corrupt_store(const fs::path& path, std::string_view store_name, 
     const std::string name = attempt == 0 ? stem + ".json" : stem + "-" + std::to_string(attempt) + ".json";
     const fs::path target = path.parent_path() / name;
     if (file_calls().rename_no_replace(path.c_str(), target.c_str()) == 0) {
-      sync_folder(path.parent_path());
+      platform::sync_folder(path.parent_path());
       return;
     }
     if (errno != EEXIST) return;
