@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct CommandResult {
   std::string error;
 
   static CommandResult success(Json value) { return {true, std::move(value), {}}; }
-  static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
+  static CommandResult failure(std::string_view text) { return {false, nullptr, std::string(text)}; }
 };
 
 // Answers one command. The host guarantees that only the first call counts; it may be called from any thread.

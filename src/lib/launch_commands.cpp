@@ -13,17 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CommandResult fail(std::string_view text) { return CommandResult::failure(std::string(text)); }
-
 // Reads, changes and writes the record under the settings lock; a read problem writes nothing.
 CommandResult change_settings(const std::function<void(Settings&)>& change) {
   const auto path = settings_file_path();
-  if (!path) return fail(kUnknownPathText);
+  if (!path) return CommandResult::failure(kUnknownPathText);
   const auto lock = lock_settings_file();
   SettingsRead read = load_settings(*path);
-  if (!read.settings) return fail(read.problem_text);
+  if (!read.settings) return CommandResult::failure(read.problem_text);
   change(*read.settings);
-  if (const auto error = save_settings(*path, *read.settings)) return fail(platform::os_error_text(error));
+  if (const auto error = save_settings(*path, *read.settings))
+    return CommandResult::failure(platform::os_error_text(error));
   return CommandResult::success(nullptr);
 }
 
@@ -31,7 +30,7 @@ CommandResult change_settings(const std::function<void(Settings&)>& change) {
 
 CommandResult launch_state(const LaunchHooks& hooks) {
   const auto path = settings_file_path();
-  if (!path) return fail(kUnknownPathText);
+  if (!path) return CommandResult::failure(kUnknownPathText);
 
   Settings settings;
   bool seen = false;
@@ -52,7 +51,7 @@ CommandResult launch_state(const LaunchHooks& hooks) {
       }
       break;
     }
-    if (attempt == kLaunchSettingsReads) return fail(read.problem_text);
+    if (attempt == kLaunchSettingsReads) return CommandResult::failure(read.problem_text);
     lock.unlock();
     if (hooks.sleep) hooks.sleep(kLaunchSettingsPause);
   }

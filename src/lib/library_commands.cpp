@@ -13,8 +13,6 @@ namespace glimbra {
 
 namespace {
 
-CommandResult fail(std::string_view text) { return CommandResult::failure(std::string(text)); }
-
 Json optional_number(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json project_to_json(const library::LibraryProject& project) {
@@ -53,10 +51,10 @@ std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, co
 
 CommandResult library_open(AppHandle& app, AppState& state) {
   const auto settings_path = settings_file_path();
-  if (!settings_path) return fail(kUnknownPathText);
+  if (!settings_path) return CommandResult::failure(kUnknownPathText);
   SettingsRead read = load_settings(*settings_path);
-  if (!read.settings) return fail(read.problem_text);
-  if (!read.settings->glimbra_folder) return fail(kNoGlimbraFolderText);
+  if (!read.settings) return CommandResult::failure(read.problem_text);
+  if (!read.settings->glimbra_folder) return CommandResult::failure(kNoGlimbraFolderText);
   const std::string folder = *read.settings->glimbra_folder;
 
   std::shared_ptr<library::LibraryHandle> previous;
@@ -90,7 +88,7 @@ CommandResult library_close(AppState& state) {
 
 CommandResult library_rescan(AppState& state) {
   auto open = managed_library(state);
-  if (!open) return fail(kLibraryNotOpenText);
+  if (!open) return CommandResult::failure(kLibraryNotOpenText);
   library::request_rescan(open->library(), true);
   state.manual_rescan_requested.exchange(true);
   return CommandResult::success(nullptr);
@@ -98,7 +96,7 @@ CommandResult library_rescan(AppState& state) {
 
 CommandResult library_snapshot(AppState& state) {
   auto open = managed_library(state);
-  if (!open) return fail(kLibraryNotOpenText);
+  if (!open) return CommandResult::failure(kLibraryNotOpenText);
   library::Library& library = open->library();
   const uint64_t revision = library::library_revision(library);
   const library::SnapshotPtr snapshot = library::current_index_snapshot(library);

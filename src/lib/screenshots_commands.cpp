@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CommandResult fail(std::string_view text) { return CommandResult::failure(std::string(text)); }
-
 // settings.json and its record, or the failure text.
 struct LoadedSettings {
   fs::path path;
@@ -104,7 +102,7 @@ std::optional<std::string> open_saved_or_default(const ScreenshotsCommandContext
 }  // namespace
 
 CommandResult screenshots_open(const ScreenshotsCommandContext& context) {
-  if (auto error = open_saved_or_default(context)) return fail(*error);
+  if (auto error = open_saved_or_default(context)) return CommandResult::failure(*error);
   CommandResult reply = state_reply(context);
   context.state.prune_allowed.store(true);
   schedule_library_prune(context.app);
@@ -118,15 +116,16 @@ CommandResult screenshots_connect(const ScreenshotsCommandContext& context, cons
   {
     const auto lock = lock_settings_file();
     LoadedSettings loaded = load_current_settings();
-    if (!loaded.error.empty()) return fail(loaded.error);
+    if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
     Settings& settings = loaded.settings;
     if (auto text = validate_folder_choice(folder_prober(context.system), other_folder(settings, pending_glimbra),
                                            path)) {
-      return fail(*text);
+      return CommandResult::failure(*text);
     }
     settings.screenshots_folder = path;
     settings.screenshots_disconnected = false;
-    if (const auto error = save_settings(loaded.path, settings)) return fail(platform::os_error_text(error));
+    if (const auto error = save_settings(loaded.path, settings))
+      return CommandResult::failure(platform::os_error_text(error));
     open_library_at(context.app, context.state, context.system, path, settings.glimbra_folder);
   }
   CommandResult reply = state_reply(context);
@@ -138,7 +137,7 @@ CommandResult screenshots_retry(const ScreenshotsCommandContext& context) {
   {
     const auto lock = lock_settings_file();
     LoadedSettings loaded = load_current_settings();
-    if (!loaded.error.empty()) return fail(loaded.error);
+    if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
     if (loaded.settings.screenshots_folder) {
       open_library_at(context.app, context.state, context.system, *loaded.settings.screenshots_folder,
                       loaded.settings.glimbra_folder);
@@ -151,10 +150,11 @@ CommandResult screenshots_disconnect(const ScreenshotsCommandContext& context) {
   {
     const auto lock = lock_settings_file();
     LoadedSettings loaded = load_current_settings();
-    if (!loaded.error.empty()) return fail(loaded.error);
+    if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
     loaded.settings.screenshots_folder.reset();
     loaded.settings.screenshots_disconnected = true;
-    if (const auto error = save_settings(loaded.path, loaded.settings)) return fail(platform::os_error_text(error));
+    if (const auto error = save_settings(loaded.path, loaded.settings))
+      return CommandResult::failure(platform::os_error_text(error));
     disconnect_screenshots(context.state.screenshots_source);
   }
   context.app.emit("screenshots-changed", nullptr);
@@ -164,7 +164,7 @@ CommandResult screenshots_disconnect(const ScreenshotsCommandContext& context) {
 
 CommandResult screenshots_sync(const ScreenshotsCommandContext& context) {
   const auto handle = screenshots_library(context.state);
-  if (!handle) return fail(kScreenshotsNotConnectedText);
+  if (!handle) return CommandResult::failure(kScreenshotsNotConnectedText);
   library::Library& library = handle->library();
   const std::unordered_set<std::string> before = capture_id_set(library);
 
@@ -174,9 +174,9 @@ CommandResult screenshots_sync(const ScreenshotsCommandContext& context) {
   switch (library::wait_for_scans_unless_stopped(library, progress.completed + (progress.scanning ? 1 : 0) + 1,
                                                  context.sync_wait)) {
     case library::ScanWait::stopped:
-      return fail(kScreenshotsNotConnectedText);
+      return CommandResult::failure(kScreenshotsNotConnectedText);
     case library::ScanWait::timed_out:
-      return fail(kScreenshotsSyncSlowText);
+      return CommandResult::failure(kScreenshotsSyncSlowText);
     case library::ScanWait::reached:
       break;
   }
@@ -205,27 +205,27 @@ CommandResult screenshots_reveal(const ScreenshotsCommandContext& context) {
     } else if (const auto* lost = std::get_if<ScreenshotsNeedsReconnect>(&slot)) {
       folder = lost->folder;
     } else {
-      return fail(kScreenshotsNotConnectedText);
+      return CommandResult::failure(kScreenshotsNotConnectedText);
     }
   }
-  if (auto error = context.system.reveal(folder)) return fail(*error);
+  if (auto error = context.system.reveal(folder)) return CommandResult::failure(*error);
   return CommandResult::success(nullptr);
 }
 
 CommandResult screenshots_check(const ScreenshotsCommandContext& context, const std::string& path,
                                 const std::optional<std::string>& pending_glimbra) {
   LoadedSettings loaded = load_current_settings();
-  if (!loaded.error.empty()) return fail(loaded.error);
+  if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
   if (auto text = validate_folder_choice(folder_prober(context.system), other_folder(loaded.settings, pending_glimbra),
                                          path)) {
-    return fail(*text);
+    return CommandResult::failure(*text);
   }
   return CommandResult::success(nullptr);
 }
 
 CommandResult setup_screenshots(const ScreenshotsCommandContext& context) {
   LoadedSettings loaded = load_current_settings();
-  if (!loaded.error.empty()) return fail(loaded.error);
+  if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
   std::optional<FolderInfo> connected;
   if (loaded.settings.screenshots_folder && !loaded.settings.screenshots_disconnected) {
     connected = folder_info_of(*loaded.settings.screenshots_folder);

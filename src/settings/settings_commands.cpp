@@ -15,25 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CommandResult fail(std::string_view text) { return CommandResult::failure(std::string(text)); }
-
 // The checks and the change of a folder choice, under the settings lock; the saved record or the failure.
 CommandResult store_folder_choice(const SettingsCommandHooks& hooks, const fs::path& settings_path,
                                   const std::string& path, bool from_setup,
                                   const std::optional<std::string>& screenshots) {
-  if (auto text = folder_check_text(probe_chosen_folder(hooks.probe, path))) return fail(*text);
+  if (auto text = folder_check_text(probe_chosen_folder(hooks.probe, path))) return CommandResult::failure(*text);
 
   const auto lock = lock_settings_file();
   SettingsRead read = load_settings(settings_path);
-  if (!read.settings) return fail(read.problem_text);
+  if (!read.settings) return CommandResult::failure(read.problem_text);
   Settings settings = std::move(*read.settings);
 
   if (settings.screenshots_folder && !settings.screenshots_disconnected &&
       platform::folders_overlap(*settings.screenshots_folder, path)) {
-    return fail(kFoldersOverlapText);
+    return CommandResult::failure(kFoldersOverlapText);
   }
   if (screenshots) {
-    if (auto text = validate_folder_choice(hooks.probe, fs::path(path), *screenshots)) return fail(*text);
+    if (auto text = validate_folder_choice(hooks.probe, fs::path(path), *screenshots))
+      return CommandResult::failure(*text);
     settings.screenshots_folder = *screenshots;
     settings.screenshots_disconnected = false;
   } else if (from_setup && !settings.screenshots_folder) {
@@ -42,7 +41,8 @@ CommandResult store_folder_choice(const SettingsCommandHooks& hooks, const fs::p
   settings.glimbra_folder = path;
   settings.folder_setup_completed = true;
 
-  if (const auto error = save_settings(settings_path, settings)) return fail(platform::os_error_text(error));
+  if (const auto error = save_settings(settings_path, settings))
+    return CommandResult::failure(platform::os_error_text(error));
   return CommandResult::success(settings_to_json(settings));
 }
 
@@ -51,7 +51,7 @@ CommandResult store_folder_choice(const SettingsCommandHooks& hooks, const fs::p
 CommandResult choose_glimbra_folder(const SettingsCommandHooks& hooks, const std::string& path, bool from_setup,
                                     const std::optional<std::string>& screenshots) {
   const auto settings_path = settings_file_path();
-  if (!settings_path) return fail(kUnknownPathText);
+  if (!settings_path) return CommandResult::failure(kUnknownPathText);
   CommandResult result = store_folder_choice(hooks, *settings_path, path, from_setup, screenshots);
   if (result.ok && from_setup && hooks.record_milestone) hooks.record_milestone(Milestone::FolderConnected);
   return result;
@@ -59,14 +59,15 @@ CommandResult choose_glimbra_folder(const SettingsCommandHooks& hooks, const std
 
 CommandResult set_appearance(const SettingsCommandHooks& hooks, Appearance appearance) {
   const auto settings_path = settings_file_path();
-  if (!settings_path) return fail(kUnknownPathText);
+  if (!settings_path) return CommandResult::failure(kUnknownPathText);
   {
     const auto lock = lock_settings_file();
     SettingsRead read = load_settings(*settings_path);
-    if (!read.settings) return fail(read.problem_text);
+    if (!read.settings) return CommandResult::failure(read.problem_text);
     if (read.settings->appearance == appearance) return CommandResult::success(nullptr);
     read.settings->appearance = appearance;
-    if (const auto error = save_settings(*settings_path, *read.settings)) return fail(platform::os_error_text(error));
+    if (const auto error = save_settings(*settings_path, *read.settings))
+      return CommandResult::failure(platform::os_error_text(error));
   }
   if (hooks.record_appearance_changed) hooks.record_appearance_changed(appearance);
   return CommandResult::success(nullptr);
