@@ -23,6 +23,7 @@
 #include <vips/vips.h>
 
 #include "decode/resize.h"
+#include "support/pdf_bytes.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/render.h"
 
@@ -110,21 +111,7 @@ std::string document_pdf(unsigned seed, int rotate) {
           " /Contents 4 0 R /Resources << >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 5\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return glimbra::testing::pdf_from_objects(objects);
 }
 
 // 200 captures: 50 PNG 1920x1080, 40 RGBA PNG 2880x1800, 40 baseline and 30 progressive JPEG 4000x3000,
