@@ -22,6 +22,12 @@ using platform::EntryKind;
 constexpr size_t kMaxScanThreads = 8;
 // Capture files are handed to the workers in runs of this many, so one large folder keeps every worker busy.
 constexpr size_t kRun = 32;
+// PDF files go in short runs to threads of their own: each waits on a PDF helper's answer, which costs little
+// processor time but a round trip, and meanwhile the workers go on with the images.
+constexpr size_t kPdfRun = 4;
+// Folders are listed ahead of the probing only while few runs wait, so a pass never holds the whole folder's
+// listing at once.
+constexpr size_t kRunsAheadPerThread = 4;
 
 // The lossy text of raw path bytes (malformed UTF-8 as U+FFFD), without building a std::filesystem::path.
 std::string lossy(const std::string& raw) { return utf8::make_valid(raw); }
@@ -68,6 +74,12 @@ struct Task {
   Run run;
 };
 
+// The runs a folder's listing is filling: images and PDF files apart.
+struct PendingRuns {
+  Run images;
+  Run pdfs;
+};
+
 // What one worker gathered; the workers' parts are put together when all are done.
 struct WorkerPart {
   std::vector<Found> found;
@@ -96,42 +108,58 @@ class Pass {
   Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current, bool file_ids,
        uint64_t serial, size_t threads)
       : options_(options), probe_cache_(probe_cache), current_(current), file_ids_(file_ids), serial_(serial),
-        threads_(threads), parts_(threads) {}
+        threads_(threads) {}
 
   Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project) {
     std::lock_guard lock(mutex_);
-    return folders_.emplace_back(Folder{parent, position, std::move(path), std::move(project)});
+    return all_folders_.emplace_back(Folder{parent, position, std::move(path), std::move(project)});
   }
 
-  // Listing comes first: it is what makes more work for idle workers.
   void push_listing(const Folder& folder) {
     {
       std::lock_guard lock(mutex_);
-      tasks_.push_front(Task{&folder, {}});
+      to_list_.push_back(&folder);
     }
-    wake_.notify_one();
+    wake_.notify_all();
   }
 
-  void push_run(Run run) {
+  void push_run(Run run, bool pdf) {
+    if (run.candidates.empty()) return;
     {
       std::lock_guard lock(mutex_);
-      tasks_.push_back(Task{nullptr, std::move(run)});
+      (pdf ? pdf_runs_ : runs_).push_back(std::move(run));
     }
-    wake_.notify_one();
+    wake_.notify_all();
   }
 
-  // Adds a capture file to the folder's pending run, handing the run over when it is full.
-  void add_candidate(Run& run, CaptureCandidate candidate, uint32_t position) {
+  static PendingRuns pending_runs(const Folder& folder) { return PendingRuns{{&folder, {}, {}}, {&folder, {}, {}}}; }
+
+  // Adds a capture file to the folder's pending run of its kind, handing the run over when it is full.
+  void add_candidate(PendingRuns& pending, CaptureCandidate candidate, uint32_t position) {
+    const bool pdf = candidate.format == index::CaptureFormat::pdf;
+    Run& run = pdf ? pending.pdfs : pending.images;
     run.candidates.push_back(std::move(candidate));
     run.positions.push_back(position);
-    if (run.candidates.size() >= kRun) push_run(std::exchange(run, Run{run.folder, {}, {}}));
+    if (run.candidates.size() >= (pdf ? kPdfRun : kRun)) push_run(std::exchange(run, Run{run.folder, {}, {}}), pdf);
+  }
+
+  void flush(PendingRuns& pending) {
+    push_run(std::move(pending.images), false);
+    push_run(std::move(pending.pdfs), true);
   }
 
   void add_bytes(uint64_t bytes) { root_bytes_ += bytes; }
 
-  // Runs the queue on all workers until no work is left and none is under way.
+  // Runs the queue on all workers until no work is left and none is under way; PDF files get threads of their
+  // own when there are any.
   void run() {
-    run_workers(threads_, [this](size_t worker) { work(parts_[worker]); });
+    size_t pdf_threads = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (!pdf_runs_.empty() || !to_list_.empty()) pdf_threads = threads_;
+    }
+    parts_.resize(threads_ + pdf_threads);
+    run_workers(threads_ + pdf_threads, [this](size_t worker) { work(parts_[worker], worker >= threads_); });
   }
 
   // The records sorted by id, every id given once, and the pass's byte total and capture counts per project.
@@ -155,17 +183,36 @@ class Pass {
   }
 
  private:
-  void work(WorkerPart& part) {
+  // Takes the next piece of work for a worker (pdf_only: a thread of the PDF files), or none when the pass is done.
+  // Listing comes first while few runs wait: it is what makes work for idle workers.
+  bool take(Task& task, bool pdf_only) {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      Task task;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !tasks_.empty() || busy_ == 0; });
-        if (tasks_.empty()) break;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-        ++busy_;
+      if (!pdf_only && !to_list_.empty() && runs_.size() < kRunsAheadPerThread * threads_) {
+        task = Task{to_list_.front(), {}};
+        to_list_.pop_front();
+      } else if (!pdf_only && !runs_.empty()) {
+        task = Task{nullptr, std::move(runs_.front())};
+        runs_.pop_front();
+      } else if (!pdf_only && !to_list_.empty()) {
+        task = Task{to_list_.front(), {}};
+        to_list_.pop_front();
+      } else if (!pdf_runs_.empty()) {
+        task = Task{nullptr, std::move(pdf_runs_.front())};
+        pdf_runs_.pop_front();
+      } else if (busy_ == 0 && to_list_.empty() && runs_.empty()) {
+        return false;
+      } else {
+        wake_.wait(lock);
+        continue;
       }
+      ++busy_;
+      return true;
+    }
+  }
+
+  void work(WorkerPart& part, bool pdf_only) {
+    for (Task task; take(task, pdf_only);) {
       try {
         if (task.list != nullptr) {
           list(*task.list, part);
@@ -175,12 +222,12 @@ class Pass {
       } catch (...) {
         // Out of memory in one folder or run: it contributes what it had.
       }
-      bool finished = false;
+      task = Task{};
       {
         std::lock_guard lock(mutex_);
-        finished = --busy_ == 0 && tasks_.empty();
+        --busy_;
       }
-      if (finished) wake_.notify_all();
+      wake_.notify_all();
     }
     std::sort(part.found.begin(), part.found.end(), id_order);
   }
@@ -190,7 +237,7 @@ class Pass {
   void list(const Folder& folder, WorkerPart& part) {
     const auto listing = platform::read_directory_entries(folder.path, file_ids_ ? wants_capture_id : nullptr, threads_);
     if (listing.error != 0) return;
-    Run run{&folder, {}, {}};
+    PendingRuns pending = pending_runs(folder);
     for (uint32_t k = 0; k < listing.entries.size(); ++k) {
       const DirectoryEntry& e = listing.entries[k];
       if (is_skipped_entry(e)) continue;
@@ -201,10 +248,10 @@ class Pass {
       }
       part.bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
       if (const auto format = index::capture_format_of(e.name)) {
-        add_candidate(run, CaptureCandidate{std::move(path), e, folder.project, *format}, k);
+        add_candidate(pending, CaptureCandidate{std::move(path), e, folder.project, *format}, k);
       }
     }
-    if (!run.candidates.empty()) push_run(std::move(run));
+    flush(pending);
   }
 
   void identify_and_probe(const Run& run, WorkerPart& part) {
@@ -278,9 +325,11 @@ class Pass {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  size_t busy_ = 0;
-  std::deque<Folder> folders_;  // stable addresses: tasks and captures point at them
+  std::deque<const Folder*> to_list_;
+  std::deque<Run> runs_;
+  std::deque<Run> pdf_runs_;
+  size_t busy_ = 0;               // pieces of work taken and not finished
+  std::deque<Folder> all_folders_;  // stable addresses: work and captures point at them
 
   uint64_t root_bytes_ = 0;  // the scan thread's, before the workers start
   std::vector<WorkerPart> parts_;
@@ -325,7 +374,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt);
   std::vector<LibraryProject> projects;
   uint64_t bytes = 0;
-  Run loose{&top, {}, {}};
+  PendingRuns loose = Pass::pending_runs(top);
   for (uint32_t k = 0; k < listing.entries.size(); ++k) {
     DirectoryEntry& e = listing.entries[k];
     if (is_skipped_entry(e)) continue;
@@ -343,7 +392,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
     if (!format || (flat && *format == index::CaptureFormat::pdf)) continue;
     pass.add_candidate(loose, CaptureCandidate{std::move(path), std::move(e), std::nullopt, *format}, k);
   }
-  if (!loose.candidates.empty()) pass.push_run(std::move(loose));
+  pass.flush(loose);
   listing = {};
   pass.add_bytes(bytes);
   pass.run();
