@@ -376,7 +376,8 @@ int child_memory(const std::string& root) {
   Scanner scanner(root);
   const long first_peak = status_kib("VmHWM:"), first_now = status_kib("VmRSS:");
   for (int i = 0; i < kRescansForMemory; ++i) scanner.pass(true);
-  std::printf("%ld %ld %ld %ld\n", first_peak, first_now, status_kib("VmHWM:"), status_kib("VmRSS:"));
+  std::printf("%ld %ld %ld %ld %llu\n", first_peak, first_now, status_kib("VmHWM:"), status_kib("VmRSS:"),
+              static_cast<unsigned long long>(glimbra::library::library_revision(*scanner.library)));
   std::fflush(stdout);
   std::_Exit(0);
 }

@@ -148,6 +148,11 @@ bool record_matches_listing(const Capture& r, const CaptureCandidate& candidate,
          lossy_equals(e.name, r.filename);
 }
 
+bool record_holds_probe(const Capture& r, const ProbeResult& probe) {
+  return r.reprobe == probe.retry && r.pixel_width == probe.pixel_width && r.pixel_height == probe.pixel_height &&
+         r.page_count == probe.page_count && r.embedded == probe.embedded && r.downloaded_from == probe.downloaded_from;
+}
+
 Json capture_to_json(const Capture& c) {
   Json out = Json::object();
   out["id"] = c.id;

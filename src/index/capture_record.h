@@ -62,6 +62,9 @@ Capture build_capture_record(const CaptureCandidate& candidate, std::string id, 
 // fields: the file is listed as before, so the earlier record serves unchanged.
 bool record_matches_listing(const Capture& record, const CaptureCandidate& candidate, bool is_offline);
 
+// Whether the record's probe fields are what `probe` found.
+bool record_holds_probe(const Capture& record, const ProbeResult& probe);
+
 CaptureKind kind_from_size(uint32_t width, uint32_t height);
 
 std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const embedded::EmbeddedCapture* embedded,

@@ -283,6 +283,11 @@ class Pass {
         result = index::ProbeResult{};
       }
     }
+    // What a full rescan mostly finds: the published record, with nothing built to compare.
+    const CapturePtr& published = capture_record_lookup(current_, id);
+    if (published && index::record_matches_listing(*published, c, online_only) && index::record_holds_probe(*published, result)) {
+      return published;
+    }
     return shared_or_new(index::build_capture_record(c, std::move(id), std::move(result), online_only));
   }
 
