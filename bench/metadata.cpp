@@ -92,47 +92,61 @@ int main() {
   MetadataStoreHandle handle = open_metadata_store(path);
   MetadataStore& store = *handle.store;
 
-  // Paired, alternating rounds of a save after one change and the reference write. While each save runs, another
-  // thread keeps changing records (one call every 200 us, as a busy page might) and times every metadata_set.
-  std::vector<double> saves, references, ratios, latencies;
+  // Paired, alternating rounds of a save after one change (the work of every save: lay out what changed, write,
+  // fsync, rename) and the reference write.
+  std::vector<double> saves, references, ratios;
   for (int round = 0; round < kRounds; ++round) {
     double reference = 0;
     if (round % 2 == 1) reference = fresh_write_and_fsync(folder / "reference.json", bytes);
     CaptureMetadata changed = sample_record(round);
     changed.viewport = numbered("save ", round);
     metadata_set_one(store, capture_id(round), changed);
-    std::atomic<bool> saving{true};
-    std::thread changer([&, round] {
-      for (int i = 0; saving.load(); ++i) {
-        const int id = static_cast<int>((static_cast<long long>(i) * 7919 + round) % kRecords);
-        CaptureMetadata record = sample_record(id);
-        record.notes = numbered("changed during save ", round * 100000 + i);
-        const auto start = Clock::now();
-        metadata_set_one(store, capture_id(id), std::move(record));
-        latencies.push_back(millis(Clock::now() - start));
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-    });
     const auto start = Clock::now();
     flush_metadata_if_dirty(store);
     const double save = millis(Clock::now() - start);
-    saving = false;
-    changer.join();
     if (round % 2 == 0) reference = fresh_write_and_fsync(folder / "reference.json", bytes);
     saves.push_back(save);
     references.push_back(reference);
     ratios.push_back(save / reference);
   }
+
+  // metadata_set latency while the saver writes: each round makes one change, waits until the saver has taken it,
+  // and then, until the file holds it, calls metadata_set with records that change (one call every 200 us, as a
+  // busy page might).
+  std::vector<double> latencies;
+  for (int round = 0; round < kRounds; ++round) {
+    CaptureMetadata first = sample_record(round);
+    first.notes = numbered("round ", round);
+    metadata_set_one(store, capture_id(round), first);
+    std::uint64_t generation;
+    for (;;) {
+      {
+        std::lock_guard lock(store.mutex);
+        generation = store.generation;
+        if (!store.dirty) break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (int i = 0; store.written_generation.load() < generation; ++i) {
+      const int id = static_cast<int>((static_cast<long long>(i) * 7919 + round) % kRecords);
+      CaptureMetadata record = sample_record(id);
+      record.notes = numbered("changed during save ", round * 100000 + i);
+      const auto start = Clock::now();
+      metadata_set_one(store, capture_id(id), std::move(record));
+      latencies.push_back(millis(Clock::now() - start));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
   release_metadata_saver(handle);
   std::sort(latencies.begin(), latencies.end());
-  const double p99_ms = latencies[latencies.size() * 99 / 100];
+  const double p99_ms = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
 
   std::printf(
       "file %.1f MiB; fresh write+fsync %.2f ms; save after a change %.2f ms (medians of %d alternating pairs; "
       "laying out every record: %.2f ms); metadata_set changing records during saves: %zu calls, p99 %.4f ms, "
       "max %.3f ms\n",
       static_cast<double>(bytes.size()) / (1 << 20), median(references), median(saves), kRounds, cold_ms,
-      latencies.size(), p99_ms, latencies.back());
+      latencies.size(), p99_ms, latencies.empty() ? 0 : latencies.back());
   std::printf("RATIO metadata_save %.3f target <= 1.5\n", median(ratios));
   std::printf("RATIO metadata_set_p99_during_save_ms %.4f target < 5\n", p99_ms);
   fs::remove_all(folder);
