@@ -5,7 +5,8 @@ import { LANGUAGES, LANGUAGE_CODES } from "./languages";
 import { englishTable, languageTable } from "./runtime";
 
 function textsOf(entry: Entry): [string, string][] {
-  return isPluralEntry(entry) ? Object.entries(entry).filter((pair): pair is [string, string] => pair[1] !== undefined) : [["text", entry]];
+  if (!isPluralEntry(entry)) return [["text", entry]];
+  return Object.entries(entry).filter((pair): pair is [string, string] => pair[1] !== undefined);
 }
 
 function sortedPlaceholders(text: string): string[] {
@@ -41,7 +42,7 @@ describe("the catalogs", () => {
         }
         expect(Object.keys(entry).sort(), key).toEqual([...language.pluralForms].sort());
         for (const [form, text] of textsOf(entry)) {
-          const englishForm = (englishEntry as Record<string, string>)[form] ?? englishEntry.other;
+          const englishForm = textsOf(englishEntry).find(([name]) => name === form)?.[1] ?? englishEntry.other;
           expect(sortedPlaceholders(text), `${key}.${form}`).toEqual(sortedPlaceholders(englishForm));
         }
       }
