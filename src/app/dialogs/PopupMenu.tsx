@@ -72,13 +72,18 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
     const menu = menuRef.current;
     if (!menu) return;
     const rect = menu.getBoundingClientRect();
-    setPosition(
-      placeMenu(at, rect, { width: window.innerWidth, height: window.innerHeight }, isSubmenu),
-    );
-    const first = enabledIndexes[0];
-    if (first !== undefined) itemRefs.current[first]?.focus({ preventScroll: true });
+    setPosition(placeMenu(at, rect, { width: window.innerWidth, height: window.innerHeight }, isSubmenu));
     // Placed again only when the point moves, not on every render.
   }, [at.x, at.y, isSubmenu]);
+
+  // Once placed (and so visible, which focus needs), the first enabled item takes the focus.
+  const itemsRef = useRef(items);
+  itemsRef.current = items;
+  useLayoutEffect(() => {
+    if (!position) return;
+    const first = itemsRef.current.findIndex(isEnabled);
+    if (first >= 0) itemRefs.current[first]?.focus({ preventScroll: true });
+  }, [position]);
 
   useEffect(() => {
     if (isSubmenu) return undefined;
