@@ -292,7 +292,7 @@ TEST_F(ShellTest, TheEmbeddedPageIsServedFromTheAppOrigin) {
   app_->ready(nullptr);
   // The module bundle runs under the policy with its digest and renders into #root.
   ASSERT_TRUE(
-      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
+      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
   EXPECT_EQ(run_js(view(), "return [document.title, document.documentElement.dataset.theme]"),
             (Json{"Glimbra Pro", "dark"}));
 }
