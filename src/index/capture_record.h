@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "embedded/embedded_capture.h"
 #include "index/capture_format.h"
 #include "index/probe.h"
 #include "index/shared_value.h"
-#include "lib/json.h"
 #include "platform/dir_listing.h"
 
 namespace glimbra::index {
