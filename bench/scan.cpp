@@ -469,7 +469,8 @@ int main(int argc, char** argv) {
                             : "the page cache could not be dropped: this figure is warm");
   std::printf("warm first scan %.3f s, 64 KiB reader %.3f s\n", warm.ours, warm.reference);
   std::printf("first scan, 90%% in one project %.3f s, spread %.3f s\n", shapes.ours, shapes.reference);
-  std::printf("full rescan %.3f s, quick rescan %.3f s, find %.3f s\n", full.ours, quick.ours, full.reference);
+  std::printf("full rescan %.3f s against find %.3f s; quick rescan %.3f s against find %.3f s\n", full.ours,
+              full.reference, quick.ours, quick.reference);
   std::printf("peak RSS after the first scan %.1f MiB, after %d full rescans %.1f MiB (now %.1f -> %.1f MiB)\n",
               peak_first / 1024.0, kRescansForMemory, peak_after / 1024.0, rss_first / 1024.0, rss_after / 1024.0);
   std::printf("RATIO scan_cold_first %.2f target <= 1.0\n", cold.ratio);

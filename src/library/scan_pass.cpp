@@ -120,7 +120,7 @@ class Pass {
       std::lock_guard lock(mutex_);
       to_list_.push_back(&folder);
     }
-    wake_.notify_all();
+    work_ready_.notify_one();
   }
 
   void push_run(Run run, bool pdf) {
@@ -129,7 +129,7 @@ class Pass {
       std::lock_guard lock(mutex_);
       (pdf ? pdf_runs_ : runs_).push_back(std::move(run));
     }
-    wake_.notify_all();
+    (pdf ? pdf_ready_ : work_ready_).notify_one();
   }
 
   static PendingRuns pending_runs(const Folder& folder) { return PendingRuns{{&folder, {}, {}}, {&folder, {}, {}}}; }
@@ -203,7 +203,7 @@ class Pass {
       } else if (busy_ == 0 && to_list_.empty() && runs_.empty()) {
         return false;
       } else {
-        wake_.wait(lock);
+        (pdf_only ? pdf_ready_ : work_ready_).wait(lock);
         continue;
       }
       ++busy_;
@@ -223,11 +223,15 @@ class Pass {
         // Out of memory in one folder or run: it contributes what it had.
       }
       task = Task{};
+      bool finished = false;
       {
         std::lock_guard lock(mutex_);
-        --busy_;
+        finished = --busy_ == 0 && to_list_.empty() && runs_.empty() && pdf_runs_.empty();
       }
-      wake_.notify_all();
+      if (finished) {
+        work_ready_.notify_all();
+        pdf_ready_.notify_all();
+      }
     }
     std::sort(part.found.begin(), part.found.end(), id_order);
   }
@@ -329,7 +333,8 @@ class Pass {
   const size_t threads_;
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable work_ready_;  // the workers: a folder or a run of images (or PDF files) to take
+  std::condition_variable pdf_ready_;   // the PDF threads: a run of PDF files
   std::deque<const Folder*> to_list_;
   std::deque<Run> runs_;
   std::deque<Run> pdf_runs_;
