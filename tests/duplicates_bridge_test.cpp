@@ -13,11 +13,10 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ipc_success;
+using testing::ipc_failure;
 using testing::BridgeEvents;
 using testing::BridgeProcess;
-
-Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
-Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
 
 class DuplicatesBridge : public testing::TempFolderTest {
  protected:
@@ -67,20 +66,20 @@ class DuplicatesBridge : public testing::TempFolderTest {
   }
 
   void open_library() {
-    ASSERT_EQ(ipc("library_open"), success(nullptr));
+    ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
     until("library-changed");
   }
 
   // A check that starts runs to its end: two duplicates-changed events.
   void check_runs(bool force) {
-    ASSERT_EQ(ipc("duplicates_check", {{"force", force}}), success(nullptr));
+    ASSERT_EQ(ipc("duplicates_check", {{"force", force}}), ipc_success(nullptr));
     until("duplicates-changed");
     until("duplicates-changed");
   }
 
   // No duplicates-changed comes from calls made so far: a rescan's events arrive after anything they emitted.
   void no_check_event() {
-    ASSERT_EQ(ipc("library_rescan"), success(nullptr));
+    ASSERT_EQ(ipc("library_rescan"), ipc_success(nullptr));
     for (const std::string& name : until("library-scanning")) EXPECT_NE(name, "duplicates-changed");
     until("library-scanning");
   }
@@ -95,12 +94,12 @@ class DuplicatesBridge : public testing::TempFolderTest {
 
 TEST_F(DuplicatesBridge, ArgumentsAndTheLibraryThatMustBeOpen) {
   EXPECT_EQ(ipc("duplicates_check"),
-            failure("invalid args `force` for command `duplicates_check`: command duplicates_check missing required "
-                    "key force"));
+            ipc_failure("invalid args `force` for command `duplicates_check`: command duplicates_check missing "
+                        "required key force"));
   EXPECT_EQ(ipc("duplicates_check", {{"force", "yes"}}),
-            failure("invalid args `force` for command `duplicates_check`: invalid type: string \"yes\", expected a "
+            ipc_failure("invalid args `force` for command `duplicates_check`: invalid type: string \"yes\", expected a "
                     "boolean"));
-  EXPECT_EQ(ipc("duplicates_check", {{"force", true}}), failure("The library is not open."));
+  EXPECT_EQ(ipc("duplicates_check", {{"force", true}}), ipc_failure("The library is not open."));
   EXPECT_EQ(state(), Json::parse(R"({"groups":[],"isChecking":false,"hasChecked":false,"stats":{"captures":0,
       "candidates":0,"hashed":0,"fromCache":0,"onlineOnly":0,"unreadable":0,"millis":0}})"));
   open_library();
@@ -124,7 +123,7 @@ TEST_F(DuplicatesBridge, ACheckACurrentResultAndAForcedCheck) {
   EXPECT_TRUE(fs::exists(root / "data" / "com.glimapp.GlimbraPro" / "hash-cache.json"));
 
   // Nothing changed: nothing starts.
-  EXPECT_EQ(ipc("duplicates_check", {{"force", false}}), success(nullptr));
+  EXPECT_EQ(ipc("duplicates_check", {{"force", false}}), ipc_success(nullptr));
   no_check_event();
 
   check_runs(true);
@@ -135,7 +134,7 @@ TEST_F(DuplicatesBridge, ACheckACurrentResultAndAForcedCheck) {
 TEST_F(DuplicatesBridge, AFolderOpenedAgainIsCheckedAgain) {
   open_library();
   check_runs(false);
-  ASSERT_EQ(ipc("library_close"), success(nullptr));
+  ASSERT_EQ(ipc("library_close"), ipc_success(nullptr));
   fs::remove(glimbra_ / "Trip" / "b.png");
   open_library();
   // The new library is at revision 1 as the old one was; its captures differ all the same.

@@ -379,9 +379,8 @@ TEST_F(DuplicateCheck, TheCacheFileFollowsTheCaptures) {
       return "\"" + id + "\":{\"hash\":\"" + kAbc + "\",\"fileSize\":3,\"modifiedAt\":" +
              std::to_string((1577836800 + second) * 1000) + "}";
     };
-    EXPECT_EQ(read_file(cache_path()), std::string("{\"version\":1,\"entries\":{") + (a < b ? entry(a, 1) + "," + entry(b, 2)
-                                                                                            : entry(b, 2) + "," + entry(a, 1)) +
-                                           "}}");
+    const std::string entries = a < b ? entry(a, 1) + "," + entry(b, 2) : entry(b, 2) + "," + entry(a, 1);
+    EXPECT_EQ(read_file(cache_path()), "{\"version\":1,\"entries\":{" + entries + "}}");
   }
   // Both libraries scanned, no captures left: every entry goes, and the file says so.
   fs::remove_all(glimbra_);
@@ -428,7 +427,8 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
       {"the extreme values",
        R"({"version":4294967295,"entries":{}})", HashCacheEntries{}},
       {"largest size, smallest time",
-       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551615,"modifiedAt":-9223372036854775808}}})",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551615,)"
+       R"("modifiedAt":-9223372036854775808}}})",
        HashCacheEntries{{"a", HashCacheEntry{"h", UINT64_MAX, INT64_MIN}}}},
       {"version twice", R"({"version":1,"version":1,"entries":{}})", std::nullopt},
       {"hash twice", R"({"version":1,"entries":{"a":{"hash":"h","hash":"h","fileSize":3,"modifiedAt":-5}}})",
@@ -465,7 +465,8 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
 }
 
 TEST(HashCacheFile, WriterIsCompactAndReadsBack) {
-  const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN}}, {"a", HashCacheEntry{"h1", UINT64_MAX, 7}}};
+  const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN}},
+                                    {"a", HashCacheEntry{"h1", UINT64_MAX, 7}}};
   const std::string text = hash_cache_text(entries);
   EXPECT_EQ(text,
             R"({"version":1,"entries":{"a":{"hash":"h1","fileSize":18446744073709551615,"modifiedAt":7},)"
@@ -497,7 +498,8 @@ TEST_F(DuplicateCheck, AnUnreadableCacheIsMergedOnceItReadsAndNeverWrittenOverBe
   const std::string a = glimbra.id_of("a.png");
   fs::create_directories(cache_path().parent_path());
   // On disk: a stale hash for a (memory must win) and an entry of a capture that is not listed now.
-  const std::string on_disk = R"({"version":1,"entries":{")" + a + R"(":{"hash":"stale","fileSize":3,"modifiedAt":1},)" +
+  const std::string on_disk = R"({"version":1,"entries":{")" + a +
+                              R"(":{"hash":"stale","fileSize":3,"modifiedAt":1},)"
                               R"("gone":{"hash":"g","fileSize":9,"modifiedAt":9}}})";
   write_file(cache_path(), on_disk);
 

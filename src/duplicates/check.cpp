@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/threads.h"
@@ -28,10 +26,10 @@ bool member_comes_first(const Capture* a, const Capture* b) {
   return a->id < b->id;
 }
 
-HashGroup build_group(const std::string& hash, std::vector<const Capture*>& captures) {
+HashGroup build_group(std::string hash, std::vector<const Capture*>& captures) {
   std::sort(captures.begin(), captures.end(), member_comes_first);
   HashGroup group;
-  group.hash = hash;
+  group.hash = std::move(hash);
   group.members.reserve(captures.size());
   for (const Capture* capture : captures) {
     group.members.push_back(HashGroupMember{capture->id, capture->file_size, capture->modified_at});
@@ -88,60 +86,93 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
   PassResult result;
   DuplicatesStats& stats = result.stats;
 
-  std::unordered_map<uint64_t, std::vector<const Capture*>> by_size;
+  // Flat vectors sorted by key rather than hash tables: a repeated check over a large library then costs a few
+  // allocations instead of one per capture.
+  std::vector<std::pair<uint64_t, const Capture*>> by_size;
   for (const auto& list : lists) {
+    stats.captures += list->captures.size();
     for (const Capture& capture : list->captures) {
-      ++stats.captures;
       if (capture.file_size == 0) continue;
       if (capture.is_offline) {
         ++stats.online_only;
         continue;
       }
-      by_size[capture.file_size].push_back(&capture);
+      by_size.emplace_back(capture.file_size, &capture);
     }
   }
+  std::sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  std::unordered_map<std::string, std::vector<const Capture*>> by_hash;
-  for (const auto& [size, captures] : by_size) {
-    if (captures.size() < 2) continue;
-    for (const Capture* capture : captures) {
-      ++stats.candidates;
-      auto cached = cache.entries.find(capture->id);
-      if (cached != cache.entries.end() && cached->second.file_size == capture->file_size &&
-          cached->second.modified_at == capture->modified_at) {
-        ++stats.from_cache;
-        by_hash[cached->second.hash].push_back(capture);
-        continue;
+  // The cache stays untouched until the candidates are grouped, so the hashes viewed here stay put; new
+  // hashes live in `fresh` (reserved, so they never move) until they go into the cache.
+  std::vector<std::pair<const Capture*, std::string>> fresh;
+  std::vector<std::pair<std::string_view, const Capture*>> by_hash;
+  for (auto run = by_size.begin(); run != by_size.end();) {
+    auto run_end = std::find_if(run, by_size.end(), [&](const auto& entry) { return entry.first != run->first; });
+    if (run_end - run >= 2) {
+      for (; run != run_end; ++run) {
+        const Capture* capture = run->second;
+        ++stats.candidates;
+        auto cached = cache.entries.find(capture->id);
+        if (cached != cache.entries.end() && cached->second.file_size == capture->file_size &&
+            cached->second.modified_at == capture->modified_at) {
+          ++stats.from_cache;
+          by_hash.emplace_back(cached->second.hash, capture);
+          continue;
+        }
+        FileHash hashed = hasher.hash_file(capture->path, capture->file_size, capture->modified_at);
+        if (hashed.outcome == HashOutcome::online_only) {
+          ++stats.online_only;
+          continue;
+        }
+        if (hashed.outcome == HashOutcome::unreadable) {
+          ++stats.unreadable;
+          continue;
+        }
+        ++stats.hashed;
+        if (fresh.empty()) fresh.reserve(by_size.size());
+        fresh.emplace_back(capture, std::move(hashed.hex));
+        by_hash.emplace_back(fresh.back().second, capture);
       }
-      FileHash hashed = hasher.hash_file(capture->path, capture->file_size, capture->modified_at);
-      if (hashed.outcome == HashOutcome::online_only) {
-        ++stats.online_only;
-        continue;
-      }
-      if (hashed.outcome == HashOutcome::unreadable) {
-        ++stats.unreadable;
-        continue;
-      }
-      ++stats.hashed;
-      by_hash[hashed.hex].push_back(capture);
-      cache.entries.insert_or_assign(capture->id,
-                                     HashCacheEntry{std::move(hashed.hex), capture->file_size, capture->modified_at});
-      cache.changed = true;
     }
+    run = run_end;
   }
 
-  for (auto& [hash, captures] : by_hash) {
-    if (captures.size() >= 2) result.groups.push_back(build_group(hash, captures));
+  std::sort(by_hash.begin(), by_hash.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const Capture*> members;
+  for (auto run = by_hash.begin(); run != by_hash.end();) {
+    auto run_end = std::find_if(run, by_hash.end(), [&](const auto& entry) { return entry.first != run->first; });
+    if (run_end - run >= 2) {
+      members.clear();
+      for (auto member = run; member != run_end; ++member) members.push_back(member->second);
+      result.groups.push_back(build_group(std::string(run->first), members));
+    }
+    run = run_end;
   }
   std::sort(result.groups.begin(), result.groups.end(), group_comes_first);
 
-  std::unordered_set<std::string_view> present;
-  for (const auto& list : lists) {
-    for (const Capture& capture : list->captures) present.insert(capture.id);
+  for (auto& [capture, hash] : fresh) {
+    cache.entries.insert_or_assign(capture->id,
+                                   HashCacheEntry{std::move(hash), capture->file_size, capture->modified_at});
   }
-  const std::size_t removed =
-      std::erase_if(cache.entries, [&](const auto& entry) { return !present.contains(entry.first); });
-  if (removed > 0) cache.changed = true;
+  if (!fresh.empty()) cache.changed = true;
+
+  // Both sides in byte order of the ids, as the cache's map keeps them: one walk finds the entries to drop.
+  std::vector<std::string_view> present;
+  present.reserve(stats.captures);
+  for (const auto& list : lists) {
+    for (const Capture& capture : list->captures) present.push_back(capture.id);
+  }
+  std::sort(present.begin(), present.end());
+  auto listed = present.begin();
+  for (auto entry = cache.entries.begin(); entry != cache.entries.end();) {
+    listed = std::lower_bound(listed, present.end(), std::string_view(entry->first));
+    if (listed != present.end() && *listed == entry->first) {
+      ++entry;
+    } else {
+      entry = cache.entries.erase(entry);
+      cache.changed = true;
+    }
+  }
 
   stats.millis = elapsed_millis(started);
   return result;
@@ -202,7 +233,13 @@ void start_duplicates_thread(DuplicatesJob job) {
   };
   try {
     platform::spawn_named_thread("duplicates", [job = std::move(job), finished] {
-      run_duplicates_check(job);
+      try {
+        run_duplicates_check(job);
+      } catch (...) {
+        // Out of memory outside a pass: the check ends without a result rather than staying "running".
+        std::lock_guard lock(job.state->mutex);
+        job.state->running = job.state->is_checking = false;
+      }
       finished();
     }).detach();
   } catch (...) {

@@ -56,7 +56,7 @@ bool group_comes_first(const HashGroup& a, const HashGroup& b);
 
 // The body of a check: passes until no rerun is asked for a change of the libraries, storing each pass's
 // result; then clears running and isChecking and calls the progress callback. The caller has set running and
-// isChecking. Never throws.
+// isChecking.
 void run_duplicates_check(const DuplicatesJob& job);
 
 // Starts the "duplicates" thread that runs the job; counted in the state's threads until it returns. Throws

@@ -29,46 +29,8 @@ class CacheReader {
   bool string(string_t& value) { return scalar(Value{Value::text, 0, 0, &value}); }
   bool binary(binary_t&) { return false; }
 
-  bool start_object(std::size_t) {
-    if (skip_depth_ > 0) {
-      ++skip_depth_;
-      return true;
-    }
-    switch (next_slot()) {
-      case Slot::root:
-        return push(Frame::top_object);
-      case Slot::entries:
-        return push(Frame::entries);
-      case Slot::entry:
-        entry_ = {};
-        return push(Frame::entry_object);
-      case Slot::ignored:
-        skip_depth_ = 1;
-        return true;
-      default:
-        return false;
-    }
-  }
-
-  bool start_array(std::size_t) {
-    if (skip_depth_ > 0) {
-      ++skip_depth_;
-      return true;
-    }
-    switch (next_slot()) {
-      case Slot::root:
-        return push(Frame::top_array);
-      case Slot::entry:
-        entry_ = {};
-        return push(Frame::entry_array);
-      case Slot::ignored:
-        skip_depth_ = 1;
-        return true;
-      default:
-        return false;
-    }
-  }
-
+  bool start_object(std::size_t) { return open_container(false); }
+  bool start_array(std::size_t) { return open_container(true); }
   bool end_object() { return end_container(); }
   bool end_array() { return end_container(); }
 
@@ -143,6 +105,27 @@ class CacheReader {
     level.seen |= 1u << bit;
     pending_ = slot;
     return true;
+  }
+
+  bool open_container(bool array) {
+    if (skip_depth_ > 0) {
+      ++skip_depth_;
+      return true;
+    }
+    switch (next_slot()) {
+      case Slot::root:
+        return push(array ? Frame::top_array : Frame::top_object);
+      case Slot::entries:
+        return !array && push(Frame::entries);
+      case Slot::entry:
+        entry_ = {};
+        return push(array ? Frame::entry_array : Frame::entry_object);
+      case Slot::ignored:
+        skip_depth_ = 1;
+        return true;
+      default:
+        return false;
+    }
   }
 
   bool push(Frame frame) {
