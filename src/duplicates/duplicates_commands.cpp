@@ -3,7 +3,7 @@
 #include <atomic>
 #include <system_error>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 
 namespace glimbra::duplicates {
 

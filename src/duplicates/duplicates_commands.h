@@ -7,7 +7,7 @@
 
 #include "analytics/feature_events.h"
 #include "duplicates/check.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 
 namespace glimbra::duplicates {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra::duplicates {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "library/scan_pass.h"
 
 namespace glimbra::library {

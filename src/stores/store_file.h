@@ -11,7 +11,7 @@
 #include <system_error>
 #include <variant>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra {
 
