@@ -4,23 +4,12 @@ import { LanguageRoot } from "../i18n";
 import { LibraryProvider, useLibrary, type Capture, type Library } from "../library";
 import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { DragProvider, collectionDropKey, dropStateOf, projectDropKey, useDrag, type Drag } from ".";
+import { captureFixture } from "../testing/captures";
 
 const WAIT = { timeout: 10_000 };
 
 function capture(id: string, projectName: string | null): Capture {
-  return {
-    id,
-    path: `/g/${id}.png`,
-    filename: `${id}.png`,
-    format: "png",
-    fileSize: 1,
-    capturedAt: 1,
-    createdAt: 1,
-    modifiedAt: 1,
-    projectName,
-    pixelWidth: 1,
-    pixelHeight: 1,
-  };
+  return captureFixture(id, { projectName });
 }
 
 let drag: Drag;

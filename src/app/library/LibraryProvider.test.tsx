@@ -3,24 +3,12 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
 import { LibraryProvider, useLibrary, useSelectedCapture, type Library } from ".";
 import type { Capture, CaptureMetadata } from "./types";
+import { captureFixture } from "../testing/captures";
 
 const WAIT = { timeout: 10_000 };
 
 function capture(id: string, fields: Partial<Capture> = {}): Capture {
-  return {
-    id,
-    path: `/home/me/Glimbra/${id}.png`,
-    filename: `${id}.png`,
-    format: "png",
-    fileSize: 100,
-    capturedAt: 1,
-    createdAt: 1,
-    modifiedAt: 1,
-    projectName: null,
-    pixelWidth: 10,
-    pixelHeight: 10,
-    ...fields,
-  };
+  return captureFixture(id, { fileSize: 100, capturedAt: 1, createdAt: 1, modifiedAt: 1, pixelWidth: 10, pixelHeight: 10, ...fields });
 }
 
 function snapshot(captures: Capture[], revision = 1) {

@@ -33,23 +33,9 @@ import {
   type Selection,
   type Shape,
 } from ".";
+import { captureFixture } from "../../testing/captures";
 
-function capture(id: string, fields: Partial<Capture> = {}): Capture {
-  return {
-    id,
-    path: `/home/me/Glimbra/${id}.png`,
-    filename: `${id}.png`,
-    format: "png",
-    fileSize: 1000,
-    capturedAt: 0,
-    createdAt: 0,
-    modifiedAt: 0,
-    projectName: null,
-    pixelWidth: 100,
-    pixelHeight: 100,
-    ...fields,
-  };
-}
+const capture = captureFixture;
 
 function meta(fields: Partial<CaptureMetadata> = {}): CaptureMetadata {
   return { ...defaultMetadata, ...fields };
