@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/clock.h"
 #include "library/scan_pass.h"
@@ -23,6 +24,11 @@ void send(const LibrarySink& sink, const LibraryEvent& event) {
 // Gives the pages of freed memory back to the system, from every allocator arena the probe threads used.
 void release_free_memory() { ::malloc_trim(0); }
 
+uint64_t next_instance() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
 LibraryEvent scanning_event(bool scanning) {
   LibraryEvent e;
   e.kind = LibraryEvent::Kind::scanning;
@@ -37,7 +43,11 @@ const char* identity_form_text(IdentityForm form) {
 }
 
 Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions options)
-    : root_(std::move(root)), flat_(flat), sink_(std::move(sink)), options_(std::move(options)) {}
+    : root_(std::move(root)),
+      flat_(flat),
+      instance_(next_instance()),
+      sink_(std::move(sink)),
+      options_(std::move(options)) {}
 
 void run_library_scanner(const std::shared_ptr<Library>& library) {
   Library& lib = *library;
