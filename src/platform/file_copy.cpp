@@ -133,16 +133,16 @@ CopyResult copy_file_no_replace(const std::filesystem::path& from, const std::fi
   copy_times_and_mode(source.get(), before, copy.get());
   if (file_calls().fsync(copy.get()) != 0) return discard(CopyOutcome::failed, errno);
 
-  struct stat copied {};
-  if (::fstat(copy.get(), &copied) != 0) return discard(CopyOutcome::failed, errno);
-  if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
-
+  // A source written to meanwhile explains a copy of another size, so it is told first.
   struct stat after {};
   const std::optional<FileState> at_path = item_state(from);
   if (::fstat(source.get(), &after) != 0 || !(state_of(after) == state_of(before)) || !at_path ||
       !(*at_path == state_of(before))) {
     return discard(CopyOutcome::source_changed);
   }
+  struct stat copied {};
+  if (::fstat(copy.get(), &copied) != 0) return discard(CopyOutcome::failed, errno);
+  if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
   if (copy.close() != 0) {
     const int error = errno;
     file_calls().unlink(temporary.c_str());
