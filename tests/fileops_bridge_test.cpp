@@ -92,7 +92,8 @@ class FileOpsBridge : public testing::TempFolderTest {
   }
 
   std::string project_id(const std::string& name) {
-    for (const Json& project : ipc("library_snapshot")["value"]["result"]["projects"]) {
+    const Json snapshot = ipc("library_snapshot");
+    for (const Json& project : snapshot["value"]["result"]["projects"]) {
       if (project["name"] == name) return project["id"];
     }
     return {};
@@ -266,7 +267,7 @@ TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
   ASSERT_EQ(listed, beach);
   EXPECT_EQ(ipc("project_update", {{"id", beach}, {"name", "Trips"}, {"icon", "star"}, {"color", "blue"}}),
             failure("An item named \u201CTrips\u201D already exists in that location."));
-  EXPECT_EQ(ipc("project_update", {{"id", beach}, {"name", "Sea"}, {"icon", "heart"}, {"color", "red"}}),
+  EXPECT_EQ(ipc("project_update", {{"id", beach}, {"name", "Sea"}, {"icon", "heart"}, {"color", "pink"}}),
             success("Sea"));
   EXPECT_TRUE(fs::exists(glimbra_ / "Sea" / "a.png"));
   EXPECT_FALSE(fs::exists(glimbra_ / "Beach"));
@@ -276,7 +277,7 @@ TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
   Json looks = ipc("project_appearances")["value"];
   ASSERT_EQ(looks.size(), 2u) << looks.dump();  // Sea's and Later's
   EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Json& look) {
-    return look == Json{{"icon", "heart"}, {"color", "red"}};
+    return look == Json{{"icon", "heart"}, {"color", "pink"}};
   }));
 }
 
