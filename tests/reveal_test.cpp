@@ -44,17 +44,8 @@ class FakeFileManager : public ::testing::Environment {
     char pattern[] = "/tmp/glimbra-bus-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
-    const std::string config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=)" + (folder_ / "bus").string() + R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
-</busconfig>)";
-    testing::write_file(folder_ / "bus.conf", config);
-    const std::string command =
-        "dbus-daemon --config-file=" + (folder_ / "bus.conf").string() + " --fork --print-address=1 --print-pid=1";
+    const std::string command = "dbus-daemon --session --address=unix:path=" + (folder_ / "bus").string() +
+                                " --nopidfile --fork --print-address=1 --print-pid=1";
     FILE* started = ::popen(command.c_str(), "r");
     ASSERT_NE(started, nullptr);
     char line[512];
@@ -132,6 +123,7 @@ class FakeFileManager : public ::testing::Environment {
       g_main_loop_unref(loop_);
       g_dbus_node_info_unref(node);
     }
+    if (error) ADD_FAILURE() << "the file manager could not start: " << error->message;
     g_clear_error(&error);
     if (bus) g_object_unref(bus);
     g_main_context_pop_thread_default(context);
@@ -179,8 +171,8 @@ class Reveal : public testing::TempFolderTest {
   std::string uri_of(const std::string& relative) { return "file://" + (root / relative).string(); }
 
   std::shared_ptr<library::LibraryHandle> handle;
-  MetadataStore unused_metadata{root / "m.json", nullptr};
-  CollectionsStore unused_collections{root / "c.json"};
+  MetadataStore unused_metadata{"unused.json", system_saver_timing()};
+  CollectionsStore unused_collections{"unused.json"};
   std::atomic<std::uint64_t> work{0};
   testing::RecordedEvents events;
   fileops::FileOpsContext context{unused_metadata, unused_collections, {}, work, {}, {},
@@ -214,8 +206,16 @@ TEST_F(Reveal, WhatIsNoLongerARegularFileIsNeverHandedOver) {
   };
   const std::vector<Case> cases = {
       {"deleted", [&] { fs::remove(root / "shot.png"); }},
-      {"now a link", [&] { fs::create_symlink(root / "Trips" / "a b#c.png", root / "shot.png"); }},
-      {"now a folder", [&] { fs::create_directory(root / "shot.png"); }},
+      {"now a link",
+       [&] {
+         fs::remove(root / "shot.png");
+         fs::create_symlink(root / "Trips" / "a b#c.png", root / "shot.png");
+       }},
+      {"now a folder",
+       [&] {
+         fs::remove(root / "shot.png");
+         fs::create_directory(root / "shot.png");
+       }},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
