@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BridgeProcess;
 
-Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
-Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
+using testing::failure;
+using testing::success;
 
 const std::string kCaptureMissing =
     "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
@@ -35,9 +35,7 @@ class FileOpsBridge : public testing::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    char pattern[] = "/dev/shm/glimbra-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    screenshots_ = pattern;
+    screenshots_ = memory_.path();
     glimbra_ = root / "home" / "Glimbra";
     for (const char* folder : {"Trips", "Empty", "Mixed", "Many"}) fs::create_directories(glimbra_ / folder);
     const std::string png = testing::png_file(4, 3);
@@ -60,8 +58,6 @@ class FileOpsBridge : public testing::TempFolderTest {
   void TearDown() override {
     program_->post("/window/close");
     EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
-    std::error_code ignored;
-    fs::remove_all(screenshots_, ignored);
     TempFolderTest::TearDown();
   }
 
@@ -101,6 +97,7 @@ class FileOpsBridge : public testing::TempFolderTest {
 
   fs::path trash_files() const { return root / "data" / "Trash" / "files"; }
 
+  testing::TempFolder memory_{testing::kMemoryVolume};
   fs::path glimbra_;
   fs::path screenshots_;
   std::optional<BridgeProcess> program_;
@@ -156,7 +153,9 @@ TEST_F(FileOpsBridge, CaptureCommandsTable) {
     for (const std::string& path : row.absent) EXPECT_FALSE(fs::exists(where(path))) << path;
     // The libraries catch up with the disk.
     for (const std::string& path : row.present) {
-      if (path.rfind("shm:", 0) != 0) EXPECT_FALSE(capture_id(path).empty()) << path;
+      if (path.rfind("shm:", 0) != 0) {
+        EXPECT_FALSE(capture_id(path).empty()) << path;
+      }
     }
   }
 }

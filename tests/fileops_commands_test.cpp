@@ -32,9 +32,7 @@ namespace fs = std::filesystem;
 class FileOpsCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/dev/shm/glimbra-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = memory.path();
     glimbra = folder / "Glimbra";
     fs::create_directories(glimbra / "Trips");
     for (const char* file : {"a.png", "b.png", "c.png", "Trips/t1.png", "Trips/t2.png"}) {
@@ -59,8 +57,6 @@ class FileOpsCommands : public ::testing::Test {
     library::wait_library_stopped(handle->library(), std::chrono::seconds(20));
     handle.reset();
     release_metadata_saver(metadata);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   std::string id_of(const std::string& relative) {
@@ -93,6 +89,7 @@ class FileOpsCommands : public ::testing::Test {
     return out;
   }
 
+  testing::TempFolder memory{testing::kMemoryVolume};
   fs::path folder, glimbra;
   MetadataStoreHandle metadata;
   std::optional<CollectionsStore> collections;
@@ -228,6 +225,13 @@ TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
   const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "a.png");
   EXPECT_EQ(metadata_get(*metadata.store, moved).strandedCopy, "");
   EXPECT_EQ(metadata_get(*metadata.store, a).strandedCopy, "");
+  // The id the records moved to is the one the next scan gives the file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (id_of("Trips/a.png").empty() && std::chrono::steady_clock::now() < deadline) {
+    library::wait_for_scans(handle->library(), library::library_scans_completed(handle->library()) + 1,
+                            std::chrono::seconds(1));
+  }
+  EXPECT_EQ(id_of("Trips/a.png"), moved);
 }
 
 }  // namespace

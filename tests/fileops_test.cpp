@@ -189,9 +189,7 @@ class CrossVolume : public testing::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    char pattern[] = "/dev/shm/glimbra-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    memory = pattern;
+    memory = memory_folder.path();
     target = root / "Trips";
     fs::create_directories(target);
     struct stat a {}, b {};
@@ -199,11 +197,7 @@ class CrossVolume : public testing::TempFolderTest {
     ASSERT_EQ(::stat(target.c_str(), &b), 0);
     ASSERT_NE(a.st_dev, b.st_dev) << "/dev/shm and /tmp must be two volumes";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(memory, ignored);
-    TempFolderTest::TearDown();
-  }
+  testing::TempFolder memory_folder{testing::kMemoryVolume};
   fs::path memory;
   fs::path target;
 };
@@ -409,12 +403,18 @@ TEST_F(CrossVolume, AMoveKilledHalfWayLeavesTheCaptureCompleteInOnePlace) {
     kill_move_at(source, target, one.stop);
 
     EXPECT_EQ(fs::exists(source), one.source_stays);
-    if (one.source_stays) EXPECT_EQ(testing::read_file(source), bytes);
+    if (one.source_stays) {
+      EXPECT_EQ(testing::read_file(source), bytes);
+    }
     EXPECT_EQ(fs::exists(target / "shot.png"), one.target_has_copy);
-    if (one.target_has_copy) EXPECT_EQ(testing::read_file(target / "shot.png"), bytes);
+    if (one.target_has_copy) {
+      EXPECT_EQ(testing::read_file(target / "shot.png"), bytes);
+    }
     // Whatever a killed copy left lies under a hidden name, which no scan takes for a capture.
     for (const std::string& name : names_in(target)) {
-      if (name != "shot.png") EXPECT_EQ(name.rfind(".glimbra-copy-", 0), 0u) << name;
+      if (name != "shot.png") {
+        EXPECT_EQ(name.rfind(".glimbra-copy-", 0), 0u) << name;
+      }
     }
     // The next move of the capture completes.
     if (!one.target_has_copy) {

@@ -104,16 +104,14 @@ TEST_F(Trash, OneFailureDoesNotStopTheOthers) {
 }
 
 TEST_F(Trash, AnItemOnASystemMemoryVolumeIsNeverDeleted) {
-  char pattern[] = "/dev/shm/glimbra-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path memory = pattern;
+  const testing::TempFolder folder(testing::kMemoryVolume);
+  const fs::path& memory = folder.path();
   testing::write_file(memory / "shot.png", "capture");
   EXPECT_EQ(fileops::recycle_items({memory / "shot.png"}),
             std::vector<fileops::RecycleResult>{
                 "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full "
                 "or turned off), so Glimbra Pro didn\u2019t delete it"});
   EXPECT_EQ(testing::read_file(memory / "shot.png"), "capture");
-  fs::remove_all(memory);
 }
 
 }  // namespace

@@ -68,47 +68,40 @@ std::vector<std::string> unique_ids(const std::vector<std::string>& ids) {
 
 CommandResult capture_move(const FileOpsContext& context, const std::string& id,
                            const std::optional<std::string>& project, const std::optional<std::string>& via) {
-  const CountedFileWork counted(context.file_work_count);
-  const auto fail = [&](const std::string& text) {
-    record_error(context, "move_failed");
-    return CommandResult::failure(text);
-  };
+  CommandWork work(context, "move_failed");
   const auto found = find_capture(context.libraries, id);
-  if (!found) return fail(kCaptureMissingText);
+  if (!found) return work.fail(kCaptureMissingText);
   const auto library = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
-  if (!library) return fail(kLibraryNotOpenText);
+  if (!library) return work.fail(kLibraryNotOpenText);
   auto target = target_folder(*library, project);
-  if (auto* missing = std::get_if<std::string>(&target)) return fail(*missing);
+  if (auto* missing = std::get_if<std::string>(&target)) return work.fail(*missing);
 
   const CaptureMoveOutcome outcome = move_capture_to_folder(context.metadata, context.collections,
                                                             library->library().root(), found->capture,
                                                             std::get<fs::path>(target));
   release_library_guard(context.libraries);
+  if (!outcome.error) work.finish();
   const auto method = parse_analytics_method(via);
   if (outcome.moved && project && method) record_organised(context, "moved_to_project", *method, 1);
   if (outcome.error) {
     // A file that moved but whose records could not follow it is reported as what it is, never as not moved.
     const FileOpError& error = *outcome.error;
     if (outcome.moved || error.kind == FileOpError::Kind::AlreadyExists || error.kind == FileOpError::Kind::NotFound) {
-      return fail(file_op_error_text(error));
+      return work.fail(file_op_error_text(error));
     }
-    return fail(quoted_name(found->capture.filename) + " could not be moved: " + file_op_error_text(error));
+    return work.fail(quoted_name(found->capture.filename) + " could not be moved: " + file_op_error_text(error));
   }
   return CommandResult::success(moved_name(outcome.moved->path));
 }
 
 CommandResult captures_move(const FileOpsContext& context, const std::vector<std::string>& ids,
                             const std::optional<std::string>& project, const std::optional<std::string>& via) {
-  const CountedFileWork counted(context.file_work_count);
-  const auto fail = [&](const std::string& text) {
-    record_error(context, "move_failed");
-    return CommandResult::failure(text);
-  };
+  CommandWork work(context, "move_failed");
   const auto library = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
-  if (!library) return fail(kLibraryNotOpenText);
-  if (!library::current_index_snapshot(library->library())) return fail(kLibraryIndexingText);
+  if (!library) return work.fail(kLibraryNotOpenText);
+  if (!library::current_index_snapshot(library->library())) return work.fail(kLibraryIndexingText);
   auto target = target_folder(*library, project);
-  if (auto* missing = std::get_if<std::string>(&target)) return fail(*missing);
+  if (auto* missing = std::get_if<std::string>(&target)) return work.fail(*missing);
 
   std::vector<FoundCapture> found;
   std::size_t not_found = 0;
@@ -129,6 +122,7 @@ CommandResult captures_move(const FileOpsContext& context, const std::vector<std
   }
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);
+  work.finish();
 
   const auto method = parse_analytics_method(via);
   if (project && method) record_organised(context, "moved_to_project", *method, moved);
@@ -141,22 +135,18 @@ CommandResult captures_move(const FileOpsContext& context, const std::vector<std
 
 CommandResult capture_rename(const FileOpsContext& context, const std::string& id, const std::string& name,
                              const std::optional<std::string>& via) {
-  const CountedFileWork counted(context.file_work_count);
-  const auto fail = [&](const std::string& text) {
-    record_error(context, "rename_failed");
-    return CommandResult::failure(text);
-  };
+  CommandWork work(context, "rename_failed");
   const auto found = find_capture(context.libraries, id);
-  if (!found) return fail(kCaptureMissingText);
-  if (auto problem = ensure_metadata_loaded(context.metadata)) return fail(*problem);
-  if (auto problem = ensure_collections_loaded(context.collections)) return fail(*problem);
+  if (!found) return work.fail(kCaptureMissingText);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
+  if (auto problem = ensure_collections_loaded(context.collections)) return work.fail(*problem);
   const fs::path old_path = capture_file_path(found->capture);
-  if (auto missing = check_source_file(old_path)) return fail(file_op_error_text(*missing));
+  if (auto missing = check_source_file(old_path)) return work.fail(file_op_error_text(*missing));
 
   const std::string old_name = old_path.filename().native();
   const std::string extension(name_extension(old_name));
   auto cleaned = validate_item_name(name, extension);
-  if (auto* error = std::get_if<FileOpError>(&cleaned)) return fail(file_op_error_text(*error));
+  if (auto* error = std::get_if<FileOpError>(&cleaned)) return work.fail(file_op_error_text(*error));
   std::string new_name = std::get<std::string>(cleaned);
   if (!extension.empty()) new_name += "." + extension;
   const fs::path new_path = old_path.parent_path() / new_name;
@@ -165,25 +155,26 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     // A move of the same file that is under way ends first; this rename then finds what it left.
     const auto held = hold_file(old_path);
     const int error = move_file_no_replace(old_path, new_path);
-    if (error == EEXIST) return fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
-    if (error == ENOENT) return fail(file_op_error_text(not_found_at(old_path)));
-    if (error != 0) return fail(platform::os_error_text(error));
+    if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
+    if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
+    if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(new_path.parent_path());
     const std::string new_id = capture_id_for_path(found->root, new_path);
     const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
     // The file has its new name either way, so the libraries catch up with it either way.
     release_library_guard(context.libraries);
-    if (failure) return fail(*failure);
+    if (failure) return work.fail(*failure);
   } else {
     release_library_guard(context.libraries);
   }
+  work.finish();
   if (const auto method = parse_analytics_method(via)) record_organised(context, "renamed", *method, 1);
   return CommandResult::success(moved_name(new_path));
 }
 
 CommandResult captures_recycle(const FileOpsContext& context, const std::vector<std::string>& ids,
                                const std::optional<std::string>& keep, const std::optional<std::string>& via) {
-  const CountedFileWork counted(context.file_work_count);
+  CommandWork work(context, "recycle_failed");
   if (keep) {
     bool kept = std::find(ids.begin(), ids.end(), *keep) == ids.end();
     if (kept) {
@@ -192,8 +183,7 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
     }
     if (!kept) {
       release_library_guard(context.libraries);
-      record_error(context, "recycle_failed");
-      return CommandResult::failure(kKeeperGoneText);
+      return work.fail(kKeeperGoneText);
     }
   }
 
@@ -237,6 +227,7 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
   }
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);
+  work.finish();
 
   const auto count = static_cast<std::uint32_t>(recycled.size());
   if (keep) {

@@ -1,11 +1,10 @@
 #include "fileops/capture_moves.h"
 
-#include <sys/stat.h>
-
 #include "collections/memberships.h"
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/sources.h"
+#include "platform/item_identity.h"
 #include "platform/path_text.h"
 
 namespace glimbra::fileops {
@@ -18,8 +17,7 @@ CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsSt
 
   const std::string stranded = metadata_get(metadata, capture.id).strandedCopy;
   if (!stranded.empty()) {
-    struct stat info {};
-    if (::stat(stranded.c_str(), &info) == 0) {
+    if (platform::item_identity(stranded, true)) {
       return {std::nullopt, FileOpError{FileOpError::Kind::StrandedCopyPresent, {}, stranded}};
     }
     update_capture_metadata(metadata, capture.id, [](CaptureMetadata& record) { record.strandedCopy.clear(); });

@@ -13,6 +13,7 @@
 #include "analytics/feature_events.h"
 #include "collections/collections_store.h"
 #include "fileops/sources.h"
+#include "lib/host.h"
 #include "metadata/metadata_store.h"
 
 namespace glimbra::fileops {
@@ -47,16 +48,32 @@ struct FileOpsContext {
   Opener opener;
 };
 
-// Counts one file operation for its lifetime.
-class CountedFileWork {
+// A command's file work: counted from its start until it finishes (at the latest when it goes away), and its
+// failures replied with "error_shown" recorded under the command's code (area "organise").
+class CommandWork {
  public:
-  explicit CountedFileWork(std::atomic<std::uint64_t>& count) : count_(count) { ++count_; }
-  ~CountedFileWork() { --count_; }
-  CountedFileWork(const CountedFileWork&) = delete;
-  CountedFileWork& operator=(const CountedFileWork&) = delete;
+  CommandWork(const FileOpsContext& context, const char* error_code) : context_(context), error_code_(error_code) {
+    ++context_.file_work_count;
+  }
+  ~CommandWork() { finish(); }
+  CommandWork(const CommandWork&) = delete;
+  CommandWork& operator=(const CommandWork&) = delete;
+
+  CommandResult fail(const std::string& text) {
+    finish();
+    record_statistics(context_.record, error_shown_event("organise", error_code_));
+    return CommandResult::failure(text);
+  }
+  // Stops counting; the statistics of a success come after it.
+  void finish() {
+    if (counting_) --context_.file_work_count;
+    counting_ = false;
+  }
 
  private:
-  std::atomic<std::uint64_t>& count_;
+  const FileOpsContext& context_;
+  const char* error_code_;
+  bool counting_ = true;
 };
 
 }  // namespace glimbra::fileops

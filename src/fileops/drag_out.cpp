@@ -1,8 +1,7 @@
 #include "fileops/drag_out.h"
 
-#include <sys/stat.h>
-
 #include "fileops/capture_commands.h"
+#include "platform/item_identity.h"
 
 namespace glimbra::fileops {
 
@@ -31,8 +30,7 @@ CommandResult captures_drag_out(const LibrarySources& sources, const std::vector
   std::vector<std::filesystem::path> files;
   for (const index::Capture& capture : found) {
     const std::filesystem::path path = capture_file_path(capture);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!platform::is_plain_file(path)) {
       release_library_guard(sources);
       return CommandResult::success(reply(
           false,

@@ -1,7 +1,5 @@
 #include "fileops/file_moves.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "fileops/item_names.h"
 #include "platform/file_calls.h"
 #include "platform/file_copy.h"
+#include "platform/item_identity.h"
 #include "platform/os_error.h"
 
 namespace glimbra::fileops {
@@ -29,9 +28,8 @@ using MoveResult = std::variant<fs::path, FileOpError>;
 fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
 
 bool same_folder(const fs::path& a, const fs::path& b) {
-  struct stat first {}, second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  const auto first = platform::item_identity(a, true), second = platform::item_identity(b, true);
+  return first && second && first->device == second->device && first->inode == second->inode;
 }
 
 bool gone(const fs::path& path) {
@@ -87,16 +85,16 @@ int move_file_no_replace(const fs::path& from, const fs::path& to) {
 }
 
 std::optional<FileOpError> check_source_file(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return not_found_at(path);
+  const auto item = platform::item_identity(path, true);
+  if (!item || item->kind == platform::ItemKind::folder) return not_found_at(path);
   return std::nullopt;
 }
 
 std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source, const fs::path& folder) {
   if (auto missing = check_source_file(source)) return *missing;
   if (source.has_parent_path() && same_folder(source.parent_path(), folder)) return source;
-  struct stat target_folder {};
-  if (::stat(folder.c_str(), &target_folder) != 0 || !S_ISDIR(target_folder.st_mode)) return not_found_at(folder);
+  const auto target_folder = platform::item_identity(folder, true);
+  if (!target_folder || target_folder->kind != platform::ItemKind::folder) return not_found_at(folder);
 
   const auto held = hold_file(source);
   if (!held) return not_found_at(source);

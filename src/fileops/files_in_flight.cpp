@@ -1,11 +1,11 @@
 #include "fileops/files_in_flight.h"
 
-#include <sys/stat.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <utility>
+
+#include "platform/item_identity.h"
 
 namespace glimbra::fileops {
 
@@ -41,9 +41,9 @@ FileInFlight::~FileInFlight() {
 }
 
 std::unique_ptr<FileInFlight> hold_file(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return nullptr;
-  return std::make_unique<FileInFlight>(info.st_dev, info.st_ino);
+  const auto item = platform::item_identity(path, true);
+  if (!item) return nullptr;
+  return std::make_unique<FileInFlight>(item->device, item->inode);
 }
 
 }  // namespace glimbra::fileops

@@ -1,10 +1,9 @@
 #include "fileops/open_commands.h"
 
-#include <sys/stat.h>
-
 #include "fileops/capture_commands.h"
 #include "lib/text_trim.h"
 #include "lib/web_address.h"
+#include "platform/item_identity.h"
 
 namespace glimbra::fileops {
 
@@ -45,8 +44,7 @@ std::variant<fs::path, std::string> capture_path_for_open(const LibrarySources& 
     const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id);
     if (!capture) continue;
     const fs::path path = capture_file_path(*capture);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!platform::is_plain_file(path)) {
       rescan_all();
       return quoted_name(capture->filename) +
              " can no longer be found. It may have been moved or deleted outside Glimbra Pro.";

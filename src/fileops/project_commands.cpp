@@ -1,7 +1,5 @@
 #include "fileops/project_commands.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "collections/memberships.h"
@@ -12,6 +10,7 @@
 #include "fileops/item_names.h"
 #include "lib/fatal.h"
 #include "platform/file_calls.h"
+#include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
 
@@ -70,29 +69,34 @@ std::vector<index::Capture> project_captures(const library::LibraryHandle& libra
   return captures;
 }
 
+std::variant<ProjectAtHand, std::string> project_at_hand(const FileOpsContext& context, const std::string& id) {
+  auto lookup = find_project(context.libraries, id);
+  if (auto* missing = std::get_if<std::string>(&lookup)) return *missing;
+  ProjectAtHand at_hand{std::move(std::get<FoundProject>(lookup)), {}};
+  at_hand.captures = project_captures(*at_hand.found.library, at_hand.found.project.name);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return *problem;
+  if (auto problem = ensure_collections_loaded(context.collections)) return *problem;
+  return at_hand;
+}
+
 CommandResult project_create(const FileOpsContext& context, const std::string& name, const std::string& icon,
                              const std::string& color, const std::optional<std::string>& move_capture) {
-  std::optional<CountedFileWork> counted(std::in_place, context.file_work_count);
-  const auto fail = [&](const std::string& text) {
-    counted.reset();
-    record_statistics(context.record, error_shown_event("organise", "project_create_failed"));
-    return CommandResult::failure(text);
-  };
+  CommandWork work(context, "project_create_failed");
   const auto library = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
-  if (!library) return fail("Choose a Glimbra folder first.");
+  if (!library) return work.fail("Choose a Glimbra folder first.");
   std::optional<FoundCapture> capture;
   if (move_capture) capture = find_capture(context.libraries, *move_capture);
-  if (auto problem = ensure_metadata_loaded(context.metadata)) return fail(*problem);
-  if (auto problem = ensure_collections_loaded(context.collections)) return fail(*problem);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
+  if (auto problem = ensure_collections_loaded(context.collections)) return work.fail(*problem);
   const auto checked = validate_item_name(name, "");
-  if (auto problem = failure_of_name_or_error(checked)) return fail(*problem);
+  if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
   const std::string& cleaned = std::get<std::string>(checked);
 
   const fs::path root = library->library().root();
   const fs::path folder = child_of(root, cleaned);
   if (platform::file_calls().mkdir(folder.c_str(), 0777) != 0) {
-    if (errno == EEXIST) return fail(file_op_error_text(FileOpError::already_exists(cleaned)));
-    return fail(platform::os_error_text(errno));
+    if (errno == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(cleaned)));
+    return work.fail(platform::os_error_text(errno));
   }
   platform::sync_folder(root);
   const std::string project_id = capture_id_for_path(root.native(), folder);
@@ -115,7 +119,7 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
     }
   }
   release_library_guard(context.libraries);
-  counted.reset();
+  work.finish();
 
   record_statistics(context.record, statistics_event("project_created", {{"with_capture", move_capture.has_value()}}));
   if (move_capture && move_error.is_null()) {
@@ -139,39 +143,32 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     old_name = found->project.name;
   }
 
-  std::optional<CountedFileWork> counted(std::in_place, context.file_work_count);
-  const auto fail = [&](const std::string& text) {
-    counted.reset();
-    record_statistics(context.record, error_shown_event("organise", "other"));
-    return CommandResult::failure(text);
-  };
-  auto lookup = find_project(context.libraries, id);
-  if (auto* missing = std::get_if<std::string>(&lookup)) return fail(*missing);
-  const FoundProject& found = std::get<FoundProject>(lookup);
-  const std::vector<index::Capture> captures = project_captures(*found.library, found.project.name);
-  if (auto problem = ensure_metadata_loaded(context.metadata)) return fail(*problem);
-  if (auto problem = ensure_collections_loaded(context.collections)) return fail(*problem);
+  CommandWork work(context, "other");
+  auto at_hand = project_at_hand(context, id);
+  if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
+  const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
+  const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
   if (context.rules.ensure_loaded) {
-    if (auto problem = context.rules.ensure_loaded()) return fail(*problem);
+    if (auto problem = context.rules.ensure_loaded()) return work.fail(*problem);
   }
 
   const fs::path old_path = project_folder_path(found.project);
-  struct stat info {};
-  if (::stat(old_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return fail(file_op_error_text(not_found_at(old_path)));
+  const auto folder = platform::item_identity(old_path, true);
+  if (!folder || folder->kind != platform::ItemKind::folder) return work.fail(file_op_error_text(not_found_at(old_path)));
   const auto checked = validate_item_name(name, "");
-  if (auto problem = failure_of_name_or_error(checked)) return fail(*problem);
+  if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
   const fs::path parent = old_path.parent_path();
   const fs::path new_path = child_of(parent, std::get<std::string>(checked));
   if (new_path != old_path) {
     const int error = move_file_no_replace(old_path, new_path);
-    if (error == EEXIST) return fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
-    if (error != 0) return fail(platform::os_error_text(error));
+    if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
+    if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(parent);
   }
 
   const std::string& root = found.library->library().root();
   const std::string new_id = capture_id_for_path(root, new_path);
-  if (auto problem = ensure_metadata_loaded(context.metadata)) return fail(*problem);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
   if (new_id != id) carry_project_appearance(context.metadata, id, new_id);
 
   // One capture whose records cannot follow does not keep the others, the rules or the look from following.
@@ -194,8 +191,8 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     first_failure = std::move(failure);
   }
   library::request_rescan(found.library->library(), false);
-  if (first_failure) return fail(*first_failure);
-  counted.reset();
+  if (first_failure) return work.fail(*first_failure);
+  work.finish();
 
   if (old_name && *old_name != new_name) record_statistics(context.record, statistics_event("project_renamed"));
   if (look_changes) record_statistics(context.record, statistics_event("project_appearance_changed"));

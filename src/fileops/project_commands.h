@@ -27,6 +27,14 @@ std::variant<FoundProject, std::string> find_project(const LibrarySources& sourc
 // The captures of the snapshot that lie in the project (by its folder name), in snapshot order.
 std::vector<index::Capture> project_captures(const library::LibraryHandle& library, const std::string& project_name);
 
+// A project command's project with its captures, once the metadata and collections stores read; or the
+// failure text.
+struct ProjectAtHand {
+  FoundProject found;
+  std::vector<index::Capture> captures;
+};
+std::variant<ProjectAtHand, std::string> project_at_hand(const FileOpsContext& context, const std::string& id);
+
 // Makes the folder directly inside the Glimbra folder, stores its look and, when asked, moves one capture into
 // it; replies {"name", "id", "moveError"}.
 CommandResult project_create(const FileOpsContext& context, const std::string& name, const std::string& icon,

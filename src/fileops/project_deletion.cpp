@@ -1,7 +1,5 @@
 #include "fileops/project_deletion.h"
 
-#include <sys/stat.h>
-
 #include "collections/memberships.h"
 #include "fileops/capture_commands.h"
 #include "fileops/capture_ids.h"
@@ -11,6 +9,7 @@
 #include "index/capture_format.h"
 #include "lib/utf8.h"
 #include "platform/dir_listing.h"
+#include "platform/item_identity.h"
 
 namespace glimbra::fileops {
 
@@ -61,18 +60,11 @@ void collect_folder_entries(const fs::path& folder, const std::string& prefix, b
 }
 
 CommandResult project_delete(const FileOpsContext& context, const std::string& id, bool keep_captures) {
-  std::optional<CountedFileWork> counted(std::in_place, context.file_work_count);
-  const auto fail = [&](const std::string& text) {
-    counted.reset();
-    record_statistics(context.record, error_shown_event("organise", "project_delete_failed"));
-    return CommandResult::failure(text);
-  };
-  auto lookup = find_project(context.libraries, id);
-  if (auto* missing = std::get_if<std::string>(&lookup)) return fail(*missing);
-  const FoundProject& found = std::get<FoundProject>(lookup);
-  const std::vector<index::Capture> captures = project_captures(*found.library, found.project.name);
-  if (auto problem = ensure_metadata_loaded(context.metadata)) return fail(*problem);
-  if (auto problem = ensure_collections_loaded(context.collections)) return fail(*problem);
+  CommandWork work(context, "project_delete_failed");
+  auto at_hand = project_at_hand(context, id);
+  if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
+  const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
+  const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
 
   const fs::path folder = project_folder_path(found.project);
   const std::string label = item_name_text(folder);
@@ -113,17 +105,16 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
 
   if (!keep_captures) {
     for (const index::Capture& capture : captures) {
-      struct stat info {};
-      if (::stat(capture_file_path(capture).c_str(), &info) == 0) continue;
+      if (platform::item_identity(capture_file_path(capture), true)) continue;
       forget_capture_metadata(context.metadata, capture.id);
       remove_captures_from_collections(context.collections, capture.id);
     }
   }
   library::request_rescan(found.library->library(), false);
-  if (failure) return fail(*failure);
+  if (failure) return work.fail(*failure);
 
   if (!summary) set_project_appearance(context.metadata, id, std::nullopt);
-  counted.reset();
+  work.finish();
   const char* kept = captures.empty() ? "none" : keep_captures ? "kept" : "recycled";
   record_statistics(context.record, statistics_event("project_deleted", {{"captures", kept}}));
   return CommandResult::success(summary ? Json(*summary) : Json(nullptr));

@@ -1,12 +1,11 @@
 #include "fileops/recycle.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "fileops/files_in_flight.h"
 #include "platform/file_calls.h"
+#include "platform/item_identity.h"
 
 namespace glimbra::fileops {
 
@@ -15,13 +14,12 @@ namespace {
 constexpr const char* kNotFound = "it can no longer be found";
 
 RecycleResult recycle_one(const std::filesystem::path& item) {
-  struct stat before {};
-  if (::lstat(item.c_str(), &before) != 0) return kNotFound;
+  const auto before = platform::item_identity(item, false);
+  if (!before) return kNotFound;
   // A move of the same file finishes first; the Trash then gets what it left.
-  const auto held = S_ISREG(before.st_mode) ? hold_file(item) : nullptr;
+  const auto held = before->kind == platform::ItemKind::file ? hold_file(item) : nullptr;
   if (platform::file_calls().trash(item.c_str()) != 0) return recycle_failure_reason(errno);
-  struct stat after {};
-  if (::lstat(item.c_str(), &after) == 0) return "Windows left it where it was";
+  if (platform::item_identity(item, false)) return "Windows left it where it was";
   return std::nullopt;
 }
 
