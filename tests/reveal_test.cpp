@@ -152,13 +152,14 @@ class Reveal : public testing::TempFolderTest {
     testing::write_file(root / "shot.png", "capture");
     handle = library::LibraryHandle::start(root.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    // The picture stays as the first scan made it, whatever rescans the commands ask for.
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
     context.libraries.glimbra = [this] { return handle; };
     context.record = events.recorder();
     FakeFileManager::take_calls();
   }
   void TearDown() override {
-    handle->stop();
-    library::wait_library_stopped(handle->library(), std::chrono::seconds(20));
     handle.reset();
     TempFolderTest::TearDown();
   }
