@@ -13,8 +13,8 @@
 #include <map>
 #include <thread>
 
-#include "lib/app.h"
-#include "lib/app_context.h"
+#include "program/app.h"
+#include "program/app_context.h"
 #include "shell/main_loop.h"
 #include "shell/run.h"
 #include "shell/web_files.h"

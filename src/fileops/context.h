@@ -13,7 +13,7 @@
 #include "analytics/feature_events.h"
 #include "collections/collections_store.h"
 #include "fileops/sources.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 #include "metadata/metadata_store.h"
 
 namespace glimbra::fileops {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fileops/sources.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 
 namespace glimbra::fileops {
 

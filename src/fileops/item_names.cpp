@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "lib/text_trim.h"
-#include "lib/unicode_case.h"
-#include "lib/utf8.h"
+#include "text/text_trim.h"
+#include "text/unicode_case.h"
+#include "text/utf8.h"
 
 namespace glimbra::fileops {
 

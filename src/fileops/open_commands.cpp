@@ -1,8 +1,8 @@
 #include "fileops/open_commands.h"
 
 #include "fileops/capture_commands.h"
-#include "lib/text_trim.h"
-#include "lib/web_address.h"
+#include "text/text_trim.h"
+#include "text/web_address.h"
 #include "platform/item_identity.h"
 
 namespace glimbra::fileops {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "fileops/context.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 
 namespace glimbra::fileops {
 

@@ -8,7 +8,7 @@
 #include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "platform/file_calls.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"

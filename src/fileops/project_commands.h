@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fileops/context.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 
 namespace glimbra::fileops {
 

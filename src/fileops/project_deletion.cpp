@@ -7,7 +7,7 @@
 #include "fileops/project_commands.h"
 #include "fileops/recycle.h"
 #include "index/capture_format.h"
-#include "lib/utf8.h"
+#include "text/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/item_identity.h"
 

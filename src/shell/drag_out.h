@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "lib/app_handle.h"
+#include "ipc/app_handle.h"
 
 typedef struct _GtkWidget GtkWidget;
 

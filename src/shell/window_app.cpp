@@ -6,7 +6,7 @@
 #include <cctype>
 #include <future>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "platform/opener.h"
 #include "platform/random.h"
 #include "shell/calls.h"
