@@ -75,7 +75,10 @@ class FieldReader {
     if (absent && ok_ && !value_.contains(key)) return *absent;
     const Json* found = required(key);
     if (found == nullptr) return 0;
-    if (!found->is_number_unsigned()) return fail_type(key, *found, "u64"), 0;
+    // A value built in memory may hold a non-negative count as a signed number.
+    const bool unsigned_value =
+        found->is_number_unsigned() || (found->is_number_integer() && found->get<std::int64_t>() >= 0);
+    if (!unsigned_value) return fail_type(key, *found, "u64"), 0;
     return found->get<std::uint64_t>();
   }
 

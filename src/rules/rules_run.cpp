@@ -78,6 +78,9 @@ std::string target_name(const Run& run, const MoveToProject& move) {
   return rule_context_find_project(run.projects, move.projectId, move.project).value_or(move.project);
 }
 
+// The errors with which a system refuses to remove a file for good (as opposed to a file in use).
+constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
+
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
   const fs::path folder = fs::path(run.root) / project;
   const auto item = platform::item_identity(folder, true);
@@ -88,9 +91,10 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
       fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture, folder);
   if (outcome.moved) return std::nullopt;
   const fileops::FileOpError error = outcome.error.value_or(fileops::FileOpError::message({}));
+  const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
+                                   [&](int code) { return error.text == fileops::file_error_reason(code); });
   return MoveFailure{fileops::file_op_error_text(error), false,
-                     error.kind == fileops::FileOpError::Kind::SourceNotRemoved &&
-                         error.text == fileops::file_error_reason(EPERM)};
+                     error.kind == fileops::FileOpError::Kind::SourceNotRemoved && refused};
 }
 
 std::string move_failure_text(const index::Capture& capture, const std::string& project, const std::string& error) {
@@ -163,12 +167,13 @@ void apply_to_capture(Run& run, const std::vector<const Rule*>& active, const Ru
                  true);
         held = true;
       } else {
-        const std::string rule_text = rule_to_json(*rule).dump();
-        std::optional<std::string> failure = held_back_failure(context.held_back, capture, rule_text);
+        // A file that cannot leave its folder is not copied only to be taken back; the check is cheap, so it is
+        // made again at every run.
+        std::optional<std::string> failure =
+            held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
         if (!failure) {
           if (const int error = context.removal_error(capture.path)) {
             failure = move_failure_text(capture, target, fileops::file_error_reason(error));
-            hold_back(context.held_back, capture, rule_text, *failure);
           }
         }
         if (failure) {
