@@ -150,9 +150,17 @@ TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
 
   ASSERT_EQ(ipc("project_update", {{"id", stored["projectId"]}, {"name", "Journeys"}, {"icon", "star"}, {"color", "blue"}}),
             success("Journeys"));
-  const Json followed = ipc("rules_all")["value"][0]["action"];
+  // A run that started from a scan before the rename may still bring the name in step with that older picture;
+  // the rescan after the rename ends in a run that settles it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Json followed = ipc("rules_all")["value"][0]["action"];
+  while (followed["project"] != "Journeys" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    followed = ipc("rules_all")["value"][0]["action"];
+  }
   EXPECT_EQ(followed["project"], "Journeys");
   EXPECT_TRUE(followed.contains("projectId"));
+  EXPECT_TRUE(fs::exists(glimbra_ / "Journeys" / "a.png"));
 }
 
 }  // namespace
