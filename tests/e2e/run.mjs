@@ -26,6 +26,8 @@ const BRIDGE_LINE = /^GLIMBRA_TEST_BRIDGE (http:\/\/127\.0\.0\.1:\d+) (\S+)$/;
 const START_LIMIT_MS = 60_000;
 const STOP_LIMIT_MS = 10_000;
 const RUN_LIMIT_MS = 300_000;
+// How long a check waits for what should happen at once: only a fault, never a busy machine, reaches it.
+const PATIENCE_MS = 60_000;
 const DARK_BACKGROUND = "rgb(36, 39, 37)";
 
 const folders = [];
@@ -137,8 +139,8 @@ async function browserChecks({ url, token }) {
       const response = await page.goto(`${url}/`);
       if (!response?.ok()) throw new Error(`index.html answered ${response?.status()}`);
       expectEqual(await page.title(), "Glimbra Pro", "title");
-      await page.waitForSelector("#root > *", { timeout: 15_000 });
-      await page.waitForFunction(() => window.__glimbraBridge !== undefined, null, { timeout: 15_000 });
+      await page.waitForSelector("#root > *", { timeout: PATIENCE_MS });
+      await page.waitForFunction(() => window.__glimbraBridge !== undefined, null, { timeout: PATIENCE_MS });
       expectEqual(pageErrors, [], "script errors");
     });
 
@@ -160,19 +162,19 @@ async function browserChecks({ url, token }) {
     });
 
     await check("the page's policy blocks an inline script", async () => {
-      const outcome = await page.evaluate(async () => {
+      const outcome = await page.evaluate(async (patience) => {
         // A page without the policy reports no violation: give up waiting after a while.
         const violation = new Promise((resolve) => {
           document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), {
             once: true,
           });
-          setTimeout(() => resolve("no violation reported"), 5_000);
+          setTimeout(() => resolve("no violation reported"), patience);
         });
         const script = document.createElement("script");
         script.textContent = "window.__inlineScriptRan = true;";
         document.body.append(script);
         return { ran: window.__inlineScriptRan === true, directive: await violation };
-      });
+      }, PATIENCE_MS);
       expectEqual(outcome.ran, false, "inline script ran");
       if (!String(outcome.directive).startsWith("script-src")) {
         throw new Error(`violated directive ${outcome.directive}`);

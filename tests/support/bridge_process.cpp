@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wait.h"
+
 extern char** environ;
 
 namespace glimbra::testing {
@@ -86,7 +88,7 @@ std::string BridgeProcess::request(const std::string& path, const std::string& s
     return size * count;
   });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(kPatience.count()));
   curl_easy_perform(curl);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
