@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "support/bridge_events.h"
 #include "support/wait.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app.h"
-#include "lib/app_context.h"
+#include "program/app.h"
+#include "program/app_context.h"
 #include "shell/main_loop.h"
 #include "shell/run.h"
 #include "shell/web_files.h"

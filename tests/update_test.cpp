@@ -7,12 +7,12 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/update_commands.h"
 #include "platform/self_replace.h"
 #include "support/https_test_server.h"
 #include "support/minisign_signer.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "update/update_commands.h"
 
 namespace glimbra {
 namespace {

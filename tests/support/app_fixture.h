@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "lib/app_state.h"
 #include "fake_app.h"
+#include "program/app_state.h"
 #include "program_folders.h"
 #include "wait.h"
 

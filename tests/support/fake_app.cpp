@@ -5,7 +5,8 @@
 #include <condition_variable>
 #include <memory>
 
-#include "lib/dispatch.h"
+#include "ipc/dispatch.h"
+#include "program/program_commands.h"
 #include "wait.h"
 
 namespace glimbra::testing {
