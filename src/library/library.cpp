@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/clock.h"
 #include "library/scan_pass.h"
@@ -18,6 +19,11 @@ void send(const LibrarySink& sink, const LibraryEvent& event) {
   }
 }
 
+uint64_t next_instance() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
 LibraryEvent scanning_event(bool scanning) {
   LibraryEvent e;
   e.kind = LibraryEvent::Kind::scanning;
@@ -32,7 +38,11 @@ const char* identity_form_text(IdentityForm form) {
 }
 
 Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions options)
-    : root_(std::move(root)), flat_(flat), sink_(std::move(sink)), options_(std::move(options)) {}
+    : root_(std::move(root)),
+      flat_(flat),
+      instance_(next_instance()),
+      sink_(std::move(sink)),
+      options_(std::move(options)) {}
 
 void run_library_scanner(const std::shared_ptr<Library>& library) {
   Library& lib = *library;

@@ -5,6 +5,7 @@
 #include "analytics/feature_events.h"
 #include "collections/collection_commands.h"
 #include "collections/memberships.h"
+#include "duplicates/duplicates_commands.h"
 #include "ipc/args.h"
 #include "ipc/dispatch.h"
 #include "metadata/metadata_commands.h"
@@ -51,6 +52,23 @@ std::optional<bool> checked_optional_boolean(const Json& args, std::string_view 
 MetadataStore& metadata(AppHandle& app) { return *app_state(app).metadata_store.store; }
 CollectionsStore& collections(AppHandle& app) { return *app_state(app).collections_store; }
 UpdateState& updates(AppHandle& app) { return *app_state(app).update; }
+
+duplicates::DuplicatesServices duplicates_services(AppHandle& app) {
+  AppState& state = app_state(app);
+  return duplicates::DuplicatesServices{
+      state.hash_cache, state.duplicates,
+      [&app](const std::string& name, const Json& payload) { app.emit(name, payload); },
+      state.library_hooks.record_statistics, {}};
+}
+
+// The Glimbra folder's library, then the Screenshots one when that source is connected; null first when none is open.
+duplicates::LibraryList libraries_to_compare(AppState& state) {
+  duplicates::LibraryList libraries;
+  auto glimbra = managed_library(state);
+  libraries.push_back(glimbra ? glimbra->shared_library() : nullptr);
+  if (auto screenshots = screenshots_library(state)) libraries.push_back(screenshots->shared_library());
+  return libraries;
+}
 
 ScreenshotsCommandContext screenshots(AppHandle& app) { return ScreenshotsCommandContext{app, app_state(app), {}}; }
 
@@ -149,6 +167,15 @@ CommandTable build_program_commands() {
        [](AppHandle& app, const Json& args) { return collection_add(collections(app), kNoStatistics, args); }},
       {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
        [](AppHandle& app, const Json& args) { return collection_remove(collections(app), kNoStatistics, args); }},
+
+      // Duplicates.
+      {"duplicates_check", {{"force", boolean}}, Runs::task,
+       [](AppHandle& app, const Json& args) {
+         return duplicates::duplicates_check(duplicates_services(app), libraries_to_compare(app_state(app)),
+                                             args.at("force").get<bool>());
+       }},
+      {"duplicates_state", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return duplicates::duplicates_state(*app_state(app).duplicates); }},
 
       // Thumbnails.
       {"thumbnails_clear", {}, Runs::pool,

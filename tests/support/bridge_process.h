@@ -12,6 +12,10 @@
 
 namespace glimbra::testing {
 
+// The envelopes that BridgeProcess::ipc answers with.
+inline Json ipc_success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
+inline Json ipc_failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
+
 class BridgeProcess {
  public:
   // Starts `glimbra-pro --test-bridge` with these variables replacing HOME and the XDG_* variables (a
