@@ -24,7 +24,7 @@ void AppFixture::TearDown() {
     handle->stop();
     EXPECT_TRUE(library::wait_library_stopped(handle->library(), kPatience));
   }
-  EXPECT_TRUE(duplicates::wait_duplicates_threads_ended(*state().duplicates, 20s));
+  EXPECT_TRUE(duplicates::wait_duplicates_threads_ended(*state().duplicates, kPatience));
   app_.reset();
   ProgramFoldersTest::TearDown();
 }
