@@ -60,11 +60,14 @@ BridgeProcess::BridgeProcess(const std::string& binary,
   }
   char line[512] = {};
   char url[256] = {}, token[256] = {};
-  if (fgets(line, sizeof line, output) && std::sscanf(line, "GLIMBRA_TEST_BRIDGE %255s %255s", url, token) == 2) {
+  const bool got_line = fgets(line, sizeof line, output) != nullptr;
+  if (got_line && std::sscanf(line, "GLIMBRA_TEST_BRIDGE %255s %255s", url, token) == 2) {
     url_ = url;
     token_ = token;
   }
   fclose(output);
+  // Ended before offering its bridge: what it said on the way out tells why.
+  if (!got_line) wait_exit();
 }
 
 BridgeProcess::~BridgeProcess() {
