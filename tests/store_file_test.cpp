@@ -311,6 +311,14 @@ platform::FileCalls announced(std::function<void(const char* call)> before) {
     before("mkdir");
     return system.mkdir(path, mode);
   };
+  calls.unlink = [&system, before](const char* path) {
+    before("unlink");
+    return system.unlink(path);
+  };
+  calls.trash = [&system, before](const char* path) {
+    before("trash");
+    return system.trash(path);
+  };
   return calls;
 }
 
