@@ -20,7 +20,7 @@ else
 WITH_DISPLAY :=
 endif
 
-.PHONY: all setup run test build-release build-debug test-native test-page test-e2e bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench fuzz fuzz-build fuzz-smoke clean
 
 all: build-release
 
@@ -50,7 +50,11 @@ run: build-release
 test: build-debug test-native test-page test-e2e fuzz-smoke
 
 test-native: build-debug
-	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
+	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The quick in-process suites alone (ctest label `unit`); `process` and `display` are the other labels.
+test-unit: build-debug
+	cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L unit
 
 test-page: setup
 	npx vitest run

@@ -36,6 +36,9 @@ std::string frame_stamp_script(const std::string& token) {
          "    },\n"
          "    writable: false, configurable: false\n"
          "  });\n"
+         // WebKit makes the handler's script object on demand and lets the garbage collector take it once nothing
+         // refers to it; the next one would come without the stamp. The window refers to this one for good.
+         "  Object.defineProperty(window, Symbol('ipc'), { value: handler });\n"
          "})();\n";
 }
 

@@ -26,6 +26,8 @@ const BRIDGE_LINE = /^GLIMBRA_TEST_BRIDGE (http:\/\/127\.0\.0\.1:\d+) (\S+)$/;
 const START_LIMIT_MS = 60_000;
 const STOP_LIMIT_MS = 10_000;
 const RUN_LIMIT_MS = 300_000;
+// How long a check waits for what should happen at once: only a fault, never a busy machine, reaches it.
+const PATIENCE_MS = 60_000;
 const DARK_BACKGROUND = "rgb(36, 39, 37)";
 
 const folders = [];
@@ -137,8 +139,8 @@ async function browserChecks({ url, token }) {
       const response = await page.goto(`${url}/`);
       if (!response?.ok()) throw new Error(`index.html answered ${response?.status()}`);
       expectEqual(await page.title(), "Glimbra Pro", "title");
-      await page.waitForSelector("#root > *", { timeout: 15_000 });
-      await page.waitForFunction(() => window.__glimbraBridge !== undefined, null, { timeout: 15_000 });
+      await page.waitForSelector("#root > *", { timeout: PATIENCE_MS });
+      await page.waitForFunction(() => window.__glimbraBridge !== undefined, null, { timeout: PATIENCE_MS });
       expectEqual(pageErrors, [], "script errors");
     });
 
@@ -160,19 +162,19 @@ async function browserChecks({ url, token }) {
     });
 
     await check("the page's policy blocks an inline script", async () => {
-      const outcome = await page.evaluate(async () => {
+      const outcome = await page.evaluate(async (patience) => {
         // A page without the policy reports no violation: give up waiting after a while.
         const violation = new Promise((resolve) => {
           document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), {
             once: true,
           });
-          setTimeout(() => resolve("no violation reported"), 5_000);
+          setTimeout(() => resolve("no violation reported"), patience);
         });
         const script = document.createElement("script");
         script.textContent = "window.__inlineScriptRan = true;";
         document.body.append(script);
         return { ran: window.__inlineScriptRan === true, directive: await violation };
-      });
+      }, PATIENCE_MS);
       expectEqual(outcome.ran, false, "inline script ran");
       if (!String(outcome.directive).startsWith("script-src")) {
         throw new Error(`violated directive ${outcome.directive}`);
@@ -209,11 +211,11 @@ async function frameChecks(page) {
   const heading = page.locator("h1.section-title");
 
   await check("the frame re-renders in the new language when the browser languages change", async () => {
-    await heading.waitFor({ timeout: 15_000 });
+    await heading.waitFor({ timeout: PATIENCE_MS });
     expectEqual(await heading.textContent(), "All Captures", "title in English");
     await switchBrowserLanguages(page, ["de-DE", "en-US"]);
     await page.waitForFunction(() => document.querySelector("h1.section-title")?.textContent === "Alle Aufnahmen", null, {
-      timeout: 10_000,
+      timeout: PATIENCE_MS,
     });
     const texts = await page.evaluate(() => ({
       lang: document.documentElement.lang,
@@ -222,7 +224,7 @@ async function frameChecks(page) {
     }));
     expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Neueste" }, "German texts");
     await switchBrowserLanguages(page, ["en-US"]);
-    await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: PATIENCE_MS });
   });
 
   await check("a dialog opened and closed by keyboard gives the focus back", async () => {
@@ -230,10 +232,10 @@ async function frameChecks(page) {
     await recents.focus();
     await page.keyboard.press("Control+Shift+KeyN");
     const dialog = page.getByRole("alertdialog", { name: "Action needed" });
-    await dialog.waitFor({ timeout: 10_000 });
+    await dialog.waitFor({ timeout: PATIENCE_MS });
     expectEqual(await focusedText(page), "OK", "focus in the dialog");
     await page.keyboard.press("Escape");
-    await dialog.waitFor({ state: "detached", timeout: 10_000 });
+    await dialog.waitFor({ state: "detached", timeout: PATIENCE_MS });
     expectEqual(await focusedText(page), "Recents", "focus after closing");
   });
 
@@ -246,7 +248,7 @@ async function frameChecks(page) {
       const at = { x: box.x + box.width - 6, y: box.y + box.height / 2 };
       await page.mouse.click(at.x, at.y, { button: "right" });
       const menu = page.getByRole("menu", { name: "Library" });
-      await menu.waitFor({ timeout: 10_000 });
+      await menu.waitFor({ timeout: PATIENCE_MS });
       const placed = await menu.boundingBox();
       if (Math.abs(placed.x + placed.width - at.x) > 1) throw new Error(`menu does not end at the point: ${JSON.stringify(placed)}`);
       if (Math.abs(placed.y + placed.height - (420 - 8)) > 1) throw new Error(`menu not 8 px above the bottom: ${JSON.stringify(placed)}`);
@@ -256,16 +258,16 @@ async function frameChecks(page) {
       await page.keyboard.press("ArrowUp");
       await page.keyboard.press("ArrowRight");
       const submenu = page.getByRole("menu", { name: "Smart" });
-      await submenu.waitFor({ timeout: 10_000 });
+      await submenu.waitFor({ timeout: PATIENCE_MS });
       const sub = await submenu.boundingBox();
       if (sub.x < 8 || sub.x + sub.width > 320 - 8 + 1 || sub.y + sub.height > 420 - 8 + 1) {
         throw new Error(`submenu outside the window: ${JSON.stringify(sub)}`);
       }
       expectEqual(await focusedText(page), "Unorganised", "first submenu item focused");
       await page.keyboard.press("Escape");
-      await submenu.waitFor({ state: "detached", timeout: 10_000 });
+      await submenu.waitFor({ state: "detached", timeout: PATIENCE_MS });
       await page.keyboard.press("Escape");
-      await menu.waitFor({ state: "detached", timeout: 10_000 });
+      await menu.waitFor({ state: "detached", timeout: PATIENCE_MS });
       expectEqual(await focusedText(page), "All Projects", "focus back on the row");
     } finally {
       await page.setViewportSize(viewport);
