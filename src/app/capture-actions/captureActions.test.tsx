@@ -5,7 +5,7 @@ import { setChoice } from "../i18n";
 import type { Capture, Collection, ProjectRecord } from "../library";
 import { captureFixture } from "../testing/captures";
 import type { FakeBridge, Handler } from "../testing/fakeBridge";
-import { libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
+import { connectedScreenshots, libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
 import { WAIT, renderLibrary, type Harness } from "../testing/libraryHarness";
 import { CaptureMenu, LibraryDialogHost } from ".";
 
@@ -43,14 +43,7 @@ async function setUp(overrides: Record<string, Handler> = {}): Promise<Harness> 
     library_snapshot: () => snapshotOf(CAPTURES, 1, PROJECTS),
     metadata_all: () => ({ a: { isFavorite: true, tags: [], notes: "", sourceURL: "", viewport: "" } }),
     collections_all: () => [TRIPS],
-    screenshots_open: () => ({
-      status: "connected",
-      path: "/home/me/Pictures/Screenshots",
-      friendlyPath: "Pictures / Screenshots",
-      revision: 1,
-      hasScanned: true,
-      captures: [SCREENSHOT],
-    }),
+    screenshots_open: () => connectedScreenshots([SCREENSHOT]),
     metadata_set_many: () => null,
     captures_move: () => ({ moved: 1, failures: [] }),
     captures_recycle: (args) => ({ recycled: args.ids, failures: [] }),

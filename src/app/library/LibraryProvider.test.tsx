@@ -4,7 +4,7 @@ import type { FakeBridge, Handler } from "../testing/fakeBridge";
 import { LibraryProvider, useLibrary, useSelectedCapture, type Library } from ".";
 import type { Capture, CaptureMetadata } from "./types";
 import { captureFixture } from "../testing/captures";
-import { libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
+import { connectedScreenshots, libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
 
 const WAIT = { timeout: 10_000 };
 
@@ -283,14 +283,7 @@ describe("Screenshots", () => {
 
   it("marks captures of the source and adds them after the library's", async () => {
     await mounted({
-      screenshots_open: () => ({
-        status: "connected",
-        path: "/home/me/Pictures/Screenshots",
-        friendlyPath: "Pictures / Screenshots",
-        revision: 1,
-        hasScanned: true,
-        captures: [capture("s1")],
-      }),
+      screenshots_open: () => connectedScreenshots([capture("s1")]),
     });
     expect(hub.allCaptures.map((c) => [c.id, c.source])).toEqual([
       ["a", undefined],

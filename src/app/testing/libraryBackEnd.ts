@@ -30,3 +30,15 @@ export function libraryBackEnd(captures: Capture[], overrides: Record<string, Ha
     ...overrides,
   });
 }
+
+/** The reply of screenshots_open for a connected Screenshots folder holding these captures. */
+export function connectedScreenshots(captures: Capture[]) {
+  return {
+    status: "connected",
+    path: "/home/me/Pictures/Screenshots",
+    friendlyPath: "Pictures / Screenshots",
+    revision: 1,
+    hasScanned: true,
+    captures,
+  };
+}
