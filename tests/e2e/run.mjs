@@ -407,11 +407,27 @@ async function libraryChecks(page, url) {
     await dialog.getByRole("button", { name: "Rename" }).click();
     const alert = dialog.getByRole("alert");
     await alert.waitFor({ timeout: 10_000 });
-    if (!(await alert.textContent())?.trim()) throw new Error("the error is empty");
+    expectEqual(await alert.textContent(), "An item named “beta.png” already exists in that location.", "error text");
     expectEqual(await page.getByRole("alertdialog").count(), 0, "separate error dialogs");
     expectEqual(existsSync(join(folder, "alpha.png")) && existsSync(join(folder, "beta.png")), true, "both files kept");
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached", timeout: 10_000 });
+  });
+
+  await check("a rename from the inspector renames the file on disk and keeps its tags", async () => {
+    await page.locator(".preview-capture", { hasText: "alpha.png" }).click();
+    const inspector = page.getByRole("complementary", { name: "Inspector" });
+    await inspector.getByRole("button", { name: "Rename…" }).click();
+    const dialog = page.getByRole("dialog", { name: "Rename Capture" });
+    const field = dialog.getByRole("textbox", { name: "Name" });
+    expectEqual(await field.inputValue(), "alpha", "the name offered");
+    await field.fill("alpha paid");
+    await field.press("Enter");
+    await dialog.waitFor({ state: "detached", timeout: 10_000 });
+    await until("alpha.png is renamed", () => existsSync(join(folder, "alpha paid.png")) && !existsSync(join(folder, "alpha.png")));
+    await inspector.getByRole("heading", { name: "alpha paid" }).waitFor({ timeout: 20_000 });
+    const tags = inspector.getByRole("list", { name: "Tags" });
+    expectEqual(await tags.getByRole("listitem").allTextContents(), ["receipts"], "tags after the rename");
   });
 
   await check("the menu's move to a project moves the file on disk", async () => {

@@ -4,7 +4,7 @@ import { setChoice } from "../i18n";
 import type { Capture, CaptureMetadata, Collection } from "../library";
 import { captureFixture } from "../testing/captures";
 import type { FakeBridge, Handler } from "../testing/fakeBridge";
-import { libraryBackEnd } from "../testing/libraryBackEnd";
+import { libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
 import { WAIT, renderLibrary, type Harness } from "../testing/libraryHarness";
 import { InspectorPanel } from ".";
 
@@ -157,6 +157,31 @@ describe("InspectorPanel", () => {
     }
     fireEvent.click(button as HTMLElement);
     await waitFor(() => expect(bridge.sent("open_source_url")).toEqual([{ url: opens }]), WAIT);
+  });
+
+  it("moves the capture from either project button, and gives the focus back to the button when the menu closes", async () => {
+    const work = { id: "p1", name: "Work", path: "/home/me/Glimbra/Work", createdAt: 0, modifiedAt: 0 };
+    const captures = [captureFixture("a", { projectName: "Work", path: "/home/me/Glimbra/Work/a.png" })];
+    await inspect(captures, ["a"], {
+      library_snapshot: () => snapshotOf(captures, 1, [work]),
+      captures_move: () => ({ moved: 1, failures: [] }),
+    });
+    const project = within(region()).getByRole("button", { name: "Work" });
+    fireEvent.click(project);
+    const menu = screen.getByRole("menu", { name: "Move to Project" });
+    expect(within(menu).getAllByRole("menuitem").map((item) => [item.textContent, (item as HTMLButtonElement).disabled])).toEqual([
+      ["Work", true],
+      ["Glimbra Folder (No Project)", false],
+      ["New Project…", false],
+    ]);
+    fireEvent.keyDown(menu, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(project);
+    const moveTo = within(region()).getByRole("button", { name: "Move to…" });
+    fireEvent.click(moveTo);
+    fireEvent.click(within(screen.getByRole("menu")).getByRole("menuitem", { name: "Glimbra Folder (No Project)" }));
+    await waitFor(() => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a"], project: null, via: "menu" }]), WAIT);
+    expect(document.activeElement).toBe(moveTo);
   });
 
   it("marks a collection that holds some of the selection, and removes all of them from it", async () => {

@@ -78,10 +78,11 @@ export interface ProjectMenuButtonProps {
   children: ReactNode;
 }
 
-/** A button that opens the move-to-project menu for the capture below itself. */
+/** A button that opens the move-to-project menu for the capture below itself; the focus comes back when it closes. */
 export function ProjectMenuButton({ capture, className, help, children }: ProjectMenuButtonProps) {
   const { t } = useI18n();
   const hub = useLibrary();
+  const buttonRef = useRef<HTMLButtonElement>(null);
   const [at, setAt] = useState<Point | null>(null);
   const open = (button: HTMLElement) => {
     const rect = button.getBoundingClientRect();
@@ -90,6 +91,7 @@ export function ProjectMenuButton({ capture, className, help, children }: Projec
   return (
     <>
       <button
+        ref={buttonRef}
         type="button"
         className={className}
         title={help}
@@ -105,7 +107,10 @@ export function ProjectMenuButton({ capture, className, help, children }: Projec
           items={moveToProjectItems(hub, [capture])}
           at={at}
           label={t("inspector.moveToProject")}
-          onClose={() => setAt(null)}
+          onClose={() => {
+            setAt(null);
+            buttonRef.current?.focus({ preventScroll: true });
+          }}
         />
       )}
     </>
