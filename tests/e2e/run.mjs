@@ -450,6 +450,9 @@ async function libraryChecks(page, url) {
       ["gamma.png", "delta.png"].every((name) => existsSync(join(trash, name)) && !existsSync(join(folder, name))),
     );
     await until("their entries are gone", async () => (await page.locator(".preview-capture", { hasText: /gamma|delta/ }).count()) === 0);
+    await until("the recycle is announced", async () =>
+      (await page.locator(".visually-hidden[aria-live=polite]").textContent()) === "2 captures moved to the Recycle Bin",
+    );
   });
 }
 
