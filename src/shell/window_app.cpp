@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kAppOrigin = "app://localhost";
 
 // Runs in the top frame of the app origin only, before the page's own scripts: it stamps every message with
-// the frame token, so a message from a sub-frame or from another page lacks it and is refused.
+// the frame token, so a message from a sub-frame or from another page lacks it and is refused. The handler's
+// script object is only weakly cached by the web view: the window holds it, or a garbage collection would hand the
+// page a fresh, unstamped one and every later call would be refused.
 std::string frame_stamp_script(const std::string& token) {
   return "(function () {\n"
          "  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;\n"
@@ -36,6 +38,7 @@ std::string frame_stamp_script(const std::string& token) {
          "    },\n"
          "    writable: false, configurable: false\n"
          "  });\n"
+         "  Object.defineProperty(window, '__glimbraIpcHandler', { value: handler, writable: false, configurable: false });\n"
          "})();\n";
 }
 
