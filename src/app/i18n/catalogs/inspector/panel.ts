@@ -335,7 +335,7 @@ export const panelCatalog = defineCatalog(
       "inspector.location": "Speicherort",
       "inspector.project": "Projekt",
       "inspector.project.help": "Diese Aufnahme in einen anderen Projektordner verschieben",
-      "inspector.project.none": "Keins",
+      "inspector.project.none": "Kein Projekt",
       "inspector.dimensions": "Abmessungen",
       "inspector.pages": "Seiten",
       "inspector.part": "Teil",
