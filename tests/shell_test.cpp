@@ -173,6 +173,15 @@ TEST_F(ShellTest, SetupRunsFirstWithTheWindowHiddenThenThePageLoadsAndCommandsAr
   EXPECT_EQ(log_.back(), "command ping");
 }
 
+TEST_F(ShellTest, CallsStillArriveAfterThePageCollectedItsGarbage) {
+  start(test_builder());
+  // Plenty of short-lived garbage makes the page's engine collect, full collections included.
+  run_js(view(),
+         "let kept = 0; for (let i = 0; i < 400; i++) kept += new Array(250000).fill(i).length; "
+         "return kept");
+  EXPECT_EQ(invoke("ping", {{"echo", 8}}), (Json{{"ok", true}, {"value", 8}}));
+}
+
 TEST_F(ShellTest, AnUnknownCommandAndAShellCallOutsideThePermissionsAreRefused) {
   start(test_builder());
   EXPECT_EQ(invoke("nope", Json::object()), (Json{{"ok", false}, {"error", "Command nope not found"}}));
