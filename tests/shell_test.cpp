@@ -14,8 +14,8 @@
 #include <map>
 #include <thread>
 
-#include "lib/app.h"
-#include "lib/app_context.h"
+#include "program/app.h"
+#include "program/app_context.h"
 #include "shell/context_menu.h"
 #include "shell/main_loop.h"
 #include "shell/run.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "library/scan_pass.h"
 
 namespace glimbra::library {

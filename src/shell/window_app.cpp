@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "platform/opener.h"
 #include "platform/random.h"
 #include "shell/calls.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "platform/file_calls.h"
 
 namespace glimbra {

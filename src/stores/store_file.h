@@ -10,7 +10,7 @@
 #include <system_error>
 #include <variant>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra {
 

@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "lib/app.h"
+#include "program/app.h"
 #include "settings/settings_file.h"
 
 namespace glimbra::testing {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "lib/app_state.h"
 #include "fake_app.h"
+#include "program/app_state.h"
 #include "program_folders.h"
 
 namespace glimbra::testing {
