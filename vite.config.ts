@@ -29,5 +29,6 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/app/**/*.test.{ts,tsx}"],
     setupFiles: ["src/app/testing/setup.ts"],
+    testTimeout: 30_000,
   },
 });

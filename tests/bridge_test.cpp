@@ -139,9 +139,10 @@ std::string read_file(const fs::path& path) {
 }
 
 TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
-  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close"}) {
-    std::string method =
-        std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
+  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close", "/events/x"}) {
+    std::string text(path);
+    bool post = text.rfind("/ipc", 0) == 0 || text.rfind("/window", 0) == 0 || text.rfind("/events/", 0) == 0;
+    std::string method = post ? "POST" : "GET";
     EXPECT_EQ(request(method, path, "{}", false).status, 403) << path;
     EXPECT_EQ(request(method, path, "{}", true, std::string(token_.size(), 'a')).status, 403) << path;
   }
@@ -185,40 +186,67 @@ class BridgeWithUnreadableStore : public Bridge {
   void prepare(const fs::path& data) override { fs::create_directories(data / "library-metadata.json"); }
 };
 
-TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
-  std::string received;
-  std::atomic<bool> connected = false;
-  std::thread listener([&] {
+// Reads the bridge's event stream on a thread of its own until the first event is in.
+class FirstEvent {
+ public:
+  FirstEvent(const std::string& url, const std::string& token)
+      : thread_([this, url, token] { read(url, token); }) {
+    while (!connected_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~FirstEvent() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The first event as the stream carried it: {"event", "payload"}.
+  Json take() {
+    thread_.join();
+    auto start = received_.find("data: ");
+    if (start == std::string::npos) return Json(received_);
+    return Json::parse(received_.substr(start + 6, received_.find('\n', start) - start - 6), nullptr, false);
+  }
+
+ private:
+  void read(const std::string& url, const std::string& token) {
     CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, (url_ + "/events").c_str());
-    curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token_).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, (url + "/events").c_str());
+    curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token).c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    struct Sink {
-      std::string* text;
-      std::atomic<bool>* connected;
-    } sink{&received, &connected};
     curl_easy_setopt(
         curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-          auto* sink = static_cast<Sink*>(target);
-          sink->text->append(data, size * count);
-          *sink->connected = true;
+          auto* self = static_cast<FirstEvent*>(target);
+          self->received_.append(data, size * count);
+          self->connected_ = true;
           // Stop once the first event is in.
-          return sink->text->find("data: ") != std::string::npos && sink->text->ends_with("\n\n") ? 0 : size * count;
+          bool done = self->received_.find("data: ") != std::string::npos && self->received_.ends_with("\n\n");
+          return done ? 0 : size * count;
         });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     curl_easy_perform(curl);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-  });
-  while (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    connected_ = true;
+  }
+
+  std::string received_;
+  std::atomic<bool> connected_ = false;
+  std::thread thread_;
+};
+
+TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
+  FirstEvent event(url_, token_);
   EXPECT_EQ(ipc("stores_status", Json::object())["value"].size(), 1u);
   fs::remove(root_ / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json");
-  listener.join();
-  auto start = received.find("data: ");
-  ASSERT_NE(start, std::string::npos) << received;
-  std::string line = received.substr(start + 6, received.find('\n', start) - start - 6);
-  EXPECT_EQ(Json::parse(line), (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
+  EXPECT_EQ(event.take(), (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
+}
+
+TEST_F(Bridge, ATestAnnouncesAnEventToThePage) {
+  EXPECT_EQ(Json::parse(request("POST", "/events/Not%20an%20event", "{}").body)["ok"], false);
+  EXPECT_EQ(Json::parse(request("POST", "/events/update-available", "{not json").body)["ok"], false);
+  FirstEvent event(url_, token_);
+  Json status = {{"enabled", true}, {"available", true}, {"version", "9.0.0"}};
+  EXPECT_EQ(Json::parse(request("POST", "/events/update-available", status.dump()).body)["ok"], true);
+  EXPECT_EQ(event.take(), (Json{{"event", "update-available"}, {"payload", status}}));
 }
 
 TEST_F(Bridge, ThumbnailRequestsReachTheThumbnailScheme) {

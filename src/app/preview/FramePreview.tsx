@@ -1,5 +1,5 @@
-// The library frame with placeholder columns. It stands where the start-up phases will route, until the session,
-// the data hub and the library screens exist; it uses only the frame's own pieces.
+// The library frame with placeholder columns. The library phase shows it until the data hub and the library screens
+// exist; it uses the frame's own pieces, and the Settings page for the Settings view.
 import {
   ClockIcon,
   DesktopTowerIcon,
@@ -25,10 +25,14 @@ import {
   viewSubtitle,
   viewTitle,
   type FrameLibrary,
+  type NavigationReport,
   type View,
 } from "../frame";
 import { useI18n } from "../i18n";
 import { BrandLockup, SectionHeader, SidebarRow, SidebarSectionHeader, UtilityBar } from "../pieces";
+import { StatisticsPrompt } from "../privacy";
+import { SettingsPage } from "../settings";
+import { trackEvent } from "../statistics";
 import "./preview.css";
 
 interface Row {
@@ -120,7 +124,14 @@ function PreviewSidebar() {
 }
 
 function PreviewContent() {
-  const { view } = useNavigation();
+  const { view, goBack } = useNavigation();
+  if (view.kind === "settings") {
+    return (
+      <div className="content">
+        <SettingsPage onClose={goBack} />
+      </div>
+    );
+  }
   return (
     <div className="content">
       <UtilityBar />
@@ -153,21 +164,29 @@ function PreviewShell() {
       content={<PreviewContent />}
       inspector={<aside className="preview-inspector" />}
       overlays={
-        notice && (
-          <MessageDialog
-            title={nativeText("Action needed")}
-            message={nativeText("Choose a Glimbra folder first.")}
-            onClose={() => setNotice(false)}
-          />
-        )
+        <>
+          {notice && (
+            <MessageDialog
+              title={nativeText("Action needed")}
+              message={nativeText("Choose a Glimbra folder first.")}
+              onClose={() => setNotice(false)}
+            />
+          )}
+          <StatisticsPrompt />
+        </>
       }
     />
   );
 }
 
+function reportNavigation(report: NavigationReport): void {
+  const { event, ...props } = report;
+  trackEvent({ name: event, props });
+}
+
 export function FramePreview() {
   return (
-    <NavigationProvider>
+    <NavigationProvider onReport={reportNavigation}>
       <PreviewShell />
     </NavigationProvider>
   );

@@ -3,6 +3,8 @@ import type { Catalog } from "../catalog";
 import { contentCatalog } from "./content";
 import { formatCatalog } from "./format";
 import { nativeCatalog } from "./native";
+import { onboardingCatalog } from "./onboarding";
+import { privacyCatalog } from "./privacy";
 import { shellCatalog } from "./shell";
 
 export interface Family {
@@ -15,4 +17,6 @@ export const FAMILIES: readonly Family[] = [
   { prefix: "native.", catalog: nativeCatalog },
   { prefix: "shell.", catalog: shellCatalog },
   { prefix: "content.", catalog: contentCatalog },
+  { prefix: "onboarding.", catalog: onboardingCatalog },
+  { prefix: "privacy.", catalog: privacyCatalog },
 ];
