@@ -104,6 +104,7 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
 
   auto state = std::make_shared<AppState>(open_metadata_store_or_end(*data_folder / "library-metadata.json"),
                                           std::make_shared<CollectionsStore>(*data_folder / "collections.json"));
+  state->hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
   state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
   state->thumbnail_jobs = thumbnails::start_thumbnail_workers();
   state->update = build_update_state(app, *state, updater_configured);

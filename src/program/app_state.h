@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "collections/collections_store.h"
+#include "duplicates/duplicates_state.h"
+#include "duplicates/hash_cache.h"
 #include "ipc/app_handle.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
@@ -31,6 +33,11 @@ struct AppState {
   std::shared_ptr<CollectionsStore> collections_store;
   // The pending update, the installing flag and whether updates are configured.
   std::shared_ptr<UpdateState> update;
+
+  // The content-hash cache and the result of the last duplicate check, each under its own mutex (never held
+  // together), shared with a running "duplicates" thread.
+  std::shared_ptr<duplicates::HashCache> hash_cache;
+  std::shared_ptr<duplicates::DuplicatesState> duplicates = std::make_shared<duplicates::DuplicatesState>();
 
   // The thumbnail cache folder with its remembered size, and the job stack of the running workers.
   std::shared_ptr<thumbnails::ThumbnailState> thumbnail_cache_state;

@@ -12,6 +12,10 @@
 
 namespace glimbra::testing {
 
+// The envelopes that BridgeProcess::ipc answers with.
+inline Json ipc_success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
+inline Json ipc_failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
+
 class BridgeProcess {
  public:
   // Starts `glimbra-pro --test-bridge` with these variables replacing HOME and the XDG_* variables (a
@@ -45,5 +49,9 @@ class BridgeProcess {
   int error_fd_ = -1;
   std::string url_, token_, errors_;
 };
+
+// The envelopes of a command's reply: {"ok": true, "value": ...} and {"ok": false, "error": ...}.
+Json success(Json value);
+Json failure(const std::string& text);
 
 }  // namespace glimbra::testing

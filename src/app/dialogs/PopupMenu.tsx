@@ -200,6 +200,8 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
     event.stopPropagation();
   }
 
+  // When some items carry a tick state, every label starts after the tick's place, so the labels line up.
+  const hasTicks = items.some((item) => !isSeparator(item) && !hasSubmenu(item) && item.checked !== undefined);
   const shown = position ?? at;
   return (
     <>
@@ -240,9 +242,9 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
                 else if (submenu) setSubmenu(null);
               }}
             >
-              {checkable && (
+              {hasTicks && (
                 <span className="menu-check" aria-hidden="true">
-                  {item.checked && <CheckIcon size={12} weight="bold" />}
+                  {checkable && item.checked && <CheckIcon size={12} weight="bold" />}
                 </span>
               )}
               <span className="menu-label">{item.label}</span>
