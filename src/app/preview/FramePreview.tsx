@@ -1,4 +1,4 @@
-// The library frame with placeholder columns. The library phase shows it until the data hub and the library screens
+// The library frame over the data hub with placeholder columns, shown in the library phase until the library screens
 // exist; it uses the frame's own pieces, and the Settings page for the Settings view.
 import {
   ClockIcon,
@@ -11,28 +11,24 @@ import {
   StarIcon,
   type Icon,
 } from "@phosphor-icons/react";
-import { useMemo, useState } from "react";
-import { hasBackEnd, invoke } from "../bridge";
-import { PopupMenu, MessageDialog, type MenuItem, type Point } from "../dialogs";
+import { useState } from "react";
+import { PopupMenu, type MenuItem, type Point } from "../dialogs";
 import {
   AppShell,
-  NO_MODELS,
-  NavigationProvider,
   SMART_SECTIONS,
   sameView,
   smartSectionTitle,
   useNavigation,
   viewSubtitle,
   viewTitle,
-  type FrameLibrary,
-  type NavigationReport,
+  type LibraryModels,
   type View,
 } from "../frame";
 import { useI18n } from "../i18n";
+import { useFrameLibrary } from "../library";
 import { BrandLockup, SectionHeader, SidebarRow, SidebarSectionHeader, UtilityBar } from "../pieces";
 import { StatisticsPrompt } from "../privacy";
 import { SettingsPage } from "../settings";
-import { trackEvent } from "../statistics";
 import "./preview.css";
 
 interface Row {
@@ -123,7 +119,7 @@ function PreviewSidebar() {
   );
 }
 
-function PreviewContent() {
+function PreviewContent({ models }: { models: LibraryModels }) {
   const { view, goBack } = useNavigation();
   if (view.kind === "settings") {
     return (
@@ -135,59 +131,21 @@ function PreviewContent() {
   return (
     <div className="content">
       <UtilityBar />
-      <SectionHeader title={viewTitle(view, NO_MODELS)} subtitle={viewSubtitle(view, NO_MODELS)} />
+      <SectionHeader title={viewTitle(view, models)} subtitle={viewSubtitle(view, models)} />
       <div className="preview-body" />
     </div>
   );
 }
 
-function PreviewShell() {
-  const { nativeText } = useI18n();
-  const [notice, setNotice] = useState(false);
-  const library = useMemo<FrameLibrary>(
-    () => ({
-      models: NO_MODELS,
-      selection: [],
-      rescan: () => {
-        if (hasBackEnd()) invoke("library_rescan").catch(() => {});
-      },
-      beginRename: () => {},
-      beginNewProject: () => setNotice(true),
-      beginNewCollection: () => setNotice(true),
-    }),
-    [],
-  );
+export function FramePreview() {
+  const library = useFrameLibrary();
   return (
     <AppShell
       library={library}
       sidebar={<PreviewSidebar />}
-      content={<PreviewContent />}
+      content={<PreviewContent models={library.models} />}
       inspector={<aside className="preview-inspector" />}
-      overlays={
-        <>
-          {notice && (
-            <MessageDialog
-              title={nativeText("Action needed")}
-              message={nativeText("Choose a Glimbra folder first.")}
-              onClose={() => setNotice(false)}
-            />
-          )}
-          <StatisticsPrompt />
-        </>
-      }
+      overlays={<StatisticsPrompt />}
     />
-  );
-}
-
-function reportNavigation(report: NavigationReport): void {
-  const { event, ...props } = report;
-  trackEvent({ name: event, props });
-}
-
-export function FramePreview() {
-  return (
-    <NavigationProvider onReport={reportNavigation}>
-      <PreviewShell />
-    </NavigationProvider>
   );
 }
