@@ -4,6 +4,7 @@ import { LanguageRoot, setChoice } from "../i18n";
 import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { renderInSession, SessionProbe } from "../testing/renderPage";
 import { LaunchingScreen } from "./LaunchingScreen";
+import { PhaseRouter } from "./PhaseRouter";
 import { useSession, type FolderOptions, type Session } from "./SessionProvider";
 
 vi.mock("../dialogs/folderPicker", () => import("../testing/pickerWithoutFocusReturn"));
@@ -100,6 +101,40 @@ describe("the start", () => {
     expect(await current().detectFolder()).toBeNull();
     act(() => current().retryFolder());
     expect(current().phase.kind).toBe("story");
+  });
+});
+
+describe("the library phase", () => {
+  it("opens the folder's library, and a library gone runs the launch again to the folder-unavailable screen", async () => {
+    const fake = installFakeBridge({
+      launch_state: () => LIBRARY,
+      analytics_track: () => null,
+      metadata_all: () => ({}),
+      project_appearances: () => ({}),
+      collections_all: () => [],
+      rules_all: () => [],
+      rules_failures: () => ({}),
+      stores_status: () => [],
+      library_open: () => null,
+      library_close: () => null,
+      library_snapshot: () => ({ revision: 1, result: null, freeBytes: null, rootPath: "", rootFriendlyPath: "" }),
+      screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
+    });
+    bridge = fake;
+    renderInSession(
+      <>
+        <SessionProbe into={session} />
+        <PhaseRouter />
+      </>,
+    );
+    await screen.findByRole("heading", { level: 1, name: "All Captures" }, { timeout: 10_000 });
+    await waitFor(() => expect(fake.sent("library_open")).toHaveLength(1));
+
+    fake.answer("launch_state", () => ({ ...LIBRARY, folderStatus: "missing" }));
+    act(() => fake.emit("library-unavailable"));
+    await screen.findByRole("heading", { level: 1, name: "Glimbra folder unavailable" }, { timeout: 10_000 });
+    expect(fake.sent("launch_state")).toHaveLength(2);
+    await waitFor(() => expect(fake.sent("library_close")).toHaveLength(1));
   });
 });
 
