@@ -35,15 +35,18 @@ export async function frameChecks(page) {
   });
 
   await check("a dialog opened and closed by keyboard gives the focus back", async () => {
-    const recents = page.getByRole("button", { name: "Recents" });
-    await recents.focus();
-    await page.keyboard.press("Control+Shift+KeyN");
-    const dialog = page.getByRole("alertdialog", { name: "Action needed" });
+    await page.keyboard.press("Control+Comma");
+    const reset = page.getByRole("button", { name: "Reset Onboarding…" });
+    await reset.focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("dialog", { name: "Show onboarding again?" });
     await dialog.waitFor({ timeout: 10_000 });
-    expectEqual(await focusedText(page), "OK", "focus in the dialog");
+    expectEqual(await focusedText(page), "Cancel", "focus in the dialog");
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached", timeout: 10_000 });
-    expectEqual(await focusedText(page), "Recents", "focus after closing");
+    expectEqual(await focusedText(page), "Reset Onboarding…", "focus after closing");
+    await page.keyboard.press("Escape");
+    await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: 10_000 });
   });
 
   await check("a popup menu opened at the window's edge stays 8 px inside it, its submenu too", async () => {

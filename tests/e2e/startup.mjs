@@ -50,12 +50,28 @@ export async function firstStartChecks(page, folders) {
       await route.continue().catch(() => {});
     };
     await page.route("**/ipc/launch_state", hold);
+    // The page notes when the screen and its text first appear: a loaded machine may take longer than 700 ms to
+    // let the test look, but never shows the text sooner.
+    await page.addInitScript(() => {
+      const seen = {};
+      window.__launchingSeen = seen;
+      const observer = new MutationObserver(() => {
+        const screen = document.querySelector(".launching[aria-busy='true']");
+        if (screen && seen.screen === undefined) seen.screen = performance.now();
+        if (screen?.querySelector("[role='status']") && seen.text === undefined) {
+          seen.text = performance.now();
+          observer.disconnect();
+        }
+      });
+      observer.observe(document, { childList: true, subtree: true });
+    });
     try {
       await page.reload();
       await page.locator(".launching[aria-busy='true']").waitFor({ timeout: WAIT_MS });
-      expectEqual(await page.locator(".launching").textContent(), "", "text before 700 ms");
       const opening = page.getByRole("status").filter({ hasText: "Opening your Glimbra folder…" });
       await opening.waitFor({ timeout: WAIT_MS });
+      const seen = await page.evaluate(() => window.__launchingSeen);
+      if (!(seen.text - seen.screen >= 690)) throw new Error(`text ${seen.text - seen.screen} ms after the screen`);
     } finally {
       release();
     }
