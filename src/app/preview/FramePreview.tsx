@@ -1,5 +1,5 @@
-// The library frame with placeholder columns. It stands where the start-up phases will route, until the session,
-// the data hub and the library screens exist; it uses only the frame's own pieces.
+// The library frame with the data hub, the inspector and the capture dialogs, and a plain list of captures in place
+// of the grid. It stands where the start-up phases will route, until the session and the library screens exist.
 import {
   ClockIcon,
   DesktopTowerIcon,
@@ -11,8 +11,9 @@ import {
   StarIcon,
   type Icon,
 } from "@phosphor-icons/react";
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { hasBackEnd, invoke } from "../bridge";
+import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
 import { PopupMenu, MessageDialog, type MenuItem, type Point } from "../dialogs";
 import {
   AppShell,
@@ -28,6 +29,8 @@ import {
   type View,
 } from "../frame";
 import { useI18n } from "../i18n";
+import { InspectorPanel } from "../inspector";
+import { LibraryProvider, clickSelection, useFrameLibrary, useLibrary } from "../library";
 import { BrandLockup, SectionHeader, SidebarRow, SidebarSectionHeader, UtilityBar } from "../pieces";
 import "./preview.css";
 
@@ -119,56 +122,125 @@ function PreviewSidebar() {
   );
 }
 
-function PreviewContent() {
+function PreviewCaptures() {
+  const { allCaptures, selection, setSelection } = useLibrary();
+  const [menu, setMenu] = useState<{ id: string; at: Point } | null>(null);
+  const order = useMemo(() => allCaptures.map((capture) => capture.id), [allCaptures]);
+  return (
+    <ul className="preview-captures">
+      {allCaptures.map((capture) => (
+        <li key={capture.id}>
+          <button
+            type="button"
+            className={selection.ids.has(capture.id) ? "preview-capture is-selected" : "preview-capture"}
+            data-capture-id={capture.id}
+            onClick={(event) =>
+              setSelection(clickSelection(selection, capture.id, order, { shift: event.shiftKey, ctrl: event.ctrlKey }))
+            }
+            onContextMenu={(event) => {
+              event.preventDefault();
+              if (!selection.ids.has(capture.id)) setSelection(clickSelection(selection, capture.id, order, {}));
+              setMenu({ id: capture.id, at: { x: event.clientX, y: event.clientY } });
+            }}
+          >
+            {capture.filename}
+          </button>
+        </li>
+      ))}
+      {menu && <CaptureMenu captureId={menu.id} order={order} at={menu.at} onClose={() => setMenu(null)} />}
+    </ul>
+  );
+}
+
+function PreviewContent({ captures }: { captures?: ReactNode }) {
   const { view } = useNavigation();
   return (
     <div className="content">
       <UtilityBar />
       <SectionHeader title={viewTitle(view, NO_MODELS)} subtitle={viewSubtitle(view, NO_MODELS)} />
-      <div className="preview-body" />
+      <div className="preview-body">{captures}</div>
     </div>
   );
 }
 
-function PreviewShell() {
+interface PreviewShellProps {
+  frame: FrameLibrary;
+  inspector: ReactNode;
+  dialogs?: ReactNode;
+  content: ReactNode;
+}
+
+function PreviewShell({ frame, inspector, dialogs, content }: PreviewShellProps) {
   const { nativeText } = useI18n();
   const [notice, setNotice] = useState(false);
-  const library = useMemo<FrameLibrary>(
-    () => ({
-      models: NO_MODELS,
-      selection: [],
-      rescan: () => {
-        if (hasBackEnd()) invoke("library_rescan").catch(() => {});
-      },
-      beginRename: () => {},
-      beginNewProject: () => setNotice(true),
-      beginNewCollection: () => setNotice(true),
-    }),
-    [],
+  // The project and collection editors are not part of this preview.
+  const library = useMemo(
+    () => ({ ...frame, beginNewProject: () => setNotice(true), beginNewCollection: () => setNotice(true) }),
+    [frame],
   );
   return (
     <AppShell
       library={library}
       sidebar={<PreviewSidebar />}
-      content={<PreviewContent />}
-      inspector={<aside className="preview-inspector" />}
+      content={content}
+      inspector={inspector}
       overlays={
-        notice && (
-          <MessageDialog
-            title={nativeText("Action needed")}
-            message={nativeText("Choose a Glimbra folder first.")}
-            onClose={() => setNotice(false)}
-          />
-        )
+        <>
+          {dialogs}
+          {notice && (
+            <MessageDialog
+              title={nativeText("Action needed")}
+              message={nativeText("Choose a Glimbra folder first.")}
+              onClose={() => setNotice(false)}
+            />
+          )}
+        </>
       }
     />
   );
 }
 
+function LibraryPreview() {
+  const frame = useFrameLibrary();
+  return (
+    <PreviewShell
+      frame={frame}
+      content={<PreviewContent captures={<PreviewCaptures />} />}
+      inspector={<InspectorPanel />}
+      dialogs={<LibraryDialogHost />}
+    />
+  );
+}
+
+const NO_LIBRARY: FrameLibrary = {
+  models: NO_MODELS,
+  selection: [],
+  rescan: () => {},
+  beginRename: () => {},
+  beginNewProject: () => {},
+  beginNewCollection: () => {},
+};
+
 export function FramePreview() {
+  // undefined while the saved Glimbra folder is being read; null when there is none.
+  const [folder, setFolder] = useState<string | null | undefined>(() => (hasBackEnd() ? undefined : null));
+  useEffect(() => {
+    if (!hasBackEnd()) return;
+    invoke<{ settings?: { glimbraFolder?: string | null } }>("launch_state").then(
+      (reply) => setFolder(reply?.settings?.glimbraFolder ?? null),
+      () => setFolder(null),
+    );
+  }, []);
+  if (folder === undefined) return null;
   return (
     <NavigationProvider>
-      <PreviewShell />
+      {folder === null ? (
+        <PreviewShell frame={NO_LIBRARY} content={<PreviewContent />} inspector={<aside className="preview-inspector" />} />
+      ) : (
+        <LibraryProvider key={folder}>
+          <LibraryPreview />
+        </LibraryProvider>
+      )}
     </NavigationProvider>
   );
 }
