@@ -7,6 +7,8 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # The window tests need no accessibility bus; without one the bridge only adds noise and start-up races.
 export NO_AT_BRIDGE := 1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+# WebKit is built without RTTI; see tests/ubsan.supp.
+export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/ubsan.supp:print_stacktrace=1
 
 RELEASE_DIR := build/release
 DEBUG_DIR := build/debug

@@ -139,9 +139,10 @@ std::string read_file(const fs::path& path) {
 }
 
 TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
-  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close"}) {
-    std::string method =
-        std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
+  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close", "/events/x"}) {
+    std::string text(path);
+    bool post = text.rfind("/ipc", 0) == 0 || text.rfind("/window", 0) == 0 || text.rfind("/events/", 0) == 0;
+    std::string method = post ? "POST" : "GET";
     EXPECT_EQ(request(method, path, "{}", false).status, 403) << path;
     EXPECT_EQ(request(method, path, "{}", true, std::string(token_.size(), 'a')).status, 403) << path;
   }
@@ -193,6 +194,18 @@ TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
   const std::vector<Json> received = events.after(0, 1);
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received[0], (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
+}
+
+TEST_F(Bridge, ATestAnnouncesAnEventToThePage) {
+  EXPECT_EQ(Json::parse(request("POST", "/events/Not%20an%20event", "{}").body)["ok"], false);
+  EXPECT_EQ(Json::parse(request("POST", "/events/update-available", "{not json").body)["ok"], false);
+  testing::BridgeEvents events(url_, token_);
+  ASSERT_TRUE(events.connected());
+  Json status = {{"enabled", true}, {"available", true}, {"version", "9.0.0"}};
+  EXPECT_EQ(Json::parse(request("POST", "/events/update-available", status.dump()).body)["ok"], true);
+  const std::vector<Json> received = events.after(0, 1);
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0], (Json{{"event", "update-available"}, {"payload", status}}));
 }
 
 TEST_F(Bridge, ThumbnailRequestsReachTheThumbnailScheme) {

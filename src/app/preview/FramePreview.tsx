@@ -1,5 +1,5 @@
-// The library frame with the data hub, the inspector and the capture dialogs, and a plain list of captures in place
-// of the grid. It stands where the start-up phases will route, until the session and the library screens exist.
+// The library frame over the data hub, shown in the library phase: a plain list of captures in place of the grid,
+// the inspector and the capture dialogs, and the Settings page for the Settings view.
 import {
   ClockIcon,
   DesktopTowerIcon,
@@ -11,27 +11,26 @@ import {
   StarIcon,
   type Icon,
 } from "@phosphor-icons/react";
-import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { hasBackEnd, invoke } from "../bridge";
+import { useMemo, useState } from "react";
 import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
-import { PopupMenu, MessageDialog, type MenuItem, type Point } from "../dialogs";
+import { PopupMenu, type MenuItem, type Point } from "../dialogs";
 import {
   AppShell,
-  NO_MODELS,
-  NavigationProvider,
   SMART_SECTIONS,
   sameView,
   smartSectionTitle,
   useNavigation,
   viewSubtitle,
   viewTitle,
-  type FrameLibrary,
+  type LibraryModels,
   type View,
 } from "../frame";
 import { useI18n } from "../i18n";
 import { InspectorPanel } from "../inspector";
-import { LibraryProvider, clickSelection, useFrameLibrary, useLibrary } from "../library";
+import { clickSelection, useFrameLibrary, useLibrary } from "../library";
 import { BrandLockup, SectionHeader, SidebarRow, SidebarSectionHeader, UtilityBar } from "../pieces";
+import { StatisticsPrompt } from "../privacy";
+import { SettingsPage } from "../settings";
 import "./preview.css";
 
 interface Row {
@@ -152,95 +151,40 @@ function PreviewCaptures() {
   );
 }
 
-function PreviewContent({ captures }: { captures?: ReactNode }) {
-  const { view } = useNavigation();
+function PreviewContent({ models }: { models: LibraryModels }) {
+  const { view, goBack } = useNavigation();
+  if (view.kind === "settings") {
+    return (
+      <div className="content">
+        <SettingsPage onClose={goBack} />
+      </div>
+    );
+  }
   return (
     <div className="content">
       <UtilityBar />
-      <SectionHeader title={viewTitle(view, NO_MODELS)} subtitle={viewSubtitle(view, NO_MODELS)} />
-      <div className="preview-body">{captures}</div>
+      <SectionHeader title={viewTitle(view, models)} subtitle={viewSubtitle(view, models)} />
+      <div className="preview-body">
+        <PreviewCaptures />
+      </div>
     </div>
   );
 }
 
-interface PreviewShellProps {
-  frame: FrameLibrary;
-  inspector: ReactNode;
-  dialogs?: ReactNode;
-  content: ReactNode;
-}
-
-function PreviewShell({ frame, inspector, dialogs, content }: PreviewShellProps) {
-  const { nativeText } = useI18n();
-  const [notice, setNotice] = useState(false);
-  // The project and collection editors are not part of this preview.
-  const library = useMemo(
-    () => ({ ...frame, beginNewProject: () => setNotice(true), beginNewCollection: () => setNotice(true) }),
-    [frame],
-  );
+export function FramePreview() {
+  const library = useFrameLibrary();
   return (
     <AppShell
       library={library}
       sidebar={<PreviewSidebar />}
-      content={content}
-      inspector={inspector}
+      content={<PreviewContent models={library.models} />}
+      inspector={<InspectorPanel />}
       overlays={
         <>
-          {dialogs}
-          {notice && (
-            <MessageDialog
-              title={nativeText("Action needed")}
-              message={nativeText("Choose a Glimbra folder first.")}
-              onClose={() => setNotice(false)}
-            />
-          )}
+          <LibraryDialogHost />
+          <StatisticsPrompt />
         </>
       }
     />
-  );
-}
-
-function LibraryPreview() {
-  const frame = useFrameLibrary();
-  return (
-    <PreviewShell
-      frame={frame}
-      content={<PreviewContent captures={<PreviewCaptures />} />}
-      inspector={<InspectorPanel />}
-      dialogs={<LibraryDialogHost />}
-    />
-  );
-}
-
-const NO_LIBRARY: FrameLibrary = {
-  models: NO_MODELS,
-  selection: [],
-  rescan: () => {},
-  beginRename: () => {},
-  beginNewProject: () => {},
-  beginNewCollection: () => {},
-};
-
-export function FramePreview() {
-  // undefined while the saved Glimbra folder is being read; null when there is none.
-  const [folder, setFolder] = useState<string | null | undefined>(() => (hasBackEnd() ? undefined : null));
-  useEffect(() => {
-    if (!hasBackEnd()) return;
-    invoke<{ settings?: { glimbraFolder?: string | null } }>("launch_state").then(
-      (reply) => setFolder(reply?.settings?.glimbraFolder ?? null),
-      () => setFolder(null),
-    );
-  }, []);
-  if (folder === undefined) return null;
-  return (
-    <NavigationProvider>
-      {folder === null ? (
-        <PreviewShell frame={NO_LIBRARY} content={<PreviewContent />} inspector={<aside className="preview-inspector" />} />
-      ) : (
-        <LibraryProvider key={folder}>
-          <LibraryPreview />
-        </LibraryProvider>
-      )}
-    </NavigationProvider>
   );
 }
