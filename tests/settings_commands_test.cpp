@@ -18,6 +18,7 @@
 #include "settings/settings_commands.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
@@ -308,12 +309,9 @@ TEST_F(SettingsCommands, AnUnchangedFileIsReadOnceAndAnOutsideChangeIsSeen) {
   }
 
   std::atomic<int> reads = 0;
-  platform::FileCalls calls = platform::system_file_calls();
-  calls.open = [&reads, path = settings_path.string()](const char* name, int flags, mode_t mode) {
-    if (path == name) ++reads;
-    return ::open(name, flags, mode);
-  };
-  const platform::ScopedFileCalls scoped(calls);
+  const platform::ScopedFileCalls scoped(
+      glimbra::testing::faulty_file_calls({glimbra::testing::acting(
+          glimbra::testing::FileCall::open, 0, settings_path.string(), [&reads] { ++reads; })}));
   const LaunchHooks launch{hooks.probe, [](std::chrono::milliseconds) {}, {}};
   for (int i = 0; i < 500; ++i) {
     const CommandResult state = launch_state(launch);

@@ -12,6 +12,7 @@
 #include "platform/file_calls.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
@@ -264,12 +265,8 @@ TEST_F(SettingsFile, AFileWhoseTimesAreNotSafelyPastIsReadEveryTime) {
   timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   std::atomic<int> reads = 0;
-  platform::FileCalls calls = platform::system_file_calls();
-  calls.open = [&reads, name = path.string()](const char* opened, int flags, mode_t mode) {
-    if (name == opened) ++reads;
-    return ::open(opened, flags, mode);
-  };
-  const platform::ScopedFileCalls scoped(calls);
+  const platform::ScopedFileCalls scoped(glimbra::testing::faulty_file_calls(
+      {glimbra::testing::acting(glimbra::testing::FileCall::open, 0, path.string(), [&reads] { ++reads; })}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(load_settings(path).settings->glimbra_folder, "/g");
   EXPECT_EQ(reads.load(), 3);
 }

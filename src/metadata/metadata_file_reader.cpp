@@ -72,14 +72,8 @@ Field record_field(const std::string& key) {
   return Field::Other;
 }
 
-class MetadataReader {
+class MetadataReader : public JsonSaxTypes {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
   explicit MetadataReader(std::size_t text_size) : expected_records_(text_size / 128) {}
 
   bool null() { return scalar(Scalar::Null); }
