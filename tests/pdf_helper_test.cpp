@@ -85,7 +85,7 @@ class PdfHelperTest : public ::testing::Test {
   std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), 30s).info; }
 
   testing::TempFolder dir;
-  PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2};
+  PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2, uint64_t(1) << 30};
 };
 
 const PdfInfo kLetter{2, 792, 612};
@@ -189,7 +189,7 @@ TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
 TEST(PdfHelpers, MissingHelperProgram) {
   testing::TempFolder dir;
   testing::write_file(dir.path() / "a.pdf", testing::pdf_file({{612, 792, 0}}));
-  PdfHelperPool pool((dir.path() / "no-such-helper").string(), 2);
+  PdfHelperPool pool((dir.path() / "no-such-helper").string(), 2, uint64_t(1) << 30);
   const auto result = read_pdf_info(pool, (dir.path() / "a.pdf").string(), 5s);
   EXPECT_EQ(result.info, std::nullopt);
   EXPECT_TRUE(result.busy);
