@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -69,6 +70,13 @@ std::string endless_pdf(int depth) {
                     "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   return testing::make_pdf(600, 600, 0, "/F Do", forms, "<< /XObject << /F 5 0 R >> >>");
+}
+
+// One path of `count` small rectangles, filled: poppler holds about 1 KB per rectangle while it fills them.
+std::string many_rectangles_pdf(int count) {
+  std::string content;
+  for (int i = 0; i < count; ++i) content += std::to_string(i % 590) + " " + std::to_string(i / 590 % 590) + " 1 1 re\n";
+  return testing::make_pdf(600, 600, 0, content + "f");
 }
 
 class PdfHelperTest : public ::testing::Test {
@@ -183,6 +191,33 @@ TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
   for (auto& caller : callers) caller.join();
   EXPECT_EQ(wrong, 0);
   EXPECT_LE(helper_children().size(), pool.max_helpers);
+}
+
+TEST_F(PdfHelperTest, HelpersCapTheirAddressSpace) {
+  ASSERT_EQ(letter_info(pool), kLetter);
+  const std::set<pid_t> helpers = helper_children();
+  ASSERT_FALSE(helpers.empty());
+  for (pid_t pid : helpers) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && !line.starts_with("Max address space")) {
+    }
+    EXPECT_THAT(line, ::testing::HasSubstr("1073741824")) << "helper " << pid;
+  }
+}
+
+// Past the helpers' combined memory budget, the helper holding the most is ended and its file gets no result; the
+// next request gets a fresh helper, and with room the same page renders.
+TEST_F(PdfHelperTest, HelpersOverTheirCombinedMemoryAreEnded) {
+  testing::write_file(dir.path() / "many.pdf", many_rectangles_pdf(100000));
+  PdfHelperPool tight{GLIMBRA_PDF_HELPER, 2, uint64_t(48) << 20};
+  EXPECT_FALSE(render_pdf_first_page(tight, file("many.pdf"), 560, 560, 120s).has_value());
+  {
+    std::lock_guard lock(tight.mutex);
+    EXPECT_EQ(tight.ended_over_budget, 1u);
+  }
+  EXPECT_TRUE(render_pdf_first_page(tight, file("red.pdf"), 40, 100, 30s).has_value());
+  EXPECT_TRUE(render_pdf_first_page(pool, file("many.pdf"), 560, 560, 120s).has_value());
 }
 
 // Without a helper program nothing is read, and the scan is told to come back.
