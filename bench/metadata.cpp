@@ -3,6 +3,7 @@
 // the same bytes with one write and one fsync into a fresh file, and the latency of metadata_set calls that change
 // records while a save is under way.
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "metadata/metadata_commands.h"
 #include "metadata/metadata_file.h"
 #include "metadata/metadata_store.h"
+#include "platform/memory_facts.h"
 
 using namespace glimbra;
 using Clock = std::chrono::steady_clock;
@@ -104,6 +106,22 @@ int main() {
   }
   const double plain_parse_ms = median(plain_parses);
   const double load_ms = median(loads);
+
+  // What the loaded records hold against what the plain parse holds, freed memory handed back before each.
+  ::malloc_trim(0);
+  uint64_t before = platform::resident_bytes(::getpid()).value_or(0);
+  uint64_t plain_held = 0, loaded_held = 0;
+  {
+    const nlohmann::json parsed = nlohmann::json::parse(bytes);
+    plain_held = platform::resident_bytes(::getpid()).value_or(0) - before;
+  }
+  ::malloc_trim(0);
+  before = platform::resident_bytes(::getpid()).value_or(0);
+  {
+    const auto loaded = load_metadata_store(path);
+    ::malloc_trim(0);
+    loaded_held = platform::resident_bytes(::getpid()).value_or(0) - before;
+  }
 
   // Laying out every record, as the saver does once when it starts.
   const auto cold_start = Clock::now();
@@ -202,7 +220,10 @@ int main() {
       "serialisation %.2f ms\n",
       load_ms, plain_parse_ms, open_ms, all_ms, plain_dump_ms);
   std::printf("RATIO metadata_load %.3f target <= 3\n", load_ms / plain_parse_ms);
+  std::printf("loaded records hold %.1f MiB, the plain parse %.1f MiB\n", double(loaded_held) / (1 << 20),
+              double(plain_held) / (1 << 20));
   std::printf("RATIO metadata_open %.3f target <= 3\n", open_ms / plain_parse_ms);
+  std::printf("RATIO metadata_load_memory %.3f target <= 1\n", double(loaded_held) / double(plain_held));
   std::printf("RATIO metadata_all %.3f target <= 3\n", all_ms / plain_dump_ms);
   std::printf("RATIO metadata_save %.3f target <= 1.5\n", median(ratios));
   std::printf("RATIO metadata_set_p99_during_save_ms %.4f target < 5\n", p99_ms);

@@ -83,7 +83,7 @@ TEST(DecodeBudget, WaitersAreServedInTurnAndLaterSmallOnesLeaveRoomForEarlierOne
   std::thread a = take("large", 70, large);
   ASSERT_TRUE(eventually([&] { return budget.waiters() == 1; }));
   // The small one would fit beside the first grant, but not beside it and the large one that came earlier.
-  std::thread b = take("small", 30, small);
+  std::thread b = take("small", 40, small);
   ASSERT_TRUE(eventually([&] { return budget.waiters() == 2; }));
   {
     std::lock_guard lock(m);
@@ -91,9 +91,15 @@ TEST(DecodeBudget, WaitersAreServedInTurnAndLaterSmallOnesLeaveRoomForEarlierOne
   }
   first.release();
   a.join();
+  {
+    std::lock_guard lock(m);
+    EXPECT_EQ(order, std::vector<std::string>{"large"});
+  }
+  EXPECT_EQ(budget.waiters(), 1u) << "the small one does not fit beside the large one";
+  large.reset();
   b.join();
   EXPECT_EQ(order, (std::vector<std::string>{"large", "small"}));
-  EXPECT_EQ(budget.peak_held(), 100u);
+  EXPECT_EQ(budget.peak_held(), 70u);
 }
 
 // Each route holds at least the raster it makes and, for a progressive JPEG, the frame's coefficients.

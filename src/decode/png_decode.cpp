@@ -70,42 +70,17 @@ uint32_t expanded_channels(PngReader* r) {
   return colour + (alpha ? 1 : 0);
 }
 
-// Averages the sums of the pending block into one output row and clears them. With alpha, the colour sums are
-// weighted by each pixel's alpha and divided by the block's alpha sum, so transparent pixels lend no colour.
-void emit_row(PngReader* r, uint32_t width, uint32_t s, uint32_t rows_in_block) {
-  const uint32_t c = r->image.channels;
-  const bool alpha = r->image.has_alpha();
-  const uint32_t out_width = r->image.width;
-  const size_t at = r->image.pixels.size();
-  r->image.pixels.resize(at + size_t(out_width) * c);
-  uint8_t* out = r->image.pixels.data() + at;
-  for (uint32_t i = 0; i < out_width; ++i) {
-    uint64_t* sums = &r->sums[size_t(i) * c];
-    const uint64_t d = uint64_t(std::min(s, width - s * i)) * rows_in_block;
+// Averages one row of block sums into `out`: block i covers min(s, W - s * i) columns of `block_rows` rows. With
+// alpha, the colour sums are weighted by each pixel's alpha and divided by the block's alpha sum, so transparent
+// pixels lend no colour.
+void average_blocks(const uint64_t* sums, uint8_t* out, uint32_t blocks, uint32_t c, bool alpha, uint32_t width,
+                    uint32_t s, uint64_t block_rows) {
+  for (uint32_t i = 0; i < blocks; ++i, sums += c, out += c) {
+    const uint64_t d = uint64_t(std::min(s, width - s * i)) * block_rows;
     const uint64_t weight = alpha ? sums[c - 1] : d;
     for (uint32_t ch = 0; ch < c; ++ch) {
       const uint64_t divisor = alpha && ch == c - 1 ? d : weight;
-      out[size_t(i) * c + ch] = divisor == 0 ? 0 : uint8_t((sums[ch] + divisor / 2) / divisor);
-    }
-    std::fill(sums, sums + c, 0);
-  }
-  r->image.height += 1;
-}
-
-void add_row(PngReader* r, uint32_t width, uint32_t s) {
-  const uint32_t c = r->image.channels;
-  const bool alpha = r->image.has_alpha();
-  const uint8_t* in = r->row.data();
-  uint64_t* sums = r->sums.data();
-  for (uint32_t x0 = 0; x0 < width; x0 += s, sums += c) {
-    const uint32_t x1 = std::min(width, x0 + s);
-    for (uint32_t x = x0; x < x1; ++x, in += c) {
-      if (alpha) {
-        for (uint32_t ch = 0; ch + 1 < c; ++ch) sums[ch] += uint64_t(in[ch]) * in[c - 1];
-        sums[c - 1] += in[c - 1];
-      } else {
-        for (uint32_t ch = 0; ch < c; ++ch) sums[ch] += in[ch];
-      }
+      out[ch] = divisor == 0 ? 0 : uint8_t((sums[ch] + divisor / 2) / divisor);
     }
   }
 }
@@ -114,9 +89,14 @@ void add_row(PngReader* r, uint32_t width, uint32_t s) {
 // sums of a grid of s x s blocks that is `grid_width` blocks wide. With alpha the colour sums are weighted by it.
 void add_to_grid(std::vector<uint64_t>& sums, uint32_t grid_width, uint32_t c, bool alpha, uint32_t s, uint32_t y,
                  const uint8_t* row, uint32_t first, uint32_t step, uint32_t count) {
-  uint64_t* grid_row = sums.data() + size_t(y / s) * grid_width * c;
-  for (uint32_t i = 0, x = first; i < count; ++i, x += step, row += c) {
-    uint64_t* block = grid_row + size_t(x / s) * c;
+  uint64_t* block = sums.data() + (size_t(y / s) * grid_width + first / s) * c;
+  uint64_t block_end = (uint64_t(first / s) + 1) * s;  // the first column of the next block; no division per pixel
+  uint64_t x = first;
+  for (uint32_t i = 0; i < count; ++i, x += step, row += c) {
+    while (x >= block_end) {
+      block += c;
+      block_end += s;
+    }
     if (alpha) {
       for (uint32_t ch = 0; ch + 1 < c; ++ch) block[ch] += uint64_t(row[ch]) * row[c - 1];
       block[c - 1] += row[c - 1];
@@ -124,6 +104,17 @@ void add_to_grid(std::vector<uint64_t>& sums, uint32_t grid_width, uint32_t c, b
       for (uint32_t ch = 0; ch < c; ++ch) block[ch] += row[ch];
     }
   }
+}
+
+// Appends the pending block's row of averages to the output and clears the sums.
+void emit_row(PngReader* r, uint32_t width, uint32_t s, uint32_t rows_in_block) {
+  const uint32_t c = r->image.channels;
+  const size_t at = r->image.pixels.size();
+  r->image.pixels.resize(at + size_t(r->image.width) * c);
+  average_blocks(r->sums.data(), r->image.pixels.data() + at, r->image.width, c, r->image.has_alpha(), width, s,
+                 rows_in_block);
+  std::fill(r->sums.begin(), r->sums.end(), 0);
+  r->image.height += 1;
 }
 
 // The top `rows` rows of the image box-reduced by s, read as rows that arrive in any order and whole: for an
@@ -163,16 +154,9 @@ bool reduce_passes(PngReader* r, uint32_t width, uint32_t height, uint32_t s, ui
   if (s == 1) return true;
   r->image.pixels.resize(size_t(grid_width) * grid_height * c);
   for (uint32_t gy = 0; gy < grid_height; ++gy) {
-    const uint64_t block_rows = std::min(s, rows - gy * s);
-    for (uint32_t gx = 0; gx < grid_width; ++gx) {
-      const size_t at = (size_t(gy) * grid_width + gx) * c;
-      const uint64_t d = uint64_t(std::min(s, width - gx * s)) * block_rows;
-      const uint64_t weight = alpha ? r->sums[at + c - 1] : d;
-      for (uint32_t ch = 0; ch < c; ++ch) {
-        const uint64_t divisor = alpha && ch == c - 1 ? d : weight;
-        r->image.pixels[at + ch] = divisor == 0 ? 0 : uint8_t((r->sums[at + ch] + divisor / 2) / divisor);
-      }
-    }
+    const size_t at = size_t(gy) * grid_width * c;
+    average_blocks(r->sums.data() + at, r->image.pixels.data() + at, grid_width, c, alpha, width, s,
+                   std::min(s, rows - gy * s));
   }
   r->image.height = grid_height;
   return true;
@@ -193,7 +177,7 @@ void reduce_rows(PngReader* r, uint32_t width, uint32_t s, uint32_t rows) {
   uint32_t in_block = 0;
   for (uint32_t y = 0; y < rows; ++y) {
     png_read_row(r->png, r->row.data(), nullptr);
-    add_row(r, width, s);
+    add_to_grid(r->sums, r->image.width, c, r->image.has_alpha(), s, 0, r->row.data(), 0, 1, width);
     if (++in_block == s) {
       emit_row(r, width, s, in_block);
       in_block = 0;

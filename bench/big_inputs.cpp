@@ -1,0 +1,236 @@
+// Peak memory of thumbnails for hostile and very large inputs, with the program's own budgets, each case in a fresh
+// process: six interlaced 11585 x 11585 RGBA PNGs in both sizes requested together, and a folder of PDFs that make
+// poppler hold hundreds of megabytes, requested together. The figure is the resident memory of the process and its
+// PDF helpers added up, sampled every few milliseconds, in GB; the cap it is held to is 1.5 GB.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/memory_facts.h"
+#include "support/pdf_bytes.h"
+#include "thumbnails/job_queue.h"
+#include "thumbnails/render.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using glimbra::thumbnails::ThumbnailSize;
+
+constexpr uint32_t kHugeSide = 11585;  // 11585^2 RGBA pixels stay just under the 512 MiB cap of a whole decode
+constexpr int kHugeImages = 6;
+constexpr int kHostilePdfs = 12;
+
+// An interlaced RGBA PNG of flat colour bands, written row by row for each pass so the image is never held.
+bool write_huge_png(const fs::path& path, uint32_t side, unsigned seed) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  std::vector<uint8_t> row(size_t(side) * 4);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < side; ++y) {
+      const uint8_t shade = uint8_t((y / 1024 + seed) * 40);
+      for (uint32_t x = 0; x < side; ++x) {
+        uint8_t* p = &row[size_t(x) * 4];
+        p[0] = shade, p[1] = uint8_t(x / 1024 * 20), p[2] = uint8_t(seed * 30), p[3] = 255;
+      }
+      png_write_row(png, row.data());
+    }
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// One page whose content is a single path of `count` small rectangles, filled (or, `stroked`, one line of `count`
+// segments): poppler holds it whole while it rasterises it.
+std::string heavy_pdf(int count, bool stroked) {
+  std::string content = stroked ? "0 0 m\n" : "";
+  for (int i = 0; i < count; ++i) {
+    if (stroked) {
+      content += std::to_string(i * 7 % 600) + " " + std::to_string(i * 13 % 600) + " l\n";
+    } else {
+      content += std::to_string(i % 590) + " " + std::to_string(i / 590 % 590) + " 1 1 re\n";
+    }
+  }
+  content += stroked ? "S\n" : "f\n";
+  return glimbra::testing::pdf_from_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 4 0 R /Resources << >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  });
+}
+
+// The resident memory of this process and of its children (the PDF helpers), added up.
+uint64_t family_resident_bytes() {
+  uint64_t total = glimbra::platform::resident_bytes(::getpid()).value_or(0);
+  const std::string self = std::to_string(::getpid());
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    char state = 0;
+    long parent = 0;
+    if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+        std::to_string(parent) == self) {
+      total += glimbra::platform::resident_bytes(pid_t(std::stol(name))).value_or(0);
+    }
+  }
+  return total;
+}
+
+// Requests both sizes of every file of `folder` at once from the program's workers, with the program's budgets,
+// and prints the seconds, the thumbnails made and the sampled peak of the process and its helpers.
+int run_requests(const fs::path& folder, const char* format) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::atomic<bool> sampling{true};
+  std::atomic<uint64_t> peak{0};
+  std::thread sampler([&] {
+    while (sampling) {
+      peak = std::max(peak.load(), family_resident_bytes());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  auto state = std::make_shared<glimbra::thumbnails::ThumbnailState>(folder / "Thumbnails");
+  auto queue = glimbra::thumbnails::start_thumbnail_workers(
+      glimbra::thumbnails::thumbnail_worker_count(std::thread::hardware_concurrency()));
+  std::mutex m;
+  std::condition_variable done;
+  size_t left = files.size() * 2;
+  int made = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < files.size(); ++i) {
+    glimbra::thumbnails::ThumbnailSource capture{"c" + std::to_string(i), files[i], format, 1, fs::file_size(files[i]), false};
+    for (ThumbnailSize size : {ThumbnailSize::grid, ThumbnailSize::inspector}) {
+      glimbra::thumbnails::push_thumbnail_job(*queue, [&, capture, size] {
+        auto thumbnail = glimbra::thumbnails::render_thumbnail(*state, capture, folder / "library", size);
+        std::lock_guard lock(m);
+        if (thumbnail) ++made;
+        if (--left == 0) done.notify_one();
+      });
+    }
+  }
+  {
+    std::unique_lock lock(m);
+    done.wait(lock, [&] { return left == 0; });
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  sampling = false;
+  sampler.join();
+  std::printf("%.3f %d %llu\n", seconds, made, static_cast<unsigned long long>(peak.load()));
+  std::fflush(stdout);
+  std::_Exit(0);  // the workers never end
+}
+
+struct Outcome {
+  double seconds = 0;
+  int made = 0;
+  uint64_t peak = 0;
+};
+
+bool run_child(const std::string& self, const char* flag, const fs::path& folder, Outcome& outcome) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  const std::string folder_arg = folder.string();
+  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag), const_cast<char*>(folder_arg.c_str()),
+                  nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  if (rc != 0) {
+    ::close(pipe_fds[0]);
+    return false;
+  }
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  unsigned long long peak = 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         std::sscanf(text.c_str(), "%lf %d %llu", &outcome.seconds, &outcome.made, &peak) == 3 &&
+         (outcome.peak = peak, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--pngs") == 0) return run_requests(argv[2], "png");
+  if (argc == 3 && std::strcmp(argv[1], "--pdfs") == 0) return run_requests(argv[2], "pdf");
+  char pattern[] = "/tmp/glimbra-bench-big-XXXXXX";
+  const fs::path root = ::mkdtemp(pattern);
+  const fs::path pngs = root / "pngs", pdfs = root / "pdfs";
+  fs::create_directories(pngs);
+  fs::create_directories(pdfs);
+  for (int i = 0; i < kHugeImages; ++i) {
+    if (!write_huge_png(pngs / ("huge-" + std::to_string(i) + ".png"), kHugeSide, unsigned(i))) {
+      std::fprintf(stderr, "could not write the PNGs\n");
+      return 1;
+    }
+  }
+  for (int i = 0; i < kHostilePdfs; ++i) {
+    std::ofstream(pdfs / ("heavy-" + std::to_string(i) + ".pdf"), std::ios::binary)
+        << heavy_pdf(i % 3 == 2 ? 400000 : 400000 + i, i % 3 == 2);
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  Outcome png, pdf;
+  const bool ok = run_child(self, "--pngs", pngs, png) && run_child(self, "--pdfs", pdfs, pdf);
+  uint64_t png_bytes = 0;
+  for (const auto& e : fs::directory_iterator(pngs)) png_bytes += e.is_regular_file() ? e.file_size() : 0;
+  fs::remove_all(root);
+  if (!ok) {
+    std::fprintf(stderr, "a case failed\n");
+    return 1;
+  }
+  constexpr double kGB = 1e9;
+  std::printf("six interlaced %u x %u RGBA PNGs (%.0f KB each), both sizes at once: %.1f s, %d of %d thumbnails, "
+              "peak %.2f GB\n",
+              kHugeSide, kHugeSide, double(png_bytes) / kHugeImages / 1e3, png.seconds, png.made, kHugeImages * 2,
+              double(png.peak) / kGB);
+  std::printf("%d PDFs of 400,000 rectangles or line segments, both sizes at once: %.1f s, %d of %d thumbnails, "
+              "peak %.2f GB with the helpers\n",
+              kHostilePdfs, pdf.seconds, pdf.made, kHostilePdfs * 2, double(pdf.peak) / kGB);
+  std::printf("RATIO thumbs_six_huge_pngs_peak_rss_gb %.3f target < 1.5\n", double(png.peak) / kGB);
+  std::printf("RATIO thumbs_hostile_pdfs_peak_rss_gb %.3f target < 1.5\n", double(pdf.peak) / kGB);
+  return 0;
+}
