@@ -2,8 +2,6 @@
 // process: six interlaced 11585 x 11585 RGBA PNGs in both sizes requested together, and a folder of PDFs that make
 // poppler hold hundreds of megabytes, requested together. The figure is the resident memory of the process and its
 // PDF helpers added up, sampled every few milliseconds, in GB; the cap it is held to is 1.5 GB.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +22,9 @@
 
 #include "platform/memory_facts.h"
 #include "support/pdf_bytes.h"
+#include "support/processes.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/render.h"
-
-extern char** environ;
 
 namespace {
 
@@ -93,21 +91,7 @@ std::string heavy_pdf(int count, bool stroked) {
 // The resident memory of this process and of its children (the PDF helpers), added up.
 uint64_t family_resident_bytes() {
   uint64_t total = glimbra::platform::resident_bytes(::getpid()).value_or(0);
-  const std::string self = std::to_string(::getpid());
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    char state = 0;
-    long parent = 0;
-    if (close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
-        std::to_string(parent) == self) {
-      total += glimbra::platform::resident_bytes(pid_t(std::stol(name))).value_or(0);
-    }
-  }
+  for (pid_t child : glimbra::bench::child_processes()) total += glimbra::platform::resident_bytes(child).value_or(0);
   return total;
 }
 
@@ -162,34 +146,12 @@ struct Outcome {
   uint64_t peak = 0;
 };
 
-bool run_child(const std::string& self, const char* flag, const fs::path& folder, Outcome& outcome) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  const std::string folder_arg = folder.string();
-  char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag), const_cast<char*>(folder_arg.c_str()),
-                  nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  if (rc != 0) {
-    ::close(pipe_fds[0]);
-    return false;
-  }
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+bool run_child(const char* flag, const fs::path& folder, Outcome& outcome) {
+  const std::optional<std::string> text = glimbra::bench::run_self({flag, folder.string()});
   unsigned long long peak = 0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-         std::sscanf(text.c_str(), "%lf %d %llu", &outcome.seconds, &outcome.made, &peak) == 3 &&
-         (outcome.peak = peak, true);
+  if (!text || std::sscanf(text->c_str(), "%lf %d %llu", &outcome.seconds, &outcome.made, &peak) != 3) return false;
+  outcome.peak = peak;
+  return true;
 }
 
 }  // namespace
@@ -212,9 +174,8 @@ int main(int argc, char** argv) {
     std::ofstream(pdfs / ("heavy-" + std::to_string(i) + ".pdf"), std::ios::binary)
         << heavy_pdf(i % 3 == 2 ? 400000 : 400000 + i, i % 3 == 2);
   }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   Outcome png, pdf;
-  const bool ok = run_child(self, "--pngs", pngs, png) && run_child(self, "--pdfs", pdfs, pdf);
+  const bool ok = run_child("--pngs", pngs, png) && run_child("--pdfs", pdfs, pdf);
   uint64_t png_bytes = 0;
   for (const auto& e : fs::directory_iterator(pngs)) png_bytes += e.is_regular_file() ? e.file_size() : 0;
   fs::remove_all(root);

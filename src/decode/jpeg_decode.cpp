@@ -128,25 +128,24 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, uint32_t redu
   if (target_width == 0 && !fits_decode_budget(width, height, 4)) return false;
   const uint64_t codec = std::min<uint64_t>(codec_bytes(*cinfo), uint64_t(kMaxCodecMemory));
   const uint64_t turned = orientation_swaps_axes(orientation) ? 2 : 1;
-  if (target_width == 0 && !grant.could_hold(codec + uint64_t(width) * height * 3 * turned)) {
-    target_width = std::max<uint32_t>(1, reduced_width);
-  }
+  const bool whole = target_width == 0 && grant.could_hold(codec + uint64_t(width) * height * 3 * turned);
+  const uint32_t wanted_width = target_width != 0 || whole ? target_width : std::max<uint32_t>(1, reduced_width);
   const uint32_t upright_width = orientation_swaps_axes(orientation) ? height : width;
-  const uint32_t s = target_width == 0 ? 1 : std::max<uint32_t>(1, upright_width / (2 * target_width));
+  const uint32_t s = wanted_width == 0 ? 1 : std::max<uint32_t>(1, upright_width / (2 * wanted_width));
   cinfo->scale_num = 1;
   cinfo->scale_denom = s >= 8 ? 8 : s >= 4 ? 4 : s >= 2 ? 2 : 1;
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : cinfo->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_calc_output_dimensions(cinfo);
   uint32_t planned_rows = cinfo->output_height;
-  if (target_width != 0 && orientation == 1) planned_rows = std::min(planned_rows, crop_rows(cinfo->output_width, ratio));
+  if (wanted_width != 0 && orientation == 1) planned_rows = std::min(planned_rows, crop_rows(cinfo->output_width, ratio));
   // The codec may use no more than its share, so the grant bounds what it allocates as well as the output.
   if (!grant.reserve(codec + uint64_t(cinfo->output_width) * planned_rows * 3 * turned)) return false;
   cinfo->mem->max_memory_to_use = long(codec);
   jpeg_start_decompress(cinfo);
   const uint32_t out_width = cinfo->output_width, out_height = cinfo->output_height;
   uint32_t rows = out_height;
-  if (target_width != 0 && orientation == 1) rows = std::min(rows, crop_rows(out_width, ratio));
+  if (wanted_width != 0 && orientation == 1) rows = std::min(rows, crop_rows(out_width, ratio));
   const uint32_t channels = cmyk ? 3 : cinfo->output_components;
   if (out_width == 0 || rows == 0 || !fits_decode_budget(out_width, rows, channels)) return false;
   r->image.width = out_width;
