@@ -20,6 +20,7 @@
 
 #include <png.h>
 
+#include "decode/pdf_helpers.h"
 #include "platform/memory_facts.h"
 #include "support/pdf_bytes.h"
 #include "support/processes.h"
@@ -118,7 +119,9 @@ int run_requests(const fs::path& folder, const char* format) {
   int made = 0;
   const auto start = std::chrono::steady_clock::now();
   for (size_t i = 0; i < files.size(); ++i) {
-    glimbra::thumbnails::ThumbnailSource capture{"c" + std::to_string(i), files[i], format, 1, fs::file_size(files[i]), false};
+    std::string id = std::to_string(i);
+    id.insert(0, 1, 'c');  // not "c" + ...: GCC 12 warns falsely about that concatenation
+    glimbra::thumbnails::ThumbnailSource capture{id, files[i], format, 1, fs::file_size(files[i]), false};
     for (ThumbnailSize size : {ThumbnailSize::grid, ThumbnailSize::inspector}) {
       glimbra::thumbnails::push_thumbnail_job(*queue, [&, capture, size] {
         auto thumbnail = glimbra::thumbnails::render_thumbnail(*state, capture, folder / "library", size);
@@ -135,7 +138,13 @@ int run_requests(const fs::path& folder, const char* format) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   sampling = false;
   sampler.join();
-  std::printf("%.3f %d %llu\n", seconds, made, static_cast<unsigned long long>(peak.load()));
+  size_t ended = 0;
+  {
+    glimbra::decode::PdfHelperPool& helpers = glimbra::decode::pdf_helpers();
+    std::lock_guard lock(helpers.mutex);
+    ended = helpers.ended_over_budget;
+  }
+  std::printf("%.3f %d %llu %zu\n", seconds, made, static_cast<unsigned long long>(peak.load()), ended);
   std::fflush(stdout);
   std::_Exit(0);  // the workers never end
 }
@@ -144,12 +153,16 @@ struct Outcome {
   double seconds = 0;
   int made = 0;
   uint64_t peak = 0;
+  size_t helpers_ended = 0;  // by the helpers' memory budget
 };
 
 bool run_child(const char* flag, const fs::path& folder, Outcome& outcome) {
   const std::optional<std::string> text = glimbra::bench::run_self({flag, folder.string()});
   unsigned long long peak = 0;
-  if (!text || std::sscanf(text->c_str(), "%lf %d %llu", &outcome.seconds, &outcome.made, &peak) != 3) return false;
+  if (!text ||
+      std::sscanf(text->c_str(), "%lf %d %llu %zu", &outcome.seconds, &outcome.made, &peak, &outcome.helpers_ended) != 4) {
+    return false;
+  }
   outcome.peak = peak;
   return true;
 }
@@ -189,8 +202,8 @@ int main(int argc, char** argv) {
               kHugeSide, kHugeSide, double(png_bytes) / kHugeImages / 1e3, png.seconds, png.made, kHugeImages * 2,
               double(png.peak) / kGB);
   std::printf("%d PDFs of 400,000 rectangles or line segments, both sizes at once: %.1f s, %d of %d thumbnails, "
-              "peak %.2f GB with the helpers\n",
-              kHostilePdfs, pdf.seconds, pdf.made, kHostilePdfs * 2, double(pdf.peak) / kGB);
+              "peak %.2f GB with the helpers, %zu helpers ended over the memory budget\n",
+              kHostilePdfs, pdf.seconds, pdf.made, kHostilePdfs * 2, double(pdf.peak) / kGB, pdf.helpers_ended);
   std::printf("RATIO thumbs_six_huge_pngs_peak_rss_gb %.3f target < 1.5\n", double(png.peak) / kGB);
   std::printf("RATIO thumbs_hostile_pdfs_peak_rss_gb %.3f target < 1.5\n", double(pdf.peak) / kGB);
   return 0;
