@@ -1,6 +1,9 @@
-// Saving 100,000 capture records against writing the same bytes with one write and one fsync into a fresh file,
-// and the latency of metadata_set calls that change records while a save is under way.
+// Loading, listing and saving 100,000 capture records: the load and the start-up against parsing the same bytes
+// with nlohmann's own reader, metadata_all against serialising the same records with it, the save against writing
+// the same bytes with one write and one fsync into a fresh file, and the latency of metadata_set calls that change
+// records while a save is under way.
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "metadata/metadata_commands.h"
 #include "metadata/metadata_file.h"
 #include "metadata/metadata_store.h"
+#include "platform/memory_facts.h"
 
 using namespace glimbra;
 using Clock = std::chrono::steady_clock;
@@ -84,13 +89,76 @@ int main() {
   for (int i = 0; i < 20; ++i) projects.emplace(numbered("p", i), ProjectAppearance{"star", "blue"});
   const std::string bytes = metadata_store_text(captures, projects);
 
+  // Loading the file, as start-up does, against parsing its bytes into a plain nlohmann value.
+  if (write_metadata_store(path, captures, projects)) return 1;
+  std::vector<double> plain_parses;
+  std::vector<double> loads;
+  for (int round = 0; round < 5; ++round) {
+    auto start = Clock::now();
+    const nlohmann::json parsed = nlohmann::json::parse(bytes);
+    plain_parses.push_back(millis(Clock::now() - start));
+    if (parsed.size() != 3) return 1;
+    start = Clock::now();
+    auto loaded = load_metadata_store(path);
+    loads.push_back(millis(Clock::now() - start));
+    const auto* maps = std::get_if<MetadataMaps>(&loaded);
+    if (maps == nullptr || maps->captures.size() != captures.size()) return 1;
+  }
+  const double plain_parse_ms = median(plain_parses);
+  const double load_ms = median(loads);
+
+  // What the loaded records hold against what the plain parse holds, freed memory handed back before each.
+  ::malloc_trim(0);
+  uint64_t before = platform::resident_bytes(::getpid()).value_or(0);
+  uint64_t plain_held = 0, loaded_held = 0;
+  {
+    const nlohmann::json parsed = nlohmann::json::parse(bytes);
+    plain_held = platform::resident_bytes(::getpid()).value_or(0) - before;
+  }
+  ::malloc_trim(0);
+  before = platform::resident_bytes(::getpid()).value_or(0);
+  {
+    const auto loaded = load_metadata_store(path);
+    ::malloc_trim(0);
+    loaded_held = platform::resident_bytes(::getpid()).value_or(0) - before;
+  }
+
   // Laying out every record, as the saver does once when it starts.
   const auto cold_start = Clock::now();
   if (write_metadata_store(path, captures, projects)) return 1;
   const double cold_ms = millis(Clock::now() - cold_start);
 
+  // Start-up: opening the store (the load and the saver thread) until a first command is answered.
+  const auto open_start = Clock::now();
   MetadataStoreHandle handle = open_metadata_store(path);
   MetadataStore& store = *handle.store;
+  if (!metadata_get(store, capture_id(3)).isFavorite) return 1;
+  const double open_ms = millis(Clock::now() - open_start);
+
+  // metadata_all against laying out the same records as a plain nlohmann object and dumping it.
+  std::vector<double> plain_dumps;
+  std::vector<double> alls;
+  for (int round = 0; round < 5; ++round) {
+    auto start = Clock::now();
+    nlohmann::json plain = nlohmann::json::object();
+    for (const auto& [id, record] : captures) {
+      nlohmann::json fields = {{"isFavorite", record.isFavorite}, {"tags", record.tags}, {"notes", record.notes},
+                               {"sourceURL", record.sourceURL}, {"viewport", record.viewport}};
+      if (record.kind) fields["kind"] = serialize_capture_kind(*record.kind);
+      if (record.lastViewedAt) fields["lastViewedAt"] = *record.lastViewedAt;
+      if (!record.appliedRuleIDs.empty()) fields["appliedRuleIDs"] = record.appliedRuleIDs;
+      plain[id] = std::move(fields);
+    }
+    const std::string plain_text = plain.dump();
+    plain_dumps.push_back(millis(Clock::now() - start));
+    start = Clock::now();
+    const CommandResult all = metadata_all(store);
+    const std::string reply = all.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    alls.push_back(millis(Clock::now() - start));
+    if (reply.size() < plain_text.size() / 2) return 1;
+  }
+  const double plain_dump_ms = median(plain_dumps);
+  const double all_ms = median(alls);
 
   // Paired, alternating rounds of a save after one change (the work of every save: lay out what changed, write,
   // fsync, rename) and the reference write.
@@ -147,6 +215,16 @@ int main() {
       "max %.3f ms\n",
       static_cast<double>(bytes.size()) / (1 << 20), median(references), median(saves), kRounds, cold_ms,
       latencies.size(), p99_ms, latencies.empty() ? 0 : latencies.back());
+  std::printf(
+      "load %.2f ms, plain parse %.2f ms, open until the first answer %.2f ms; metadata_all %.2f ms, plain "
+      "serialisation %.2f ms\n",
+      load_ms, plain_parse_ms, open_ms, all_ms, plain_dump_ms);
+  std::printf("RATIO metadata_load %.3f target <= 3\n", load_ms / plain_parse_ms);
+  std::printf("loaded records hold %.1f MiB, the plain parse %.1f MiB\n", double(loaded_held) / (1 << 20),
+              double(plain_held) / (1 << 20));
+  std::printf("RATIO metadata_open %.3f target <= 3\n", open_ms / plain_parse_ms);
+  std::printf("RATIO metadata_load_memory %.3f target <= 1\n", double(loaded_held) / double(plain_held));
+  std::printf("RATIO metadata_all %.3f target <= 3\n", all_ms / plain_dump_ms);
   std::printf("RATIO metadata_save %.3f target <= 1.5\n", median(ratios));
   std::printf("RATIO metadata_set_p99_during_save_ms %.4f target < 5\n", p99_ms);
   fs::remove_all(folder);

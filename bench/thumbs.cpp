@@ -1,9 +1,7 @@
 // Thumbnails of a mixed corpus of 200 captures in both sizes: our workers against libvips' vips_thumbnail (what
 // vipsthumbnail runs), each side in its own fresh process, with the same number of parallel single-threaded jobs,
 // in paired rounds that alternate which side goes first. Our memory counts the PDF helper processes too.
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,10 +24,9 @@
 
 #include "decode/resize.h"
 #include "support/pdf_bytes.h"
+#include "support/processes.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/render.h"
-
-extern char** environ;
 
 namespace {
 
@@ -164,20 +162,8 @@ long status_field_kib(const fs::path& status, const char* key) {
 // so this never counts less than they held together.
 long helpers_peak_kib() {
   long total = 0;
-  const std::string self = std::to_string(::getpid());
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && std::to_string(parent) == self) {
-      total += status_field_kib(e.path() / "status", "VmHWM:");
-    }
+  for (pid_t child : glimbra::bench::child_processes()) {
+    total += status_field_kib(fs::path("/proc") / std::to_string(child) / "status", "VmHWM:");
   }
   return total;
 }
@@ -291,37 +277,14 @@ double median(std::vector<double> v) {
 }
 
 // Runs one side in a fresh process; its peak resident memory is the child's own ru_maxrss.
-bool run_side(const char* self, const char* flag, const fs::path& corpus, const fs::path& out, Side& side) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  const std::string corpus_arg = corpus.string(), out_arg = out.string();
-  char* args[] = {const_cast<char*>(self), const_cast<char*>(flag), const_cast<char*>(corpus_arg.c_str()),
-                  const_cast<char*>(out_arg.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  if (rc != 0) {
-    ::close(pipe_fds[0]);
-    return false;
-  }
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
+bool run_side(const char* flag, const fs::path& corpus, const fs::path& out, Side& side) {
   rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  const std::optional<std::string> text = glimbra::bench::run_self({flag, corpus.string(), out.string()}, &usage);
   double seconds = 0;
   unsigned long long bytes = 0;
   int failed = 0;
   long helpers_kib = 0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text.c_str(), "%lf %llu %d %ld", &seconds, &bytes, &failed, &helpers_kib) != 4) {
+  if (!text || std::sscanf(text->c_str(), "%lf %llu %d %ld", &seconds, &bytes, &failed, &helpers_kib) != 4) {
     return false;
   }
   side.seconds = seconds;
@@ -344,15 +307,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not make the corpus\n");
     return 1;
   }
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   constexpr int kRounds = 5;
   std::vector<double> times, memories, outputs;
   Side ours, vips;
   bool ok = true;
   for (int round = 0; round < kRounds && ok; ++round) {
     const std::string r = std::to_string(round);
-    const auto run_ours = [&] { return run_side(self.c_str(), "--ours", corpus, root / ("ours-" + r), ours); };
-    const auto run_vips = [&] { return run_side(self.c_str(), "--vips", corpus, root / ("vips-" + r), vips); };
+    const auto run_ours = [&] { return run_side("--ours", corpus, root / ("ours-" + r), ours); };
+    const auto run_vips = [&] { return run_side("--vips", corpus, root / ("vips-" + r), vips); };
     ok = round % 2 == 0 ? run_vips() && run_ours() : run_ours() && run_vips();
     times.push_back(ours.seconds / vips.seconds);
     memories.push_back(double(ours.peak_kib) / double(vips.peak_kib));

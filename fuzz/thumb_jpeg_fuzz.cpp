@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::FILE* f = ::fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (f == nullptr) return 0;
-  auto image = decode::decode_jpeg_scaled(f, 560, 1.0);
-  if (!image && std::fseek(f, 0, SEEK_SET) == 0) image = decode::decode_jpeg_full(f);
+  static decode::DecodeBudget budget(decode::machine_memory_budget());
+  decode::DecodeGrant grant(budget);
+  auto image = decode::decode_jpeg_scaled(f, 560, 1.0, grant);
+  if (!image && std::fseek(f, 0, SEEK_SET) == 0) image = decode::decode_jpeg_full(f, 560, 1.0, grant);
   std::fclose(f);
   if (image) thumbnails::finish_thumbnail(std::move(*image), thumbnails::ThumbnailSize::grid);
   return 0;

@@ -74,6 +74,8 @@ TEST(CaptureMetadataRecord, NormalizeTags) {
       {{"STRASSE", "stra\u00DFe"}, {"STRASSE", "stra\u00DFe"}},   // lower-casing is not case folding
       {{"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"}, {"\u039F\u0394\u039F\u03A3"}},  // final sigma
       {{"a\u200Bb", "a b"}, {"a\u200Bb", "a b"}},                 // ZERO WIDTH SPACE is not White_Space
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "A", " j\u00A0"}, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+      {{"\u00A0solo "}, {"solo"}},
   };
   for (const auto& c : cases) {
     CaptureMetadata record;
@@ -152,6 +154,26 @@ TEST_F(MetadataFile, LoaderTable) {
       {"repeated key keeps the last", R"({"captures":{"a":{"notes":"x"},"a":{"notes":"y"}}})",
        R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"y","sourceURL":"","viewport":""}},"projects":{}})",
        false},
+      {"a later bad entry replaces a good one", R"({"captures":{"a":{"notes":"x"},"a":{"notes":null},"b":{"notes":"y"},"b":7}})",
+       empty, false},
+      {"repeated field keeps its last value",
+       R"({"captures":{"a":{"isFavorite":"yes","isFavorite":true},"b":{"notes":"n","notes":null},"c":{"tags":["x",1],"tags":["y"]},
+           "d":{"kind":"mobile","kind":[1],"lastViewedAt":1.5,"lastViewedAt":null,"viewport":"v"}}})",
+       R"({"captures":{"a":{"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":""},"c":{"isFavorite":false,"tags":["y"],"notes":"","sourceURL":"","viewport":""},"d":{"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"v"}},"projects":{}})",
+       false},
+      {"repeated captures keeps the last", R"({"captures":{"a":{"notes":"x"}},"captures":{"b":{"notes":"y"}}})",
+       R"({"captures":{"b":{"isFavorite":false,"tags":[],"notes":"y","sourceURL":"","viewport":""}},"projects":{}})", false},
+      {"captures replaced by a list", R"({"captures":{"a":{"notes":"x"}},"captures":[]})", empty, true},
+      {"other keys are read, not kept",
+       R"({"v":{"deep":[1,{"captures":[]}]},"captures":{"a":{"other":{"notes":5},"notes":"n","kind":{"k":"mobile"}}},"projects":{"p":{"icon":"star","color":"blue","x":{"icon":1}}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"n","sourceURL":"","viewport":""}},"projects":{"p":{"icon":"star","color":"blue"}}})",
+       false},
+      {"127 levels", "{\"x\":" + std::string(126, '[') + std::string(126, ']') + ",\"captures\":{}}", empty, false},
+      {"128 levels", "{\"x\":" + std::string(127, '[') + std::string(127, ']') + ",\"captures\":{}}", empty, true},
+      {"not UTF-8", "{\"captures\":{\"a\":{\"notes\":\"\xFF\"}}}", empty, true},
+      {"repeated look keeps the last",
+       R"({"captures":{},"projects":{"p":{"icon":"star","color":"blue"},"p":{"icon":"star"},"q":{"icon":1,"icon":"book","color":"blue"}}})",
+       R"({"captures":{},"projects":{"q":{"icon":"book","color":"blue"}}})", false},
       {"projects a list", R"({"captures":{},"projects":[]})", empty, false},
       {"project looks",
        R"({"captures":{},"projects":{"p1":{"icon":"Star","color":"red"},"p2":{"icon":"star"},

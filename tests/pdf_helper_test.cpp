@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,6 +73,13 @@ std::string endless_pdf(int depth) {
   return testing::make_pdf(600, 600, 0, "/F Do", forms, "<< /XObject << /F 5 0 R >> >>");
 }
 
+// One path of `count` small rectangles, filled: poppler holds about 1 KB per rectangle while it fills them.
+std::string many_rectangles_pdf(int count) {
+  std::string content;
+  for (int i = 0; i < count; ++i) content += std::to_string(i % 590) + " " + std::to_string(i / 590 % 590) + " 1 1 re\n";
+  return testing::make_pdf(600, 600, 0, content + "f");
+}
+
 class PdfHelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +94,7 @@ class PdfHelperTest : public ::testing::Test {
   std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), testing::kPatience).info; }
 
   testing::TempFolder dir;
-  PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2};
+  PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2, uint64_t(1) << 30};
 };
 
 const PdfInfo kLetter{2, 792, 612};
@@ -211,7 +219,7 @@ TEST_F(PdfHelperTest, HelperKilledWhileIdleNeverCostsARequest) {
 TEST_F(PdfHelperTest, LostHelperWithoutAReplacementLeavesTheFileForLater) {
   const fs::path program = dir.path() / "glimbra-pdf-helper";
   fs::create_symlink(GLIMBRA_PDF_HELPER, program);
-  PdfHelperPool own(program.string(), 1);
+  PdfHelperPool own(program.string(), 1, uint64_t(1) << 30);
   ASSERT_EQ(letter_info(own), kLetter);
   fs::remove(program);
   {
@@ -244,11 +252,38 @@ TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
   EXPECT_LE(helper_children().size(), pool.max_helpers);
 }
 
+TEST_F(PdfHelperTest, HelpersCapTheirAddressSpace) {
+  ASSERT_EQ(letter_info(pool), kLetter);
+  const std::set<pid_t> helpers = helper_children();
+  ASSERT_FALSE(helpers.empty());
+  for (pid_t pid : helpers) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && !line.starts_with("Max address space")) {
+    }
+    EXPECT_THAT(line, ::testing::HasSubstr("1073741824")) << "helper " << pid;
+  }
+}
+
+// Past the helpers' combined memory budget, the helper holding the most is ended and its file gets no result; the
+// next request gets a fresh helper, and with room the same page renders.
+TEST_F(PdfHelperTest, HelpersOverTheirCombinedMemoryAreEnded) {
+  testing::write_file(dir.path() / "many.pdf", many_rectangles_pdf(100000));
+  PdfHelperPool tight{GLIMBRA_PDF_HELPER, 2, uint64_t(48) << 20};
+  EXPECT_FALSE(render_pdf_first_page(tight, file("many.pdf"), 560, 560, 120s).has_value());
+  {
+    std::lock_guard lock(tight.mutex);
+    EXPECT_EQ(tight.ended_over_budget, 1u);
+  }
+  EXPECT_TRUE(render_pdf_first_page(tight, file("red.pdf"), 40, 100, 30s).has_value());
+  EXPECT_TRUE(render_pdf_first_page(pool, file("many.pdf"), 560, 560, 120s).has_value());
+}
+
 // Without a helper program nothing is read, and the scan is told to come back.
 TEST(PdfHelpers, MissingHelperProgram) {
   testing::TempFolder dir;
   testing::write_file(dir.path() / "a.pdf", testing::pdf_file({{612, 792, 0}}));
-  PdfHelperPool pool((dir.path() / "no-such-helper").string(), 2);
+  PdfHelperPool pool((dir.path() / "no-such-helper").string(), 2, uint64_t(1) << 30);
   const auto result = read_pdf_info(pool, (dir.path() / "a.pdf").string(), 5s);
   EXPECT_EQ(result.info, std::nullopt);
   EXPECT_TRUE(result.busy);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
+#include "settings/launch_commands.h"
 #include "settings/settings_commands.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
@@ -286,4 +291,53 @@ TEST_F(SettingsCommands, FolderStatusAndFriendlyPath) {
   EXPECT_EQ(friendly_path((home / "Pictures").string()).value, "Pictures");
   EXPECT_EQ(friendly_path("/srv/x").value, "/srv/x");
   EXPECT_EQ(serialize_folder_info(std::nullopt), Json(nullptr));
+}
+
+TEST_F(SettingsCommands, AnUnchangedFileIsReadOnceAndAnOutsideChangeIsSeen) {
+  Settings settings;
+  settings.glimbra_folder = "/srv/glimbra-one";
+  settings.product_onboarding_seen = true;
+  settings.folder_setup_completed = true;
+  settings.appearance = Appearance::Dark;
+  save(settings);
+  // A file written a moment ago may be written again within the same tick of the file clock, unseen by
+  // its stamp, so it is read every time until its times are safely in the past.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!platform::stamp_is_settled(*platform::stamp_of_path(settings_path), platform::wall_clock_ns())) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  std::atomic<int> reads = 0;
+  const platform::ScopedFileCalls scoped(
+      glimbra::testing::faulty_file_calls({glimbra::testing::acting(
+          glimbra::testing::FileCall::open, 0, settings_path.string(), [&reads] { ++reads; })}));
+  const LaunchHooks launch{hooks.probe, [](std::chrono::milliseconds) {}, {}};
+  for (int i = 0; i < 500; ++i) {
+    const CommandResult state = launch_state(launch);
+    ASSERT_TRUE(state.ok) << state.error;
+    ASSERT_EQ(state.value["settings"]["glimbraFolder"], "/srv/glimbra-one");
+    ASSERT_TRUE(set_appearance(hooks, Appearance::Dark).ok);
+  }
+  EXPECT_EQ(reads.load(), 1);
+  EXPECT_TRUE(appearance_events.empty());
+
+  // Another program rewrites the file in place to the same size and puts its modification time back:
+  // only the status-change time tells.
+  struct stat before {};
+  ASSERT_EQ(::stat(settings_path.c_str(), &before), 0);
+  std::string text = read_file(settings_path);
+  text.replace(text.find("glimbra-one"), 11, "glimbra-two");
+  {
+    const int fd = ::open(settings_path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+  }
+  const CommandResult state = launch_state(launch);
+  ASSERT_TRUE(state.ok) << state.error;
+  EXPECT_EQ(state.value["settings"]["glimbraFolder"], "/srv/glimbra-two");
+  EXPECT_EQ(reads.load(), 2);
 }

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +12,7 @@
 #include "platform/file_calls.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
@@ -222,4 +227,46 @@ TEST_F(SettingsFile, LivesInTheConfigFolder) {
   glimbra::testing::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
   glimbra::testing::ScopedEnv home("HOME", (root / "home").string());
   EXPECT_EQ(settings_file_path(), root / "home/.config/com.glimapp.GlimbraPro/settings.json");
+}
+
+TEST_F(SettingsFile, FilesAboveOneMebibyteAreSetAsideAsUnopenable) {
+  struct Case {
+    std::size_t size;
+    bool reads;
+  };
+  const std::vector<Case> cases = {{kMaxSettingsBytes, true}, {kMaxSettingsBytes + 1, false}};
+  for (const auto& c : cases) {
+    const fs::path folder = root / std::to_string(c.size);
+    fs::create_directories(folder);
+    const fs::path path = folder / "settings.json";
+    const std::string head = "{\"glimbraFolder\":\"/g\",\"pad\":\"";
+    const std::string text = head + std::string(c.size - head.size() - 2, 'x') + "\"}";
+    write_file(path, text);
+    const SettingsRead read = load_settings(path);
+    if (c.reads) {
+      ASSERT_TRUE(read.settings.has_value()) << c.size;
+      EXPECT_EQ(read.settings->glimbra_folder, "/g");
+      EXPECT_TRUE(fs::exists(path));
+      continue;
+    }
+    EXPECT_FALSE(read.settings.has_value());
+    EXPECT_EQ(read.problem_text, read_problem_text(kSettingsNoun, StoreProblem::OpenFailed));
+    const auto kept = set_aside_files(folder);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(kept[0]), text);  // nothing lost
+    EXPECT_EQ(load_settings(path).settings, Settings{});
+  }
+}
+
+TEST_F(SettingsFile, AFileWhoseTimesAreNotSafelyPastIsReadEveryTime) {
+  const fs::path path = root / "settings.json";
+  write_file(path, "{\"glimbraFolder\":\"/g\"}");
+  // A modification time ahead of the clock: a later write could carry the same time.
+  timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  std::atomic<int> reads = 0;
+  const platform::ScopedFileCalls scoped(glimbra::testing::faulty_file_calls(
+      {glimbra::testing::acting(glimbra::testing::FileCall::open, 0, path.string(), [&reads] { ++reads; })}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(load_settings(path).settings->glimbra_folder, "/g");
+  EXPECT_EQ(reads.load(), 3);
 }

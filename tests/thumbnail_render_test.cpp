@@ -36,10 +36,23 @@ struct Pixel {
   int r, g, b, a;  // a < 0: not checked
 };
 
+// A budget that every fixture here fits in whole.
+decode::DecodeBudget& roomy_budget() {
+  static decode::DecodeBudget budget(uint64_t(1) << 30);
+  return budget;
+}
+
+// The capture decoded by its route, with a grant of the roomy budget.
+std::optional<Image> decode_with_room(const ThumbnailSource& capture, ThumbnailSize size) {
+  decode::DecodeGrant grant(roomy_budget());
+  return decode_capture(capture, size, grant);
+}
+
 // Decodes encoded bytes from memory with our own whole-image decoder.
 Image decode_bytes(const std::string& bytes) {
   std::FILE* f = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-  auto image = decode::decode_full_image(f);
+  decode::DecodeGrant grant(roomy_budget());
+  auto image = decode::decode_full_image(f, 560, 1.0, grant);
   std::fclose(f);
   if (!image) ADD_FAILURE() << "output does not decode";
   return image ? *image : Image{};
@@ -162,7 +175,7 @@ TEST(ThumbnailRender, FixtureTable) {
     const fs::path path = dir.path() / c.file_name;
     testing::write_file(path, c.bytes());
     ThumbnailSource capture{"id", path, c.format, 1, 1, false};
-    auto decoded = decode_capture(capture, c.size);
+    auto decoded = decode_with_room(capture, c.size);
     ASSERT_TRUE(decoded.has_value());
     auto thumbnail = finish_thumbnail(std::move(*decoded), c.size);
     ASSERT_TRUE(thumbnail.has_value());
@@ -190,7 +203,7 @@ TEST(ThumbnailRender, SixteenBitTransparencyIsEncodedAsSixteenBitPng) {
   TempFolder dir;
   const fs::path path = dir.path() / "deep.png";
   testing::write_file(path, make_png(painted_image(8, 8, 4, 16, [](uint32_t, uint32_t, uint16_t* s) { s[0] = s[1] = s[2] = 1000, s[3] = 30000; }), {true, 0}));
-  auto thumbnail = finish_thumbnail(*decode_capture({"id", path, "png", 1, 1, false}, ThumbnailSize::grid), ThumbnailSize::grid);
+  auto thumbnail = finish_thumbnail(*decode_with_room({"id", path, "png", 1, 1, false}, ThumbnailSize::grid), ThumbnailSize::grid);
   ASSERT_TRUE(thumbnail.has_value());
   ASSERT_GT(thumbnail->bytes.size(), 26u);
   EXPECT_EQ(uint8_t(thumbnail->bytes[24]), 16) << "IHDR bit depth";
@@ -256,7 +269,7 @@ TEST(ThumbnailRender, TransparentCornersNeverTurnGrey) {
     });
     const fs::path path = dir.path() / (std::to_string(c.width) + ".png");
     testing::write_file(path, make_png(source, {c.interlaced, 0}));
-    auto decoded = decode_capture({"id", path, "png", 1, 1, false}, c.size);
+    auto decoded = decode_with_room({"id", path, "png", 1, 1, false}, c.size);
     ASSERT_TRUE(decoded.has_value());
     auto thumbnail = finish_thumbnail(std::move(*decoded), c.size);
     ASSERT_TRUE(thumbnail.has_value());
@@ -327,7 +340,7 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir.path() / c.file_name;
     testing::write_file(path, c.bytes);
-    EXPECT_FALSE(decode_capture({"id", path, c.format, 1, 1, false}, ThumbnailSize::grid).has_value());
+    EXPECT_FALSE(decode_with_room({"id", path, c.format, 1, 1, false}, ThumbnailSize::grid).has_value());
   }
 }
 
@@ -353,7 +366,7 @@ TEST(ThumbnailRender, PngSuite) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".png") continue;
     SCOPED_TRACE(name);
-    auto image = decode_capture({"id", entry.path(), "png", 1, 1, false}, ThumbnailSize::grid);
+    auto image = decode_with_room({"id", entry.path(), "png", 1, 1, false}, ThumbnailSize::grid);
     if (name[0] == 'x') {
       ++broken;
       EXPECT_FALSE(image.has_value());

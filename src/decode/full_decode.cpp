@@ -7,14 +7,14 @@
 
 namespace glimbra::decode {
 
-std::optional<Image> decode_full_image(std::FILE* file) {
+std::optional<Image> decode_full_image(std::FILE* file, uint32_t target_width, double ratio, DecodeGrant& grant) {
   unsigned char head[8] = {};
   if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
   const size_t got = std::fread(head, 1, sizeof head, file);
   if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (got == 8 && std::memcmp(head, kPng, 8) == 0) return decode_png_full(file);
-  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return decode_jpeg_full(file);
+  if (got == 8 && std::memcmp(head, kPng, 8) == 0) return decode_png_full(file, target_width, ratio, grant);
+  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return decode_jpeg_full(file, target_width, ratio, grant);
   return std::nullopt;
 }
 

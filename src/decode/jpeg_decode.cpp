@@ -9,6 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "decode/decode_budget.h"
 #include "decode/orientation.h"
 #include "decode/resize.h"
 
@@ -96,8 +97,21 @@ boolean read_app1(j_decompress_ptr cinfo) {
 
 uint8_t mul255(uint32_t a, uint32_t b) { return uint8_t((a * b + 127) / 255); }
 
-// target_width 0 asks for the whole image at full size.
-bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, double ratio, int& orientation) {
+// What libjpeg holds while it decodes: a few rows of samples for each component, and for a progressive file, or
+// one whose first scan lacks components, the coefficients of the whole frame, whatever the output's scale.
+uint64_t codec_bytes(const jpeg_decompress_struct& cinfo) {
+  const uint64_t components = uint64_t(std::max(cinfo.num_components, 1));
+  uint64_t bytes = (uint64_t(8) << 20) + uint64_t(cinfo.image_width) * components * 64;
+  if (cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components) {
+    bytes += (uint64_t(cinfo.image_width) + 15) * (uint64_t(cinfo.image_height) + 15) * components * 2;
+  }
+  return bytes;
+}
+
+// target_width 0 asks for the whole image at full size, unless that alone would pass the budget: then it is
+// decoded as for `reduced_width`.
+bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, uint32_t reduced_width, double ratio,
+            DecodeGrant& grant, int& orientation) {
   if (setjmp(r->jump)) return false;
   jpeg_decompress_struct* cinfo = &r->cinfo;
   cinfo->client_data = r;
@@ -112,16 +126,26 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, double ratio,
   const uint32_t width = cinfo->image_width, height = cinfo->image_height;
   if (width == 0 || height == 0 || uint64_t(width) * height > kMaxSourcePixels) return false;
   if (target_width == 0 && !fits_decode_budget(width, height, 4)) return false;
+  const uint64_t codec = std::min<uint64_t>(codec_bytes(*cinfo), uint64_t(kMaxCodecMemory));
+  const uint64_t turned = orientation_swaps_axes(orientation) ? 2 : 1;
+  const bool whole = target_width == 0 && grant.could_hold(codec + uint64_t(width) * height * 3 * turned);
+  const uint32_t wanted_width = target_width != 0 || whole ? target_width : std::max<uint32_t>(1, reduced_width);
   const uint32_t upright_width = orientation_swaps_axes(orientation) ? height : width;
-  const uint32_t s = target_width == 0 ? 1 : std::max<uint32_t>(1, upright_width / (2 * target_width));
+  const uint32_t s = wanted_width == 0 ? 1 : std::max<uint32_t>(1, upright_width / (2 * wanted_width));
   cinfo->scale_num = 1;
   cinfo->scale_denom = s >= 8 ? 8 : s >= 4 ? 4 : s >= 2 ? 2 : 1;
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : cinfo->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_calc_output_dimensions(cinfo);
+  uint32_t planned_rows = cinfo->output_height;
+  if (wanted_width != 0 && orientation == 1) planned_rows = std::min(planned_rows, crop_rows(cinfo->output_width, ratio));
+  // The codec may use no more than its share, so the grant bounds what it allocates as well as the output.
+  if (!grant.reserve(codec + uint64_t(cinfo->output_width) * planned_rows * 3 * turned)) return false;
+  cinfo->mem->max_memory_to_use = long(codec);
   jpeg_start_decompress(cinfo);
   const uint32_t out_width = cinfo->output_width, out_height = cinfo->output_height;
   uint32_t rows = out_height;
-  if (target_width != 0 && orientation == 1) rows = std::min(rows, crop_rows(out_width, ratio));
+  if (wanted_width != 0 && orientation == 1) rows = std::min(rows, crop_rows(out_width, ratio));
   const uint32_t channels = cmyk ? 3 : cinfo->output_components;
   if (out_width == 0 || rows == 0 || !fits_decode_budget(out_width, rows, channels)) return false;
   r->image.width = out_width;
@@ -153,7 +177,7 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, double ratio,
   return true;
 }
 
-std::optional<Image> run(std::FILE* file, uint32_t target_width, double ratio) {
+std::optional<Image> run(std::FILE* file, uint32_t target_width, uint32_t reduced_width, double ratio, DecodeGrant& grant) {
   auto reader = std::make_unique<JpegReader>();
   reader->cinfo.err = jpeg_std_error(&reader->err);
   reader->err.error_exit = jpeg_fail;
@@ -161,18 +185,21 @@ std::optional<Image> run(std::FILE* file, uint32_t target_width, double ratio) {
   reader->progress.progress_monitor = jpeg_progress;
   reader->deadline = std::chrono::steady_clock::now() + kTimeBudget;
   int orientation = 1;
-  if (!decode(reader.get(), file, target_width, ratio, orientation)) return std::nullopt;
+  if (!decode(reader.get(), file, target_width, reduced_width, ratio, grant, orientation)) return std::nullopt;
   Image image = std::move(reader->image);
+  reader.reset();
   apply_orientation(image, orientation);
   return image;
 }
 
 }  // namespace
 
-std::optional<Image> decode_jpeg_scaled(std::FILE* file, uint32_t target_width, double ratio) {
-  return run(file, std::max<uint32_t>(1, target_width), ratio);
+std::optional<Image> decode_jpeg_scaled(std::FILE* file, uint32_t target_width, double ratio, DecodeGrant& grant) {
+  return run(file, std::max<uint32_t>(1, target_width), target_width, ratio, grant);
 }
 
-std::optional<Image> decode_jpeg_full(std::FILE* file) { return run(file, 0, 1.0); }
+std::optional<Image> decode_jpeg_full(std::FILE* file, uint32_t target_width, double ratio, DecodeGrant& grant) {
+  return run(file, 0, target_width, ratio, grant);
+}
 
 }  // namespace glimbra::decode

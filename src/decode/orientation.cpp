@@ -1,5 +1,6 @@
 #include "decode/orientation.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace glimbra::decode {
@@ -47,8 +48,38 @@ int exif_orientation(const uint8_t* tiff, size_t size) {
   return 1;
 }
 
+namespace {
+
+// Mirrors (2), turns by 180 degrees (3) or flips (4) without a second raster.
+void turn_in_place(Image& image, int orientation) {
+  const size_t px = image.channels * image.bytes_per_sample();
+  const size_t stride = image.row_bytes();
+  uint8_t* pixels = image.pixels.data();
+  const auto mirror_row = [&](uint8_t* row) {
+    for (size_t left = 0, right = size_t(image.width) - 1; left < right; ++left, --right) {
+      std::swap_ranges(row + left * px, row + (left + 1) * px, row + right * px);
+    }
+  };
+  if (orientation == 2) {
+    for (uint32_t y = 0; y < image.height; ++y) mirror_row(pixels + y * stride);
+    return;
+  }
+  for (size_t top = 0, bottom = size_t(image.height) - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels + top * stride, pixels + (top + 1) * stride, pixels + bottom * stride);
+  }
+  if (orientation == 3) {
+    for (uint32_t y = 0; y < image.height; ++y) mirror_row(pixels + y * stride);
+  }
+}
+
+}  // namespace
+
 void apply_orientation(Image& image, int orientation) {
   if (orientation < 2 || orientation > 8 || image.pixels.empty()) return;
+  if (!orientation_swaps_axes(orientation)) {
+    turn_in_place(image, orientation);
+    return;
+  }
   const uint32_t w = image.width, h = image.height;
   const bool swap = orientation_swaps_axes(orientation);
   const uint32_t ow = swap ? h : w, oh = swap ? w : h;

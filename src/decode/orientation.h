@@ -14,7 +14,8 @@ int exif_orientation(const uint8_t* tiff, size_t size);
 // Orientations 5 to 8 swap width and height.
 inline bool orientation_swaps_axes(int orientation) { return orientation >= 5 && orientation <= 8; }
 
-// Applies the orientation's EXIF meaning to the image; 1 and unknown values leave it as it is.
+// Applies the orientation's EXIF meaning to the image; 1 and unknown values leave it as it is. Only the quarter
+// turns (5 to 8) need a second raster while they work.
 void apply_orientation(Image& image, int orientation);
 
 }  // namespace glimbra::decode

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "decode/decode_budget.h"
+#include "platform/memory_facts.h"
+#include "platform/threads.h"
+
 namespace glimbra::decode {
 
 namespace {
@@ -13,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 // A helper's start-up does not depend on any file, but a sanitizer build or a busy machine makes it slow.
 constexpr std::chrono::seconds kStartupBudget{20};
 constexpr size_t kProgramHelpers = 8;
+// How often the watcher adds up the busy helpers' memory: poppler grows by far less than the budget in this time.
+constexpr std::chrono::milliseconds kWatchInterval{10};
 
 std::string helper_beside_executable() {
   std::error_code error;
@@ -50,6 +56,8 @@ std::optional<TakenHelper> take_helper(PdfHelperPool& pool, Clock::time_point de
       pool.idle.pop_back();
       if (!platform::child_has_ended(helper) && platform::child_is_quiet(helper)) {
         ++pool.handed_out;
+        pool.busy.push_back(helper);
+        pool.watch.notify_one();
         return TakenHelper{helper, true};
       }
       platform::end_child(helper);
@@ -61,27 +69,81 @@ std::optional<TakenHelper> take_helper(PdfHelperPool& pool, Clock::time_point de
   ++pool.handed_out;
   lock.unlock();
   auto helper = start_helper(pool.program);
+  lock.lock();
   if (!helper) {
-    lock.lock();
     --pool.handed_out;
     pool.changed.notify_one();
     return std::nullopt;
   }
+  pool.busy.push_back(*helper);
+  pool.watch.notify_one();
   return TakenHelper{*helper, false};
 }
 
-void give_back(PdfHelperPool& pool, const platform::ChildProcess& helper) {
-  std::lock_guard lock(pool.mutex);
-  pool.idle.push_back(helper);
-  --pool.handed_out;
-  pool.changed.notify_one();
+// Takes the helper off the watched list, so the watcher no longer signals it; false when the watcher ended it.
+bool unwatch(PdfHelperPool& pool, const platform::ChildProcess& helper) {
+  const auto found = std::find_if(pool.busy.begin(), pool.busy.end(),
+                                  [&](const platform::ChildProcess& busy) { return busy.pid == helper.pid; });
+  if (found == pool.busy.end()) return false;
+  pool.busy.erase(found);
+  return true;
 }
 
 void discard(PdfHelperPool& pool, platform::ChildProcess& helper) {
+  {
+    std::lock_guard lock(pool.mutex);
+    unwatch(pool, helper);
+  }
   platform::end_child(helper);
   std::lock_guard lock(pool.mutex);
   --pool.handed_out;
   pool.changed.notify_one();
+}
+
+// Keeps a helper that answered for the next request, unless it was ended meanwhile or holds more than its share of
+// the budget (poppler keeps caches as long as it runs).
+void give_back(PdfHelperPool& pool, platform::ChildProcess& helper) {
+  const uint64_t share = pool.memory_budget / pool.max_helpers;
+  const std::optional<uint64_t> resident = platform::resident_bytes(helper.pid);
+  std::unique_lock lock(pool.mutex);
+  if (!unwatch(pool, helper) || !resident || *resident > share) {
+    lock.unlock();
+    platform::end_child(helper);
+    lock.lock();
+  } else {
+    pool.idle.push_back(helper);
+  }
+  --pool.handed_out;
+  pool.changed.notify_one();
+}
+
+// Body of the watcher: while helpers are busy, adds up their resident memory every few milliseconds and ends the
+// largest while the sum passes the budget. Helpers on the busy list are not reaped, so their pids stay theirs.
+void watch_helpers(PdfHelperPool& pool) {
+  std::unique_lock lock(pool.mutex);
+  for (;;) {
+    pool.watch.wait(lock, [&] { return pool.stopping || !pool.busy.empty(); });
+    if (pool.stopping) return;
+    uint64_t total = 0;
+    std::vector<std::pair<uint64_t, size_t>> sizes;
+    for (size_t i = 0; i < pool.busy.size(); ++i) {
+      const uint64_t resident = platform::resident_bytes(pool.busy[i].pid).value_or(0);
+      total += resident;
+      sizes.emplace_back(resident, i);
+    }
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    std::vector<size_t> ended;
+    for (const auto& [resident, index] : sizes) {
+      if (total <= pool.memory_budget) break;
+      platform::kill_child(pool.busy[index]);
+      ended.push_back(index);
+      total -= resident;
+    }
+    std::sort(ended.begin(), ended.end(), std::greater<>());
+    for (size_t index : ended) pool.busy.erase(pool.busy.begin() + std::ptrdiff_t(index));
+    pool.ended_over_budget += ended.size();
+    pool.watch.wait_for(lock, kWatchInterval, [&] { return pool.stopping; });
+  }
 }
 
 enum class Attempt {
@@ -113,15 +175,24 @@ Attempt ask_helper(platform::ChildProcess& helper, const pdf_wire::Request& requ
 
 }  // namespace
 
-PdfHelperPool::PdfHelperPool(std::string program_path, size_t most)
-    : program(std::move(program_path)), max_helpers(std::max<size_t>(most, 1)) {}
+PdfHelperPool::PdfHelperPool(std::string program_path, size_t most, uint64_t budget)
+    : program(std::move(program_path)), max_helpers(std::max<size_t>(most, 1)), memory_budget(budget) {
+  watcher = platform::spawn_named_thread("pdf-memory", [this] { watch_helpers(*this); });
+}
 
 PdfHelperPool::~PdfHelperPool() {
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  watch.notify_all();
+  watcher.join();
   for (platform::ChildProcess& helper : idle) platform::end_child(helper);
 }
 
 PdfHelperPool& pdf_helpers() {
-  static PdfHelperPool* const pool = new PdfHelperPool(helper_beside_executable(), kProgramHelpers);
+  static PdfHelperPool* const pool =
+      new PdfHelperPool(helper_beside_executable(), kProgramHelpers, machine_memory_budget());
   return *pool;
 }
 
@@ -141,6 +212,10 @@ PdfRequestOutcome run_pdf_request(PdfHelperPool& pool, pdf_wire::Request request
   if (attempt == Attempt::helper_gone && taken->reused) {
     // Killed while idle, and not yet seen to be gone when it was handed out: that says nothing about this file.
     // Requests change nothing, so the same one goes to a helper started for it, in the place of the lost one.
+    {
+      std::lock_guard lock(pool.mutex);
+      unwatch(pool, helper);
+    }
     platform::end_child(helper);
     auto fresh = start_helper(pool.program);
     if (!fresh) {
@@ -148,6 +223,11 @@ PdfRequestOutcome run_pdf_request(PdfHelperPool& pool, pdf_wire::Request request
       return PdfRequestOutcome::no_helper;
     }
     helper = *fresh;
+    {
+      std::lock_guard lock(pool.mutex);
+      pool.busy.push_back(helper);
+    }
+    pool.watch.notify_one();
     attempt = ask_helper(helper, request, path, Clock::now() + budget, read_reply);
   }
   if (attempt != Attempt::answered) {

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode/pdf_protocol.h"
@@ -16,23 +18,33 @@
 namespace glimbra::decode {
 
 // Helpers stay running between requests, so poppler builds its global tables once per helper rather than once per
-// file. Each caller holds one helper for one request; at most `max_helpers` run at once.
+// file. Each caller holds one helper for one request; at most `max_helpers` run at once. Each helper caps its own
+// address space at 1 GiB; beyond that, the resident memory of the busy helpers together is kept within
+// `memory_budget` by a watching thread ("pdf-memory"), which ends the largest of them whenever the sum passes it: that
+// request fails. A helper that comes back holding more than its share of the budget is ended rather than kept.
 struct PdfHelperPool {
-  PdfHelperPool(std::string program, size_t max_helpers);
-  ~PdfHelperPool();  // ends the idle helpers; no request may be running
+  PdfHelperPool(std::string program, size_t max_helpers, uint64_t memory_budget);
+  ~PdfHelperPool();  // stops the watcher and ends the idle helpers; no request may be running
   PdfHelperPool(const PdfHelperPool&) = delete;
   PdfHelperPool& operator=(const PdfHelperPool&) = delete;
 
   const std::string program;
   const size_t max_helpers;
+  const uint64_t memory_budget;
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<platform::ChildProcess> idle;
   size_t handed_out = 0;  // helpers held by callers or being started
+  std::vector<platform::ChildProcess> busy;  // running helpers held by callers: watched, never reaped while here
+  size_t ended_over_budget = 0;
+  bool stopping = false;
+  std::condition_variable watch;
+  std::thread watcher;
 };
 
-// The program's pool: glimbra-pdf-helper from the folder of our own executable, up to 8 at once. Never destroyed:
-// helpers end by themselves when this process is gone and their socket closes.
+// The program's pool: glimbra-pdf-helper from the folder of our own executable, up to 8 at once, within the machine's
+// memory budget (machine_memory_budget). Never destroyed: helpers end by themselves when this process is gone and
+// their socket closes.
 PdfHelperPool& pdf_helpers();
 
 // Only `failed` says something about the file; the scan remembers it until the file changes.
@@ -40,8 +52,9 @@ enum class PdfRequestOutcome {
   answered,   // the helper replied in time, well formed
   no_helper,  // not answered, through no fault of the file: no helper could be started, none came free within
               // the budget, or the helper was lost and none could be started in its place
-  failed,     // the file made its helper fail: it ran out of time, ended or replied nonsense (it was killed and
-              // will be replaced), or the path cannot be sent: empty, longer than a helper takes, or holding a NUL
+  failed,     // the file made its helper fail: it ran out of time or memory, ended or replied nonsense (it was
+              // killed and will be replaced), or the path cannot be sent: empty, longer than a helper takes, or
+              // holding a NUL
 };
 
 // Reads one reply before the deadline; false when it is cut short or not well formed.

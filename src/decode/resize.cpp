@@ -123,8 +123,8 @@ uint32_t crop_rows(uint32_t width, double ratio) {
 void crop_top(Image& image, uint32_t rows) {
   if (image.height <= rows) return;
   image.height = rows;
+  // The rows below stay allocated until the image goes: giving them back would copy the rows kept.
   image.pixels.resize(image.row_bytes() * rows);
-  image.pixels.shrink_to_fit();
 }
 
 Image resize_triangle(const Image& image, uint32_t width, uint32_t height) {

@@ -13,14 +13,8 @@ namespace {
 // Reads the document from nlohmann's SAX events in one go, without building it: the reader must refuse a
 // repeated `version` or `hash` yet let a repeated capture id through (the later wins), which no general
 // parse offers, and a large cache then costs no second copy.
-class CacheReader {
+class CacheReader : public JsonSaxTypes {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
   bool null() { return scalar(Value{}); }
   bool boolean(bool) { return scalar(Value{}); }
   bool number_integer(number_integer_t value) { return scalar(Value{Value::integer, value, 0, nullptr}); }

@@ -1,5 +1,6 @@
 #include "metadata/capture_metadata.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
@@ -30,6 +31,37 @@ bool is_one_of(const std::array<std::string_view, N>& names, const std::string& 
 }
 
 constexpr const char* kRecordName = "struct CaptureMetadata";
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The tag without Unicode white space at its ends; a tag that begins and ends with visible ASCII is
+// returned as it is without decoding it.
+std::string_view trim_tag(std::string_view tag) {
+  if (tag.empty()) return tag;
+  const auto front = static_cast<unsigned char>(tag.front());
+  const auto back = static_cast<unsigned char>(tag.back());
+  if (front < 0x80 && back < 0x80 && !is_ascii_white_space(tag.front()) && !is_ascii_white_space(tag.back())) {
+    return tag;
+  }
+  return trim_white_space(tag);
+}
+
+// The text two tags are compared by: their Unicode lower case, which for ASCII is the ASCII lower case.
+std::string fold_tag(std::string_view tag) {
+  if (!is_ascii(tag)) return unicode::to_lower_words(tag);
+  std::string folded(tag);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
 
 bool read_bool(const Json& value, bool& out, std::string& error) {
   if (!value.is_boolean()) {
@@ -105,7 +137,10 @@ const char* serialize_capture_kind(CaptureKind kind) {
 
 std::optional<CaptureKind> parse_capture_kind(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  const auto& text = value.get_ref<const std::string&>();
+  return capture_kind_from_text(value.get_ref<const std::string&>());
+}
+
+std::optional<CaptureKind> capture_kind_from_text(std::string_view text) {
   if (text == "desktop") return CaptureKind::Desktop;
   if (text == "mobile") return CaptureKind::Mobile;
   if (text == "selectedArea") return CaptureKind::SelectedArea;
@@ -115,15 +150,34 @@ std::optional<CaptureKind> parse_capture_kind(const Json& value) {
 bool is_empty_record(const CaptureMetadata& record) { return record == CaptureMetadata{}; }
 
 CaptureMetadata normalize_tags(CaptureMetadata record) {
-  std::vector<std::string> kept;
+  // Runs for every record of the file at start-up, so the common case (a few short ASCII tags that are
+  // already normal) costs no set and no Unicode decoding.
+  std::vector<std::string>& tags = record.tags;
+  const bool many = tags.size() > 8;
   std::unordered_set<std::string> seen;
-  for (const std::string& tag : record.tags) {
-    const std::string_view trimmed = trim_white_space(tag);
+  std::vector<std::string> folded;
+  if (!many) folded.reserve(tags.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const std::string_view trimmed = trim_tag(tags[i]);
     if (trimmed.empty()) continue;
-    if (!seen.insert(unicode::to_lower_words(trimmed)).second) continue;
-    kept.emplace_back(trimmed);
+    if (tags.size() > 1) {
+      std::string key = fold_tag(trimmed);
+      if (many) {
+        if (!seen.insert(std::move(key)).second) continue;
+      } else {
+        if (std::find(folded.begin(), folded.end(), key) != folded.end()) continue;
+        folded.push_back(std::move(key));
+      }
+    }
+    if (trimmed.size() != tags[i].size()) {
+      tags[kept] = std::string(trimmed);
+    } else if (kept != i) {
+      tags[kept] = std::move(tags[i]);
+    }
+    ++kept;
   }
-  record.tags = std::move(kept);
+  tags.resize(kept);
   return record;
 }
 

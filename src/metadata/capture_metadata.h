@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -15,6 +16,7 @@ enum class CaptureKind { Desktop, Mobile, SelectedArea };
 // The kind's JSON text: "desktop", "mobile" or "selectedArea".
 const char* serialize_capture_kind(CaptureKind kind);
 std::optional<CaptureKind> parse_capture_kind(const Json& value);
+std::optional<CaptureKind> capture_kind_from_text(std::string_view text);
 
 // Fields in the order of their keys wherever a record is written.
 struct CaptureMetadata {

@@ -1,46 +1,8 @@
 #include "metadata/metadata_file.h"
 
 #include "metadata/metadata_file_text.h"
-#include "stores/store_json.h"
 
 namespace glimbra {
-
-namespace {
-
-// Repeated keys are not an error in this file: the last one counts.
-StoreJsonLimits metadata_json_limits() {
-  StoreJsonLimits limits;
-  limits.refuse_duplicates_to_depth = 0;
-  return limits;
-}
-
-}  // namespace
-
-std::optional<MetadataMaps> parse_metadata_store_text(std::string_view text) {
-  const std::optional<Json> document = parse_store_json(text, metadata_json_limits());
-  if (!document || !document->is_object()) return std::nullopt;
-  const auto captures = document->find("captures");
-  if (captures == document->end() || !captures->is_object()) return std::nullopt;
-
-  MetadataMaps maps;
-  std::string ignored;
-  for (const auto& [id, value] : captures->items()) {
-    std::optional<CaptureMetadata> record = parse_capture_metadata(value, ignored);
-    if (!record) continue;
-    CaptureMetadata normalized = normalize_tags(std::move(*record));
-    if (is_empty_record(normalized)) continue;
-    maps.captures.insert_or_assign(id, std::move(normalized));
-  }
-  const auto projects = document->find("projects");
-  if (projects != document->end() && projects->is_object()) {
-    for (const auto& [id, value] : projects->items()) {
-      std::optional<ProjectAppearance> look = parse_project_appearance(value);
-      if (!look) continue;
-      maps.projects.insert_or_assign(id, normalize_appearance_name(std::move(*look)));
-    }
-  }
-  return maps;
-}
 
 std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesystem::path& path) {
   StoreRead read = read_store_file(path);

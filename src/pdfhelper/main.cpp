@@ -14,14 +14,6 @@
 #include "decode/pdf_protocol.h"
 #include "pdfhelper/pdf_pages.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GLIMBRA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLIMBRA_ASAN 1
-#endif
-#endif
-
 namespace {
 
 namespace wire = glimbra::decode::pdf_wire;
@@ -30,14 +22,13 @@ namespace pdfhelper = glimbra::pdfhelper;
 // How long past a request's budget the helper lets itself run when nobody killed it (the program is gone).
 constexpr long kOverrunMs = 2000;
 
+// The address space is capped in every build (the helper is never built with the address sanitizer, whose shadow
+// memory could not live under a cap): an allocation past it fails, and the request with it.
 void limit_resources() {
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);
-#ifndef GLIMBRA_ASAN
-  // The sanitizer reserves terabytes of shadow memory up front, so its builds go without the cap.
   const rlimit space{rlim_t(1) << 30, rlim_t(1) << 30};
   ::setrlimit(RLIMIT_AS, &space);
-#endif
 }
 
 // SIGALRM at its default ends the process: a request can never run on for ever, even when the program that should

@@ -143,6 +143,10 @@ bool child_has_ended(ChildProcess& child) {
   return true;
 }
 
+void kill_child(const ChildProcess& child) {
+  if (child.pid > 0) ::kill(child.pid, SIGKILL);
+}
+
 void end_child(ChildProcess& child) {
   if (child.pid > 0) {
     ::kill(child.pid, SIGKILL);

@@ -47,6 +47,10 @@ ReplyStart wait_for_reply(const ChildProcess& child, Deadline deadline);
 // A child that cannot be waited for counts as ended.
 bool child_has_ended(ChildProcess& child);
 
+// Sends the child SIGKILL and leaves it to its owner, who still ends it with end_child. Only for a child that has not
+// been reaped (its pid cannot have been reused).
+void kill_child(const ChildProcess& child);
+
 // Kills the child (SIGKILL) unless it was reaped already, reaps it and closes our socket; the struct is left empty.
 void end_child(ChildProcess& child);
 

@@ -1,8 +1,11 @@
 #include "settings/settings_file.h"
 
+#include <cerrno>
 #include <limits>
+#include <map>
 
 #include "platform/app_folders.h"
+#include "platform/file_stamp.h"
 #include "stores/store_file.h"
 #include "stores/store_json.h"
 
@@ -103,6 +106,46 @@ void put_text_or_null(Json& object, const char* key, const std::optional<std::st
   object[key] = value ? Json(*value) : Json(nullptr);
 }
 
+// The record of the last read of each settings file, with the stamp of the file it came from. Only
+// settled stamps are kept (see stamp_is_settled), so an equal stamp means the same bytes.
+class SettingsCache {
+ public:
+  std::optional<Settings> find(const fs::path& path, const platform::FileStamp& stamp) {
+    const std::lock_guard lock(mutex_);
+    const auto found = entries_.find(path.native());
+    if (found == entries_.end() || !(found->second.stamp == stamp)) return std::nullopt;
+    return found->second.settings;
+  }
+
+  void keep(const fs::path& path, const platform::FileStamp& stamp, const Settings& settings) {
+    const std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(path.native(), Entry{stamp, settings});
+  }
+
+  void forget(const fs::path& path) {
+    const std::lock_guard lock(mutex_);
+    entries_.erase(path.native());
+  }
+
+ private:
+  struct Entry {
+    platform::FileStamp stamp;
+    Settings settings;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+};
+
+SettingsCache& settings_cache() {
+  static SettingsCache cache;
+  return cache;
+}
+
+SettingsRead set_aside_oversized(const fs::path& path) {
+  set_aside_corrupt_store(path, kSettingsStoreName);
+  return {std::nullopt, read_problem_text(kSettingsNoun, StoreProblem::OpenFailed)};
+}
+
 }  // namespace
 
 std::optional<fs::path> settings_file_path() {
@@ -129,10 +172,30 @@ std::optional<Settings> parse_settings(std::string_view text) {
 }
 
 SettingsRead load_settings(const fs::path& path) {
-  StoreRead read = read_store_file(path);
+  SettingsCache& cache = settings_cache();
+  const std::optional<platform::FileStamp> current = platform::stamp_of_path(path);
+  if (!current && (errno == ENOENT || errno == ENOTDIR)) {
+    cache.forget(path);
+    return {Settings{}, {}};
+  }
+  if (current && current->regular) {
+    if (std::optional<Settings> kept = cache.find(path, *current)) return {std::move(kept), {}};
+    if (static_cast<std::uint64_t>(current->size) > kMaxSettingsBytes) {
+      cache.forget(path);
+      return set_aside_oversized(path);
+    }
+  }
+
+  const std::int64_t read_started = platform::wall_clock_ns();
+  platform::FileStamp stamp;
+  StoreRead read = read_store_file(path, kMaxSettingsBytes, &stamp);
+  cache.forget(path);
   if (std::holds_alternative<StoreMissing>(read)) return {Settings{}, {}};
   if (const auto* problem = std::get_if<StoreProblem>(&read)) return {std::nullopt, read_problem_text(kSettingsNoun, *problem)};
-  if (auto settings = parse_settings(std::get<std::string>(read))) return {std::move(settings), {}};
+  if (std::optional<Settings> settings = parse_settings(std::get<std::string>(read))) {
+    if (platform::stamp_is_settled(stamp, read_started)) cache.keep(path, stamp, *settings);
+    return {std::move(settings), {}};
+  }
   set_aside_corrupt_store(path, kSettingsStoreName);
   return {Settings{}, {}};
 }

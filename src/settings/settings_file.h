@@ -1,6 +1,7 @@
 // settings.json: where it lives, its strict reader, its pretty writer and the compact form for replies.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,9 @@ namespace glimbra {
 
 inline constexpr std::string_view kUnknownPathText = "unknown path";
 inline constexpr std::string_view kSettingsStoreName = "settings";
+
+// The program writes a few hundred bytes; a settings file above this size is not read at all.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
 
 // $XDG_CONFIG_HOME/com.glimapp.GlimbraPro/settings.json; none (reported as "unknown path") when no
 // configuration folder is known. Worked out afresh on every call.
@@ -32,7 +36,10 @@ struct SettingsRead {
 
 // A missing file gives the defaults; a file that does not parse is set aside as
 // settings.corrupt-<seconds>.json and gives the defaults; an unreadable file gives the
-// "your settings" read-problem text and is left alone.
+// "your settings" read-problem text and is left alone. A file above kMaxSettingsBytes is set aside
+// and gives the read-problem text of a file that could not be opened, this once.
+// The file is read only when its stamp changed since the last read; every call looks at the stamp, so
+// a change made by another process is seen by the next call.
 SettingsRead load_settings(const std::filesystem::path& path);
 
 // Writes the record in the pretty form through the atomic store write.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -73,19 +74,24 @@ StoreProblem store_problem_for(int error_number) {
   }
 }
 
-StoreRead read_store_file(const fs::path& path) {
+StoreRead read_store_file(const fs::path& path) { return read_store_file(path, kMaxStoreBytes, nullptr); }
+
+StoreRead read_store_file(const fs::path& path, std::size_t max_bytes, platform::FileStamp* stamp) {
   // O_NONBLOCK keeps a FIFO in the store's place from blocking the open; such a file is refused below.
   const int fd = file_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return StoreMissing{};
     return store_problem_for(errno);
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const std::optional<platform::FileStamp> opened = platform::stamp_of_file(fd);
+  if (!opened || !opened->regular) {
     close_quietly(fd);
     return StoreProblem::OpenFailed;
   }
+  if (stamp != nullptr) *stamp = *opened;
   std::string content;
+  // The size is only a hint (the file may change while it is read), but it spares regrowing a big buffer.
+  content.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(opened->size, 0)), max_bytes));
   std::array<char, 65536> buffer;
   for (;;) {
     const ssize_t got = file_calls().read(fd, buffer.data(), buffer.size());
@@ -96,7 +102,7 @@ StoreRead read_store_file(const fs::path& path) {
       return store_problem_for(error);
     }
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > kMaxStoreBytes) {
+    if (content.size() + static_cast<std::size_t>(got) > max_bytes) {
       close_quietly(fd);
       return StoreProblem::OpenFailed;
     }

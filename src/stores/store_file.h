@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/json.h"
+#include "platform/file_stamp.h"
 
 namespace glimbra {
 
@@ -40,6 +41,10 @@ using StoreRead = std::variant<StoreMissing, std::string, StoreProblem>;
 // Reads the whole file; a leading UTF-8 byte-order mark is dropped. A missing file or folder on the way
 // (ENOENT, ENOTDIR) is StoreMissing. Files above 256 MiB are refused as OpenFailed.
 StoreRead read_store_file(const std::filesystem::path& path);
+
+// The same with a lower size limit (a larger file is OpenFailed), filling `stamp`, when given, with the
+// stamp of the file that was read.
+StoreRead read_store_file(const std::filesystem::path& path, std::size_t max_bytes, platform::FileStamp* stamp);
 
 // The problem that an errno value of a failed read stands for.
 StoreProblem store_problem_for(int error_number);

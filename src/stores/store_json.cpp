@@ -10,14 +10,8 @@ namespace {
 
 // Builds the value from nlohmann's SAX events, which lets it stop at the first repeated key or too deep
 // a level; the library's own DOM parser silently keeps the last of two equal keys.
-class StrictBuilder {
+class StrictBuilder : public JsonSaxTypes {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
   explicit StrictBuilder(const StoreJsonLimits& limits) : limits_(limits) {}
 
   bool null() { return put(Json(nullptr)); }

@@ -48,9 +48,13 @@ std::string lower_extension(const fs::path& path) {
   return ext;
 }
 
-std::optional<decode::Image> decode_whole(std::FILE* file) {
-  return std::fseek(file, 0, SEEK_SET) == 0 ? decode::decode_full_image(file) : std::nullopt;
+std::optional<decode::Image> decode_whole(std::FILE* file, ThumbnailSize size, decode::DecodeGrant& grant) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+  return decode::decode_full_image(file, target_width(size), crop_ratio(size), grant);
 }
+
+// The rendered rows that come back from the PDF helper, and the finish after them.
+uint64_t pdf_page_bytes(uint32_t width, uint32_t rows) { return (uint64_t(4) << 20) + uint64_t(width) * rows * 3 * 2; }
 
 // The cache folder is the library root or lies inside it, compared component by component.
 bool cache_inside_library(const fs::path& cache, const fs::path& root) {
@@ -66,24 +70,27 @@ bool cache_inside_library(const fs::path& cache, const fs::path& root) {
 
 }  // namespace
 
-std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, ThumbnailSize size) {
+std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, ThumbnailSize size,
+                                           decode::DecodeGrant& grant) {
   const uint32_t target = target_width(size);
   const double ratio = crop_ratio(size);
   if (capture.format == "pdf") {
-    return decode::render_pdf_first_page(capture.path, target, decode::crop_rows(target, ratio));
+    const uint32_t rows = decode::crop_rows(target, ratio);
+    if (!grant.reserve(pdf_page_bytes(target, rows))) return std::nullopt;
+    return decode::render_pdf_first_page(capture.path, target, rows);
   }
   File file = open_regular(capture.path);
   if (!file) return std::nullopt;
   const std::string ext = lower_extension(capture.path);
   if (ext == ".png") {
-    decode::PngRoute route = decode::decode_png_subsampled(file.get(), target, ratio);
-    if (route.hand_over) return decode_whole(file.get());
+    decode::PngRoute route = decode::decode_png_subsampled(file.get(), target, ratio, grant);
+    if (route.hand_over) return decode_whole(file.get(), size, grant);
     return std::move(route.image);
   }
   if (ext == ".jpg" || ext == ".jpeg") {
-    if (auto image = decode::decode_jpeg_scaled(file.get(), target, ratio)) return image;
+    if (auto image = decode::decode_jpeg_scaled(file.get(), target, ratio, grant)) return image;
   }
-  return decode_whole(file.get());
+  return decode_whole(file.get(), size, grant);
 }
 
 std::optional<EncodedThumbnail> finish_thumbnail(decode::Image image, ThumbnailSize size) {
@@ -110,9 +117,14 @@ std::optional<EncodedThumbnail> render_thumbnail(ThumbnailState& state, const Th
                                                  const fs::path& library_root, ThumbnailSize size) {
   if (auto cached = read_cached_thumbnail(state, capture, size)) return cached;
   if (cache_inside_library(state.cache_folder, library_root) || capture.is_offline) return std::nullopt;
-  auto image = decode_capture(capture, size);
-  if (!image) return std::nullopt;
-  auto thumbnail = finish_thumbnail(std::move(*image), size);
+  std::optional<EncodedThumbnail> thumbnail;
+  {
+    // Held from the decode until the raster is encoded and gone.
+    decode::DecodeGrant grant(state.decode_budget);
+    auto image = decode_capture(capture, size, grant);
+    if (!image) return std::nullopt;
+    thumbnail = finish_thumbnail(std::move(*image), size);
+  }
   if (!thumbnail || !store_thumbnail(state, capture, size, thumbnail->bytes)) return std::nullopt;
   return thumbnail;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "decode/decode_budget.h"
+
 namespace glimbra::thumbnails {
 
 enum class ThumbnailSize { grid = 0, inspector = 1 };
@@ -28,11 +30,14 @@ struct ThumbnailSource {
   bool is_offline = false;
 };
 
-// One per process, shared by every job: the cache folder and its remembered total size.
+// One per process, shared by every job: the cache folder, its remembered total size and the memory that decodes
+// may hold together.
 struct ThumbnailState {
-  explicit ThumbnailState(std::filesystem::path folder) : cache_folder(std::move(folder)) {}
+  explicit ThumbnailState(std::filesystem::path folder, decode::DecodeBudget& budget = decode::thumbnail_decode_budget())
+      : cache_folder(std::move(folder)), decode_budget(budget) {}
 
   const std::filesystem::path cache_folder;
+  decode::DecodeBudget& decode_budget;
   std::mutex size_mutex;
   std::optional<uint64_t> cached_size;
 };
