@@ -279,6 +279,12 @@ struct WatchedLibrary {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 30s, [&] { return done(); });
   }
+  // Saves a capture at `path` and waits until a pass lists it.
+  bool lists_once_saved(const std::string& path) {
+    testing::write_file(path, testing::png_file(2, 2));
+    const std::string name = fs::path(path).filename();
+    return wait_until([&] { return lists(name); });
+  }
   bool available_without(const std::string& name) {
     return library_root_status(library()) == platform::FolderStatus::available && current_index_snapshot(library()) &&
            !lists(name);
@@ -335,8 +341,7 @@ TEST(LibraryWatcher, ACaptureSavedIntoAFolderReplacedInPlaceIsListed) {
       }));
       // ...and a capture saved after it is listed only if the new folder is watched.
       previous = "new-" + suffix;
-      testing::write_file(folder + "/" + previous, testing::png_file(2, 2));
-      EXPECT_TRUE(watched.wait_until([&] { return watched.lists(previous); }));
+      EXPECT_TRUE(watched.lists_once_saved(folder + "/" + previous));
     }
   }
 }
@@ -359,8 +364,7 @@ TEST(LibraryWatcher, AGlimbraFolderMissingForAWhileIsReportedAndWatchedOnceBack)
     fs::create_directories(root);
     ASSERT_TRUE(watched.wait_until([&] { return watched.available_without(previous); }));
     previous = "new-" + std::to_string(round) + ".png";
-    testing::write_file(root + "/" + previous, testing::png_file(2, 2));
-    EXPECT_TRUE(watched.wait_until([&] { return watched.lists(previous); }));
+    EXPECT_TRUE(watched.lists_once_saved(root + "/" + previous));
   }
 }
 
@@ -379,8 +383,7 @@ TEST(LibraryWatcher, APassWatchesTheFolderNowAtTheRoot) {
   request_rescan(watched.library(), false);
   ASSERT_TRUE(wait_for_scans(watched.library(), done + 1, 30s));
   ASSERT_TRUE(watched.lists("restored.png"));
-  testing::write_file(root + "/new.png", testing::png_file(2, 2));
-  EXPECT_TRUE(watched.wait_until([&] { return watched.lists("new.png"); }));
+  EXPECT_TRUE(watched.lists_once_saved(root + "/new.png"));
 }
 
 TEST(LibraryWatcher, ACaptureSavedIntoANewProjectSubFolderIsListed) {
@@ -388,8 +391,7 @@ TEST(LibraryWatcher, ACaptureSavedIntoANewProjectSubFolderIsListed) {
   WatchedLibrary watched(root.path(), false);
   ASSERT_TRUE(wait_for_scans(watched.library(), 1, 30s));
   fs::create_directories(root / "Project/sub");
-  testing::write_file(root / "Project/sub/shot.png", testing::png_file(2, 2));
-  EXPECT_TRUE(watched.wait_until([&] { return watched.lists("shot.png"); }));
+  EXPECT_TRUE(watched.lists_once_saved(root / "Project/sub/shot.png"));
 }
 
 }  // namespace
