@@ -11,6 +11,7 @@
 #include "library/watcher.h"
 #include "platform/fs_watcher.h"
 #include "support/capture_fixtures.h"
+#include "support/wait.h"
 
 namespace glimbra::library {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::kPatience;
 
 // Drives the debounce loop on a fake clock: messages arrive at scripted times, waits advance the clock.
 class ScriptedIo final : public DebounceIo {
@@ -107,7 +109,7 @@ struct Collected {
   template <class Done>
   bool wait_until(Done done) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 30s, done);
+    return changed.wait_for(lock, kPatience, done);
   }
   bool seen_locked(const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); }
   bool wait_for(const std::string& path) { return wait_until([&] { return seen_locked(path); }); }
@@ -130,10 +132,11 @@ TEST(FsWatcher, WatchesNewFoldersOfATreeAndTheParent) {
 
   testing::write_file(root + "/existing/a.png", "x");
   EXPECT_TRUE(collected.wait_for(root + "/existing/a.png"));
-  fs::create_directories(root + "/new/inner");
+  // A tree that appears in one go (moved in): its folders are watched by the time its arrival is reported, so a
+  // file saved inside them right after is seen.
+  fs::create_directories(parent / "staging/inner");
+  fs::rename(parent / "staging", root + "/new");
   EXPECT_TRUE(collected.wait_for(root + "/new"));
-  // The folders that appeared are watched too, so a file saved inside them is seen.
-  ASSERT_TRUE(collected.wait_until([&] { return watcher->watches(root + "/new/inner"); }));
   testing::write_file(root + "/new/inner/b.png", "x");
   EXPECT_TRUE(collected.wait_for(root + "/new/inner/b.png"));
   testing::write_file(parent / "sibling.txt", "x");
@@ -159,7 +162,7 @@ TEST(FsWatcher, ExhaustedWatchLimitKeepsReportingErrors) {
   ASSERT_TRUE(watcher);
   ASSERT_EQ(watcher->watch(root.path(), true), 0);
   std::unique_lock lock(collected.mutex);
-  EXPECT_TRUE(collected.changed.wait_for(lock, 10s, [&] { return collected.errors >= 3; }));
+  EXPECT_TRUE(collected.changed.wait_for(lock, kPatience, [&] { return collected.errors >= 3; }));
   lock.unlock();
   watcher.reset();
 }
@@ -262,7 +265,7 @@ struct WatchedLibrary {
   }
   ~WatchedLibrary() {
     handle->stop();
-    EXPECT_TRUE(wait_library_stopped(handle->library(), 30s));
+    EXPECT_TRUE(wait_library_stopped(handle->library(), kPatience));
   }
   Library& library() { return handle->library(); }
   // Whether the last successful pass listed a capture named `name` and the folder is available now.
@@ -277,7 +280,7 @@ struct WatchedLibrary {
   template <class Done>
   bool wait_until(Done done) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 30s, [&] { return done(); });
+    return changed.wait_for(lock, kPatience, [&] { return done(); });
   }
   // Saves a capture at `path` and waits until a pass lists it.
   bool lists_once_saved(const std::string& path) {
@@ -375,13 +378,13 @@ TEST(LibraryWatcher, APassWatchesTheFolderNowAtTheRoot) {
   const std::string root = base / "above/parent/Glimbra";
   fs::create_directories(root);
   WatchedLibrary watched(root, false);
-  ASSERT_TRUE(wait_for_scans(watched.library(), 1, 30s));
+  ASSERT_TRUE(wait_for_scans(watched.library(), 1, kPatience));
   fs::rename(base / "above", base / "above-old");
   fs::create_directories(root);
   testing::write_file(root + "/restored.png", testing::png_file(2, 2));
   const uint64_t done = library_scans_completed(watched.library());
   request_rescan(watched.library(), false);
-  ASSERT_TRUE(wait_for_scans(watched.library(), done + 1, 30s));
+  ASSERT_TRUE(wait_for_scans(watched.library(), done + 1, kPatience));
   ASSERT_TRUE(watched.lists("restored.png"));
   EXPECT_TRUE(watched.lists_once_saved(root + "/new.png"));
 }
@@ -389,7 +392,7 @@ TEST(LibraryWatcher, APassWatchesTheFolderNowAtTheRoot) {
 TEST(LibraryWatcher, ACaptureSavedIntoANewProjectSubFolderIsListed) {
   testing::TempFolder root;
   WatchedLibrary watched(root.path(), false);
-  ASSERT_TRUE(wait_for_scans(watched.library(), 1, 30s));
+  ASSERT_TRUE(wait_for_scans(watched.library(), 1, kPatience));
   fs::create_directories(root / "Project/sub");
   EXPECT_TRUE(watched.lists_once_saved(root / "Project/sub/shot.png"));
 }
