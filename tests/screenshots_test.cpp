@@ -1,6 +1,8 @@
 // The Screenshots source and its commands in process: the state machine as a table of (state, command) ->
 // (reply, settings, events), sync counting and its waits, and the waits of a library that stops.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <future>
@@ -288,6 +290,40 @@ TEST_F(ScreenshotsTest, SyncCountsTheCapturesTheNextScanAdds) {
   EXPECT_EQ(run("sync").value.dump(), R"({"added":0})");
   EXPECT_EQ(run("state").value["status"], "needsReconnect");
   EXPECT_EQ(run("sync").error, "Screenshots is not connected.");
+}
+
+// A sync tool that swaps another folder into the Screenshots folder's place in one rename: the source stays
+// connected, and a screenshot saved into the new folder is listed by the watcher, three times in a row.
+TEST_F(ScreenshotsTest, AFolderExchangedInPlaceStaysConnectedAndWatched) {
+  bring_to(Start::connected);
+  auto handle = screenshots_library(state());
+  ASSERT_TRUE(handle);
+  // Waits pass by pass (no request of its own) until the connected folder's captures include `name`.
+  const auto listed = [&](const std::string& name) {
+    const auto lists = [&] {
+      const Json reply = run("state").value;
+      if (reply["status"] != "connected") return false;
+      for (const Json& capture : reply["captures"]) {
+        if (capture["filename"] == name) return true;
+      }
+      return false;
+    };
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + testing::kPatience;
+    for (uint64_t passes = library::library_scans_completed(handle->library());; ++passes) {
+      if (lists()) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+      if (left <= 0ms || !library::wait_for_scans(handle->library(), passes + 1, left)) return lists();
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    const std::string suffix = std::to_string(round) + ".png";
+    testing::write_file((other_ / ("restored-" + suffix)).string(), testing::png_file(2, 2));
+    ASSERT_EQ(::renameat2(AT_FDCWD, other_.c_str(), AT_FDCWD, shots_.c_str(), RENAME_EXCHANGE), 0);
+    ASSERT_TRUE(listed("restored-" + suffix));
+    testing::write_file((shots_ / ("new-" + suffix)).string(), testing::png_file(2, 2));
+    EXPECT_TRUE(listed("new-" + suffix));
+  }
 }
 
 class ScreenshotsBlockedScanTest : public ScreenshotsTest {

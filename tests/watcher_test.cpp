@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
 #include "library/library.h"
+#include "library/library_handle.h"
 #include "library/watcher.h"
 #include "platform/fs_watcher.h"
 #include "support/capture_fixtures.h"
@@ -92,9 +96,26 @@ struct Collected {
   std::condition_variable changed;
   std::vector<std::string> paths;
   int errors = 0;
-  bool wait_for(const std::string& path) {
+
+  platform::FsWatcher::Handler handler() {
+    return [this](const platform::WatchDelivery& d) {
+      std::lock_guard lock(mutex);
+      errors += d.error;
+      paths.insert(paths.end(), d.paths.begin(), d.paths.end());
+      changed.notify_all();
+    };
+  }
+  // Waits, re-checking after every delivery, until `done` holds.
+  template <class Done>
+  bool wait_until(Done done) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, kPatience, [&] { return std::find(paths.begin(), paths.end(), path) != paths.end(); });
+    return changed.wait_for(lock, kPatience, done);
+  }
+  bool seen_locked(const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); }
+  bool wait_for(const std::string& path) { return wait_until([&] { return seen_locked(path); }); }
+  bool seen(const std::string& path) {
+    std::lock_guard lock(mutex);
+    return seen_locked(path);
   }
 };
 
@@ -103,12 +124,7 @@ TEST(FsWatcher, WatchesNewFoldersOfATreeAndTheParent) {
   const std::string root = parent / "root";
   fs::create_directories(root + "/existing");
   Collected collected;
-  auto watcher = platform::FsWatcher::create([&](const platform::WatchDelivery& d) {
-    std::lock_guard lock(collected.mutex);
-    collected.errors += d.error;
-    collected.paths.insert(collected.paths.end(), d.paths.begin(), d.paths.end());
-    collected.changed.notify_all();
-  });
+  auto watcher = platform::FsWatcher::create(collected.handler());
   ASSERT_TRUE(watcher);
   ASSERT_EQ(watcher->watch(root, true), 0);
   ASSERT_EQ(watcher->watch(parent.path(), false), 0);
@@ -151,21 +167,234 @@ TEST(FsWatcher, ExhaustedWatchLimitKeepsReportingErrors) {
   watcher.reset();
 }
 
-TEST(LibraryWatcher, AFileSavedIntoTheFolderCausesARescan) {
-  testing::TempFolder root;
-  auto library = std::make_shared<Library>(root.path(), false, LibrarySink{});
-  std::thread scanner([library] { run_library_scanner(library); });
-  ASSERT_TRUE(wait_for_scans(*library, 1, kPatience));
-  auto watcher = start_library_watcher(library);
+// How backup, restore and sync tools put another folder where a watched one was.
+enum class Replace { delete_and_create, move_away_and_rename_in, exchange };
+
+struct ReplaceCase {
+  const char* name;
+  Replace how;
+};
+
+constexpr ReplaceCase kReplaceCases[] = {
+    {"deleted and created again", Replace::delete_and_create},
+    {"moved away, another folder renamed into place", Replace::move_away_and_rename_in},
+    {"exchanged with another folder in one rename", Replace::exchange},
+};
+
+// A folder replaced at its path is watched again: a file saved into the new folder is reported, and the old
+// folder, wherever it went, is no longer reported under the path. Three times in a row.
+TEST(FsWatcher, KeepsWatchingAFolderReplacedAtItsPath) {
+  for (const ReplaceCase& c : kReplaceCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder parent;
+    const std::string root = parent / "root";
+    fs::create_directories(root + "/inner");
+    Collected collected;
+    auto watcher = platform::FsWatcher::create(collected.handler());
+    ASSERT_TRUE(watcher);
+    ASSERT_EQ(watcher->watch(root, true), 0);
+    ASSERT_EQ(watcher->watch(parent.path(), false), 0);
+    for (int round = 0; round < 3; ++round) {
+      const std::string spare = parent / ("spare-" + std::to_string(round));
+      const std::string old_place = parent / ("old-" + std::to_string(round));
+      // Held open, the deleted folder keeps its inode number, so the new folder is told apart by its own.
+      const int old_root = ::open(root.c_str(), O_PATH | O_CLOEXEC);
+      ASSERT_GE(old_root, 0);
+      switch (c.how) {
+        case Replace::delete_and_create:
+          fs::remove_all(root);
+          fs::create_directories(root + "/inner");
+          break;
+        case Replace::move_away_and_rename_in:
+          fs::rename(root, old_place);
+          fs::create_directories(spare + "/inner");
+          fs::rename(spare, root);
+          break;
+        case Replace::exchange:
+          fs::create_directories(spare + "/inner");
+          ASSERT_EQ(::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE), 0);
+          fs::rename(spare, old_place);
+          break;
+      }
+      ASSERT_TRUE(collected.wait_until([&] { return watcher->watches(root) && watcher->watches(root + "/inner"); }));
+      const std::string name = "new-" + std::to_string(round) + ".png";
+      if (fs::exists(old_place)) testing::write_file(old_place + "/inner/stale.png", "x");
+      testing::write_file(root + "/inner/" + name, "x");
+      EXPECT_TRUE(collected.wait_for(root + "/inner/" + name));
+      // Events are reported in order: a stale watch would have reported its file first.
+      EXPECT_FALSE(collected.seen(root + "/inner/stale.png"));
+      ::close(old_root);
+    }
+  }
+}
+
+// A folder above the watched one replaced, with the watched path inside it: no watch sees an event about it,
+// so the check (which every scan makes) finds the new folder.
+TEST(FsWatcher, ACheckWatchesTheFolderNowAtTheWatchedPath) {
+  testing::TempFolder base;
+  const std::string root = base / "above/root";
+  fs::create_directories(root);
+  Collected collected;
+  auto watcher = platform::FsWatcher::create(collected.handler());
   ASSERT_TRUE(watcher);
-  // Saved straight into a folder that has just appeared: seen by the folder's watch or by the pass its arrival
-  // caused, whichever comes first.
+  ASSERT_EQ(watcher->watch(root, true), 0);
+  fs::rename(base / "above", base / "above-old");
+  fs::create_directories(root);
+  EXPECT_FALSE(watcher->watches(root));
+  watcher->check_paths();
+  EXPECT_TRUE(watcher->watches(root));
+  testing::write_file(base / "above-old/root/stale.png", "x");
+  testing::write_file(root + "/new.png", "x");
+  EXPECT_TRUE(collected.wait_for(root + "/new.png"));
+  EXPECT_FALSE(collected.seen(root + "/stale.png"));
+}
+
+// A library started with its watcher; the sink records what a test waits for.
+struct WatchedLibrary {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<int> unavailable{0};
+  std::shared_ptr<LibraryHandle> handle;
+
+  WatchedLibrary(const std::string& root, bool flat) {
+    handle = LibraryHandle::start(root, flat, [this](const LibraryEvent& e) {
+      std::lock_guard lock(mutex);
+      if (e.kind == LibraryEvent::Kind::unavailable) ++unavailable;
+      changed.notify_all();
+    });
+  }
+  ~WatchedLibrary() {
+    handle->stop();
+    EXPECT_TRUE(wait_library_stopped(handle->library(), kPatience));
+  }
+  Library& library() { return handle->library(); }
+  // Whether the last successful pass listed a capture named `name` and the folder is available now.
+  bool lists(const std::string& name) {
+    const SnapshotPtr snapshot = current_index_snapshot(library());
+    if (!snapshot || library_root_status(library()) != platform::FolderStatus::available) return false;
+    return std::any_of(snapshot->captures.begin(), snapshot->captures.end(),
+                       [&](const index::Capture& c) { return fs::path(c.path).filename() == name; });
+  }
+  // Waits, re-checking after every event, until `done` holds (of what a pass has published by its events).
+  // Only the watcher starts passes here, except where a test requests one.
+  template <class Done>
+  bool wait_until(Done done) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, kPatience, [&] { return done(); });
+  }
+  // Saves a capture at `path` and waits until a pass lists it.
+  bool lists_once_saved(const std::string& path) {
+    testing::write_file(path, testing::png_file(2, 2));
+    const std::string name = fs::path(path).filename();
+    return wait_until([&] { return lists(name); });
+  }
+  bool available_without(const std::string& name) {
+    return library_root_status(library()) == platform::FolderStatus::available && current_index_snapshot(library()) &&
+           !lists(name);
+  }
+};
+
+struct LibraryReplaceCase {
+  const char* name;
+  bool flat;
+  const char* folder;  // below the root; empty: the root itself
+  Replace how;
+};
+
+constexpr LibraryReplaceCase kLibraryReplaceCases[] = {
+    {"Glimbra folder deleted and created again", false, "", Replace::delete_and_create},
+    {"Glimbra folder moved away, another renamed in", false, "", Replace::move_away_and_rename_in},
+    {"project folder deleted and created again", false, "Project", Replace::delete_and_create},
+    {"project folder moved away, another renamed in", false, "Project", Replace::move_away_and_rename_in},
+    {"Screenshots folder deleted and created again", true, "", Replace::delete_and_create},
+    {"Screenshots folder moved away, another renamed in", true, "", Replace::move_away_and_rename_in},
+};
+
+// After its folder (or a project folder) was replaced in place, a capture saved into the new folder is listed
+// by the watcher's own rescan, three times in a row.
+TEST(LibraryWatcher, ACaptureSavedIntoAFolderReplacedInPlaceIsListed) {
+  for (const LibraryReplaceCase& c : kLibraryReplaceCases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder parent;
+    const std::string root = parent / "Glimbra";
+    const std::string folder = *c.folder ? root + "/" + c.folder : root;
+    fs::create_directories(folder);
+    testing::write_file(folder + "/first.png", testing::png_file(2, 2));
+    WatchedLibrary watched(root, c.flat);
+    ASSERT_TRUE(watched.handle->has_watcher());
+    ASSERT_TRUE(watched.wait_until([&] { return watched.lists("first.png"); }));
+    std::string previous = "first.png";
+    for (int round = 0; round < 3; ++round) {
+      const std::string suffix = std::to_string(round) + ".png";
+      std::string restored;
+      if (c.how == Replace::delete_and_create) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+      } else {
+        const std::string spare = parent / ("spare-" + std::to_string(round));
+        fs::create_directories(spare);
+        restored = "restored-" + suffix;
+        testing::write_file(spare + "/" + restored, testing::png_file(2, 2));
+        fs::rename(folder, parent / ("old-" + std::to_string(round)));
+        fs::rename(spare, folder);
+      }
+      // The rescan that the replacement itself causes shows the new folder...
+      ASSERT_TRUE(watched.wait_until([&] {
+        return restored.empty() ? watched.available_without(previous) : watched.lists(restored);
+      }));
+      // ...and a capture saved after it is listed only if the new folder is watched.
+      previous = "new-" + suffix;
+      EXPECT_TRUE(watched.lists_once_saved(folder + "/" + previous));
+    }
+  }
+}
+
+// Gone for a while: the library reports the folder unavailable, and once it is back it is scanned and watched
+// again without any request.
+TEST(LibraryWatcher, AGlimbraFolderMissingForAWhileIsReportedAndWatchedOnceBack) {
+  testing::TempFolder parent;
+  const std::string root = parent / "Glimbra";
+  fs::create_directories(root);
+  testing::write_file(root + "/first.png", testing::png_file(2, 2));
+  WatchedLibrary watched(root, false);
+  ASSERT_TRUE(watched.wait_until([&] { return watched.lists("first.png"); }));
+  std::string previous = "first.png";
+  for (int round = 0; round < 3; ++round) {
+    const int unavailable = watched.unavailable;
+    fs::remove_all(root);
+    ASSERT_TRUE(watched.wait_until([&] { return watched.unavailable > unavailable; }));
+    EXPECT_EQ(library_root_status(watched.library()), platform::FolderStatus::missing);
+    fs::create_directories(root);
+    ASSERT_TRUE(watched.wait_until([&] { return watched.available_without(previous); }));
+    previous = "new-" + std::to_string(round) + ".png";
+    EXPECT_TRUE(watched.lists_once_saved(root + "/" + previous));
+  }
+}
+
+// No event tells the library that a folder above its parent was replaced; the next pass (as the window's focus
+// asks for) watches the new folder, so later captures are listed by the watcher.
+TEST(LibraryWatcher, APassWatchesTheFolderNowAtTheRoot) {
+  testing::TempFolder base;
+  const std::string root = base / "above/parent/Glimbra";
+  fs::create_directories(root);
+  WatchedLibrary watched(root, false);
+  ASSERT_TRUE(wait_for_scans(watched.library(), 1, kPatience));
+  fs::rename(base / "above", base / "above-old");
+  fs::create_directories(root);
+  testing::write_file(root + "/restored.png", testing::png_file(2, 2));
+  const uint64_t done = library_scans_completed(watched.library());
+  request_rescan(watched.library(), false);
+  ASSERT_TRUE(wait_for_scans(watched.library(), done + 1, kPatience));
+  ASSERT_TRUE(watched.lists("restored.png"));
+  EXPECT_TRUE(watched.lists_once_saved(root + "/new.png"));
+}
+
+TEST(LibraryWatcher, ACaptureSavedIntoANewProjectSubFolderIsListed) {
+  testing::TempFolder root;
+  WatchedLibrary watched(root.path(), false);
+  ASSERT_TRUE(wait_for_scans(watched.library(), 1, kPatience));
   fs::create_directories(root / "Project/sub");
-  testing::write_file(root / "Project/sub/shot.png", testing::png_file(2, 2));
-  EXPECT_TRUE(testing::wait_until([&] { return current_index_snapshot(*library)->captures.size() == 1; }));
-  watcher.reset();
-  stop_library(*library);
-  scanner.join();
+  EXPECT_TRUE(watched.lists_once_saved(root / "Project/sub/shot.png"));
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       lib.is_scanning_ = true;
     }
     send(lib.sink_, scanning_event(true));
+    {
+      std::lock_guard lock(lib.pass_hook_mutex_);
+      if (lib.pass_hook_) {
+        try {
+          lib.pass_hook_();
+        } catch (...) {
+          // Out of memory in the hook: the next pass calls it again.
+        }
+      }
+    }
 
     PassOutcome outcome;
     try {
@@ -153,6 +163,11 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
     lib.thread_ended_ = true;
   }
   lib.scan_ended_.notify_all();
+}
+
+void set_pass_start_hook(Library& library, std::function<void()> hook) {
+  std::lock_guard lock(library.pass_hook_mutex_);
+  library.pass_hook_ = std::move(hook);
 }
 
 void request_rescan(Library& library, bool full) {

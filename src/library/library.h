@@ -169,6 +169,7 @@ class Library {
   friend ScanProgress library_scan_progress(Library& library);
   friend ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count,
                                                           std::chrono::milliseconds timeout);
+  friend void set_pass_start_hook(Library& library, std::function<void()> hook);
 
   const std::string root_;
   const bool flat_;
@@ -205,6 +206,9 @@ class Library {
 
   std::mutex root_status_mutex_;
   platform::FolderStatus root_status_ = platform::FolderStatus::available;
+
+  std::mutex pass_hook_mutex_;
+  std::function<void()> pass_hook_;
 
   // The probe results of the last successful pass are the fields of its captures, looked up by id: a capture that was
   // not online only, with the same size and modification time, keeps them. None after a full request until a pass
@@ -244,6 +248,10 @@ ScanProgress library_scan_progress(Library& library);
 // As wait_for_scans, but a stop wakes the waiter at once: a library stopped before the awaited pass could
 // count answers stopped. A stop made by the sink during the pass's own reports still lets that pass count.
 ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count, std::chrono::milliseconds timeout);
+
+// Sets (or, with an empty function, clears) what the scan thread calls at the start of every pass, before it
+// reads the folder. Clearing waits for a call in progress, so the hook's objects may go once it returns.
+void set_pass_start_hook(Library& library, std::function<void()> hook);
 
 // Waits until the scan thread has ended (after stop_library); false when `timeout` passes first.
 bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);

@@ -93,6 +93,7 @@ void watch_debounce_loop(DebounceIo& io) {
 }
 
 LibraryWatcher::~LibraryWatcher() {
+  if (library_) set_pass_start_hook(*library_, {});
   fs_watcher_.reset();
   channel_->close();
   if (thread_.joinable()) thread_.join();
@@ -124,6 +125,9 @@ std::unique_ptr<LibraryWatcher> start_library_watcher(const std::shared_ptr<Libr
     return nullptr;
   }
   watcher->fs_watcher_ = std::move(fs_watcher);
+  // A pass lists whatever folder stands at the root now; it must be the one watched, or later changes go unseen.
+  watcher->library_ = library;
+  set_pass_start_hook(*library, [fs = watcher->fs_watcher_.get()] { fs->check_paths(); });
   return watcher;
 }
 

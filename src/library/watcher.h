@@ -68,13 +68,16 @@ class LibraryWatcher {
 
  private:
   friend std::unique_ptr<LibraryWatcher> start_library_watcher(const std::shared_ptr<Library>& library);
+  std::shared_ptr<Library> library_;
   std::unique_ptr<platform::FsWatcher> fs_watcher_;
   std::shared_ptr<WatchChannel> channel_;
   std::thread thread_;
 };
 
 // Watches the root (recursively unless flat) and its parent (directly), and starts "library-watch". None when the
-// root cannot be watched or the thread cannot start; the library then rescans only on requests.
+// root cannot be watched or the thread cannot start; the library then rescans only on requests. A root folder
+// deleted, moved away or replaced is watched again wherever a folder stands at its path: on the events that
+// report it, and at the start of every pass for changes that no event reported.
 std::unique_ptr<LibraryWatcher> start_library_watcher(const std::shared_ptr<Library>& library);
 
 }  // namespace glimbra::library

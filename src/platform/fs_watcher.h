@@ -1,5 +1,7 @@
 // A file-system watcher over inotify: watches folders (optionally whole trees) and calls a handler on its
-// own thread with the paths of each change, or with an error when changes may have been lost.
+// own thread with the paths of each change, or with an error when changes may have been lost. A watched
+// folder that is deleted, moved away or replaced is followed by path: whatever folder stands there later is
+// watched in its place.
 #pragma once
 
 #include <chrono>
@@ -32,10 +34,22 @@ class FsWatcher {
   // Stops the thread; no handler call happens after it returns. Never call it from the handler.
   ~FsWatcher();
 
-  // Watches `path`: with `recursive`, every folder below it too, and folders that appear later. Returns 0, or
-  // the errno when `path` itself cannot be watched. Sub-folders that cannot be watched because the watch limit
-  // is reached are reported as errors, repeated every few seconds while the tree stays partly unwatched.
+  // Watches the folder at `path` (a link there is followed): with `recursive`, every folder below it too, and
+  // folders that appear later. Returns 0, or the errno when `path` itself cannot be watched. Sub-folders that
+  // cannot be watched because the watch limit is reached are reported as errors, repeated every few seconds
+  // while the tree stays partly unwatched.
+  //
+  // From then on the path is kept watched: when the folder is deleted, moved away or replaced (seen in its own
+  // events, or in those of a watched parent that name it), the watches of the old tree end and the folder now
+  // at the path, if any, is watched instead; the handler hears the path.
   int watch(const std::string& path, bool recursive);
+
+  // Compares what stands at every watched path with the folder watched there and watches the new one where
+  // they differ, for changes no event reported (a folder above the watched one replaced). No handler call.
+  void check_paths();
+
+  // Whether the folder that stands at `path` now is watched.
+  bool watches(const std::string& path);
 
   FsWatcher(const FsWatcher&) = delete;
   FsWatcher& operator=(const FsWatcher&) = delete;
