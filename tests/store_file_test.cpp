@@ -274,11 +274,11 @@ TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
 
 TEST_F(StoreFile, KeptCopiesLeaveTheStoreInPlaceAndNeverReplaceAnotherFile) {
   const fs::path path = root / "collections.json";
-  write_file(path, "\xEF\xBB\xBFfirst");
+  write_file(path, "\xEF\xBB\xBF" "first");
   ASSERT_FALSE(keep_store_copy(path, "collections", 1700000000));
   write_file(path, "second");
   ASSERT_FALSE(keep_store_copy(path, "collections", 1700000000));
-  EXPECT_EQ(read_file(root / "collections.corrupt-1700000000.json"), "\xEF\xBB\xBFfirst") << "byte for byte";
+  EXPECT_EQ(read_file(root / "collections.corrupt-1700000000.json"), "\xEF\xBB\xBF" "first") << "byte for byte";
   EXPECT_EQ(read_file(root / "collections.corrupt-1700000000-1.json"), "second");
   EXPECT_EQ(read_file(path), "second");
 
