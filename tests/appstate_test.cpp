@@ -18,6 +18,7 @@
 #include "support/capture_fixtures.h"
 #include "support/fake_app.h"
 #include "support/program_folders.h"
+#include "support/side_stores.h"
 #include "support/wait.h"
 
 namespace glimbra {
@@ -321,6 +322,22 @@ TEST_F(AppStateTest, TheExitPathWritesUnsavedMetadataAndNothingElse) {
   on_run_event(app, RunEvent::ready);
   on_run_event(app, RunEvent::exit);
   EXPECT_EQ(Json::parse(testing::read_file(file))["captures"]["abc"]["notes"], "n");
+}
+
+TEST_F(AppStateTest, TheExitPathNamesTheStoreItCouldNotSave) {
+  // Outlives the application, so the saver thread never calls into calls that are gone.
+  std::atomic<bool> failing{false};
+  platform::ScopedFileCalls calls(testing::writes_failing(ENOSPC, failing));
+  FakeApp app(false);
+  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  failing = true;
+  ASSERT_EQ(testing::call_command(app, "metadata_set", {{"id", "abc"}, {"metadata", {{"notes", "n"}}}}).error, "");
+  ::testing::internal::CaptureStderr();
+  on_run_event(app, RunEvent::exit);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  failing = false;
+  EXPECT_NE(said.find("library-metadata.json"), std::string::npos) << said;
+  EXPECT_NE(said.find("No space left on device (os error 28)"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -31,6 +31,18 @@ platform::FileCalls reads_failing(int error_number) {
   return calls;
 }
 
+platform::FileCalls writes_failing(int error_number, const std::atomic<bool>& failing) {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.write = [error_number, &failing](int fd, const void* buffer, size_t size) -> ssize_t {
+    if (failing.load()) {
+      errno = error_number;
+      return -1;
+    }
+    return platform::system_file_calls().write(fd, buffer, size);
+  };
+  return calls;
+}
+
 platform::FileCalls renames_failing(int error_number) {
   platform::FileCalls calls = platform::system_file_calls();
   calls.rename = [error_number](const char*, const char*) {

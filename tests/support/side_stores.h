@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,9 @@ struct RecordedEvents {
 
 // The system's file calls, but opening a file for reading fails with `error_number`.
 platform::FileCalls reads_failing(int error_number);
+
+// The system's file calls, but writing to a file fails with `error_number` while `failing` holds true.
+platform::FileCalls writes_failing(int error_number, const std::atomic<bool>& failing);
 
 // The system's file calls, but every rename fails with `error_number`.
 platform::FileCalls renames_failing(int error_number);
