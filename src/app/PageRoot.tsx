@@ -1,6 +1,6 @@
-// The page's root, from the outside in: language, theme, then the session's place with the live region first.
-import { FramePreview } from "./preview/FramePreview";
+// The page's root, from the outside in: language, theme, then the library window with the live region first.
 import { LanguageRoot, LiveRegion } from "./i18n";
+import { LibraryWindow } from "./library-window/LibraryWindow";
 import { ThemeProvider } from "./theme";
 
 export function PageRoot() {
@@ -9,7 +9,7 @@ export function PageRoot() {
       {() => (
         <ThemeProvider>
           <LiveRegion />
-          <FramePreview />
+          <LibraryWindow />
         </ThemeProvider>
       )}
     </LanguageRoot>
