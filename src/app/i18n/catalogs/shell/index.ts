@@ -3,5 +3,6 @@ import { mergeCatalogs } from "../../catalog";
 import { announceCatalog } from "./announce";
 import { frameCatalog } from "./frame";
 import { piecesCatalog } from "./pieces";
+import { sidebarCatalog } from "./sidebar";
 
-export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog);
+export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, sidebarCatalog);
