@@ -127,7 +127,7 @@ describe("the body of a capture view", () => {
     ["a chip that removes everything", "filtered"],
     ["an empty view", "empty"],
     ["Screenshots before they are connected", "intro"],
-  ])("names %s as %s", async (situation, state) => {
+  ])("names %s as %s", async (_situation, state) => {
     const { container } = mount([capture("a"), capture("b", { format: "jpeg" })]);
     await waitFor(() => expect(bodyState(container)).toBe("content:grid"), WAIT);
     act(() => {
