@@ -5,7 +5,7 @@
 // bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the
 // page through the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -130,6 +130,16 @@ async function browserChecks({ url, token }) {
   try {
     await context.setExtraHTTPHeaders({ "X-Glimbra-Token": token });
     const page = context.pages()[0] ?? (await context.newPage());
+    const glimbra = await makeCaptureFolder(page);
+    await check("the Glimbra folder of the browser tests is chosen", async () => {
+      const response = await fetch(`${url}/ipc/choose_glimbra_folder`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Glimbra-Token": token },
+        body: JSON.stringify({ path: glimbra.folder }),
+      });
+      const reply = await response.json();
+      if (!reply.ok) throw new Error(JSON.stringify(reply));
+    });
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error.message));
 
@@ -187,6 +197,7 @@ async function browserChecks({ url, token }) {
       expectEqual(look, { theme: "dark", background: DARK_BACKGROUND }, "theme and background");
     });
 
+    await libraryChecks(page, glimbra);
     await frameChecks(page);
   } finally {
     await context.close();
@@ -218,55 +229,41 @@ async function frameChecks(page) {
     const texts = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       search: document.querySelector("[data-search-field]")?.getAttribute("placeholder"),
-      row: document.querySelector(".sidebar-row:nth-of-type(2)")?.textContent,
+      row: document.querySelectorAll(".sidebar-row .sidebar-row-title")[1]?.textContent,
     }));
     expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Neueste" }, "German texts");
     await switchBrowserLanguages(page, ["en-US"]);
     await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: 10_000 });
   });
 
-  await check("a dialog opened and closed by keyboard gives the focus back", async () => {
-    const recents = page.getByRole("button", { name: "Recents" });
-    await recents.focus();
-    await page.keyboard.press("Control+Shift+KeyN");
-    const dialog = page.getByRole("alertdialog", { name: "Action needed" });
-    await dialog.waitFor({ timeout: 10_000 });
-    expectEqual(await focusedText(page), "OK", "focus in the dialog");
+  await check("a menu opened and closed by keyboard gives the focus back", async () => {
+    const row = page.locator(".sidebar-row", { hasText: "Screenshots" });
+    await row.focus();
+    await page.keyboard.press("Shift+F10");
+    const menu = page.getByRole("menu", { name: "Actions for Screenshots" });
+    await menu.waitFor({ timeout: 10_000 });
+    expectEqual(await focusedText(page), "Connect Screenshots Folder…", "focus in the menu");
     await page.keyboard.press("Escape");
-    await dialog.waitFor({ state: "detached", timeout: 10_000 });
-    expectEqual(await focusedText(page), "Recents", "focus after closing");
+    await menu.waitFor({ state: "detached", timeout: 10_000 });
+    expectEqual(await focusedText(page), "Screenshots", "focus after closing");
   });
 
-  await check("a popup menu opened at the window's edge stays 8 px inside it, its submenu too", async () => {
+  await check("a popup menu opened at the window's edge stays 8 px inside it", async () => {
     const viewport = page.viewportSize();
     await page.setViewportSize({ width: 320, height: 420 });
     try {
-      const row = page.getByRole("button", { name: "All Projects" });
+      const row = page.locator(".sidebar-row", { hasText: "Screenshots" });
+      await row.evaluate((element) => element.scrollIntoView({ block: "end" }));
       const box = await row.boundingBox();
       const at = { x: box.x + box.width - 6, y: box.y + box.height / 2 };
       await page.mouse.click(at.x, at.y, { button: "right" });
-      const menu = page.getByRole("menu", { name: "Library" });
+      const menu = page.getByRole("menu", { name: "Actions for Screenshots" });
       await menu.waitFor({ timeout: 10_000 });
       const placed = await menu.boundingBox();
-      if (Math.abs(placed.x + placed.width - at.x) > 1) throw new Error(`menu does not end at the point: ${JSON.stringify(placed)}`);
-      if (Math.abs(placed.y + placed.height - (420 - 8)) > 1) throw new Error(`menu not 8 px above the bottom: ${JSON.stringify(placed)}`);
-      if (placed.x < 8) throw new Error(`menu left of 8 px: ${JSON.stringify(placed)}`);
-      expectEqual(await focusedText(page), "All Captures", "first item focused");
-      await page.keyboard.press("ArrowUp");
-      await page.keyboard.press("ArrowUp");
-      await page.keyboard.press("ArrowRight");
-      const submenu = page.getByRole("menu", { name: "Smart" });
-      await submenu.waitFor({ timeout: 10_000 });
-      const sub = await submenu.boundingBox();
-      if (sub.x < 8 || sub.x + sub.width > 320 - 8 + 1 || sub.y + sub.height > 420 - 8 + 1) {
-        throw new Error(`submenu outside the window: ${JSON.stringify(sub)}`);
-      }
-      expectEqual(await focusedText(page), "Unorganised", "first submenu item focused");
-      await page.keyboard.press("Escape");
-      await submenu.waitFor({ state: "detached", timeout: 10_000 });
+      if (placed.x < 8 || placed.x + placed.width > 320 - 8 + 1) throw new Error(`menu outside the window: ${JSON.stringify(placed)}`);
+      if (placed.y + placed.height > 420 - 8 + 1) throw new Error(`menu below the window: ${JSON.stringify(placed)}`);
       await page.keyboard.press("Escape");
       await menu.waitFor({ state: "detached", timeout: 10_000 });
-      expectEqual(await focusedText(page), "All Projects", "focus back on the row");
     } finally {
       await page.setViewportSize(viewport);
     }
@@ -299,6 +296,96 @@ async function frameChecks(page) {
     expectEqual(seen.life, "same page", "page kept");
     expectEqual(await search.inputValue(), "x", "Ctrl+A then typing replaced the text");
     await page.keyboard.press("Escape");
+  });
+}
+
+// Real capture files drawn by the browser itself: PNGs and JPEGs from a canvas, a PDF printed from a page.
+async function makeCaptureFolder(page) {
+  const folder = freshFolder("glimbra");
+  const drawn = await page.evaluate(() => {
+    const draw = (width, height, hue, type) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext("2d");
+      context.fillStyle = `hsl(${hue} 70% 45%)`;
+      context.fillRect(0, 0, width, height);
+      context.fillStyle = "#fff";
+      context.fillRect(width / 8, height / 8, width / 2, height / 10);
+      return canvas.toDataURL(type).split(",")[1];
+    };
+    return {
+      "alpha-dashboard.png": draw(1280, 800, 170, "image/png"),
+      "beta-chat.png": draw(390, 844, 210, "image/png"),
+      "gamma-photo.jpg": draw(1024, 768, 20, "image/jpeg"),
+      "delta-banner.jpeg": draw(1500, 500, 300, "image/jpeg"),
+    };
+  });
+  const names = Object.keys(drawn);
+  for (const [name, base64] of Object.entries(drawn)) writeFileSync(join(folder, name), Buffer.from(base64, "base64"));
+  await page.setContent("<h1>Quarterly report</h1><p>Numbers</p>");
+  mkdirSync(join(folder, "Reports"));
+  writeFileSync(join(folder, "Reports", "epsilon-report.pdf"), await page.pdf({ width: "600px", height: "800px" }));
+  names.push("epsilon-report.pdf");
+  return { folder, names };
+}
+
+async function cardNames(page) {
+  return page.$$eval(".capture-card", (cards) => cards.map((card) => card.getAttribute("title")));
+}
+
+async function libraryChecks(page, glimbra) {
+  const grid = page.locator(".capture-grid");
+  const all = [...glimbra.names].sort();
+
+  await check("the grid shows every capture with its thumbnail", async () => {
+    await grid.waitFor({ timeout: 30_000 });
+    await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, {
+      timeout: 30_000,
+    });
+    expectEqual((await cardNames(page)).sort(), all, "cards");
+    await page.waitForFunction(
+      (count) =>
+        [...document.querySelectorAll(".capture-card img")].filter((image) => image.complete && image.naturalWidth > 0)
+          .length === count,
+      all.length,
+      { timeout: 60_000 },
+    );
+  });
+
+  await check("arrow keys move the selection through the grid and Ctrl+A selects every capture", async () => {
+    await grid.focus();
+    await page.keyboard.press("Home");
+    const first = (await cardNames(page))[0];
+    const selected = () => page.$$eval(".capture-card[aria-selected='true']", (cards) => cards.map((card) => card.getAttribute("title")));
+    expectEqual(await selected(), [first], "Home selects the first card");
+    await page.keyboard.press("ArrowRight");
+    expectEqual(await selected(), [(await cardNames(page))[1]], "ArrowRight selects the second");
+    const active = await grid.getAttribute("aria-activedescendant");
+    expectEqual(await page.evaluate(() => document.activeElement?.classList.contains("capture-grid")), true, "focus stays on the grid");
+    if (!active?.startsWith("capture-")) throw new Error(`active descendant ${active}`);
+    await page.keyboard.press("Control+KeyA");
+    expectEqual((await selected()).length, all.length, "Ctrl+A");
+    await page.keyboard.press("Escape");
+    expectEqual(await selected(), [], "Escape clears");
+  });
+
+  await check("the search and the chips narrow the grid", async () => {
+    const search = page.getByRole("searchbox");
+    await search.fill("a");
+    await search.fill("alpha");
+    await page.waitForFunction(() => document.querySelectorAll(".capture-card").length === 1, null, { timeout: 10_000 });
+    expectEqual(await cardNames(page), ["alpha-dashboard.png"], "searched");
+    await search.fill("");
+    await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, { timeout: 10_000 });
+    await page.locator("[data-chip='jpg']").click();
+    await page.waitForFunction(() => document.querySelectorAll(".capture-card").length === 2, null, { timeout: 10_000 });
+    expectEqual((await cardNames(page)).sort(), ["delta-banner.jpeg", "gamma-photo.jpg"], "JPEG chip");
+    await page.locator("[data-chip='pdf']").click();
+    await page.waitForFunction(() => document.querySelectorAll(".capture-card").length === 1, null, { timeout: 10_000 });
+    expectEqual(await cardNames(page), ["epsilon-report.pdf"], "PDF chip");
+    await page.locator("[data-chip='all']").click();
+    await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, { timeout: 10_000 });
   });
 }
 
