@@ -4,6 +4,7 @@ import "../../src/app/styles.css";
 import { PageRoot } from "../../src/app/PageRoot";
 import { captureFixture } from "../../src/app/testing/captures";
 import { installFakeBridge } from "../../src/app/testing/fakeBridge";
+import { idleLibraryHandlers } from "../../src/app/testing/libraryBackEnd";
 
 declare global {
   interface Window {
@@ -38,17 +39,7 @@ const snapshotText = JSON.stringify({
   },
 });
 
-installFakeBridge({
-  metadata_all: () => ({}),
-  project_appearances: () => ({}),
-  collections_all: () => [],
-  rules_all: () => [],
-  rules_failures: () => ({}),
-  stores_status: () => [],
-  library_open: () => null,
-  library_close: () => null,
-  screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
-});
+installFakeBridge(idleLibraryHandlers(captures));
 
 // The first frame that shows a card after the snapshot arrived.
 function watchPaint() {

@@ -3,17 +3,16 @@ import { useCallback, useMemo, useRef } from "react";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
 import { metadataOf, useLibrary, type Capture } from "../library";
-import { CaptureCard, type CaptureHandlers } from "./CaptureCard";
+import { CaptureCard } from "./CaptureCard";
 import {
   CaptureMenuHost,
   SelectionAnnouncer,
-  useCaptureMenu,
+  useCaptureContainer,
   useClock,
   useInitialFocus,
   useViewport,
 } from "./container";
 import { cardPosition, gridLayout, gridRevealTop, type GridMode } from "./geometry";
-import { useCaptureNavigation } from "./useCaptureNavigation";
 
 const KEY_MENU_OFFSET = 24;
 
@@ -28,7 +27,7 @@ export interface CaptureGridProps {
 
 export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
   const { t } = useI18n();
-  const { selection, metadata, toggleFavorite } = useLibrary();
+  const { selection, metadata } = useLibrary();
   const ref = useRef<HTMLDivElement>(null);
   const viewport = useViewport(ref);
   const layout = useMemo(() => gridLayout(captures.length, viewport, mode), [captures.length, viewport, mode]);
@@ -43,24 +42,7 @@ export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
     const top = gridRevealTop(index, layoutRef.current, element.scrollTop, element.clientHeight);
     if (top !== null) element.scrollTop = top;
   }, []);
-  const menu = useCaptureMenu(ref, cardAnchor);
-  const navigation = useCaptureNavigation(captures, layout.columns, reveal, menu.openFromKeyboard);
-
-  const handlers = useMemo<CaptureHandlers>(
-    () => ({
-      onPointerDown: navigation.onCapturePointerDown,
-      onClick: navigation.onCaptureClick,
-      onDoubleClick: navigation.onCaptureDoubleClick,
-      onMenu: menu.openAt,
-      onToggleFavorite: (id) => toggleFavorite(id, "menu"),
-    }),
-    [navigation, menu.openAt, toggleFavorite],
-  );
-
-  const active =
-    selection.primary !== null && selection.ids.has(selection.primary) && navigation.order.includes(selection.primary)
-      ? selection.primary
-      : null;
+  const { navigation, menu, handlers, active } = useCaptureContainer(ref, captures, layout.columns, reveal, cardAnchor);
   const cards = [];
   const first = layout.firstRow * layout.columns;
   const end = Math.min(captures.length, (layout.lastRow + 1) * layout.columns);

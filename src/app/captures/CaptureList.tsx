@@ -18,13 +18,12 @@ import type { CaptureHandlers } from "./CaptureCard";
 import {
   CaptureMenuHost,
   SelectionAnnouncer,
-  useCaptureMenu,
+  useCaptureContainer,
   useInitialFocus,
   useViewport,
 } from "./container";
 import { LIST_ROW_HEIGHT, listRange, listRevealTop } from "./geometry";
 import { ThumbnailImage } from "./ThumbnailImage";
-import { useCaptureNavigation } from "./useCaptureNavigation";
 
 const KEY_MENU_OFFSET = 40;
 const COLUMNS = ["name", "project", "type", "format", "size", "captured"] as const;
@@ -108,7 +107,7 @@ export const CaptureListRow = memo(function CaptureListRow({
 
 export function CaptureList({ captures }: { captures: readonly Capture[] }) {
   const { t } = useI18n();
-  const { selection, metadata, toggleFavorite } = useLibrary();
+  const { selection, metadata } = useLibrary();
   const ref = useRef<HTMLDivElement>(null);
   const viewport = useViewport(ref);
   const range = useMemo(() => listRange(viewport.width > 0 ? captures.length : 0, viewport), [captures.length, viewport]);
@@ -120,22 +119,7 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
     const top = listRevealTop(index, element.scrollTop, element.clientHeight);
     if (top !== null) element.scrollTop = top;
   }, []);
-  const menu = useCaptureMenu(ref, rowAnchor);
-  const navigation = useCaptureNavigation(captures, 1, reveal, menu.openFromKeyboard);
-  const handlers = useMemo<CaptureHandlers>(
-    () => ({
-      onPointerDown: navigation.onCapturePointerDown,
-      onClick: navigation.onCaptureClick,
-      onDoubleClick: navigation.onCaptureDoubleClick,
-      onMenu: menu.openAt,
-      onToggleFavorite: (id) => toggleFavorite(id, "menu"),
-    }),
-    [navigation, menu.openAt, toggleFavorite],
-  );
-  const active =
-    selection.primary !== null && selection.ids.has(selection.primary) && navigation.order.includes(selection.primary)
-      ? selection.primary
-      : null;
+  const { navigation, menu, handlers, active } = useCaptureContainer(ref, captures, 1, reveal, rowAnchor);
 
   const rows = [];
   for (let index = range.first; index <= range.last; index += 1) {

@@ -6,15 +6,17 @@ import {
   useContext,
   useEffect,
   useLayoutEffect,
+  useMemo,
   useState,
   type ComponentType,
   type RefObject,
 } from "react";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
-import { captureElement } from "./useCaptureNavigation";
+import { useLibrary, type Capture, type Selection } from "../library";
+import type { CaptureHandlers } from "./CaptureCard";
 import type { Viewport } from "./geometry";
+import { captureElement, useCaptureNavigation, type CaptureNavigation } from "./useCaptureNavigation";
 
 export interface CaptureMenuProps {
   captureId: string;
@@ -125,4 +127,34 @@ export function SelectionAnnouncer() {
       {count > 1 ? tn("content.selection.announce", count) : ""}
     </div>
   );
+}
+
+/** The primary capture while it is selected and displayed: the container's active descendant. */
+function activeOf(selection: Selection, order: readonly string[]): string | null {
+  const { primary } = selection;
+  return primary !== null && selection.ids.has(primary) && order.includes(primary) ? primary : null;
+}
+
+/** What the grid and the list wire up alike: selection by pointer and keyboard, the menu and the card handlers. */
+export function useCaptureContainer(
+  ref: RefObject<HTMLElement | null>,
+  captures: readonly Capture[],
+  columns: number,
+  reveal: (index: number) => void,
+  anchor: (rect: DOMRect) => Point,
+): { navigation: CaptureNavigation; menu: ReturnType<typeof useCaptureMenu>; handlers: CaptureHandlers; active: string | null } {
+  const { selection, toggleFavorite } = useLibrary();
+  const menu = useCaptureMenu(ref, anchor);
+  const navigation = useCaptureNavigation(captures, columns, reveal, menu.openFromKeyboard);
+  const handlers = useMemo<CaptureHandlers>(
+    () => ({
+      onPointerDown: navigation.onCapturePointerDown,
+      onClick: navigation.onCaptureClick,
+      onDoubleClick: navigation.onCaptureDoubleClick,
+      onMenu: menu.openAt,
+      onToggleFavorite: (id) => toggleFavorite(id, "menu"),
+    }),
+    [navigation, menu.openAt, toggleFavorite],
+  );
+  return { navigation, menu, handlers, active: activeOf(selection, navigation.order) };
 }

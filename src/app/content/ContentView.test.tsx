@@ -6,6 +6,7 @@ import { LanguageRoot, setChoice } from "../i18n";
 import { LibraryProvider, useLibrary, type Capture, type Library } from "../library";
 import { captureFixture } from "../testing/captures";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
+import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
 import { ContentColumn } from ".";
 
 const WAIT = { timeout: 10_000 };
@@ -16,30 +17,10 @@ function capture(id: string, fields: Partial<Capture> = {}): Capture {
   return captureFixture(id, { capturedAt: NOW - DAY, modifiedAt: 1, ...fields });
 }
 
-function snapshot(captures: Capture[]) {
-  return {
-    revision: 1,
-    result: { captures, projects: [], folderBytes: 10, identity: null },
-    freeBytes: 10,
-    rootPath: "/home/me/Glimbra",
-    rootFriendlyPath: "Glimbra",
-  };
-}
+const snapshot = snapshotOf;
 
 function backEnd(captures: Capture[], overrides: Record<string, Handler> = {}): FakeBridge {
-  return installFakeBridge({
-    metadata_all: () => ({}),
-    project_appearances: () => ({}),
-    collections_all: () => [],
-    rules_all: () => [],
-    rules_failures: () => ({}),
-    stores_status: () => [],
-    library_open: () => null,
-    library_close: () => null,
-    library_snapshot: () => snapshot(captures),
-    screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
-    ...overrides,
-  });
+  return installFakeBridge({ ...idleLibraryHandlers(captures), ...overrides });
 }
 
 let hub: Library;
