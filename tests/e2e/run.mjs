@@ -130,16 +130,6 @@ async function browserChecks({ url, token }) {
   try {
     await context.setExtraHTTPHeaders({ "X-Glimbra-Token": token });
     const page = context.pages()[0] ?? (await context.newPage());
-    const glimbra = await makeCaptureFolder(page);
-    await check("the Glimbra folder of the browser tests is chosen", async () => {
-      const response = await fetch(`${url}/ipc/choose_glimbra_folder`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Glimbra-Token": token },
-        body: JSON.stringify({ path: glimbra.folder }),
-      });
-      const reply = await response.json();
-      if (!reply.ok) throw new Error(JSON.stringify(reply));
-    });
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error.message));
 
@@ -197,6 +187,17 @@ async function browserChecks({ url, token }) {
       expectEqual(look, { theme: "dark", background: DARK_BACKGROUND }, "theme and background");
     });
 
+    const glimbra = await makeCaptureFolder(page);
+    await check("the Glimbra folder of the browser tests is chosen", async () => {
+      const response = await fetch(`${url}/ipc/choose_glimbra_folder`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Glimbra-Token": token },
+        body: JSON.stringify({ path: glimbra.folder }),
+      });
+      const reply = await response.json();
+      if (!reply.ok) throw new Error(JSON.stringify(reply));
+      await page.goto(`${url}/`);
+    });
     await libraryChecks(page, glimbra);
     await frameChecks(page);
   } finally {
@@ -339,7 +340,10 @@ async function libraryChecks(page, glimbra) {
   const all = [...glimbra.names].sort();
 
   await check("the grid shows every capture with its thumbnail", async () => {
-    await grid.waitFor({ timeout: 30_000 });
+    await grid.waitFor({ timeout: 30_000 }).catch(async (error) => {
+      const state = await page.evaluate(() => document.querySelector("[data-body-state]")?.outerHTML.slice(0, 400));
+      throw new Error(`${error.message}; body: ${state}`);
+    });
     await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, {
       timeout: 30_000,
     });
