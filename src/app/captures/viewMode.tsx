@@ -1,6 +1,7 @@
 // The stored choice between the two grids and the list, and the three buttons that switch it.
 import { GridNineIcon, ListBulletsIcon, SquaresFourIcon, type Icon } from "@phosphor-icons/react";
 import { useCallback, useState } from "react";
+import { useReportViewChange } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
 
 export type ViewMode = "grid" | "largeGrid" | "list";
@@ -10,15 +11,17 @@ export function readViewMode(key: string): ViewMode {
   return stored === "largeGrid" || stored === "list" ? stored : "grid";
 }
 
-/** The mode kept under `key` in local storage, read once when the view mounts. */
+/** The mode kept under `key` in local storage, read once when the view mounts; a change is reported. */
 export function useViewMode(key = "viewMode"): [ViewMode, (mode: ViewMode) => void] {
   const [mode, setMode] = useState<ViewMode>(() => readViewMode(key));
+  const reportViewChange = useReportViewChange();
   const change = useCallback(
     (next: ViewMode) => {
       writeLocalValue(key, next);
       setMode(next);
+      reportViewChange("view_mode", next);
     },
-    [key],
+    [key, reportViewChange],
   );
   return [mode, change];
 }

@@ -15,7 +15,7 @@ import {
   TrayIcon,
   WarningIcon,
 } from "@phosphor-icons/react";
-import { createContext, useContext, useEffect, useMemo, useState, type ComponentType, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { CaptureGrid, CaptureList, ViewModeSwitch, useViewMode } from "../captures";
 import { contentKey, parentView, useNavigation, viewKey, viewSubtitle, viewTitle, type View } from "../frame";
 import { t as translate, useI18n } from "../i18n";
@@ -28,6 +28,8 @@ import {
   useLibrary,
   type CaptureFilter,
   type CleanupBucket,
+  type Shape,
+  type TimeGroup,
 } from "../library";
 import { SectionHeader, UtilityBar, type SectionContainer } from "../pieces";
 import { appearanceColor, appearanceIcon } from "./appearance";
@@ -139,6 +141,24 @@ export function ContentView() {
 
 function Workspace({ state, body }: { state: string; body: ReactNode }) {
   return <ContentWorkspace state={state}>{body}</ContentWorkspace>;
+}
+
+const SEARCH_QUIET_MS = 1_500;
+
+/** Reports a search of the captures once the text has stayed put for a while, once per distinct text. */
+function useSearchReport(text: string, results: number | null) {
+  const { report } = useNavigation();
+  const lastReported = useRef<string | null>(null);
+  useEffect(() => {
+    const query = text.trim();
+    if (query === "" || results === null) return undefined;
+    const timer = window.setTimeout(() => {
+      if (query === lastReported.current) return;
+      lastReported.current = query;
+      report({ event: "search_performed", surface: "captures", results });
+    }, SEARCH_QUIET_MS);
+    return () => window.clearTimeout(timer);
+  }, [text, results, report]);
 }
 
 function useScreenshotsRefresh(isShown: boolean) {
@@ -271,10 +291,23 @@ function CaptureView({ view }: { view: View }) {
     if (isCleanup(view)) {
       rememberedBucket = id as CleanupBucket;
       setBucketState(rememberedBucket);
+      navigation.reportViewChange("cleanup_bucket", id);
     } else if (id !== refinement.filter) {
       change({ filter: id as CaptureFilter });
+      navigation.reportViewChange("filter", id);
     }
   };
+  const chooseTime = (time: TimeGroup | null) => {
+    if (time === refinement.time) return;
+    change({ time });
+    navigation.reportViewChange("time", time ?? "all");
+  };
+  const chooseShape = (shape: Shape | null) => {
+    if (shape === refinement.shape) return;
+    change({ shape });
+    navigation.reportViewChange("shape", shape ?? "all");
+  };
+  useSearchReport(search, result.section === null ? null : result.list.length);
 
   const emptyActions = [
     ...(revealFolder ? [{ title: t("content.empty.all.showFolder"), onAction: revealFolder }] : []),
@@ -339,8 +372,8 @@ function CaptureView({ view }: { view: View }) {
           <div className="content-choices">
             {offersTimeAndShape(view) && (
               <>
-                <TimeChoice value={refinement.time} onChange={(time) => change({ time })} />
-                <ShapeChoice value={refinement.shape} onChange={(shape) => change({ shape })} />
+                <TimeChoice value={refinement.time} onChange={chooseTime} />
+                <ShapeChoice value={refinement.shape} onChange={chooseShape} />
               </>
             )}
             <SortPicker value={sort} onChange={setSort} />

@@ -2,6 +2,7 @@
 import { DesktopIcon, DeviceMobileIcon, SelectionIcon, SparkleIcon, type Icon } from "@phosphor-icons/react";
 import { useCallback, useState } from "react";
 import { radioGroupKeys } from "../dialogs";
+import { useReportViewChange } from "../frame";
 import { formatNumber, readLocalValue, useI18n, writeLocalValue } from "../i18n";
 import {
   SHAPES,
@@ -25,10 +26,15 @@ export function readSortOrder(): SortOrder {
 
 export function useSortOrder(): [SortOrder, (order: SortOrder) => void] {
   const [order, setOrder] = useState(readSortOrder);
-  const change = useCallback((next: SortOrder) => {
-    writeLocalValue(SORT_KEY, next);
-    setOrder(next);
-  }, []);
+  const reportViewChange = useReportViewChange();
+  const change = useCallback(
+    (next: SortOrder) => {
+      writeLocalValue(SORT_KEY, next);
+      setOrder(next);
+      reportViewChange("sort", next);
+    },
+    [reportViewChange],
+  );
   return [order, change];
 }
 
