@@ -7,7 +7,7 @@ import { LibraryProvider, useLibrary, type Capture, type Library } from "../libr
 import { captureFixture } from "../testing/captures";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
 import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
-import { ContentColumn } from ".";
+import { ContentColumn, ContentScreensSlot, type ContentScreens } from ".";
 
 const WAIT = { timeout: 10_000 };
 const DAY = 86_400_000;
@@ -60,15 +60,17 @@ function mount(captures: Capture[], overrides: Record<string, Handler> = {}) {
   return renderWindow();
 }
 
-function renderWindow() {
+function renderWindow(screens: ContentScreens = {}) {
   return render(
     <LanguageRoot>
       {() => (
         <NavigationProvider>
           <LibraryProvider>
             <DragProvider>
-              <Probe />
-              <ContentColumn />
+              <ContentScreensSlot.Provider value={screens}>
+                <Probe />
+                <ContentColumn />
+              </ContentScreensSlot.Provider>
             </DragProvider>
           </LibraryProvider>
         </NavigationProvider>
@@ -167,6 +169,22 @@ describe("the body of a capture view", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("the Duplicates screen", () => {
+  it("shows the duplicates view under a header whose button compares again, and is disabled while a check runs", async () => {
+    const checking = { groups: [], isChecking: true, hasChecked: false, stats: {} };
+    bridge = backEnd([capture("a")], { duplicates_check: () => null, duplicates_state: () => checking });
+    const { container } = renderWindow({ duplicatesView: () => <p>groups of identical captures</p> });
+    act(() => navigation.navigate({ kind: "smart", section: "duplicates" }));
+    await waitFor(() => expect(bodyState(container)).toBe("duplicates"), WAIT);
+    expect(screen.getByText("groups of identical captures")).toBeTruthy();
+    const button = screen.getByRole("button", { name: "Compare your captures again" });
+    fireEvent.click(button);
+    await waitFor(() => expect(bridge!.calls.find((call) => call.cmd === "duplicates_check")?.args).toEqual({ force: true }), WAIT);
+    act(() => bridge!.emit("duplicates-changed", null));
+    await waitFor(() => expect(button.hasAttribute("disabled")).toBe(true), WAIT);
   });
 });
 

@@ -43,6 +43,7 @@ import {
   type Refinement,
 } from "./captureList";
 import { ChipGroup, ShapeChoice, SortPicker, TimeChoice, useSortOrder } from "./controls";
+import { DuplicatesScreen } from "./duplicates";
 import { CollectionsIntro, ProjectsIntro, ScreenshotsIntro } from "./intros";
 import { ScreenshotsReconnect, ScreenshotsSyncStatus } from "./screenshots";
 
@@ -58,7 +59,8 @@ export interface ContentScreens {
   collectionsOverview?: ComponentType;
   sourcesOverview?: ComponentType<ScreenProps>;
   rules?: ComponentType<ScreenProps>;
-  duplicates?: ComponentType<ScreenProps>;
+  /** The groups of identical captures inside the Duplicates screen. */
+  duplicatesView?: ComponentType;
 }
 
 export const ContentScreensSlot = createContext<ContentScreens>({});
@@ -127,9 +129,9 @@ export function ContentView() {
       }
       return <CaptureView view={view} />;
     case "smart": {
-      const Screen =
-        view.section === "sources" ? screens.sourcesOverview : view.section === "rules" ? screens.rules : view.section === "duplicates" ? screens.duplicates : undefined;
-      if (view.section === "sources" || view.section === "rules" || view.section === "duplicates") {
+      if (view.section === "duplicates") return <DuplicatesScreen title={title} subtitle={subtitle} view={screens.duplicatesView} />;
+      if (view.section === "sources" || view.section === "rules") {
+        const Screen = view.section === "sources" ? screens.sourcesOverview : screens.rules;
         return Screen ? <Screen title={title} subtitle={subtitle} /> : <PlaceholderScreen title={title} subtitle={subtitle} state={view.section} />;
       }
       return <CaptureView view={view} />;

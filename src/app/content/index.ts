@@ -12,5 +12,6 @@ export {
   type ContentScreens,
   type ScreenProps,
 } from "./ContentView";
+export { DuplicatesScreen, type DuplicatesScreenProps } from "./duplicates";
 export { CollectionsIntro, OverviewIntro, ProjectsIntro, ScreenshotsIntro, type OverviewIntroProps } from "./intros";
 export { ScreenshotsReconnect, ScreenshotsSyncStatus } from "./screenshots";

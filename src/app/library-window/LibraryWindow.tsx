@@ -1,6 +1,7 @@
 // The library window: navigation, the data hub and dragging around the three columns. The start-up phases mount it
 // once per Glimbra folder (keyed by the folder) and hand it the pieces that live elsewhere: the inspector, the capture
-// menu, the dialog host, the overview and settings screens, revealing the Glimbra folder and usage statistics.
+// menu, the dialog host, the overview and settings screens, the privacy notice, revealing the Glimbra folder and
+// usage statistics.
 import { useCallback, type ComponentType, type ReactNode } from "react";
 import { revealItemInDir } from "../bridge";
 import { CaptureMenuSlot, type CaptureMenuProps } from "../captures";
@@ -21,6 +22,8 @@ export interface LibraryWindowProps {
   screens?: ContentScreens;
   /** Reveals the Glimbra folder; without it the folder is shown through the file manager directly. */
   revealGlimbraFolder?: () => void;
+  /** The privacy notice in the sidebar. */
+  sidebarNotice?: ReactNode;
   /** Receives what the window reports to usage statistics. */
   onReport?: (report: NavigationReport) => void;
 }
@@ -29,7 +32,7 @@ const NO_SCREENS: ContentScreens = {};
 
 function ignore(): void {}
 
-function Columns({ inspector, overlays, captureMenu, screens, revealGlimbraFolder }: LibraryWindowProps) {
+function Columns({ inspector, overlays, captureMenu, screens, revealGlimbraFolder, sidebarNotice }: LibraryWindowProps) {
   const frame = useFrameLibrary();
   const { index } = useLibrary();
   const root = index.rootPath;
@@ -42,7 +45,7 @@ function Columns({ inspector, overlays, captureMenu, screens, revealGlimbraFolde
         <CaptureMenuSlot.Provider value={captureMenu ?? null}>
           <AppShell
             library={frame}
-            sidebar={<SidebarPanel />}
+            sidebar={<SidebarPanel notice={sidebarNotice} />}
             content={<ContentColumn />}
             inspector={inspector ?? <aside className="inspector-column" />}
             overlays={overlays}

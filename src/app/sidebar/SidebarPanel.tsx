@@ -10,7 +10,7 @@ import {
   StackIcon,
   StarIcon,
 } from "@phosphor-icons/react";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { appearanceColor, appearanceIcon } from "../content/appearance";
 import { PopupMenu, type MenuItem, type Point } from "../dialogs";
 import { dropStateOf, projectDropKey, useDrag } from "../drag";
@@ -42,7 +42,12 @@ function walkRows(event: KeyboardEvent<HTMLElement>) {
   target.click();
 }
 
-export function SidebarPanel() {
+export interface SidebarPanelProps {
+  /** The privacy notice, shown below the library's rows while it has something to say. */
+  notice?: ReactNode;
+}
+
+export function SidebarPanel({ notice }: SidebarPanelProps) {
   const { t, formatNumber } = useI18n();
   const { view, navigate, openSmart, openSettings } = useNavigation();
   const hub = useLibrary();
@@ -159,6 +164,7 @@ export function SidebarPanel() {
           view.kind === "collections" || view.kind === "collection",
           collectionsLoaded ? library.collections.length : undefined,
         )}
+        {notice}
         <SidebarSectionHeader title={t("shell.nav.projects")}>
           <PillButton title={t("shell.sidebar.new")} help={t("shell.sidebar.newProjectHelp")} onClick={() => hub.beginNewProject()} />
         </SidebarSectionHeader>
