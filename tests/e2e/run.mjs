@@ -5,7 +5,7 @@
 // bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the
 // page through the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -390,6 +390,34 @@ async function libraryChecks(page, glimbra) {
     expectEqual(await cardNames(page), ["epsilon-report.pdf"], "PDF chip");
     await page.locator("[data-chip='all']").click();
     await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, { timeout: 10_000 });
+  });
+
+  await check("a mouse drag of two cards onto a sidebar project moves both files into its folder", async () => {
+    const card = (name) => page.locator(`.capture-card[title="${name}"]`);
+    const moved = ["alpha-dashboard.png", "beta-chat.png"];
+    await card(moved[0]).click();
+    await card(moved[1]).click({ modifiers: ["Control"] });
+    const from = await card(moved[1]).boundingBox();
+    const to = await page.locator("[data-drop='project:Reports']").boundingBox();
+    if (!from || !to) throw new Error("the card or the project row is not on screen");
+    await page.mouse.move(from.x + from.width / 2, from.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(from.x + from.width / 2 + 20, from.y + 60, { steps: 4 });
+    await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 10 });
+    await page.mouse.up();
+    const onDisk = () =>
+      moved.every((name) => existsSync(join(glimbra.folder, "Reports", name)) && !existsSync(join(glimbra.folder, name)));
+    const deadline = Date.now() + 30_000;
+    while (!onDisk()) {
+      if (Date.now() > deadline) throw new Error("the files did not reach the project's folder");
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await page.waitForFunction(
+      () => document.querySelector("[data-drop='project:Reports'] .sidebar-row-count")?.textContent === "3",
+      null,
+      { timeout: 30_000 },
+    );
+    await page.keyboard.press("Escape");
   });
 }
 

@@ -24,6 +24,19 @@ export interface CaptureHandlers {
   onToggleFavorite(id: string): void;
 }
 
+/** The pointer, click and context-menu handlers of a card or a list row. */
+export function captureEvents(handlers: CaptureHandlers, id: string) {
+  return {
+    onPointerDown: (event: PointerEvent<HTMLElement>) => handlers.onPointerDown(event, id),
+    onClick: (event: MouseEvent<HTMLElement>) => handlers.onClick(event, id),
+    onDoubleClick: (event: MouseEvent<HTMLElement>) => handlers.onDoubleClick(event, id),
+    onContextMenu: (event: MouseEvent<HTMLElement>) => {
+      event.preventDefault();
+      handlers.onMenu(id, { x: event.clientX, y: event.clientY });
+    },
+  };
+}
+
 export interface CaptureCardProps {
   capture: Capture;
   metadata: CaptureMetadata;
@@ -78,13 +91,7 @@ export const CaptureCard = memo(function CaptureCard({
       aria-label={t(favorite ? "content.card.accessibilityFavorite" : "content.card.accessibility", { title, format, date })}
       title={capture.filename}
       style={{ transform: `translate(${x}px, ${y}px)`, width, height }}
-      onPointerDown={(event) => handlers.onPointerDown(event, capture.id)}
-      onClick={(event) => handlers.onClick(event, capture.id)}
-      onDoubleClick={(event) => handlers.onDoubleClick(event, capture.id)}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        handlers.onMenu(capture.id, { x: event.clientX, y: event.clientY });
-      }}
+      {...captureEvents(handlers, capture.id)}
     >
       <div className="capture-card-thumb">
         <ThumbnailImage capture={capture} />

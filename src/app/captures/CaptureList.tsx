@@ -14,7 +14,7 @@ import {
   type Capture,
   type CaptureMetadata,
 } from "../library";
-import type { CaptureHandlers } from "./CaptureCard";
+import { captureEvents, type CaptureHandlers } from "./CaptureCard";
 import {
   CaptureMenuHost,
   SelectionAnnouncer,
@@ -67,13 +67,7 @@ export const CaptureListRow = memo(function CaptureListRow({
       aria-selected={isSelected}
       title={capture.filename}
       style={{ transform: `translateY(${y}px)` }}
-      onPointerDown={(event) => handlers.onPointerDown(event, capture.id)}
-      onClick={(event) => handlers.onClick(event, capture.id)}
-      onDoubleClick={(event) => handlers.onDoubleClick(event, capture.id)}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        handlers.onMenu(capture.id, { x: event.clientX, y: event.clientY });
-      }}
+      {...captureEvents(handlers, capture.id)}
     >
       <div role="gridcell" className="capture-cell capture-cell-name">
         <ThumbnailImage capture={capture} />

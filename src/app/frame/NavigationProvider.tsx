@@ -132,20 +132,8 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
       report: send,
       reportViewChange,
     }),
-    [
-      view,
-      navigate,
-      goBack,
-      openSmart,
-      openSettings,
-      searchText,
-      isSidebarShown,
-      toggleSidebar,
-      isInspectorShown,
-      toggleInspector,
-      send,
-      reportViewChange,
-    ],
+    [view, navigate, goBack, openSmart, openSettings, searchText, isSidebarShown, toggleSidebar, isInspectorShown,
+      toggleInspector, send, reportViewChange],
   );
   return <NavigationContext.Provider value={value}>{children}</NavigationContext.Provider>;
 }
