@@ -159,6 +159,35 @@ describe("sidebar", () => {
     ]);
   });
 
+  it("lets a project that left shrink away, unclickable, and grows in one that arrived", async () => {
+    let projects = [project("Alpha"), project("Beta")];
+    mount({ handlers: { library_snapshot: () => snapshot(CAPTURES, projects) } });
+    await scanned();
+    // The phases last a fraction of a second: every state the rows pass through is noted as it happens.
+    const seen = new Set<string>();
+    const note = () => {
+      for (const row of sidebar().querySelectorAll<HTMLElement>(".sidebar-project")) {
+        const title = row.querySelector(".sidebar-row-title")?.textContent;
+        seen.add(`${title} ${row.className.replace("sidebar-project ", "")}${row.hasAttribute("inert") ? " inert" : ""}`);
+      }
+    };
+    note();
+    const observer = new MutationObserver(note);
+    observer.observe(sidebar(), { subtree: true, childList: true, attributes: true });
+    projects = [project("Alpha"), project("Gamma")];
+    act(() => bridge!.emit("library-changed", null));
+    await waitFor(() => expect(seen).toContain("Gamma is-steady"), WAIT);
+    await waitFor(() => expect(rowTitled("Beta")).toBeUndefined(), WAIT);
+    observer.disconnect();
+    expect([...seen].sort()).toEqual([
+      "Alpha is-steady",
+      "Beta is-leaving inert",
+      "Beta is-steady",
+      "Gamma is-entering",
+      "Gamma is-steady",
+    ]);
+  });
+
   it("moves two dragged cards onto a project row", async () => {
     mount({ projects: [project("Trips")], handlers: { captures_move: () => ({ moved: 2, failures: [] }) } });
     await scanned();

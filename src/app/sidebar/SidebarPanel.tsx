@@ -73,15 +73,24 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
   useLayoutEffect(() => {
     const element = scrollRef.current;
     if (!element) return undefined;
-    const measure = () => setScrollbar(element.offsetWidth - element.clientWidth);
+    // Measured once per frame at most: reading the widths lays the page out.
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      setScrollbar(element.offsetWidth - element.clientWidth);
+    };
+    const schedule = () => {
+      if (frame === 0) frame = window.requestAnimationFrame(measure);
+    };
     measure();
-    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
     resize?.observe(element);
-    const children = typeof MutationObserver === "undefined" ? null : new MutationObserver(measure);
-    children?.observe(element, { childList: true, subtree: true });
+    const children = typeof MutationObserver === "undefined" ? null : new MutationObserver(schedule);
+    children?.observe(element, { childList: true });
     return () => {
       resize?.disconnect();
       children?.disconnect();
+      if (frame !== 0) window.cancelAnimationFrame(frame);
     };
   }, []);
 
