@@ -278,7 +278,7 @@ async function frameChecks(page) {
       window.addEventListener("contextmenu", (event) => window.__defaults.push(`menu:${event.defaultPrevented}`));
     });
     const browserKeys = ["Control+KeyR", "F5", "Control+KeyP"];
-    await page.getByRole("button", { name: "Favorites" }).focus();
+    await page.locator("[data-sidebar-row]", { hasText: "Favorites" }).focus();
     for (const key of browserKeys) await page.keyboard.press(key);
     await page.mouse.click(600, 400, { button: "right" });
     const search = page.getByRole("searchbox");
