@@ -1,46 +1,35 @@
 // Browser tests: drive the page served by the program's test bridge in Debian's Chromium.
 //
 // Usage: node tests/e2e/run.mjs <path to glimbra-pro>
-// Starts the program with --test-bridge and empty configuration, data and cache folders, reads the
-// bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the
-// page through the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { chromium } from "playwright-core";
+// Starts the program with --test-bridge and a home and configuration, data and cache folders of its own, reads the
+// bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the page through
+// the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
+import { frameChecks } from "./frame.mjs";
+import {
+  WAIT_MS,
+  check,
+  cleanUp,
+  expectEqual,
+  fail,
+  openBrowser,
+  programFolders,
+  startProgram,
+  stopProgram,
+  summary,
+} from "./harness.mjs";
+import { libraryChecks } from "./library.mjs";
+import {
+  breakSettings,
+  firstStartChecks,
+  folderAwayChecks,
+  leaveThumbnails,
+  restartChecks,
+  unreadableSettingsChecks,
+  updateOfferChecks,
+} from "./startup.mjs";
 
-const CHROMIUM = "/usr/bin/chromium";
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
-const BRIDGE_LINE = /^GLIMBRA_TEST_BRIDGE (http:\/\/127\.0\.0\.1:\d+) (\S+)$/;
-const START_LIMIT_MS = 60_000;
-const STOP_LIMIT_MS = 10_000;
-const RUN_LIMIT_MS = 300_000;
+const RUN_LIMIT_MS = 480_000;
 const DARK_BACKGROUND = "rgb(36, 39, 37)";
-
-const folders = [];
-let program = null;
-
-function freshFolder(name) {
-  const folder = mkdtempSync(join(tmpdir(), `glimbra-e2e-${name}-`));
-  folders.push(folder);
-  return folder;
-}
-
-function cleanUp() {
-  if (program && program.exitCode === null && program.signalCode === null) program.kill("SIGKILL");
-  for (const folder of folders) rmSync(folder, { recursive: true, force: true });
-}
 
 process.on("exit", cleanUp);
 for (const signal of ["SIGINT", "SIGTERM"]) {
@@ -50,375 +39,83 @@ for (const signal of ["SIGINT", "SIGTERM"]) {
   });
 }
 
-/**
- * Starts the program's test bridge. Resolves with {url, token}, or with null when the program ended
- * successfully without offering one (a build without the bridge); anything else is an error.
- */
-function startBridge(binary) {
-  const env = {
-    ...process.env,
-    XDG_CONFIG_HOME: freshFolder("config"),
-    XDG_DATA_HOME: freshFolder("data"),
-    XDG_CACHE_HOME: freshFolder("cache"),
-  };
-  program = spawn(binary, ["--test-bridge"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const child = program;
-  return new Promise((resolve, reject) => {
-    let found = false;
-    const timer = setTimeout(() => reject(new Error("the program printed no bridge address in time")), START_LIMIT_MS);
-    const finish = (action) => {
-      clearTimeout(timer);
-      action();
-    };
-    child.on("error", (error) => finish(() => reject(error)));
-    createInterface({ input: child.stdout }).on("line", (line) => {
-      const match = BRIDGE_LINE.exec(line.trim());
-      if (match && !found) {
-        found = true;
-        finish(() => resolve({ url: match[1], token: match[2] }));
-      }
-    });
-    child.on("exit", (code, signal) => {
-      if (found) return;
-      if (code === 0) finish(() => resolve(null));
-      else finish(() => reject(new Error(`the program ended before offering its bridge (${signal ?? `exit ${code}`})`)));
-    });
-  });
-}
-
-async function stopProgram() {
-  const child = program;
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((resolve) => child.once("exit", resolve));
-  child.kill("SIGTERM");
-  const timer = setTimeout(() => child.kill("SIGKILL"), STOP_LIMIT_MS);
-  await ended;
-  clearTimeout(timer);
-}
-
-const results = [];
-
-async function check(name, body) {
-  try {
-    await body();
-    results.push(true);
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.push(false);
-    console.log(`FAIL - ${name}: ${error instanceof Error ? error.message : String(error)}`);
-  }
-}
-
-function expectEqual(actual, expected, what) {
-  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
-    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-  }
-}
-
-async function browserChecks({ url, token }) {
+async function bridgeChecks(program, browser) {
+  const { page, pageErrors } = browser;
   await check("the bridge refuses a request without its token", async () => {
-    const response = await fetch(`${url}/`);
+    const response = await fetch(`${program.url}/`);
     if (response.ok) throw new Error(`answered ${response.status}`);
   });
 
-  const profile = freshFolder("chromium");
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_ARGS,
+  await check("the page loads from the test bridge and renders", async () => {
+    const response = await page.goto(`${program.url}/`);
+    if (!response?.ok()) throw new Error(`index.html answered ${response?.status()}`);
+    expectEqual(await page.title(), "Glimbra Pro", "title");
+    await page.waitForSelector("#root > *", { timeout: WAIT_MS });
+    await page.waitForFunction(() => window.__glimbraBridge !== undefined, null, { timeout: WAIT_MS });
+    expectEqual(pageErrors, [], "script errors");
   });
-  try {
-    await context.setExtraHTTPHeaders({ "X-Glimbra-Token": token });
-    const page = context.pages()[0] ?? (await context.newPage());
-    const pageErrors = [];
-    page.on("pageerror", (error) => pageErrors.push(error.message));
 
-    await check("the page loads from the test bridge and renders", async () => {
-      const response = await page.goto(`${url}/`);
-      if (!response?.ok()) throw new Error(`index.html answered ${response?.status()}`);
-      expectEqual(await page.title(), "Glimbra Pro", "title");
-      await page.waitForSelector("#root > *", { timeout: 15_000 });
-      await page.waitForFunction(() => window.__glimbraBridge !== undefined, null, { timeout: 15_000 });
-      expectEqual(pageErrors, [], "script errors");
-    });
+  await check("a command makes the round trip from the page", async () => {
+    const seen = await page.evaluate(async () => (await window.__glimbraBridge.invoke("launch_state", {})).productOnboardingSeen);
+    expectEqual(seen, false, "launch_state on a first start");
+  });
 
-    await check("a command makes the round trip from the page", async () => {
-      const seen = await page.evaluate(
-        async () => (await window.__glimbraBridge.invoke("launch_state", {})).productOnboardingSeen,
-      );
-      expectEqual(seen, false, "launch_state on a first start");
-    });
+  await check("an unknown command is refused with the back end's text", async () => {
+    const message = await page.evaluate(() =>
+      window.__glimbraBridge.invoke("nope", {}).then(
+        () => "resolved",
+        (error) => error.message,
+      ),
+    );
+    expectEqual(message, "Command nope not found", "error text");
+  });
 
-    await check("an unknown command is refused with the back end's text", async () => {
-      const message = await page.evaluate(() =>
-        window.__glimbraBridge.invoke("nope", {}).then(
-          () => "resolved",
-          (error) => error.message,
-        ),
-      );
-      expectEqual(message, "Command nope not found", "error text");
-    });
-
-    await check("the page's policy blocks an inline script", async () => {
-      const outcome = await page.evaluate(async () => {
-        // A page without the policy reports no violation: give up waiting after a while.
-        const violation = new Promise((resolve) => {
-          document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), {
-            once: true,
-          });
-          setTimeout(() => resolve("no violation reported"), 5_000);
-        });
-        const script = document.createElement("script");
-        script.textContent = "window.__inlineScriptRan = true;";
-        document.body.append(script);
-        return { ran: window.__inlineScriptRan === true, directive: await violation };
+  await check("the page's policy blocks an inline script", async () => {
+    const outcome = await page.evaluate(async (patience) => {
+      // A page without the policy reports no violation: give up waiting after a while.
+      const violation = new Promise((resolve) => {
+        document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), { once: true });
+        setTimeout(() => resolve("no violation reported"), patience);
       });
-      expectEqual(outcome.ran, false, "inline script ran");
-      if (!String(outcome.directive).startsWith("script-src")) {
-        throw new Error(`violated directive ${outcome.directive}`);
-      }
-    });
+      const script = document.createElement("script");
+      script.textContent = "window.__inlineScriptRan = true;";
+      document.body.append(script);
+      return { ran: window.__inlineScriptRan === true, directive: await violation };
+    }, WAIT_MS);
+    expectEqual(outcome.ran, false, "inline script ran");
+    if (!String(outcome.directive).startsWith("script-src")) throw new Error(`violated directive ${outcome.directive}`);
+  });
 
-    await check("the page starts dark", async () => {
-      const look = await page.evaluate(() => ({
-        theme: document.documentElement.getAttribute("data-theme"),
-        background: getComputedStyle(document.body).backgroundColor,
-      }));
-      expectEqual(look, { theme: "dark", background: DARK_BACKGROUND }, "theme and background");
-    });
-
-    const glimbra = await makeCaptureFolder(page);
-    await check("the Glimbra folder of the browser tests is chosen", async () => {
-      const response = await fetch(`${url}/ipc/choose_glimbra_folder`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Glimbra-Token": token },
-        body: JSON.stringify({ path: glimbra.folder }),
-      });
-      const reply = await response.json();
-      if (!reply.ok) throw new Error(JSON.stringify(reply));
-      await page.goto(`${url}/`);
-    });
-    await libraryChecks(page, glimbra);
-    await frameChecks(page);
-  } finally {
-    await context.close();
-  }
-}
-
-// The browser languages as the page reads them, then the event that tells it they changed.
-async function switchBrowserLanguages(page, languages) {
-  await page.evaluate((list) => {
-    Object.defineProperty(navigator, "languages", { get: () => list, configurable: true });
-    window.dispatchEvent(new Event("languagechange"));
-  }, languages);
-}
-
-async function focusedText(page) {
-  return page.evaluate(() => document.activeElement?.textContent ?? null);
-}
-
-async function frameChecks(page) {
-  const heading = page.locator("h1.section-title");
-
-  await check("the frame re-renders in the new language when the browser languages change", async () => {
-    await heading.waitFor({ timeout: 15_000 });
-    expectEqual(await heading.textContent(), "All Captures", "title in English");
-    await switchBrowserLanguages(page, ["de-DE", "en-US"]);
-    await page.waitForFunction(() => document.querySelector("h1.section-title")?.textContent === "Alle Aufnahmen", null, {
-      timeout: 10_000,
-    });
-    const texts = await page.evaluate(() => ({
-      lang: document.documentElement.lang,
-      search: document.querySelector("[data-search-field]")?.getAttribute("placeholder"),
-      row: document.querySelectorAll(".sidebar-row .sidebar-row-title")[1]?.textContent,
+  await check("the page starts dark", async () => {
+    const look = await page.evaluate(() => ({
+      theme: document.documentElement.getAttribute("data-theme"),
+      background: getComputedStyle(document.body).backgroundColor,
     }));
-    expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Neueste" }, "German texts");
-    await switchBrowserLanguages(page, ["en-US"]);
-    await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: 10_000 });
-  });
-
-  await check("a menu opened and closed by keyboard gives the focus back", async () => {
-    const row = page.locator(".sidebar-row", { hasText: "Screenshots" });
-    await row.focus();
-    await page.keyboard.press("Shift+F10");
-    const menu = page.getByRole("menu", { name: "Actions for Screenshots" });
-    await menu.waitFor({ timeout: 10_000 });
-    expectEqual(await focusedText(page), "Connect Screenshots Folder…", "focus in the menu");
-    await page.keyboard.press("Escape");
-    await menu.waitFor({ state: "detached", timeout: 10_000 });
-    expectEqual(await focusedText(page), "Screenshots", "focus after closing");
-  });
-
-  await check("a popup menu opened at the window's edge stays 8 px inside it", async () => {
-    const viewport = page.viewportSize();
-    await page.setViewportSize({ width: 320, height: 420 });
-    try {
-      const row = page.locator(".sidebar-row", { hasText: "Screenshots" });
-      await row.evaluate((element) => element.scrollIntoView({ block: "end" }));
-      const box = await row.boundingBox();
-      const at = { x: box.x + box.width - 6, y: box.y + box.height / 2 };
-      await page.mouse.click(at.x, at.y, { button: "right" });
-      const menu = page.getByRole("menu", { name: "Actions for Screenshots" });
-      await menu.waitFor({ timeout: 10_000 });
-      const placed = await menu.boundingBox();
-      if (placed.x < 8 || placed.x + placed.width > 320 - 8 + 1) throw new Error(`menu outside the window: ${JSON.stringify(placed)}`);
-      if (placed.y + placed.height > 420 - 8 + 1) throw new Error(`menu below the window: ${JSON.stringify(placed)}`);
-      await page.keyboard.press("Escape");
-      await menu.waitFor({ state: "detached", timeout: 10_000 });
-    } finally {
-      await page.setViewportSize(viewport);
-    }
-  });
-
-  await check("browser keys are cancelled everywhere while editing keys and the menu work in a text field", async () => {
-    await page.evaluate(() => {
-      window.__pageLife = "same page";
-      window.__defaults = [];
-      window.addEventListener("keydown", (event) => window.__defaults.push(`${event.code}:${event.defaultPrevented}`));
-      window.addEventListener("contextmenu", (event) => window.__defaults.push(`menu:${event.defaultPrevented}`));
-    });
-    const browserKeys = ["Control+KeyR", "F5", "Control+KeyP"];
-    await page.locator("[data-sidebar-row]", { hasText: "Favorites" }).focus();
-    for (const key of browserKeys) await page.keyboard.press(key);
-    await page.mouse.click(600, 400, { button: "right" });
-    const search = page.getByRole("searchbox");
-    await search.fill("receipts 2024");
-    for (const key of browserKeys) await page.keyboard.press(key);
-    await page.keyboard.press("Control+KeyA");
-    await page.keyboard.type("x");
-    await search.click({ button: "right" });
-    const seen = await page.evaluate(() => ({ life: window.__pageLife, defaults: window.__defaults }));
-    const pressed = seen.defaults.filter((entry) => !entry.startsWith("Control") && !entry.startsWith("Shift"));
-    expectEqual(
-      pressed,
-      ["KeyR:true", "F5:true", "KeyP:true", "menu:true", "KeyR:true", "F5:true", "KeyP:true", "KeyA:false", "KeyX:false", "menu:false"],
-      "defaults cancelled",
-    );
-    expectEqual(seen.life, "same page", "page kept");
-    expectEqual(await search.inputValue(), "x", "Ctrl+A then typing replaced the text");
-    await page.keyboard.press("Escape");
+    expectEqual(look, { theme: "dark", background: DARK_BACKGROUND }, "theme and background");
   });
 }
 
-// Real capture files drawn by the browser itself: PNGs and JPEGs from a canvas, a PDF printed from a page.
-async function makeCaptureFolder(page) {
-  const folder = freshFolder("glimbra");
-  const drawn = await page.evaluate(() => {
-    const draw = (width, height, hue, type) => {
-      const canvas = document.createElement("canvas");
-      canvas.width = width;
-      canvas.height = height;
-      const context = canvas.getContext("2d");
-      context.fillStyle = `hsl(${hue} 70% 45%)`;
-      context.fillRect(0, 0, width, height);
-      context.fillStyle = "#fff";
-      context.fillRect(width / 8, height / 8, width / 2, height / 10);
-      return canvas.toDataURL(type).split(",")[1];
-    };
-    return {
-      "alpha-dashboard.png": draw(1280, 800, 170, "image/png"),
-      "beta-chat.png": draw(390, 844, 210, "image/png"),
-      "gamma-photo.jpg": draw(1024, 768, 20, "image/jpeg"),
-      "delta-banner.jpeg": draw(1500, 500, 300, "image/jpeg"),
-    };
-  });
-  const names = Object.keys(drawn);
-  for (const [name, base64] of Object.entries(drawn)) writeFileSync(join(folder, name), Buffer.from(base64, "base64"));
-  await page.setContent("<h1>Quarterly report</h1><p>Numbers</p>");
-  mkdirSync(join(folder, "Reports"));
-  writeFileSync(join(folder, "Reports", "epsilon-report.pdf"), await page.pdf({ width: "600px", height: "800px" }));
-  names.push("epsilon-report.pdf");
-  return { folder, names };
-}
-
-async function cardNames(page) {
-  return page.$$eval(".capture-card", (cards) => cards.map((card) => card.getAttribute("title")));
-}
-
-async function libraryChecks(page, glimbra) {
-  const grid = page.locator(".capture-grid");
-  const all = [...glimbra.names].sort();
-
-  await check("the grid shows every capture with its thumbnail", async () => {
-    await grid.waitFor({ timeout: 30_000 }).catch(async (error) => {
-      const state = await page.evaluate(() => document.querySelector("[data-body-state]")?.outerHTML.slice(0, 400));
-      throw new Error(`${error.message}; body: ${state}`);
-    });
-    await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, {
-      timeout: 30_000,
-    });
-    expectEqual((await cardNames(page)).sort(), all, "cards");
-    await page.waitForFunction(
-      (count) =>
-        [...document.querySelectorAll(".capture-card img")].filter((image) => image.complete && image.naturalWidth > 0)
-          .length === count,
-      all.length,
-      { timeout: 60_000 },
-    );
-  });
-
-  await check("arrow keys move the selection through the grid and Ctrl+A selects every capture", async () => {
-    await grid.focus();
-    await page.keyboard.press("Home");
-    const first = (await cardNames(page))[0];
-    const selected = () => page.$$eval(".capture-card[aria-selected='true']", (cards) => cards.map((card) => card.getAttribute("title")));
-    expectEqual(await selected(), [first], "Home selects the first card");
-    await page.keyboard.press("ArrowRight");
-    expectEqual(await selected(), [(await cardNames(page))[1]], "ArrowRight selects the second");
-    const active = await grid.getAttribute("aria-activedescendant");
-    expectEqual(await page.evaluate(() => document.activeElement?.classList.contains("capture-grid")), true, "focus stays on the grid");
-    if (!active?.startsWith("capture-")) throw new Error(`active descendant ${active}`);
-    await page.keyboard.press("Control+KeyA");
-    expectEqual((await selected()).length, all.length, "Ctrl+A");
-    await page.keyboard.press("Escape");
-    expectEqual(await selected(), [], "Escape clears");
-  });
-
-  await check("the search and the chips narrow the grid", async () => {
-    const search = page.getByRole("searchbox");
-    await search.fill("a");
-    await search.fill("alpha");
-    await page.waitForFunction(() => document.querySelectorAll(".capture-card").length === 1, null, { timeout: 10_000 });
-    expectEqual(await cardNames(page), ["alpha-dashboard.png"], "searched");
-    await search.fill("");
-    await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, { timeout: 10_000 });
-    await page.locator("[data-chip='jpg']").click();
-    await page.waitForFunction(() => document.querySelectorAll(".capture-card").length === 2, null, { timeout: 10_000 });
-    expectEqual((await cardNames(page)).sort(), ["delta-banner.jpeg", "gamma-photo.jpg"], "JPEG chip");
-    await page.locator("[data-chip='pdf']").click();
-    await page.waitForFunction(() => document.querySelectorAll(".capture-card").length === 1, null, { timeout: 10_000 });
-    expectEqual(await cardNames(page), ["epsilon-report.pdf"], "PDF chip");
-    await page.locator("[data-chip='all']").click();
-    await page.waitForFunction((count) => document.querySelectorAll(".capture-card").length === count, all.length, { timeout: 10_000 });
-  });
-
-  await check("a mouse drag of two cards onto a sidebar project moves both files into its folder", async () => {
-    const card = (name) => page.locator(`.capture-card[title="${name}"]`);
-    const moved = ["alpha-dashboard.png", "beta-chat.png"];
-    await card(moved[0]).click();
-    await card(moved[1]).click({ modifiers: ["Control"] });
-    const from = await card(moved[1]).boundingBox();
-    const to = await page.locator("[data-drop='project:Reports']").boundingBox();
-    if (!from || !to) throw new Error("the card or the project row is not on screen");
-    await page.mouse.move(from.x + from.width / 2, from.y + 40);
-    await page.mouse.down();
-    await page.mouse.move(from.x + from.width / 2 + 20, from.y + 60, { steps: 4 });
-    await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 10 });
-    await page.mouse.up();
-    const onDisk = () =>
-      moved.every((name) => existsSync(join(glimbra.folder, "Reports", name)) && !existsSync(join(glimbra.folder, name)));
-    const deadline = Date.now() + 30_000;
-    while (!onDisk()) {
-      if (Date.now() > deadline) throw new Error("the files did not reach the project's folder");
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    await page.waitForFunction(
-      () => document.querySelector("[data-drop='project:Reports'] .sidebar-row-count")?.textContent === "3",
-      null,
-      { timeout: 30_000 },
-    );
-    await page.keyboard.press("Escape");
-  });
+/** Runs `body` with the program started for `folders` and a browser on it; false when the build has no bridge. */
+async function withProgram(binary, folders, body) {
+  let program;
+  try {
+    program = await startProgram(binary, folders);
+  } catch (error) {
+    fail("start the test bridge", error);
+    return true;
+  }
+  if (program === null) return false;
+  let browser;
+  try {
+    browser = await openBrowser(program);
+    await body(program, browser);
+  } catch (error) {
+    fail("browser", error);
+  } finally {
+    await browser?.close();
+    await stopProgram(program);
+  }
+  return true;
 }
 
 async function main() {
@@ -431,26 +128,36 @@ async function main() {
     console.log("usage: node tests/e2e/run.mjs <path to glimbra-pro>");
     process.exit(2);
   }
-  let bridge;
-  try {
-    bridge = await startBridge(binary);
-  } catch (error) {
-    results.push(false);
-    console.log(`FAIL - start the test bridge: ${error.message}`);
-  }
-  if (bridge === null) {
+
+  const user = programFolders();
+  leaveThumbnails(user);
+  const hasBridge = await withProgram(binary, user, async (program, browser) => {
+    await bridgeChecks(program, browser);
+    await firstStartChecks(browser.page, user);
+    await frameChecks(browser.page);
+    await updateOfferChecks(browser.page, program);
+    await folderAwayChecks(browser.page, user);
+  });
+  if (!hasBridge) {
     console.log(`skipped: ${binary} offers no test bridge (it ended without printing GLIMBRA_TEST_BRIDGE)`);
-  } else if (bridge) {
-    try {
-      await browserChecks(bridge);
-    } catch (error) {
-      results.push(false);
-      console.log(`FAIL - browser: ${error instanceof Error ? error.message : String(error)}`);
-    }
+  } else {
+    await withProgram(binary, user, async (program, browser) => {
+      await browser.page.goto(`${program.url}/`);
+      await restartChecks(browser.page);
+    });
+    await withProgram(binary, user, async (program, browser) => {
+      await browser.page.goto(`${program.url}/`);
+      await libraryChecks(browser.page, program.url, user);
+    });
+    const broken = programFolders();
+    breakSettings(broken);
+    await withProgram(binary, broken, async (program, browser) => {
+      await browser.page.goto(`${program.url}/`);
+      await unreadableSettingsChecks(browser.page, broken);
+    });
   }
-  await stopProgram();
-  const passed = results.filter(Boolean).length;
-  const failed = results.length - passed;
+
+  const { passed, failed } = summary();
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed > 0 ? 1 : 0);
 }

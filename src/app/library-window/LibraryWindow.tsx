@@ -26,6 +26,8 @@ export interface LibraryWindowProps {
   sidebarNotice?: ReactNode;
   /** Receives what the window reports to usage statistics. */
   onReport?: (report: NavigationReport) => void;
+  /** Called when the back end reports the Glimbra folder gone. */
+  onUnavailable?: () => void;
 }
 
 const NO_SCREENS: ContentScreens = {};
@@ -56,10 +58,10 @@ function Columns({ inspector, overlays, captureMenu, screens, revealGlimbraFolde
   );
 }
 
-export function LibraryWindow({ onReport, ...columns }: LibraryWindowProps) {
+export function LibraryWindow({ onReport, onUnavailable, ...columns }: LibraryWindowProps) {
   return (
     <NavigationProvider onReport={onReport}>
-      <LibraryProvider>
+      <LibraryProvider onUnavailable={onUnavailable}>
         <DragProvider>
           <Columns {...columns} />
         </DragProvider>

@@ -1,10 +1,10 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
+import type { FakeBridge, Handler } from "../testing/fakeBridge";
 import { LibraryProvider, useLibrary, useSelectedCapture, type Library } from ".";
 import type { Capture, CaptureMetadata } from "./types";
 import { captureFixture } from "../testing/captures";
-import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
+import { connectedScreenshots, libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
 
 const WAIT = { timeout: 10_000 };
 
@@ -12,11 +12,11 @@ function capture(id: string, fields: Partial<Capture> = {}): Capture {
   return captureFixture(id, { fileSize: 100, capturedAt: 1, createdAt: 1, modifiedAt: 1, pixelWidth: 10, pixelHeight: 10, ...fields });
 }
 
-const snapshot = snapshotOf;
+const snapshot = (captures: Capture[], revision = 1) => snapshotOf(captures, revision);
 
 // The back end of an idle, readable library; tests replace single commands.
 function backEnd(overrides: Record<string, Handler> = {}): FakeBridge {
-  return installFakeBridge({ ...idleLibraryHandlers([capture("a"), capture("b")]), ...overrides });
+  return libraryBackEnd([capture("a"), capture("b")], overrides);
 }
 
 let hub: Library;
@@ -286,14 +286,7 @@ describe("Screenshots", () => {
 
   it("marks captures of the source and adds them after the library's", async () => {
     await mounted({
-      screenshots_open: () => ({
-        status: "connected",
-        path: "/home/me/Pictures/Screenshots",
-        friendlyPath: "Pictures / Screenshots",
-        revision: 1,
-        hasScanned: true,
-        captures: [capture("s1")],
-      }),
+      screenshots_open: () => connectedScreenshots([capture("s1")]),
     });
     expect(hub.allCaptures.map((c) => [c.id, c.source])).toEqual([
       ["a", undefined],

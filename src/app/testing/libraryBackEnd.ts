@@ -1,13 +1,16 @@
-// The back end of an idle, readable library for page tests and benchmarks; callers replace single commands.
-import type { Capture } from "../library/types";
-import type { Handler } from "./fakeBridge";
+// The back end of an idle, readable library for component tests and benchmarks; each test replaces the commands it
+// is about.
+import type { Capture, ProjectRecord } from "../library/types";
+import { installFakeBridge, type FakeBridge, type Handler } from "./fakeBridge";
 
-export function snapshotOf(captures: readonly Capture[], revision = 1) {
+export const TEST_ROOT = "/home/me/Glimbra";
+
+export function snapshotOf(captures: readonly Capture[], revision = 1, projects: ProjectRecord[] = []) {
   return {
     revision,
-    result: { captures, projects: [], folderBytes: 300, identity: null },
+    result: { captures, projects, folderBytes: 300, identity: null },
     freeBytes: 1_000,
-    rootPath: "/home/me/Glimbra",
+    rootPath: TEST_ROOT,
     rootFriendlyPath: "Glimbra",
   };
 }
@@ -25,5 +28,21 @@ export function idleLibraryHandlers(captures: readonly Capture[]): Record<string
     library_snapshot: () => snapshotOf(captures),
     screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
     metadata_set: () => null,
+  };
+}
+
+export function libraryBackEnd(captures: Capture[], overrides: Record<string, Handler> = {}): FakeBridge {
+  return installFakeBridge({ ...idleLibraryHandlers(captures), ...overrides });
+}
+
+/** The reply of screenshots_open for a connected Screenshots folder holding these captures. */
+export function connectedScreenshots(captures: Capture[]) {
+  return {
+    status: "connected",
+    path: "/home/me/Pictures/Screenshots",
+    friendlyPath: "Pictures / Screenshots",
+    revision: 1,
+    hasScanned: true,
+    captures,
   };
 }

@@ -1,8 +1,9 @@
 // The `content.` family: one group of keys per part of the capture views.
 import { mergeCatalogs } from "../../catalog";
 import { backCatalog } from "./back";
-import { gridCatalog } from "./grid";
+import { captureMenuCatalog } from "./captureMenu";
 import { dragCatalog } from "./drag";
+import { gridCatalog } from "./grid";
 import { libraryCatalog } from "./library";
 import { listControlsCatalog } from "./listControls";
 import { recycleCatalog } from "./recycle";
@@ -16,4 +17,5 @@ export const contentCatalog = mergeCatalogs(
   dragCatalog,
   viewCatalog,
   gridCatalog,
+  captureMenuCatalog,
 );

@@ -3,6 +3,8 @@ import { mergeCatalogs } from "../../catalog";
 import { announceCatalog } from "./announce";
 import { frameCatalog } from "./frame";
 import { piecesCatalog } from "./pieces";
+import { settingsCatalog } from "./settings";
 import { sidebarCatalog } from "./sidebar";
+import { updateCatalog } from "./update";
 
-export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, sidebarCatalog);
+export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, sidebarCatalog, updateCatalog, settingsCatalog);

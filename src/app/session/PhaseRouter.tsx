@@ -1,0 +1,57 @@
+// One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
+import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
+import type { NavigationReport } from "../frame";
+import { InspectorPanel } from "../inspector";
+import { LibraryWindow } from "../library-window";
+import { PrivacyNoticeHint, StatisticsPrompt } from "../privacy";
+import { SettingsPage } from "../settings";
+import { FolderSetupScreen } from "../setup/FolderSetupScreen";
+import { FolderUnavailableScreen } from "../setup/FolderUnavailableScreen";
+import { trackEvent } from "../statistics";
+import { WelcomeStory } from "../story/WelcomeStory";
+import { LaunchingScreen } from "./LaunchingScreen";
+import { folderUnavailableText } from "./launchState";
+import { useSession } from "./SessionProvider";
+
+function reportNavigation(report: NavigationReport): void {
+  const { event, ...props } = report;
+  trackEvent({ name: event, props });
+}
+
+const SCREENS = { settings: SettingsPage };
+
+export function PhaseRouter() {
+  const { phase, storyStep, retryFolder, revealGlimbraFolder } = useSession();
+  switch (phase.kind) {
+    case "launching":
+      return <LaunchingScreen />;
+    case "settingsUnavailable":
+      return <FolderUnavailableScreen path={null} reason={phase.reason} settingsMode />;
+    case "story":
+      return <WelcomeStory step={storyStep} />;
+    case "folderSetup":
+      return <FolderSetupScreen />;
+    case "folderUnavailable":
+      return <FolderUnavailableScreen path={phase.path} reason={folderUnavailableText(phase.status, phase.path)} />;
+    case "library":
+      // Another folder mounts a fresh data hub; the hub reporting the folder gone runs the launch again.
+      return (
+        <LibraryWindow
+          key={phase.folder}
+          onUnavailable={retryFolder}
+          onReport={reportNavigation}
+          inspector={<InspectorPanel />}
+          captureMenu={CaptureMenu}
+          screens={SCREENS}
+          revealGlimbraFolder={revealGlimbraFolder}
+          sidebarNotice={<PrivacyNoticeHint />}
+          overlays={
+            <>
+              <LibraryDialogHost />
+              <StatisticsPrompt />
+            </>
+          }
+        />
+      );
+  }
+}
