@@ -127,26 +127,19 @@ export function OverviewIntro({
   );
 }
 
-function cardsOf(prefix: string, entries: readonly [Icon, string][]): IntroCard[] {
-  return entries.map(([icon, name]) => ({
-    icon,
-    title: `${prefix}.${name}Title`,
-    text: `${prefix}.${name}Text`,
-  }));
-}
-
-function useIntroCards(prefix: string, entries: readonly [Icon, string][]): IntroCard[] {
+/** The cards as [icon, title key, text key]. */
+function useIntroCards(entries: readonly [Icon, string, string][]): IntroCard[] {
   const { t } = useI18n();
-  return cardsOf(prefix, entries).map((card) => ({ ...card, title: t(card.title), text: t(card.text) }));
+  return entries.map(([icon, title, text]) => ({ icon, title: t(title), text: t(text) }));
 }
 
 export function ProjectsIntro() {
   const { t } = useI18n();
   const { beginNewProject } = useLibrary();
-  const cards = useIntroCards("content.intro.projects", [
-    [FolderPlusIcon, "create"],
-    [ArrowsClockwiseIcon, "sync"],
-    [ArrowsLeftRightIcon, "move"],
+  const cards = useIntroCards([
+    [FolderPlusIcon, "content.intro.projects.createTitle", "content.intro.projects.createText"],
+    [ArrowsClockwiseIcon, "content.intro.projects.syncTitle", "content.intro.projects.syncText"],
+    [ArrowsLeftRightIcon, "content.intro.projects.moveTitle", "content.intro.projects.moveText"],
   ]);
   return (
     <OverviewIntro
@@ -163,10 +156,10 @@ export function ProjectsIntro() {
 export function CollectionsIntro() {
   const { t } = useI18n();
   const { beginNewCollection } = useLibrary();
-  const cards = useIntroCards("content.intro.collections", [
-    [BookmarkSimpleIcon, "collect"],
-    [IntersectIcon, "mix"],
-    [HandGrabbingIcon, "organise"],
+  const cards = useIntroCards([
+    [BookmarkSimpleIcon, "content.intro.collections.collectTitle", "content.intro.collections.collectText"],
+    [IntersectIcon, "content.intro.collections.mixTitle", "content.intro.collections.mixText"],
+    [HandGrabbingIcon, "content.intro.collections.organiseTitle", "content.intro.collections.organiseText"],
   ]);
   return (
     <OverviewIntro
@@ -183,10 +176,10 @@ export function CollectionsIntro() {
 export function ScreenshotsIntro() {
   const { t } = useI18n();
   const { connectScreenshots } = useLibrary();
-  const cards = useIntroCards("content.intro.screenshots", [
-    [MagnifyingGlassIcon, "found"],
-    [SquaresFourIcon, "organised"],
-    [ArrowsLeftRightIcon, "move"],
+  const cards = useIntroCards([
+    [MagnifyingGlassIcon, "content.intro.screenshots.foundTitle", "content.intro.screenshots.foundText"],
+    [SquaresFourIcon, "content.intro.screenshots.organisedTitle", "content.intro.screenshots.organisedText"],
+    [ArrowsLeftRightIcon, "content.intro.screenshots.moveTitle", "content.intro.screenshots.moveText"],
   ]);
   return (
     <OverviewIntro
