@@ -81,7 +81,7 @@ export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
       onPointerDown={navigation.onContainerPointerDown}
     >
       <SelectionAnnouncer />
-      <div className="capture-canvas" style={{ height: layout.canvasHeight }}>
+      <div data-capture-canvas="" className="capture-canvas" style={{ height: layout.canvasHeight }}>
         {cards}
       </div>
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />

@@ -153,7 +153,7 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
           </div>
         ))}
       </div>
-      <div className="capture-list-canvas" role="rowgroup" style={{ height: captures.length * LIST_ROW_HEIGHT }}>
+      <div data-capture-canvas="" className="capture-list-canvas" role="rowgroup" style={{ height: captures.length * LIST_ROW_HEIGHT }}>
         {rows}
       </div>
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />

@@ -93,8 +93,9 @@ export function useCaptureNavigation(
   const onContainerPointerDown = useCallback(
     (event: PointerEvent<HTMLElement>) => {
       if (event.button !== LEFT || event.ctrlKey || event.shiftKey) return;
+      // Only the container and its empty canvas: a press inside the open menu (rendered within) keeps the selection.
       const target = event.target as HTMLElement;
-      if (target.closest("[data-capture-id]")) return;
+      if (target !== event.currentTarget && target.dataset.captureCanvas === undefined) return;
       if (latest.current.selection.ids.size > 0) setSelection(emptySelection);
     },
     [setSelection],

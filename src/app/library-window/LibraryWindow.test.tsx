@@ -41,7 +41,13 @@ let under: Element | null = null;
 
 function Menu(props: CaptureMenuProps) {
   menus.push(props);
-  return <div role="menu" data-testid="capture-menu" />;
+  return (
+    <div role="menu" data-testid="capture-menu">
+      <button type="button" role="menuitem">
+        Recycle
+      </button>
+    </div>
+  );
 }
 
 beforeEach(() => {
@@ -235,6 +241,11 @@ describe("pointer selection and the capture menu", () => {
     );
     expect(selectedIds).toEqual(selected);
     expect(menus.at(-1)).toMatchObject({ captureId: target, order: ["c0", "c1", "c2", "c3"], at: { x: 30, y: 40 } });
+    // Pressing an item of the menu, which sits inside the grid, leaves the selection the menu acts on.
+    fireEvent.pointerDown(screen.getByRole("menuitem"), { button: 0 });
+    expect(document.querySelectorAll(".capture-card.is-selected")).toHaveLength(selected.length);
+    fireEvent.pointerDown(document.querySelector(".capture-canvas")!, { button: 0 });
+    await waitFor(() => expect(document.querySelectorAll(".capture-card.is-selected")).toHaveLength(0), WAIT);
   });
 });
 
