@@ -147,7 +147,7 @@ export async function libraryChecks(page, url, folders) {
     );
     await until("their entries are gone", async () => (await page.locator(`.capture-card[title^="gamma"], .capture-card[title^="delta"]`).count()) === 0);
     await until("the recycle is announced", async () =>
-      (await page.locator(".visually-hidden[aria-live=polite]").textContent()) === "2 captures moved to the Recycle Bin",
+      (await page.locator(".visually-hidden[aria-live=polite]:not(.capture-grid > *):not(.capture-list > *)").textContent()) === "2 captures moved to the Recycle Bin",
     );
   });
 }
