@@ -15,7 +15,7 @@ import {
   TrayIcon,
   WarningIcon,
 } from "@phosphor-icons/react";
-import { createContext, useContext, useEffect, useMemo, useRef, useState, type ComponentType, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useMemo, useState, type ComponentType, type ReactNode } from "react";
 import { CaptureGrid, CaptureList, ViewModeSwitch, useViewMode } from "../captures";
 import { contentKey, parentView, useNavigation, viewKey, viewSubtitle, viewTitle, type View } from "../frame";
 import { t as translate, useI18n } from "../i18n";
@@ -32,6 +32,7 @@ import {
   type TimeGroup,
 } from "../library";
 import { SectionHeader, UtilityBar, type SectionContainer } from "../pieces";
+import { useSearchReport } from "../statistics";
 import { appearanceColor, appearanceIcon } from "./appearance";
 import { ContentWorkspace, EmptyState, IndexingState, LookingState, type EmptyStateProps } from "./bodies";
 import {
@@ -143,24 +144,6 @@ export function ContentView() {
 
 function Workspace({ state, body }: { state: string; body: ReactNode }) {
   return <ContentWorkspace state={state}>{body}</ContentWorkspace>;
-}
-
-const SEARCH_QUIET_MS = 1_500;
-
-/** Reports a search of the captures once the text has stayed put for a while, once per distinct text. */
-function useSearchReport(text: string, results: number | null) {
-  const { report } = useNavigation();
-  const lastReported = useRef<string | null>(null);
-  useEffect(() => {
-    const query = text.trim();
-    if (query === "" || results === null) return undefined;
-    const timer = window.setTimeout(() => {
-      if (query === lastReported.current) return;
-      lastReported.current = query;
-      report({ event: "search_performed", surface: "captures", results });
-    }, SEARCH_QUIET_MS);
-    return () => window.clearTimeout(timer);
-  }, [text, results, report]);
 }
 
 function useScreenshotsRefresh(isShown: boolean) {
@@ -309,7 +292,7 @@ function CaptureView({ view }: { view: View }) {
     change({ shape });
     navigation.reportViewChange("shape", shape ?? "all");
   };
-  useSearchReport(search, result.section === null ? null : result.list.length);
+  useSearchReport("captures", search, result.section === null ? null : result.list.length);
 
   const emptyActions = [
     ...(revealFolder ? [{ title: t("content.empty.all.showFolder"), onAction: revealFolder }] : []),

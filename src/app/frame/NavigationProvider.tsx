@@ -9,8 +9,7 @@ export type ViewControl = "sidebar" | "inspector" | "filter" | "time" | "shape" 
 /** What the library window reports to usage statistics; values are in snake case ("large_grid", "older_than_90"). */
 export type NavigationReport =
   | { event: "view_changed"; control: ViewControl; value: string }
-  | { event: "screen_viewed"; screen: string }
-  | { event: "search_performed"; surface: string; results: number };
+  | { event: "screen_viewed"; screen: string };
 
 /** "largeGrid" gives "large_grid", "olderThan30" gives "older_than_30". */
 export function snakeCaseValue(text: string): string {

@@ -250,7 +250,7 @@ describe("pointer selection and the capture menu", () => {
 });
 
 describe("usage statistics", () => {
-  it("reports the chip, sort and view mode changes in snake case, and a search once it has settled", async () => {
+  it("reports the chip, sort and view mode changes in snake case", async () => {
     mount();
     await scanned();
     fireEvent.click(document.querySelector("[data-chip='selectedArea']")!);
@@ -264,15 +264,5 @@ describe("usage statistics", () => {
       { event: "view_changed", control: "view_mode", value: "large_grid" },
     ]);
 
-    fireEvent.click(document.querySelector("[data-chip='all']")!);
-    const search = document.querySelector<HTMLInputElement>("[data-search-field]")!;
-    fireEvent.change(search, { target: { value: "c" } });
-    fireEvent.change(search, { target: { value: "c1" } });
-    await waitFor(() => expect(reports.filter((report) => report.event === "search_performed")).toHaveLength(1), WAIT);
-    expect(reports.find((report) => report.event === "search_performed")).toEqual({
-      event: "search_performed",
-      surface: "captures",
-      results: 1,
-    });
   });
 });
