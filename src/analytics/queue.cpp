@@ -1,0 +1,261 @@
+#include "analytics/queue.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "analytics/json_text.h"
+#include "stores/store_json.h"
+
+namespace glimbra::analytics {
+
+namespace {
+
+// Deep enough for any props a page or a later version could put there; the parser stops beyond it.
+constexpr std::size_t kMaxQueueDepth = 64;
+
+void append_tier(std::string& out, Tier tier) { append_json_string(out, value_name(tier)); }
+
+void append_optional_string(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    append_json_string(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
+// Each reader returns false when the value breaks its rule.
+
+bool read_string(const Json& value, std::string& out) {
+  if (!value.is_string()) return false;
+  out = value.get<std::string>();
+  return true;
+}
+
+bool read_optional_string(const Json& value, std::optional<std::string>& out) {
+  if (value.is_null()) return true;
+  out.emplace();
+  return read_string(value, *out);
+}
+
+bool read_i64(const Json& value, std::int64_t& out) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    out = static_cast<std::int64_t>(number);
+    return true;
+  }
+  if (!value.is_number_integer()) return false;
+  out = value.get<std::int64_t>();
+  return true;
+}
+
+bool read_optional_i64(const Json& value, std::optional<std::int64_t>& out) {
+  if (value.is_null()) return true;
+  out.emplace();
+  return read_i64(value, *out);
+}
+
+bool read_u32(const Json& value, std::uint32_t& out) {
+  std::int64_t number = 0;
+  if (!read_i64(value, number) || number < 0 || number > std::numeric_limits<std::uint32_t>::max()) return false;
+  out = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+bool read_tier(const Json& value, Tier& out) {
+  if (!value.is_string()) return false;
+  const auto tier = value_from_name<Tier>(value.get_ref<const std::string&>());
+  if (!tier) return false;
+  out = *tier;
+  return true;
+}
+
+// The props in byte order of their keys, whatever order the file gave them in.
+bool read_props(const Json& value, Json& out) {
+  if (!value.is_object()) return false;
+  std::vector<std::pair<std::string, Json>> members;
+  members.reserve(value.size());
+  for (const auto& [key, item] : value.items()) members.emplace_back(key, item);
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out = Json::object();
+  for (auto& [key, item] : members) out[key] = std::move(item);
+  return true;
+}
+
+// Reads the object's members with `member(key, value)`, which returns false for a value that breaks its
+// rule and leaves unknown keys alone; then every name of `required` must have been met.
+template <class Member>
+bool read_object(const Json& value, std::initializer_list<std::string_view> required, Member member) {
+  if (!value.is_object()) return false;
+  for (const auto& [key, item] : value.items()) {
+    if (!member(key, item)) return false;
+  }
+  return std::all_of(required.begin(), required.end(),
+                     [&](std::string_view name) { return value.contains(std::string(name)); });
+}
+
+bool read_envelope(const Json& value, Envelope& out) {
+  return read_object(value, {"tier", "app_version", "os", "locale"}, [&](const std::string& key, const Json& item) {
+    if (key == "tier") return read_tier(item, out.tier);
+    if (key == "app_version") return read_string(item, out.app_version);
+    if (key == "os") return read_string(item, out.os);
+    if (key == "locale") return read_string(item, out.locale);
+    return true;
+  });
+}
+
+bool read_entry(const Json& value, QueueEntry& out) {
+  return read_object(value, {"envelope", "day", "name", "props", "count"},
+                     [&](const std::string& key, const Json& item) {
+                       if (key == "envelope") return read_envelope(item, out.envelope);
+                       if (key == "day") return read_string(item, out.day);
+                       if (key == "name") return read_string(item, out.name);
+                       if (key == "props") return read_props(item, out.props);
+                       if (key == "count") return read_u32(item, out.count);
+                       return true;
+                     });
+}
+
+bool read_outbox(const Json& value, std::optional<Outbox>& out) {
+  if (value.is_null()) return true;
+  Outbox outbox;
+  if (!read_object(value, {"tier", "batch_id", "body"}, [&](const std::string& key, const Json& item) {
+        if (key == "tier") return read_tier(item, outbox.tier);
+        if (key == "batch_id") return read_string(item, outbox.batch_id);
+        if (key == "body") return read_string(item, outbox.body);
+        return true;
+      })) {
+    return false;
+  }
+  out = std::move(outbox);
+  return true;
+}
+
+bool read_entries(const Json& value, QueueEntries& out) {
+  if (!value.is_array()) return false;
+  for (const Json& item : value) {
+    QueueEntry entry;
+    if (!read_entry(item, entry)) return false;
+    if (out.size() == kMaxQueueEntries) continue;
+    entry.count = std::min(entry.count, kMaxEntryCount);
+    out.push_back(std::move(entry));
+  }
+  return true;
+}
+
+}  // namespace
+
+void append_entry_identity(std::string& out, const Envelope& envelope, std::string_view day, std::string_view name,
+                           std::string_view props_text) {
+  out += R"({"envelope":{"tier":)";
+  append_tier(out, envelope.tier);
+  out += R"(,"app_version":)";
+  append_json_string(out, envelope.app_version);
+  out += R"(,"os":)";
+  append_json_string(out, envelope.os);
+  out += R"(,"locale":)";
+  append_json_string(out, envelope.locale);
+  out += R"(},"day":)";
+  append_json_string(out, day);
+  out += R"(,"name":)";
+  append_json_string(out, name);
+  out += R"(,"props":)";
+  out += props_text;
+}
+
+void QueueEntries::push_back(QueueEntry entry) {
+  std::string identity;
+  append_entry_identity(identity, entry.envelope, entry.day, entry.name, compact_json_text(entry.props));
+  hashes_.push_back(std::hash<std::string_view>{}(identity));
+  identities_.push_back(std::move(identity));
+  items_.push_back(std::move(entry));
+}
+
+void QueueEntries::clear() {
+  items_.clear();
+  hashes_.clear();
+  identities_.clear();
+}
+
+std::optional<std::size_t> QueueEntries::find(std::string_view identity) const {
+  const std::size_t hash = std::hash<std::string_view>{}(identity);
+  for (std::size_t i = 0; i < hashes_.size(); ++i) {
+    if (hashes_[i] == hash && identities_[i] == identity) return i;
+  }
+  return std::nullopt;
+}
+
+std::int64_t& paused_until(Queue& queue, Tier tier) {
+  return tier == Tier::Usage ? queue.usage_paused_until : queue.aggregate_paused_until;
+}
+
+std::int64_t paused_until(const Queue& queue, Tier tier) {
+  return tier == Tier::Usage ? queue.usage_paused_until : queue.aggregate_paused_until;
+}
+
+void drop_tier_entries(Queue& queue, Tier tier) {
+  queue.entries.take_if([tier](const QueueEntry& entry) { return entry.envelope.tier == tier; });
+  if (queue.outbox && queue.outbox->tier == tier) queue.outbox.reset();
+}
+
+std::string serialize_queue(const Queue& queue) {
+  std::string text = R"({"entries":[)";
+  for (std::size_t i = 0; i < queue.entries.size(); ++i) {
+    if (i > 0) text += ',';
+    text += queue.entries.identity(i);
+    text += R"(,"count":)";
+    text += std::to_string(queue.entries[i].count);
+    text += '}';
+  }
+  text += R"(],"outbox":)";
+  if (queue.outbox) {
+    text += R"({"tier":)";
+    append_tier(text, queue.outbox->tier);
+    text += R"(,"batch_id":)";
+    append_json_string(text, queue.outbox->batch_id);
+    text += R"(,"body":)";
+    append_json_string(text, queue.outbox->body);
+    text += '}';
+  } else {
+    text += "null";
+  }
+  text += R"(,"next_send_at":)" + std::to_string(queue.next_send_at);
+  text += R"(,"failures":)" + std::to_string(queue.failures);
+  text += R"(,"aggregate_paused_until":)" + std::to_string(queue.aggregate_paused_until);
+  text += R"(,"usage_paused_until":)" + std::to_string(queue.usage_paused_until);
+  text += R"(,"locale":)";
+  append_optional_string(text, queue.locale);
+  text += R"(,"snapshot_day":)";
+  text += queue.snapshot_day ? std::to_string(*queue.snapshot_day) : "null";
+  text += R"(,"snapshot":)";
+  append_optional_string(text, queue.snapshot);
+  text += '}';
+  return text;
+}
+
+std::optional<Queue> deserialize_queue(std::string_view text) {
+  if (text.size() > kMaxQueueFileBytes) return std::nullopt;
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos || text[first] != '{') return std::nullopt;
+  const auto json = parse_store_json(text, StoreJsonLimits{.max_depth = kMaxQueueDepth});
+  if (!json) return std::nullopt;
+  Queue queue;
+  const bool ok = read_object(*json, {}, [&](const std::string& key, const Json& item) {
+    if (key == "entries") return read_entries(item, queue.entries);
+    if (key == "outbox") return read_outbox(item, queue.outbox);
+    if (key == "next_send_at") return read_i64(item, queue.next_send_at);
+    if (key == "failures") return read_u32(item, queue.failures);
+    if (key == "aggregate_paused_until") return read_i64(item, queue.aggregate_paused_until);
+    if (key == "usage_paused_until") return read_i64(item, queue.usage_paused_until);
+    if (key == "locale") return read_optional_string(item, queue.locale);
+    if (key == "snapshot_day") return read_optional_i64(item, queue.snapshot_day);
+    if (key == "snapshot") return read_optional_string(item, queue.snapshot);
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return queue;
+}
+
+}  // namespace glimbra::analytics

@@ -1,0 +1,139 @@
+// The statistics queue: the aggregated entries not yet delivered, the batch in flight and the sending timers,
+// with the compact text of analytics-queue.json and its strict reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analytics/events.h"
+#include "lib/json.h"
+
+namespace glimbra::analytics {
+
+// Recording keeps at most this many entries, each counted up to kMaxEntryCount.
+inline constexpr std::size_t kMaxQueueEntries = 500;
+inline constexpr std::uint32_t kMaxEntryCount = 10000;
+// A queue file above this size is not read: the writer never comes near it.
+inline constexpr std::size_t kMaxQueueFileBytes = 8 * 1024 * 1024;
+
+// What a batch states once for all its events.
+struct Envelope {
+  Tier tier = Tier::Aggregate;
+  std::string app_version;
+  std::string os;
+  std::string locale;
+  bool operator==(const Envelope&) const = default;
+};
+
+// One aggregated line: an event name with its props, counted per day and envelope.
+struct QueueEntry {
+  Envelope envelope;
+  std::string day;  // YYYY-MM-DD, UTC
+  std::string name;
+  Json props = Json::object();  // members in ascending byte order of their keys
+  std::uint32_t count = 0;
+  bool operator==(const QueueEntry&) const = default;
+};
+
+// The text of an entry in the queue file up to its count: {"envelope":{...},"day":...,"name":...,"props":{...}
+// Two entries are the same event exactly when these texts are equal.
+void append_entry_identity(std::string& out, const Envelope& envelope, std::string_view day, std::string_view name,
+                           std::string_view props_text);
+
+// The entries, oldest first. Entries are added and taken out whole and only their count changes in place,
+// so each keeps the text that identifies it, and looking an event up costs one pass over small numbers.
+class QueueEntries {
+ public:
+  using const_iterator = std::vector<QueueEntry>::const_iterator;
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const QueueEntry& operator[](std::size_t index) const { return items_[index]; }
+  const QueueEntry& front() const { return items_.front(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+
+  void push_back(QueueEntry entry);
+  void set_count(std::size_t index, std::uint32_t count) { items_[index].count = count; }
+  void clear();
+
+  // The index of the entry whose identity text is `identity`.
+  std::optional<std::size_t> find(std::string_view identity) const;
+  const std::string& identity(std::size_t index) const { return identities_[index]; }
+
+  // Moves out, in their order, the entries for which take(entry) is true (called once per entry, in order);
+  // the others keep theirs.
+  template <class Take>
+  std::vector<QueueEntry> take_if(Take take) {
+    std::vector<QueueEntry> taken;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (take(std::as_const(items_[i]))) {
+        taken.push_back(std::move(items_[i]));
+        continue;
+      }
+      if (kept != i) {
+        items_[kept] = std::move(items_[i]);
+        hashes_[kept] = hashes_[i];
+        identities_[kept] = std::move(identities_[i]);
+      }
+      ++kept;
+    }
+    items_.resize(kept);
+    hashes_.resize(kept);
+    identities_.resize(kept);
+    return taken;
+  }
+
+  bool operator==(const QueueEntries& other) const { return items_ == other.items_; }
+
+ private:
+  std::vector<QueueEntry> items_;
+  std::vector<std::size_t> hashes_;  // of the identity texts
+  std::vector<std::string> identities_;
+};
+
+// The batch that was formed and has not been settled by a reply.
+struct Outbox {
+  Tier tier = Tier::Aggregate;
+  std::string batch_id;
+  std::string body;  // the request body exactly as sent
+  bool operator==(const Outbox&) const = default;
+};
+
+// The content of analytics-queue.json; the defaults are the empty queue.
+struct Queue {
+  QueueEntries entries;
+  std::optional<Outbox> outbox;
+  std::int64_t next_send_at = 0;  // seconds since 1970; no batch is sent before
+  std::uint32_t failures = 0;     // failed sends in a row
+  std::int64_t aggregate_paused_until = 0;
+  std::int64_t usage_paused_until = 0;
+  std::optional<std::string> locale;       // the last statistics language code the window reported
+  std::optional<std::int64_t> snapshot_day;  // day number of the last recorded state_snapshot
+  std::optional<std::string> snapshot;     // its text
+  bool operator==(const Queue&) const = default;
+};
+
+// The time before which the tier records nothing.
+std::int64_t& paused_until(Queue& queue, Tier tier);
+std::int64_t paused_until(const Queue& queue, Tier tier);
+
+// Removes the tier's entries, keeping the order of the others, and its outbox. Does not mark the queue
+// changed; the caller holds the statistics lock and decides.
+void drop_tier_entries(Queue& queue, Tier tier);
+
+// The file's text: compact, members in record order, no version key.
+std::string serialize_queue(const Queue& queue);
+
+// The queue that the file's text (a leading byte-order mark already dropped) holds, or none when any rule
+// breaks: one JSON object and only white space after it; a repeated key anywhere; a required member missing;
+// a value of the wrong type or range. Unknown members are skipped. Entries beyond kMaxQueueEntries are
+// dropped and counts above kMaxEntryCount held at it, so no file can slow down every later recording.
+std::optional<Queue> deserialize_queue(std::string_view text);
+
+}  // namespace glimbra::analytics
