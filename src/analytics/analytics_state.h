@@ -46,13 +46,13 @@ struct AnalyticsState {
 };
 
 struct AnalyticsSetup {
-  std::string app_version;
-  std::string os;
-  std::string service_address;  // the statistics service of the build; empty: none
-  std::filesystem::path settings_path;
-  std::filesystem::path queue_path;
-  std::optional<StatisticsSettings> settings;  // read at start; none when settings.json could not be read
-  std::function<std::int64_t()> clock;          // none: the system clock
+  std::string app_version{};
+  std::string os{};
+  std::string service_address{};  // the statistics service of the build; empty: none
+  std::filesystem::path settings_path{};
+  std::filesystem::path queue_path{};
+  std::optional<StatisticsSettings> settings{};  // read at start; none when settings.json could not be read
+  std::function<std::int64_t()> clock{};          // none: the system clock
 };
 
 // The state at start: the queue from its file (read once, here), not marked changed.
