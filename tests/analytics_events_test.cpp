@@ -69,9 +69,8 @@ TEST(AnalyticsValueSets, NamesStandInTheirDeclaredOrder) {
   EXPECT_EQ(names_of<MetadataField>(), (Names{"source_url", "viewport", "kind"}));
   EXPECT_EQ(names_of<SearchSurface>(), (Names{"captures", "projects", "collections", "sources"}));
   EXPECT_EQ(names_of<SearchResults>(), (Names{"0", "1-10", "11+"}));
-  EXPECT_EQ(names_of<ViewControlKind>(),
-            (Names{"filter", "time", "shape", "sort", "view_mode", "project_sort", "project_filter", "cleanup_bucket",
-                   "inspector", "sidebar"}));
+  EXPECT_EQ(names_of<ViewControlKind>(), (Names{"filter", "time", "shape", "sort", "view_mode", "project_sort",
+                                                "project_filter", "cleanup_bucket", "inspector", "sidebar"}));
   EXPECT_EQ(names_of<ContentFilter>(), (Names{"all", "desktop", "mobile", "selected_area", "png", "jpg", "pdf"}));
   EXPECT_EQ(names_of<TimeFilter>(), (Names{"all", "today", "yesterday", "this_week", "this_month", "older"}));
   EXPECT_EQ(names_of<ShapeFilter>(), (Names{"all", "landscape", "portrait", "square", "very_tall", "very_wide"}));
@@ -89,11 +88,16 @@ TEST(AnalyticsValueSets, NamesStandInTheirDeclaredOrder) {
 }
 
 TEST(AnalyticsValueSets, EventCasesKeepTheirIndex) {
-  const std::vector<std::pair<std::size_t, std::string_view>> fixed = {
-      {0, "app_active"},        {4, "error_shown"},        {5, "setting_changed"},
-      {6, "analytics_enabled"}, {7, "state_snapshot"},     {14, "project_renamed"},
-      {20, "collection_membership_changed"},               {27, "view_changed"},
-      {29, "duplicates_resolved"},                          {32, "rules_applied"}};
+  const std::vector<std::pair<std::size_t, std::string_view>> fixed = {{0, "app_active"},
+                                                                       {4, "error_shown"},
+                                                                       {5, "setting_changed"},
+                                                                       {6, "analytics_enabled"},
+                                                                       {7, "state_snapshot"},
+                                                                       {14, "project_renamed"},
+                                                                       {20, "collection_membership_changed"},
+                                                                       {27, "view_changed"},
+                                                                       {29, "duplicates_resolved"},
+                                                                       {32, "rules_applied"}};
   for (const auto& [index, name] : fixed) {
     EXPECT_EQ(kEventNames[index], name);
     const auto found = event_name_identifier(name);
@@ -202,11 +206,13 @@ TEST(AnalyticsEventWire, EveryMemberOfEverySetIsWrittenAndReadBack) {
 }
 
 TEST(AnalyticsEventWire, PropsAreWrittenInByteOrderAndUnitsAsTheirNameAlone) {
-  EXPECT_EQ(wire_text(AppActive{.week_first = true, .month_first = false, .returning = Returning::D2To7,
-                                .cohort = "2025-03"}),
-            R"({"name":"app_active","props":{"cohort":"2025-03","month_first":false,"returning":"d2_7","week_first":true}})");
-  EXPECT_EQ(wire_text(RuleSaved{ConditionKind::SourceDomainContains, ActionKind::AddTag, ScopeKind::FutureOnly, false}),
-            R"({"name":"rule_saved","props":{"condition":"source_domain_contains","edit":false,"rule_action":"add_tag","scope":"future_only"}})");
+  EXPECT_EQ(
+      wire_text(
+          AppActive{.week_first = true, .month_first = false, .returning = Returning::D2To7, .cohort = "2025-03"}),
+      R"({"name":"app_active","props":{"cohort":"2025-03","month_first":false,"returning":"d2_7","week_first":true}})");
+  EXPECT_EQ(
+      wire_text(RuleSaved{ConditionKind::SourceDomainContains, ActionKind::AddTag, ScopeKind::FutureOnly, false}),
+      R"({"name":"rule_saved","props":{"condition":"source_domain_contains","edit":false,"rule_action":"add_tag","scope":"future_only"}})");
   EXPECT_EQ(wire_text(SettingChanged{ThumbnailCacheAction::Cleared}),
             R"({"name":"setting_changed","props":{"key":"thumbnail_cache","value":"cleared"}})");
   EXPECT_EQ(wire_text(ViewChanged{ViewControl(std::in_place_index<9>, PanelVisibility::Hidden)}),
@@ -215,8 +221,9 @@ TEST(AnalyticsEventWire, PropsAreWrittenInByteOrderAndUnitsAsTheirNameAlone) {
             R"({"name":"captures_indexed","props":{"source":"screenshots"}})");
   EXPECT_EQ(wire_text(ProjectRenamed{}), R"({"name":"project_renamed"})");
   EXPECT_EQ(event_props(CollectionDeleted{}), Json::object());
-  EXPECT_EQ(compact_json_text(event_props(StateSnapshot{})),
-            R"({"appearance":"dark","captures":"0","collections":"0","inspector":false,"language":"system","projects":"0","rules":"0","screenshots_source":false,"sort":"newest","view_mode":"grid"})");
+  EXPECT_EQ(
+      compact_json_text(event_props(StateSnapshot{})),
+      R"({"appearance":"dark","captures":"0","collections":"0","inspector":false,"language":"system","projects":"0","rules":"0","screenshots_source":false,"sort":"newest","view_mode":"grid"})");
 }
 
 TEST(AnalyticsEventWire, PropsTextIsTheCompactTextOfTheProps) {
@@ -237,9 +244,9 @@ TEST(AnalyticsEventWire, PropsTextIsTheCompactTextOfTheProps) {
 }
 
 TEST(AnalyticsEventWire, SnapshotTextKeepsTheTableOrder) {
-  const StateSnapshot snapshot{Appearance::Dark, Language::System, ViewMode::Grid, SortOrder::Newest, true,
-                               false, CountBucket::From51To500, CountBucket::From1To50, CountBucket::Zero,
-                               CountBucket::Zero};
+  const StateSnapshot snapshot{
+      Appearance::Dark,         Language::System,       ViewMode::Grid,    SortOrder::Newest, true, false,
+      CountBucket::From51To500, CountBucket::From1To50, CountBucket::Zero, CountBucket::Zero};
   EXPECT_EQ(state_snapshot_text(snapshot),
             R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid",)"
             R"("sort":"newest","inspector":true,"screenshots_source":false,"captures":"51-500","projects":"1-50",)"
@@ -287,10 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"name":"app_opened"})", {}, "missing field `props`"},
         ReadCase{R"({"name":"app_opened","props":null})", {}, "invalid type: null, expected an object"},
         ReadCase{R"({"name":"app_opened","props":[]})", {}, "invalid type: an array, expected an object"},
-        ReadCase{R"({"name":"app_opened","props":{"trigger":"launch","extra":1}})", {},
+        ReadCase{R"({"name":"app_opened","props":{"trigger":"launch","extra":1}})",
+                 {},
                  "unknown field `extra`, expected `trigger`"},
         ReadCase{R"({"name":"APP_OPENED","props":{"trigger":"launch"}})", {}, kAllEventNames},
-        ReadCase{R"({"name":" app_opened","props":{"trigger":"launch"}})", {},
+        ReadCase{R"({"name":" app_opened","props":{"trigger":"launch"}})",
+                 {},
                  "unknown variant ` app_opened`, expected one of `app_active`, `app_opened`, `app_updated`, "
                  "`milestone_reached`, `error_shown`, `setting_changed`, `analytics_enabled`, `state_snapshot`, "
                  "`onboarding_progressed`, `screen_viewed`, `library_scan`, `captures_indexed`, "
@@ -299,10 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "`collection_membership_changed`, `capture_organised`, `capture_opened`, `tag_changed`, "
                  "`note_changed`, `metadata_changed`, `search_performed`, `view_changed`, `duplicates_checked`, "
                  "`duplicates_resolved`, `rule_saved`, `rule_changed`, `rules_applied`"},
-        ReadCase{R"({"count":1,"name":"app_opened","props":{"trigger":"launch"}})", {},
+        ReadCase{R"({"count":1,"name":"app_opened","props":{"trigger":"launch"}})",
+                 {},
                  "unknown field `count`, expected `name` or `props`"},
-        ReadCase{R"({})", {}, "missing field `name`"},
-        ReadCase{R"({"props":{}})", {}, "missing field `name`"},
+        ReadCase{R"({})", {}, "missing field `name`"}, ReadCase{R"({"props":{}})", {}, "missing field `name`"},
         ReadCase{R"({"name":7})", {}, "invalid type: a number, expected a string"},
         ReadCase{R"("app_opened")", {}, "invalid type: a string, expected an object"},
         ReadCase{R"(null)", {}, "invalid type: null, expected an object"},
@@ -311,27 +320,37 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     LifecycleAndErrors, AnalyticsEventReader,
     ::testing::Values(
-        ReadCase{R"({"name":"app_active","props":{"cohort":"older","returning":"new","month_first":true,"week_first":true}})",
-                 AppActive{true, true, Returning::New, "older"}},
-        ReadCase{R"({"name":"app_active","props":{"week_first":true,"month_first":false,"returning":"d1","cohort":"2024-13"}})",
-                 AppActive{true, false, Returning::D1, "2024-13"}},
-        ReadCase{R"({"name":"app_active","props":{"week_first":null,"month_first":true,"returning":"new","cohort":""}})",
-                 {}, "invalid type: null, expected a boolean"},
+        ReadCase{
+            R"({"name":"app_active","props":{"cohort":"older","returning":"new","month_first":true,"week_first":true}})",
+            AppActive{true, true, Returning::New, "older"}},
+        ReadCase{
+            R"({"name":"app_active","props":{"week_first":true,"month_first":false,"returning":"d1","cohort":"2024-13"}})",
+            AppActive{true, false, Returning::D1, "2024-13"}},
+        ReadCase{
+            R"({"name":"app_active","props":{"week_first":null,"month_first":true,"returning":"new","cohort":""}})",
+            {},
+            "invalid type: null, expected a boolean"},
         ReadCase{R"({"name":"app_active","props":{"week_first":1,"month_first":true,"returning":"new","cohort":""}})",
-                 {}, "invalid type: a number, expected a boolean"},
-        ReadCase{R"({"name":"app_active","props":{"week_first":"true","month_first":true,"returning":"new","cohort":""}})",
-                 {}, "invalid type: a string, expected a boolean"},
+                 {},
+                 "invalid type: a number, expected a boolean"},
+        ReadCase{
+            R"({"name":"app_active","props":{"week_first":"true","month_first":true,"returning":"new","cohort":""}})",
+            {},
+            "invalid type: a string, expected a boolean"},
         ReadCase{R"({"name":"app_active","props":{}})", {}, "missing field `week_first`"},
         ReadCase{R"({"name":"app_active","props":{"cohort":"older"}})", {}, "missing field `week_first`"},
-        ReadCase{R"({"name":"app_opened","props":{"trigger":"Launch"}})", {},
+        ReadCase{R"({"name":"app_opened","props":{"trigger":"Launch"}})",
+                 {},
                  "unknown variant `Launch`, expected `launch` or `foreground`"},
-        ReadCase{R"({"name":"app_opened","props":{"trigger":"launch "}})", {},
+        ReadCase{R"({"name":"app_opened","props":{"trigger":"launch "}})",
+                 {},
                  "unknown variant `launch `, expected `launch` or `foreground`"},
         ReadCase{R"({"name":"app_opened","props":{"trigger":"foreground"}})", AppOpened{OpenTrigger::Foreground}},
         ReadCase{R"({"name":"app_updated","props":{"from_version":""}})", AppUpdated{""}},
-        ReadCase{R"({"name":"app_updated","props":{"from_version":1}})", {},
-                 "invalid type: a number, expected a string"},
-        ReadCase{R"({"name":"milestone_reached","props":{"milestone":"first_meaningful_use"}})", {},
+        ReadCase{
+            R"({"name":"app_updated","props":{"from_version":1}})", {}, "invalid type: a number, expected a string"},
+        ReadCase{R"({"name":"milestone_reached","props":{"milestone":"first_meaningful_use"}})",
+                 {},
                  "missing field `since_first_use`"},
         ReadCase{R"({"name":"milestone_reached","props":{"since_first_use":"d0"}})", {}, "missing field `milestone`"},
         ReadCase{R"({"name":"milestone_reached","props":null})", {}, "invalid type: null, expected an object"},
@@ -339,11 +358,13 @@ INSTANTIATE_TEST_SUITE_P(
                  ErrorShown{ErrorArea::Organise, ErrorCode::MoveFailed}},
         ReadCase{R"({"name":"error_shown","props":{"area":"library","code":"move_failed"}})",
                  ErrorShown{ErrorArea::Library, ErrorCode::MoveFailed}},
-        ReadCase{R"({"name":"error_shown","props":{"area":"organize","code":"other"}})", {},
+        ReadCase{R"({"name":"error_shown","props":{"area":"organize","code":"other"}})",
+                 {},
                  "unknown variant `organize`, expected one of `library`, `organise`, `rules`, `update`"},
         ReadCase{R"({"name":"error_shown","props":{"code":"rule_failed"}})", {}, "missing field `area`"},
         ReadCase{R"({"name":"error_shown","props":{"area":"update"}})", {}, "missing field `code`"},
-        ReadCase{R"({"name":"error_shown","props":{"area":"update","code":"other","message":"x"}})", {},
+        ReadCase{R"({"name":"error_shown","props":{"area":"update","code":"other","message":"x"}})",
+                 {},
                  "unknown field `message`, expected `area` or `code`"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,68 +373,92 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"name":"setting_changed","props":{"key":"language","value":"fr"}})", SettingChanged{Language::Fr}},
         ReadCase{R"({"name":"setting_changed","props":{"value":"dark","key":"appearance"}})",
                  SettingChanged{Appearance::Dark}},
-        ReadCase{R"({"name":"setting_changed","props":{"key":"language","value":"zh-CN"}})", {},
+        ReadCase{R"({"name":"setting_changed","props":{"key":"language","value":"zh-CN"}})",
+                 {},
                  "unknown variant `zh-CN`, expected one of `system`, `en`, `es`, `zh`, `ko`, `ja`, `de`, `fr`, "
                  "`pt_br`, `it`"},
-        ReadCase{R"({"name":"setting_changed","props":{"key":"thumbnail_cache","value":"emptied"}})", {},
+        ReadCase{R"({"name":"setting_changed","props":{"key":"thumbnail_cache","value":"emptied"}})",
+                 {},
                  "unknown variant `emptied`, expected `cleared`"},
         ReadCase{R"({"name":"setting_changed","props":{"key":"appearance"}})", {}, "missing field `value`"},
         ReadCase{R"({"name":"setting_changed","props":{"value":"dark"}})", {}, "missing field `key`"},
         ReadCase{R"({"name":"setting_changed","props":{}})", {}, "missing field `key`"},
-        ReadCase{R"({"name":"setting_changed","props":{"key":"language","value":"fr","via":"menu"}})", {},
+        ReadCase{R"({"name":"setting_changed","props":{"key":"language","value":"fr","via":"menu"}})",
+                 {},
                  "unknown field `via`, expected `key` or `value`"},
-        ReadCase{R"({"name":"setting_changed","props":{"key":"Language","value":"fr"}})", {},
+        ReadCase{R"({"name":"setting_changed","props":{"key":"Language","value":"fr"}})",
+                 {},
                  "unknown variant `Language`, expected one of `appearance`, `language`, `thumbnail_cache`"},
         ReadCase{R"({"name":"setting_changed","props":null})", {}, "invalid type: null, expected an object"},
-        ReadCase{R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":0,"projects":"1-50","collections":"0","rules":"0"}})",
-                 {}, "invalid type: a number, expected a string"},
-        ReadCase{R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"1-10","projects":"1-50","collections":"0","rules":"0"}})",
-                 {}, "unknown variant `1-10`, expected one of `0`, `1-50`, `51-500`, `501-5000`, `5001+`"},
-        ReadCase{R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"largeGrid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"0","projects":"1-50","collections":"0","rules":"0"}})",
-                 {}, "unknown variant `largeGrid`, expected one of `large_grid`, `grid`, `list`"},
-        ReadCase{R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":"true","screenshots_source":false,"captures":"0","projects":"1-50","collections":"0","rules":"0"}})",
-                 {}, "invalid type: a string, expected a boolean"},
-        ReadCase{R"({"name":"state_snapshot","props":{"appearance":"dark","language":"pt_br","view_mode":"list","sort":"last_viewed","inspector":false,"screenshots_source":false,"captures":"0","projects":"1-50"}})",
-                 {}, "missing field `collections`"},
-        ReadCase{R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"0","projects":"0","collections":"0","rules":"0","theme":"dark"}})",
-                 {},
-                 "unknown field `theme`, expected one of `appearance`, `language`, `view_mode`, `sort`, `inspector`, "
-                 "`screenshots_source`, `captures`, `projects`, `collections`, `rules`"},
+        ReadCase{
+            R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":0,"projects":"1-50","collections":"0","rules":"0"}})",
+            {},
+            "invalid type: a number, expected a string"},
+        ReadCase{
+            R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"1-10","projects":"1-50","collections":"0","rules":"0"}})",
+            {},
+            "unknown variant `1-10`, expected one of `0`, `1-50`, `51-500`, `501-5000`, `5001+`"},
+        ReadCase{
+            R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"largeGrid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"0","projects":"1-50","collections":"0","rules":"0"}})",
+            {},
+            "unknown variant `largeGrid`, expected one of `large_grid`, `grid`, `list`"},
+        ReadCase{
+            R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":"true","screenshots_source":false,"captures":"0","projects":"1-50","collections":"0","rules":"0"}})",
+            {},
+            "invalid type: a string, expected a boolean"},
+        ReadCase{
+            R"({"name":"state_snapshot","props":{"appearance":"dark","language":"pt_br","view_mode":"list","sort":"last_viewed","inspector":false,"screenshots_source":false,"captures":"0","projects":"1-50"}})",
+            {},
+            "missing field `collections`"},
+        ReadCase{
+            R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"0","projects":"0","collections":"0","rules":"0","theme":"dark"}})",
+            {},
+            "unknown field `theme`, expected one of `appearance`, `language`, `view_mode`, `sort`, `inspector`, "
+            "`screenshots_source`, `captures`, `projects`, `collections`, `rules`"},
         ReadCase{R"({"name":"state_snapshot","props":["dark","system","grid","newest",true,false,"0","0","0","0"]})",
-                 {}, "invalid type: an array, expected an object"}));
+                 {},
+                 "invalid type: an array, expected an object"}));
 
 INSTANTIATE_TEST_SUITE_P(
     PageAndLibrary, AnalyticsEventReader,
     ::testing::Values(
         ReadCase{R"({"name":"onboarding_progressed","props":{"step":"story_next"}})",
                  OnboardingProgressed{OnboardingStep::StoryNext}},
-        ReadCase{R"({"name":"onboarding_progressed","props":{"step":"story_next","at":1}})", {},
+        ReadCase{R"({"name":"onboarding_progressed","props":{"step":"story_next","at":1}})",
+                 {},
                  "unknown field `at`, expected `step`"},
         ReadCase{R"({"name":"onboarding_progressed","props":{}})", {}, "missing field `step`"},
         ReadCase{R"({"name":"screen_viewed","props":{"screen":"settings"}})", ScreenViewed{ScreenName::Settings}},
-        ReadCase{R"({"name":"screen_viewed","props":{"screen":"favourites"}})", {},
+        ReadCase{R"({"name":"screen_viewed","props":{"screen":"favourites"}})",
+                 {},
                  "unknown variant `favourites`, expected one of `all_captures`, `recents`, `favorites`, "
                  "`screenshots`, `projects`, `project`, `collections`, `collection`, `source`, `smart_unorganised`, "
                  "`smart_duplicates`, `smart_cleanup`, `smart_sources`, `smart_rules`, `settings`"},
         ReadCase{R"({"name":"library_scan","props":{"trigger":"manual","duration":"s30_plus","captures":"5001+"}})",
                  LibraryScan{ScanTrigger::Manual, ScanDuration::Above30s, CountBucket::Above5000}},
         ReadCase{R"({"name":"library_scan","props":{"captures":"0"}})", {}, "missing field `trigger`"},
-        ReadCase{R"({"name":"library_scan","props":{"trigger":"change","captures":"0"}})", {},
-                 "missing field `duration`"},
-        ReadCase{R"({"name":"captures_indexed","props":{"source":"library","count":3}})", {},
+        ReadCase{
+            R"({"name":"library_scan","props":{"trigger":"change","captures":"0"}})", {}, "missing field `duration`"},
+        ReadCase{R"({"name":"captures_indexed","props":{"source":"library","count":3}})",
+                 {},
                  "unknown field `count`, expected `source`"},
-        ReadCase{R"({"name":"screenshots_source_changed","props":{"action":"synced"}})", {},
+        ReadCase{R"({"name":"screenshots_source_changed","props":{"action":"synced"}})",
+                 {},
                  "unknown variant `synced`, expected one of `connected`, `disconnected`, `synced_manually`"},
         ReadCase{R"({"name":"tag_changed","props":{"via":"batch","action":"added"}})",
                  TagChanged{MembershipAction::Added, TagVia::Batch}},
         ReadCase{R"({"name":"tag_changed","props":{"action":"added"}})", {}, "missing field `via`"},
         ReadCase{R"({"name":"tag_changed","props":{}})", {}, "missing field `action`"},
-        ReadCase{R"({"name":"note_changed","props":{"action":"edited","via":"inspector"}})", {},
+        ReadCase{R"({"name":"note_changed","props":{"action":"edited","via":"inspector"}})",
+                 {},
                  "unknown field `via`, expected `action`"},
-        ReadCase{R"({"name":"metadata_changed","props":{"field":"viewport"}})", MetadataChanged{MetadataField::Viewport}},
-        ReadCase{R"({"name":"search_performed","props":{"surface":"captures","results":0}})", {},
+        ReadCase{R"({"name":"metadata_changed","props":{"field":"viewport"}})",
+                 MetadataChanged{MetadataField::Viewport}},
+        ReadCase{R"({"name":"search_performed","props":{"surface":"captures","results":0}})",
+                 {},
                  "invalid type: a number, expected a string"},
-        ReadCase{R"({"name":"search_performed","props":{"surface":"Captures","results":"0"}})", {},
+        ReadCase{R"({"name":"search_performed","props":{"surface":"Captures","results":"0"}})",
+                 {},
                  "unknown variant `Captures`, expected one of `captures`, `projects`, `collections`, `sources`"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -421,26 +466,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{R"({"name":"project_created","props":{"with_capture":false}})", ProjectCreated{false}},
         ReadCase{R"({"name":"project_created","props":{}})", {}, "missing field `with_capture`"},
-        ReadCase{R"({"name":"project_created","props":{"with_capture":1}})", {},
+        ReadCase{R"({"name":"project_created","props":{"with_capture":1}})",
+                 {},
                  "invalid type: a number, expected a boolean"},
-        ReadCase{R"({"name":"project_deleted","props":{"captures":"Kept"}})", {},
+        ReadCase{R"({"name":"project_deleted","props":{"captures":"Kept"}})",
+                 {},
                  "unknown variant `Kept`, expected one of `kept`, `recycled`, `none`"},
-        ReadCase{R"({"name":"collection_membership_changed","props":{"action":"added","method":"menu"}})", {},
+        ReadCase{R"({"name":"collection_membership_changed","props":{"action":"added","method":"menu"}})",
+                 {},
                  "unknown field `method`, expected `action` or `via`"},
-        ReadCase{R"({"name":"collection_membership_changed","props":{"action":"removed","via":"keyboard"}})", {},
+        ReadCase{R"({"name":"collection_membership_changed","props":{"action":"removed","via":"keyboard"}})",
+                 {},
                  "unknown variant `keyboard`, expected one of `menu`, `inspector`, `drag`"},
         ReadCase{R"({"name":"collection_membership_changed","props":{"via":"menu"}})", {}, "missing field `action`"},
         ReadCase{R"({"name":"collection_deleted"})", CollectionDeleted{}},
         ReadCase{R"({"name":"collection_deleted","props":{}})", {}, "invalid type: an object, expected null"},
         ReadCase{R"({"name":"capture_organised","props":{"via":"keyboard","action":"renamed"}})",
                  CaptureOrganised{OrganiseAction::Renamed, Method::Keyboard}},
-        ReadCase{R"({"name":"capture_organised","props":{"action":"moved","via":"menu"}})", {},
+        ReadCase{R"({"name":"capture_organised","props":{"action":"moved","via":"menu"}})",
+                 {},
                  "unknown variant `moved`, expected one of `moved_to_project`, `renamed`, `recycled`, `favourited`, "
                  "`unfavourited`"},
         ReadCase{R"({"name":"capture_organised","props":{"action":"recycled"}})", {}, "missing field `via`"},
-        ReadCase{R"({"name":"capture_opened","props":{"action":"source_opened","via":"menu"}})", {},
+        ReadCase{R"({"name":"capture_opened","props":{"action":"source_opened","via":"menu"}})",
+                 {},
                  "unknown field `via`, expected `action`"},
-        ReadCase{R"({"name":"capture_opened","props":{"action":"Opened"}})", {},
+        ReadCase{R"({"name":"capture_opened","props":{"action":"Opened"}})",
+                 {},
                  "unknown variant `Opened`, expected one of `opened`, `revealed`, `source_opened`"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,20 +502,26 @@ INSTANTIATE_TEST_SUITE_P(
                  ViewChanged{ViewControl(std::in_place_index<9>, PanelVisibility::Hidden)}},
         ReadCase{R"({"name":"view_changed","props":{"control":"inspector","value":"shown"}})",
                  ViewChanged{ViewControl(std::in_place_index<8>, PanelVisibility::Shown)}},
-        ReadCase{R"({"name":"view_changed","props":{"control":"view_mode","value":"largeGrid"}})", {},
+        ReadCase{R"({"name":"view_changed","props":{"control":"view_mode","value":"largeGrid"}})",
+                 {},
                  "unknown variant `largeGrid`, expected one of `large_grid`, `grid`, `list`"},
-        ReadCase{R"({"name":"view_changed","props":{"control":"cleanup_bucket","value":"all"}})", {},
+        ReadCase{R"({"name":"view_changed","props":{"control":"cleanup_bucket","value":"all"}})",
+                 {},
                  "unknown variant `all`, expected one of `older_than_30`, `older_than_90`, `large_files`, "
                  "`recently_added`"},
-        ReadCase{R"({"name":"view_changed","props":{"control":"inspector","value":true}})", {},
+        ReadCase{R"({"name":"view_changed","props":{"control":"inspector","value":true}})",
+                 {},
                  "invalid type: a boolean, expected a string"},
-        ReadCase{R"({"name":"view_changed","props":{"control":"time","value":null}})", {},
+        ReadCase{R"({"name":"view_changed","props":{"control":"time","value":null}})",
+                 {},
                  "invalid type: null, expected a string"},
         ReadCase{R"({"name":"view_changed","props":{"control":"time"}})", {}, "missing field `value`"},
         ReadCase{R"({"name":"view_changed","props":{"value":"all"}})", {}, "missing field `control`"},
-        ReadCase{R"({"name":"view_changed","props":{"control":"time","value":"all","extra":1}})", {},
+        ReadCase{R"({"name":"view_changed","props":{"control":"time","value":"all","extra":1}})",
+                 {},
                  "unknown field `extra`, expected `control` or `value`"},
-        ReadCase{R"({"name":"view_changed","props":{"control":"zoom","value":"all"}})", {},
+        ReadCase{R"({"name":"view_changed","props":{"control":"zoom","value":"all"}})",
+                 {},
                  "unknown variant `zoom`, expected one of `filter`, `time`, `shape`, `sort`, `view_mode`, "
                  "`project_sort`, `project_filter`, `cleanup_bucket`, `inspector`, `sidebar`"},
         ReadCase{R"({"name":"view_changed","props":"sidebar"})", {}, "invalid type: a string, expected an object"},
@@ -471,28 +529,34 @@ INSTANTIATE_TEST_SUITE_P(
                  DuplicatesChecked{DuplicatesTrigger::Auto, DuplicatesFound::Above20}},
         ReadCase{R"({"name":"duplicates_checked","props":{"trigger":"auto"}})", {}, "missing field `found`"},
         ReadCase{R"({"name":"duplicates_resolved","props":null})", DuplicatesResolved{}},
-        ReadCase{R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existing_and_future"}})",
-                 {}, "missing field `edit`"},
-        ReadCase{R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existing_and_future","edit":"true"}})",
-                 {}, "invalid type: a string, expected a boolean"},
-        ReadCase{R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existingAndFuture","edit":true}})",
-                 {}, "unknown variant `existingAndFuture`, expected `existing_and_future` or `future_only`"},
-        ReadCase{R"({"name":"rule_changed","props":{"change":"deleted"}})", {},
-                 "unknown field `change`, expected `action`"},
+        ReadCase{
+            R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existing_and_future"}})",
+            {},
+            "missing field `edit`"},
+        ReadCase{
+            R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existing_and_future","edit":"true"}})",
+            {},
+            "invalid type: a string, expected a boolean"},
+        ReadCase{
+            R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existingAndFuture","edit":true}})",
+            {},
+            "unknown variant `existingAndFuture`, expected `existing_and_future` or `future_only`"},
+        ReadCase{
+            R"({"name":"rule_changed","props":{"change":"deleted"}})", {}, "unknown field `change`, expected `action`"},
         ReadCase{R"({"name":"rules_applied","props":{}})", {}, "invalid type: an object, expected null"}));
 
 TEST(AnalyticsEventCheck, RefusesOnlyTheThreeKindsOfBadProps) {
   const std::vector<std::pair<std::string, bool>> cohorts = {
-      {"older", true},    {"2025-03", true},  {"2025-12", true},   {"2025-+3", true},   {"2025-00", false},
-      {"2025-13", false}, {"2025-3", false},  {"25-03-01", false}, {"2025/03", false},  {"older ", false},
+      {"older", true},    {"2025-03", true},  {"2025-12", true},   {"2025-+3", true},  {"2025-00", false},
+      {"2025-13", false}, {"2025-3", false},  {"25-03-01", false}, {"2025/03", false}, {"older ", false},
       {"", false},        {"202a-03", false}, {"2025-1+", false},  {"2025-+0", false}};
   for (const auto& [cohort, passes] : cohorts) {
     EXPECT_EQ(check_event_props(AppActive{true, true, Returning::New, cohort}), passes) << cohort;
   }
   const std::vector<std::pair<std::string, bool>> versions = {
-      {"1.0.1", true},    {"12.345.6789", true}, {"1.0", false},       {"1.0.1.2", false}, {"1.a.1", false},
-      {"1..1", false},    {"1234.0.1", false},   {"1.0.12345", false}, {"", false},        {"beta", false},
-      {".1.1", false},    {"1.1.", false},       {"1.1234.1", false}};
+      {"1.0.1", true}, {"12.345.6789", true}, {"1.0", false},       {"1.0.1.2", false}, {"1.a.1", false},
+      {"1..1", false}, {"1234.0.1", false},   {"1.0.12345", false}, {"", false},        {"beta", false},
+      {".1.1", false}, {"1.1.", false},       {"1.1234.1", false}};
   for (const auto& [version, passes] : versions) {
     EXPECT_EQ(check_version_text(version), passes) << version;
     EXPECT_EQ(check_event_props(AppUpdated{version}), passes) << version;
@@ -503,26 +567,31 @@ TEST(AnalyticsEventCheck, RefusesOnlyTheThreeKindsOfBadProps) {
   EXPECT_TRUE(check_event_props(ErrorShown{ErrorArea::Update, ErrorCode::Other}));
   EXPECT_TRUE(check_event_props(ErrorShown{ErrorArea::Rules, ErrorCode::Other}));
   const std::vector<std::pair<ErrorArea, ErrorCode>> own = {
-      {ErrorArea::Library, ErrorCode::FolderUnavailable}, {ErrorArea::Library, ErrorCode::ScanFailed},
-      {ErrorArea::Library, ErrorCode::MetadataSaveFailed}, {ErrorArea::Organise, ErrorCode::MoveFailed},
-      {ErrorArea::Organise, ErrorCode::RenameFailed},     {ErrorArea::Organise, ErrorCode::RecycleFailed},
+      {ErrorArea::Library, ErrorCode::FolderUnavailable},    {ErrorArea::Library, ErrorCode::ScanFailed},
+      {ErrorArea::Library, ErrorCode::MetadataSaveFailed},   {ErrorArea::Organise, ErrorCode::MoveFailed},
+      {ErrorArea::Organise, ErrorCode::RenameFailed},        {ErrorArea::Organise, ErrorCode::RecycleFailed},
       {ErrorArea::Organise, ErrorCode::ProjectCreateFailed}, {ErrorArea::Organise, ErrorCode::ProjectDeleteFailed},
-      {ErrorArea::Organise, ErrorCode::CollectionFailed}, {ErrorArea::Rules, ErrorCode::RuleFailed},
-      {ErrorArea::Update, ErrorCode::CheckFailed},        {ErrorArea::Update, ErrorCode::InstallFailed}};
+      {ErrorArea::Organise, ErrorCode::CollectionFailed},    {ErrorArea::Rules, ErrorCode::RuleFailed},
+      {ErrorArea::Update, ErrorCode::CheckFailed},           {ErrorArea::Update, ErrorCode::InstallFailed}};
   for (const auto& [area, code] : own) EXPECT_TRUE(check_event_props(ErrorShown{area, code})) << value_name(code);
   EXPECT_TRUE(check_event_props(SearchPerformed{}));
 }
 
 TEST(AnalyticsEventCheck, LanguageCodesAndCountBuckets) {
   const std::vector<std::pair<std::string, std::string>> locales = {
-      {"zh-CN", "zh"}, {"pt-BR", "pt_br"}, {"es", "es"}, {"ko", "ko"},    {"ja", "ja"},  {"de", "de"},
-      {"fr", "fr"},    {"it", "it"},       {"en", "en"}, {"zh-cn", "en"}, {"es-ES", "en"}, {"por", "en"},
-      {"", "en"},      {"PT-BR", "en"}};
+      {"zh-CN", "zh"}, {"pt-BR", "pt_br"}, {"es", "es"}, {"ko", "ko"},   {"ja", "ja"},
+      {"de", "de"},    {"fr", "fr"},       {"it", "it"}, {"en", "en"},   {"zh-cn", "en"},
+      {"es-ES", "en"}, {"por", "en"},      {"", "en"},   {"PT-BR", "en"}};
   for (const auto& [locale, code] : locales) EXPECT_EQ(language_code(locale), code) << locale;
 
-  const std::vector<std::pair<std::uint64_t, CountBucket>> counts = {
-      {0, CountBucket::Zero},          {1, CountBucket::From1To50},         {50, CountBucket::From1To50},
-      {51, CountBucket::From51To500},  {500, CountBucket::From51To500},     {501, CountBucket::From501To5000},
-      {5000, CountBucket::From501To5000}, {5001, CountBucket::Above5000},   {UINT64_MAX, CountBucket::Above5000}};
+  const std::vector<std::pair<std::uint64_t, CountBucket>> counts = {{0, CountBucket::Zero},
+                                                                     {1, CountBucket::From1To50},
+                                                                     {50, CountBucket::From1To50},
+                                                                     {51, CountBucket::From51To500},
+                                                                     {500, CountBucket::From51To500},
+                                                                     {501, CountBucket::From501To5000},
+                                                                     {5000, CountBucket::From501To5000},
+                                                                     {5001, CountBucket::Above5000},
+                                                                     {UINT64_MAX, CountBucket::Above5000}};
   for (const auto& [count, bucket] : counts) EXPECT_EQ(count_bucket(count), bucket) << count;
 }

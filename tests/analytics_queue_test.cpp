@@ -77,9 +77,9 @@ TEST(AnalyticsQueueFile, WriteReadWriteIsByteIdentical) {
 }
 
 TEST(AnalyticsQueueFile, ReaderSortsPropsByTheirKeys) {
-  const auto queue = deserialize_queue(
-      R"({"entries":[{"envelope":{"tier":"aggregate","app_version":"1","os":"linux","locale":"en"},)"
-      R"("day":"2026-03-07","name":"n","props":{"zeta":1,"alpha":"a","Beta":true},"count":1}]})");
+  const auto queue =
+      deserialize_queue(R"({"entries":[{"envelope":{"tier":"aggregate","app_version":"1","os":"linux","locale":"en"},)"
+                        R"("day":"2026-03-07","name":"n","props":{"zeta":1,"alpha":"a","Beta":true},"count":1}]})");
   ASSERT_TRUE(queue);
   EXPECT_EQ(compact_json_text(queue->entries[0].props), R"({"Beta":true,"alpha":"a","zeta":1})");
 }
@@ -123,7 +123,9 @@ Queue queue_with(auto change) {
 }
 
 Queue one_entry_queue() {
-  return queue_with([](Queue& q) { q.entries.push_back(entry(Tier::Aggregate, "app_opened", {{"trigger", "launch"}}, 3)); });
+  return queue_with([](Queue& q) {
+    q.entries.push_back(entry(Tier::Aggregate, "app_opened", {{"trigger", "launch"}}, 3));
+  });
 }
 
 }  // namespace
@@ -139,20 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"WhiteSpaceAround", " \n\t{} \r\n ", Queue{}},
         FileCase{"OneEntry", with_entry(kEntry), one_entry_queue()},
         FileCase{"CountZeroTaken", with_entry(replaced(kEntry, R"("count":3)", R"("count":0)")),
-                 queue_with([](Queue& q) { q.entries.push_back(entry(Tier::Aggregate, "app_opened", {{"trigger", "launch"}}, 0)); })},
+                 queue_with([](Queue& q) {
+                   q.entries.push_back(entry(Tier::Aggregate, "app_opened", {{"trigger", "launch"}}, 0));
+                 })},
         FileCase{"OutboxNull", R"({"outbox":null})", Queue{}},
-        FileCase{"Outbox", R"({"outbox":{"tier":"usage","batch_id":"b","body":"{}"}})",
-                 queue_with([](Queue& q) { q.outbox = Outbox{Tier::Usage, "b", "{}"}; })},
+        FileCase{"Outbox", R"({"outbox":{"tier":"usage","batch_id":"b","body":"{}"}})", queue_with([](Queue& q) {
+                   q.outbox = Outbox{Tier::Usage, "b", "{}"};
+                 })},
         FileCase{"NullableMembers", R"({"locale":null,"snapshot_day":null,"snapshot":null})", Queue{}},
         FileCase{"NegativeTimes", R"({"next_send_at":-9223372036854775808,"usage_paused_until":-1})",
                  queue_with([](Queue& q) {
                    q.next_send_at = std::numeric_limits<std::int64_t>::min();
                    q.usage_paused_until = -1;
                  })},
-        FileCase{"EntryWithoutCount", with_entry(replaced(kEntry, R"(,"count":3)", ""),
-                                                  R"(,"outbox":{"tier":"usage","batch_id":"b","body":"{}"})"),
+        FileCase{"EntryWithoutCount",
+                 with_entry(replaced(kEntry, R"(,"count":3)", ""),
+                            R"(,"outbox":{"tier":"usage","batch_id":"b","body":"{}"})"),
                  std::nullopt},
-        FileCase{"EntryWithoutProps", with_entry(replaced(kEntry, R"("props":{"trigger":"launch"},)", "")), std::nullopt},
+        FileCase{"EntryWithoutProps", with_entry(replaced(kEntry, R"("props":{"trigger":"launch"},)", "")),
+                 std::nullopt},
         FileCase{"EnvelopeWithoutLocale", with_entry(replaced(kEntry, R"(,"locale":"en")", "")), std::nullopt},
         FileCase{"OutboxWithoutBody", R"({"outbox":{"tier":"usage","batch_id":"b"}})", std::nullopt},
         FileCase{"NegativeCount", with_entry(replaced(kEntry, R"("count":3)", R"("count":-1)")), std::nullopt},
@@ -175,15 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                  with_entry(replaced(kEntry, R"({"trigger":"launch"})", R"({"trigger":"launch","trigger":"x"})")),
                  std::nullopt},
         FileCase{"RepeatedUnknownMember", R"({"extra":1,"extra":2})", std::nullopt},
-        FileCase{"SecondValueAfter", "{} {}", std::nullopt},
-        FileCase{"TextAfter", "{}x", std::nullopt},
+        FileCase{"SecondValueAfter", "{} {}", std::nullopt}, FileCase{"TextAfter", "{}x", std::nullopt},
         FileCase{"TopLevelArray", R"([[],null,0,0,0,0,null,null,null])", std::nullopt},
-        FileCase{"TopLevelString", R"("queue")", std::nullopt},
-        FileCase{"Empty", "", std::nullopt},
+        FileCase{"TopLevelString", R"("queue")", std::nullopt}, FileCase{"Empty", "", std::nullopt},
         FileCase{"ByteOrderMarkLeftAfterReading", "\xEF\xBB\xBF{}", std::nullopt},
         FileCase{"BrokenUtf8", "{\"locale\":\"\xC3\x28\"}", std::nullopt},
-        FileCase{"DeepProps", with_entry(replaced(kEntry, R"({"trigger":"launch"})",
-                                                  std::string(200, '[') + std::string(200, ']'))),
+        FileCase{"DeepProps",
+                 with_entry(replaced(kEntry, R"({"trigger":"launch"})", std::string(200, '[') + std::string(200, ']'))),
                  std::nullopt}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
@@ -290,7 +295,23 @@ TEST(AnalyticsQueueTiers, DropTierEntriesKeepsTheOthersInOrder) {
   EXPECT_EQ(entry_names(aggregate_dropped), (std::vector<std::string>{"u1"}));
   ASSERT_TRUE(aggregate_dropped.outbox);
   // The entries left behind are still found by their identity.
-  EXPECT_EQ(aggregate_dropped.entries.find(aggregate_dropped.entries.identity(0)), 0u);
+  EXPECT_EQ(aggregate_dropped.entries.find(aggregate_dropped.entries.key(0)), 0u);
+}
+
+TEST(AnalyticsQueueEntries, LookUpFindsTheFirstEqualEntryAnywhere) {
+  QueueEntries entries;
+  for (int i = 0; i < 21; ++i) entries.push_back(entry(Tier::Aggregate, "e" + std::to_string(i % 19)));
+  for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(entries.find(entries.key(i)), i);
+  EXPECT_EQ(entries.find(entries.key(19)), 0u) << "a file may hold one event twice; the first takes it";
+  EXPECT_EQ(entries.find(entries.key(20)), 1u);
+
+  std::string envelope;
+  append_envelope_text(envelope, {Tier::Usage, "1.0.1", "linux", "en"});
+  const std::string_view event = std::string_view(entries.identity(3)).substr(entries.key(3).envelope.size());
+  EXPECT_FALSE(entries.find({envelope, text_hash(envelope), event, text_hash(event)})) << "another tier";
+  EXPECT_EQ(
+      entries.identity(3),
+      R"({"envelope":{"tier":"aggregate","app_version":"1.0.1","os":"linux","locale":"en"},"day":"2026-03-07","name":"e3","props":{})");
 }
 
 // One row: the queue before, a reply at `now`, and what the queue holds after.
@@ -319,7 +340,8 @@ TEST_P(AnalyticsReply, SettlesTheBatch) {
   EXPECT_EQ(queue.next_send_at, row.next_send_at);
   EXPECT_EQ(queue.failures, row.failures);
   EXPECT_EQ(queue.outbox.has_value(), row.outbox_kept);
-  const std::vector<std::string> left = row.usage_stopped ? std::vector<std::string>{"a"} : std::vector<std::string>{"a", "u"};
+  const std::vector<std::string> left =
+      row.usage_stopped ? std::vector<std::string>{"a"} : std::vector<std::string>{"a", "u"};
   EXPECT_EQ(entry_names(queue), left);
   EXPECT_EQ(queue.usage_paused_until, row.usage_stopped ? saturating_add(row.now, 86400) : 0);
   EXPECT_EQ(queue.aggregate_paused_until, 0);
@@ -339,7 +361,8 @@ constexpr std::uint32_t kMaxFailures = std::numeric_limits<std::uint32_t>::max()
 INSTANTIATE_TEST_SUITE_P(
     Replies, AnalyticsReply,
     ::testing::Values(
-        ReplyCase{"StoppedAndSoon", 1, status(202, R"({"enabled": false, "next_after_s": 60})"), 1000, 1060, 0, false, true},
+        ReplyCase{"StoppedAndSoon", 1, status(202, R"({"enabled": false, "next_after_s": 60})"), 1000, 1060, 0, false,
+                  true},
         ReplyCase{"EnabledZeroIsNoStop", 0, status(202, R"({"enabled": 0})"), 1000, 22600, 0, false},
         ReplyCase{"EnabledStringIsNoStop", 0, status(202, R"({"enabled": "false"})"), 1000, 22600, 0, false},
         ReplyCase{"EnabledNullIsNoStop", 0, status(202, R"({"enabled": null})"), 1000, 22600, 0, false},
@@ -352,8 +375,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ZeroNext", 0, status(202, R"({"next_after_s": 0})"), 1000, 22600, 0, false},
         ReplyCase{"NegativeNext", 0, status(202, R"({"next_after_s": -60})"), 1000, 22600, 0, false},
         ReplyCase{"NextAboveI64", 0, status(202, R"({"next_after_s": 9223372036854775808})"), 1000, 22600, 0, false},
-        ReplyCase{"NextOverflows", 0, status(202, R"({"next_after_s": 9223372036854775807})"), 1000, kMaxTime, 0, false},
-        ReplyCase{"StopAtTheEndOfTime", 0, status(202, R"({"enabled": false})"), kMaxTime - 10, kMaxTime, 0, false, true},
+        ReplyCase{"NextOverflows", 0, status(202, R"({"next_after_s": 9223372036854775807})"), 1000, kMaxTime, 0,
+                  false},
+        ReplyCase{"StopAtTheEndOfTime", 0, status(202, R"({"enabled": false})"), kMaxTime - 10, kMaxTime, 0, false,
+                  true},
         ReplyCase{"BadRequest", 3, status(400), 1000, 111, 0, false},
         ReplyCase{"TooLarge", 3, status(413, R"({"enabled": false})"), 1000, 111, 0, false},
         ReplyCase{"TooManyWithRetry", 1, status(429, "", 120), 1000, 1120, 1, true},

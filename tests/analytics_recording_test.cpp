@@ -133,18 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
         TierCase{"NoticeOnlyAggregatePaused", notice_seen(), true, true, false, std::nullopt},
         TierCase{"NoticeOnlyUsageOnlyEvent", notice_seen(), false, false, false, std::nullopt},
         TierCase{"Fresh", StatisticsSettings{}, true, false, false, std::nullopt},
-        TierCase{"Declined", changed(granted(), [](auto& s) { s.usage_consent = UsageConsent::Declined; }), true,
-                 false, false, Tier::Aggregate},
+        TierCase{"Declined", changed(granted(), [](auto& s) { s.usage_consent = UsageConsent::Declined; }), true, false,
+                 false, Tier::Aggregate},
         TierCase{"GrantedWithoutId", changed(granted(), [](auto& s) { s.analytics_install_id.reset(); }), true, false,
                  false, Tier::Aggregate},
         TierCase{"GrantedWithEmptyId", changed(granted(), [](auto& s) { s.analytics_install_id = ""; }), false, false,
                  false, std::nullopt},
-        TierCase{"GrantedUnderAnotherConsentVersion",
-                 changed(granted(), [](auto& s) { s.usage_consent_version = 2; }), true, false, false,
-                 Tier::Aggregate},
-        TierCase{"GrantedWithoutConsentVersion",
-                 changed(granted(), [](auto& s) { s.usage_consent_version.reset(); }), false, false, false,
-                 std::nullopt}),
+        TierCase{"GrantedUnderAnotherConsentVersion", changed(granted(), [](auto& s) { s.usage_consent_version = 2; }),
+                 true, false, false, Tier::Aggregate},
+        TierCase{"GrantedWithoutConsentVersion", changed(granted(), [](auto& s) { s.usage_consent_version.reset(); }),
+                 false, false, false, std::nullopt}),
     [](const ::testing::TestParamInfo<TierCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyticsRecording, CountsAreMergedAndHeldAtTheCap) {
@@ -156,14 +154,15 @@ TEST_F(AnalyticsRecording, CountsAreMergedAndHeldAtTheCap) {
   analytics_record_event(*state, kViewSort, 9990);
   analytics_record_event(*state, kViewSort, 5);
   EXPECT_TRUE(state->queue_dirty);
-  EXPECT_EQ(lines(*state), (std::vector<std::string>{
-                               R"(aggregate en 2026-03-07 view_changed {"control":"sort","value":"name"} x9995)"}));
+  EXPECT_EQ(
+      lines(*state),
+      (std::vector<std::string>{R"(aggregate en 2026-03-07 view_changed {"control":"sort","value":"name"} x9995)"}));
   analytics_record_event(*state, kViewSort, 20);
   analytics_record_event(*state, kViewSort, std::numeric_limits<std::uint64_t>::max());
   analytics_record_event(*state, ProjectRenamed{}, 25000);
-  EXPECT_EQ(lines(*state),
-            (std::vector<std::string>{R"(aggregate en 2026-03-07 view_changed {"control":"sort","value":"name"} x10000)",
-                                      "aggregate en 2026-03-07 project_renamed {} x10000"}));
+  EXPECT_EQ(lines(*state), (std::vector<std::string>{
+                               R"(aggregate en 2026-03-07 view_changed {"control":"sort","value":"name"} x10000)",
+                               "aggregate en 2026-03-07 project_renamed {} x10000"}));
 }
 
 TEST_F(AnalyticsRecording, AppActiveCountsOnceADayAndDaysTurnAtUtcMidnight) {
@@ -176,12 +175,13 @@ TEST_F(AnalyticsRecording, AppActiveCountsOnceADayAndDaysTurnAtUtcMidnight) {
   now = kMidnight + kDay;
   analytics_record_event(*state, ProjectRenamed{}, 1);
   analytics_record_event(*state, active, 4);
-  EXPECT_EQ(lines(*state),
-            (std::vector<std::string>{
-                R"(aggregate en 2026-03-07 app_active {"cohort":"2026-03","month_first":true,"returning":"new","week_first":true} x1)",
-                R"(aggregate en 2026-03-07 app_active {"cohort":"2026-03","month_first":false,"returning":"d1","week_first":false} x1)",
-                "aggregate en 2026-03-07 project_renamed {} x1", "aggregate en 2026-03-08 project_renamed {} x1",
-                R"(aggregate en 2026-03-08 app_active {"cohort":"2026-03","month_first":true,"returning":"new","week_first":true} x1)"}));
+  EXPECT_EQ(
+      lines(*state),
+      (std::vector<std::string>{
+          R"(aggregate en 2026-03-07 app_active {"cohort":"2026-03","month_first":true,"returning":"new","week_first":true} x1)",
+          R"(aggregate en 2026-03-07 app_active {"cohort":"2026-03","month_first":false,"returning":"d1","week_first":false} x1)",
+          "aggregate en 2026-03-07 project_renamed {} x1", "aggregate en 2026-03-08 project_renamed {} x1",
+          R"(aggregate en 2026-03-08 app_active {"cohort":"2026-03","month_first":true,"returning":"new","week_first":true} x1)"}));
 }
 
 TEST_F(AnalyticsRecording, AFullQueueDropsNewEventsButStillCountsKnownOnes) {
@@ -190,8 +190,8 @@ TEST_F(AnalyticsRecording, AFullQueueDropsNewEventsButStillCountsKnownOnes) {
   {
     std::lock_guard lock(state->mutex);
     for (std::size_t i = 1; i < kMaxQueueEntries; ++i) {
-      state->queue.entries.push_back({state->queue.entries[0].envelope, "2026-03-07", "filler" + std::to_string(i),
-                                      Json::object(), 1});
+      state->queue.entries.push_back(
+          {state->queue.entries[0].envelope, "2026-03-07", "filler" + std::to_string(i), Json::object(), 1});
     }
     state->queue_dirty = false;
   }
@@ -212,10 +212,10 @@ TEST_F(AnalyticsRecording, EnvelopeLocaleComesFromThePageThenTheQueueThenEnglish
     state->context = Context{.locale = page_locale};
     analytics_record_event(*state, ProjectRenamed{}, 1);
   }
-  EXPECT_EQ(lines(*state), (std::vector<std::string>{"aggregate en 2026-03-07 project_renamed {} x2",
-                                                     "aggregate ko 2026-03-07 project_renamed {} x1",
-                                                     "aggregate pt_br 2026-03-07 project_renamed {} x1",
-                                                     "aggregate zh 2026-03-07 project_renamed {} x1"}));
+  EXPECT_EQ(lines(*state),
+            (std::vector<std::string>{
+                "aggregate en 2026-03-07 project_renamed {} x2", "aggregate ko 2026-03-07 project_renamed {} x1",
+                "aggregate pt_br 2026-03-07 project_renamed {} x1", "aggregate zh 2026-03-07 project_renamed {} x1"}));
   EXPECT_EQ(state->queue.entries[0].envelope, (Envelope{Tier::Aggregate, "1.0.1", "linux", "en"}));
 }
 
@@ -230,14 +230,19 @@ TEST_F(AnalyticsRecording, ConsentDecidesTheTierOfEachEvent) {
   const std::string snapshot_line =
       R"(usage en 2026-03-07 state_snapshot {"appearance":"dark","captures":"0","collections":"0","inspector":false,"language":"system","projects":"0","rules":"0","screenshots_source":false,"sort":"newest","view_mode":"grid"} x1)";
   const std::vector<Row> rows = {
-      {"granted, notice unseen", granted(false), 0,
-       {snapshot_line, "usage en 2026-03-07 analytics_enabled {} x1"}},
-      {"granted, usage paused", granted(), now + 1,
+      {"granted, notice unseen", granted(false), 0, {snapshot_line, "usage en 2026-03-07 analytics_enabled {} x1"}},
+      {"granted, usage paused",
+       granted(),
+       now + 1,
        {R"(aggregate en 2026-03-07 project_created {"with_capture":true} x1)"}},
       {"aggregate off", changed(granted(), [](auto& s) { s.aggregate_allowed = false; }), 0, {}},
-      {"granted without id", changed(granted(), [](auto& s) { s.analytics_install_id.reset(); }), 0,
+      {"granted without id",
+       changed(granted(), [](auto& s) { s.analytics_install_id.reset(); }),
+       0,
        {R"(aggregate en 2026-03-07 project_created {"with_capture":true} x1)"}},
-      {"granted, all allowed", granted(), 0,
+      {"granted, all allowed",
+       granted(),
+       0,
        {snapshot_line, "usage en 2026-03-07 analytics_enabled {} x1",
         R"(usage en 2026-03-07 project_created {"with_capture":true} x1)"}}};
   for (const Row& row : rows) {
@@ -289,9 +294,11 @@ TEST_F(AnalyticsRecording, FirstMeaningfulUseIsReachedOnce) {
   EXPECT_EQ(settings_on_disk().analytics_milestones, std::vector<Milestone>{Milestone::FirstMeaningfulUse});
   EXPECT_EQ(state->settings.analytics_milestones, std::vector<Milestone>{Milestone::FirstMeaningfulUse});
   const auto all = lines(*state);
-  EXPECT_EQ(std::count(all.begin(), all.end(),
-                       R"(aggregate en 2026-03-07 milestone_reached {"milestone":"first_meaningful_use","since_first_use":"d1_6"} x1)"),
-            1);
+  EXPECT_EQ(
+      std::count(
+          all.begin(), all.end(),
+          R"(aggregate en 2026-03-07 milestone_reached {"milestone":"first_meaningful_use","since_first_use":"d1_6"} x1)"),
+      1);
 
   // Once the copy holds the milestone, a meaningful event does not touch settings.json.
   fs::remove(settings_path());
@@ -312,11 +319,12 @@ TEST_F(AnalyticsRecording, MilestonesAreStoredOnceAndInTheirOrder) {
   EXPECT_EQ(settings_on_disk().analytics_milestones,
             (std::vector<Milestone>{Milestone::OnboardingCompleted, Milestone::FolderConnected,
                                     Milestone::FirstIndexCompleted}));
-  EXPECT_EQ(lines(*state),
-            (std::vector<std::string>{
-                R"(aggregate en 2026-03-07 milestone_reached {"milestone":"onboarding_completed","since_first_use":"d30_plus"} x1)",
-                R"(aggregate en 2026-03-07 milestone_reached {"milestone":"folder_connected","since_first_use":"d30_plus"} x1)",
-                R"(aggregate en 2026-03-07 milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"}));
+  EXPECT_EQ(
+      lines(*state),
+      (std::vector<std::string>{
+          R"(aggregate en 2026-03-07 milestone_reached {"milestone":"onboarding_completed","since_first_use":"d30_plus"} x1)",
+          R"(aggregate en 2026-03-07 milestone_reached {"milestone":"folder_connected","since_first_use":"d30_plus"} x1)",
+          R"(aggregate en 2026-03-07 milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"}));
 }
 
 TEST_F(AnalyticsRecording, MilestoneWaitsWhileStatisticsMayNotBeRecorded) {
@@ -368,8 +376,9 @@ TEST_F(AnalyticsRecording, UnreadableSettingsRecordNoMilestone) {
 TEST(AnalyticsMilestones, SinceFirstUseBuckets) {
   const std::int64_t first = *parse_day("2025-01-10");
   const std::vector<std::pair<std::string, SinceFirstUse>> rows = {
-      {"2025-01-10", SinceFirstUse::D0},    {"2025-01-16", SinceFirstUse::D1To6}, {"2025-01-17", SinceFirstUse::D7To29},
-      {"2025-02-08", SinceFirstUse::D7To29}, {"2025-02-09", SinceFirstUse::D30Plus}, {"2025-01-01", SinceFirstUse::D0}};
+      {"2025-01-10", SinceFirstUse::D0},      {"2025-01-16", SinceFirstUse::D1To6},
+      {"2025-01-17", SinceFirstUse::D7To29},  {"2025-02-08", SinceFirstUse::D7To29},
+      {"2025-02-09", SinceFirstUse::D30Plus}, {"2025-01-01", SinceFirstUse::D0}};
   for (const auto& [today, bucket] : rows) {
     EXPECT_EQ(since_first_use("2025-01-10", *parse_day(today)), bucket) << today;
   }

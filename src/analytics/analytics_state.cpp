@@ -33,14 +33,14 @@ Queue load_analytics_queue(const std::filesystem::path& path) {
 
 void save_analytics_queue(AnalyticsState& state) {
   std::lock_guard order(state.save_mutex);
-  std::string text;
+  QueueSnapshot snapshot;
   {
     std::lock_guard lock(state.mutex);
     if (!state.queue_dirty) return;
-    text = serialize_queue(state.queue);
+    snapshot = snapshot_queue(state.queue);
     state.queue_dirty = false;
   }
-  if (write_store_atomically(state.queue_path, text)) {
+  if (write_store_atomically(state.queue_path, serialize_queue(snapshot))) {
     std::lock_guard lock(state.mutex);
     state.queue_dirty = true;
   }

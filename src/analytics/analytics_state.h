@@ -34,7 +34,7 @@ struct AnalyticsState {
   // round; no file or network work runs while it is held.
   std::mutex mutex;
   Queue queue;
-  bool queue_dirty = false;  // the queue changed since it was last written
+  bool queue_dirty = false;     // the queue changed since it was last written
   StatisticsSettings settings;  // the statistics keys as last loaded or saved
   bool settings_loaded = false;
   std::optional<Context> context;  // the page's context in this run
@@ -52,7 +52,7 @@ struct AnalyticsSetup {
   std::filesystem::path settings_path{};
   std::filesystem::path queue_path{};
   std::optional<StatisticsSettings> settings{};  // read at start; none when settings.json could not be read
-  std::function<std::int64_t()> clock{};          // none: the system clock
+  std::function<std::int64_t()> clock{};         // none: the system clock
 };
 
 // The state at start: the queue from its file (read once, here), not marked changed.

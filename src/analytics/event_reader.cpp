@@ -35,11 +35,13 @@ using CaseReader = Read<Event> (*)(const Json&);
 
 constexpr auto kCaseReaders = []<std::size_t... I>(std::index_sequence<I...>) {
   return std::array<CaseReader, sizeof...(I)>{&read_case<I>...};
-}(std::make_index_sequence<std::variant_size_v<Event>>());
+}
+(std::make_index_sequence<std::variant_size_v<Event>>());
 
 constexpr auto kCaseWithoutContentByIndex = []<std::size_t... I>(std::index_sequence<I...>) {
   return std::array<bool, sizeof...(I)>{kCaseWithoutContent<std::variant_alternative_t<I, Event>>...};
-}(std::make_index_sequence<std::variant_size_v<Event>>());
+}
+(std::make_index_sequence<std::variant_size_v<Event>>());
 
 }  // namespace
 

@@ -8,11 +8,26 @@ namespace glimbra::analytics {
 
 namespace {
 
-// One props member: a value-set name or text, or a boolean.
+using namespace std::string_view_literals;
+
+// Wire names and keys are written without a look for characters to escape: they have none.
+constexpr bool plain(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+}
+
+void append_quoted(std::string& out, std::string_view plain_text) {
+  out += '"';
+  out += plain_text;
+  out += '"';
+}
+
+// One props member: the name of a value-set member, a text, or a boolean.
 struct Member {
+  enum class Kind : std::uint8_t { Name, Text, Flag };
   std::string_view key;
   std::string_view text;
-  std::optional<bool> flag;
+  Kind kind = Kind::Name;
+  bool flag = false;
 };
 
 // The members of one event's props; no case has more than ten.
@@ -25,17 +40,33 @@ struct Members {
   auto end() const { return items.begin() + static_cast<std::ptrdiff_t>(size); }
 };
 
-void add_field(Members& out, std::string_view key, bool value) { out.add({key, {}, value}); }
-void add_field(Members& out, std::string_view key, const std::string& value) { out.add({key, value, {}}); }
+template <ValueSetMember E>
+constexpr bool plain_names() {
+  return std::all_of(ValueSet<E>::names.begin(), ValueSet<E>::names.end(), plain);
+}
+
+void add_field(Members& out, std::string_view key, bool value) { out.add({key, {}, Member::Kind::Flag, value}); }
+void add_field(Members& out, std::string_view key, const std::string& value) {
+  out.add({key, value, Member::Kind::Text});
+}
 template <ValueSetMember E>
 void add_field(Members& out, std::string_view key, E value) {
-  out.add({key, value_name(value), {}});
+  static_assert(plain_names<E>());
+  out.add({key, value_name(value)});
 }
 
 template <class Record>
 void add_fields(Members& out, const Record& record) {
+  static_assert(std::apply([](const auto&... fields) { return (plain(fields.name) && ...); }, Fields<Record>::list));
   std::apply([&](const auto&... fields) { (add_field(out, fields.name, record.*(fields.member)), ...); },
              Fields<Record>::list);
+}
+
+template <class Kind, class Variant>
+void add_tagged(Members& out, std::string_view tag, const Variant& value) {
+  static_assert(plain_names<Kind>());
+  out.add({tag, value_name(static_cast<Kind>(value.index()))});
+  out.add({"value", std::visit([](auto member) { return value_name(member); }, value)});
 }
 
 // The members in declared order: the fields of a record, "key" and "value" of a setting, "control" and
@@ -46,11 +77,9 @@ Members declared_members(const Event& event) {
       [&](const auto& payload) {
         using Case = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<Case, SettingChanged>) {
-          out.add({"key", value_name(static_cast<SettingKey>(payload.setting.index())), {}});
-          out.add({"value", std::visit([](auto value) { return value_name(value); }, payload.setting), {}});
+          add_tagged<SettingKey>(out, "key", payload.setting);
         } else if constexpr (std::is_same_v<Case, ViewChanged>) {
-          out.add({"control", value_name(static_cast<ViewControlKind>(payload.control.index())), {}});
-          out.add({"value", std::visit([](auto value) { return value_name(value); }, payload.control), {}});
+          add_tagged<ViewControlKind>(out, "control", payload.control);
         } else if constexpr (!kCaseWithoutContent<Case>) {
           add_fields(out, payload);
         }
@@ -72,12 +101,18 @@ void append_members_text(std::string& out, const Members& members) {
   for (const Member& member : members) {
     if (!first) out += ',';
     first = false;
-    append_json_string(out, member.key);
+    append_quoted(out, member.key);
     out += ':';
-    if (member.flag) {
-      out += *member.flag ? "true" : "false";
-    } else {
-      append_json_string(out, member.text);
+    switch (member.kind) {
+      case Member::Kind::Name:
+        append_quoted(out, member.text);
+        break;
+      case Member::Kind::Text:
+        append_json_string(out, member.text);
+        break;
+      case Member::Kind::Flag:
+        out += member.flag ? "true"sv : "false"sv;
+        break;
     }
   }
   out += '}';
@@ -125,7 +160,8 @@ std::string_view event_name(const Event& event) { return kEventNames[event.index
 Json event_props(const Event& event) {
   Json props = Json::object();
   for (const Member& member : sorted_members(event)) {
-    props[std::string(member.key)] = member.flag ? Json(*member.flag) : Json(std::string(member.text));
+    props[std::string(member.key)] =
+        member.kind == Member::Kind::Flag ? Json(member.flag) : Json(std::string(member.text));
   }
   return props;
 }

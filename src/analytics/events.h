@@ -22,7 +22,9 @@ template <class E>
 struct ValueSet;
 
 template <class E>
-concept ValueSetMember = requires { ValueSet<E>::names; };
+concept ValueSetMember = requires {
+  ValueSet<E>::names;
+};
 
 template <ValueSetMember E>
 constexpr std::string_view value_name(E member) {
@@ -38,9 +40,9 @@ constexpr std::optional<E> value_from_name(std::string_view text) {
   return std::nullopt;
 }
 
-#define GLIMBRA_VALUE_SET(Enum, ...)                                                   \
-  template <>                                                                          \
-  struct ValueSet<Enum> {                                                              \
+#define GLIMBRA_VALUE_SET(Enum, ...)                                                    \
+  template <>                                                                           \
+  struct ValueSet<Enum> {                                                               \
     static constexpr std::array names = std::to_array<std::string_view>({__VA_ARGS__}); \
   }
 
@@ -362,12 +364,16 @@ struct StateSnapshot {  // 7
 };
 template <>
 struct Fields<StateSnapshot> {
-  static constexpr std::tuple list{
-      field("appearance", &StateSnapshot::appearance), field("language", &StateSnapshot::language),
-      field("view_mode", &StateSnapshot::view_mode),   field("sort", &StateSnapshot::sort),
-      field("inspector", &StateSnapshot::inspector),   field("screenshots_source", &StateSnapshot::screenshots_source),
-      field("captures", &StateSnapshot::captures),     field("projects", &StateSnapshot::projects),
-      field("collections", &StateSnapshot::collections), field("rules", &StateSnapshot::rules)};
+  static constexpr std::tuple list{field("appearance", &StateSnapshot::appearance),
+                                   field("language", &StateSnapshot::language),
+                                   field("view_mode", &StateSnapshot::view_mode),
+                                   field("sort", &StateSnapshot::sort),
+                                   field("inspector", &StateSnapshot::inspector),
+                                   field("screenshots_source", &StateSnapshot::screenshots_source),
+                                   field("captures", &StateSnapshot::captures),
+                                   field("projects", &StateSnapshot::projects),
+                                   field("collections", &StateSnapshot::collections),
+                                   field("rules", &StateSnapshot::rules)};
 };
 
 struct OnboardingProgressed {  // 8
@@ -583,27 +589,48 @@ struct RulesApplied {  // 32
 };
 
 // One usage-statistics event; its index() is the case's fixed position.
-using Event = std::variant<AppActive, AppOpened, AppUpdated, MilestoneReached, ErrorShown, SettingChanged,
-                           AnalyticsEnabled, StateSnapshot, OnboardingProgressed, ScreenViewed, LibraryScan,
-                           CapturesIndexed, ScreenshotsSourceChanged, ProjectCreated, ProjectRenamed,
-                           ProjectAppearanceChanged, ProjectDeleted, CollectionCreated, CollectionUpdated,
-                           CollectionDeleted, CollectionMembershipChanged, CaptureOrganised, CaptureOpened,
-                           TagChanged, NoteChanged, MetadataChanged, SearchPerformed, ViewChanged, DuplicatesChecked,
-                           DuplicatesResolved, RuleSaved, RuleChanged, RulesApplied>;
+using Event =
+    std::variant<AppActive, AppOpened, AppUpdated, MilestoneReached, ErrorShown, SettingChanged, AnalyticsEnabled,
+                 StateSnapshot, OnboardingProgressed, ScreenViewed, LibraryScan, CapturesIndexed,
+                 ScreenshotsSourceChanged, ProjectCreated, ProjectRenamed, ProjectAppearanceChanged, ProjectDeleted,
+                 CollectionCreated, CollectionUpdated, CollectionDeleted, CollectionMembershipChanged, CaptureOrganised,
+                 CaptureOpened, TagChanged, NoteChanged, MetadataChanged, SearchPerformed, ViewChanged,
+                 DuplicatesChecked, DuplicatesResolved, RuleSaved, RuleChanged, RulesApplied>;
 
 // The wire names of the cases, by index.
-inline constexpr std::array<std::string_view, 33> kEventNames = {
-    "app_active",        "app_opened",          "app_updated",
-    "milestone_reached", "error_shown",         "setting_changed",
-    "analytics_enabled", "state_snapshot",      "onboarding_progressed",
-    "screen_viewed",     "library_scan",        "captures_indexed",
-    "screenshots_source_changed", "project_created", "project_renamed",
-    "project_appearance_changed", "project_deleted", "collection_created",
-    "collection_updated", "collection_deleted", "collection_membership_changed",
-    "capture_organised", "capture_opened",      "tag_changed",
-    "note_changed",      "metadata_changed",    "search_performed",
-    "view_changed",      "duplicates_checked",  "duplicates_resolved",
-    "rule_saved",        "rule_changed",        "rules_applied"};
+inline constexpr std::array<std::string_view, 33> kEventNames = {"app_active",
+                                                                 "app_opened",
+                                                                 "app_updated",
+                                                                 "milestone_reached",
+                                                                 "error_shown",
+                                                                 "setting_changed",
+                                                                 "analytics_enabled",
+                                                                 "state_snapshot",
+                                                                 "onboarding_progressed",
+                                                                 "screen_viewed",
+                                                                 "library_scan",
+                                                                 "captures_indexed",
+                                                                 "screenshots_source_changed",
+                                                                 "project_created",
+                                                                 "project_renamed",
+                                                                 "project_appearance_changed",
+                                                                 "project_deleted",
+                                                                 "collection_created",
+                                                                 "collection_updated",
+                                                                 "collection_deleted",
+                                                                 "collection_membership_changed",
+                                                                 "capture_organised",
+                                                                 "capture_opened",
+                                                                 "tag_changed",
+                                                                 "note_changed",
+                                                                 "metadata_changed",
+                                                                 "search_performed",
+                                                                 "view_changed",
+                                                                 "duplicates_checked",
+                                                                 "duplicates_resolved",
+                                                                 "rule_saved",
+                                                                 "rule_changed",
+                                                                 "rules_applied"};
 static_assert(std::variant_size_v<Event> == kEventNames.size());
 
 // Cases that carry nothing: their props are absent (or null) on the wire and empty in the queue.

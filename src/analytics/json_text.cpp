@@ -1,6 +1,6 @@
 #include "analytics/json_text.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "lib/json.h"
 #include "stores/store_json.h"
@@ -8,17 +8,19 @@
 namespace glimbra::analytics {
 
 void append_json_string(std::string& out, std::string_view text) {
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
-  });
-  if (!plain) {
-    out += compact_json_text(Json(std::string(text)));
-    return;
+    if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') {
+      out += compact_json_text(Json(std::string(text)));
+      return;
+    }
   }
-  out += '"';
-  out += text;
-  out += '"';
+  const std::size_t at = out.size();
+  out.resize(at + text.size() + 2);
+  char* place = out.data() + at;
+  place[0] = '"';
+  std::memcpy(place + 1, text.data(), text.size());
+  place[text.size() + 1] = '"';
 }
 
 }  // namespace glimbra::analytics

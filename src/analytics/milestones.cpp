@@ -43,8 +43,8 @@ void record_milestone(AnalyticsState& state, Milestone milestone) {
     if (!read.settings) return;
     Settings& settings = *read.settings;
     StatisticsSettings& statistics = settings.statistics;
-    const bool is_new = !reached(statistics, milestone) &&
-                        (milestone != Milestone::FirstIndexCompleted || reached(statistics, Milestone::FolderConnected));
+    const bool is_new = !reached(statistics, milestone) && (milestone != Milestone::FirstIndexCompleted ||
+                                                            reached(statistics, Milestone::FolderConnected));
     if (!is_new) {
       refresh_settings_copy(state, statistics);
       return;

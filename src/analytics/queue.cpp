@@ -17,6 +17,10 @@ constexpr std::size_t kMaxQueueDepth = 64;
 
 void append_tier(std::string& out, Tier tier) { append_json_string(out, value_name(tier)); }
 
+std::size_t combined_hash(std::size_t envelope_hash, std::size_t event_hash) {
+  return envelope_hash ^ (event_hash + 0x9e3779b97f4a7c15ULL + (envelope_hash << 6) + (envelope_hash >> 2));
+}
+
 void append_optional_string(std::string& out, const std::optional<std::string>& text) {
   if (text) {
     append_json_string(out, *text);
@@ -147,8 +151,7 @@ bool read_entries(const Json& value, QueueEntries& out) {
 
 }  // namespace
 
-void append_entry_identity(std::string& out, const Envelope& envelope, std::string_view day, std::string_view name,
-                           std::string_view props_text) {
+void append_envelope_text(std::string& out, const Envelope& envelope) {
   out += R"({"envelope":{"tier":)";
   append_tier(out, envelope.tier);
   out += R"(,"app_version":)";
@@ -157,7 +160,11 @@ void append_entry_identity(std::string& out, const Envelope& envelope, std::stri
   append_json_string(out, envelope.os);
   out += R"(,"locale":)";
   append_json_string(out, envelope.locale);
-  out += R"(},"day":)";
+  out += '}';
+}
+
+void append_event_text(std::string& out, std::string_view day, std::string_view name, std::string_view props_text) {
+  out += R"(,"day":)";
   append_json_string(out, day);
   out += R"(,"name":)";
   append_json_string(out, name);
@@ -165,26 +172,58 @@ void append_entry_identity(std::string& out, const Envelope& envelope, std::stri
   out += props_text;
 }
 
+std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
 void QueueEntries::push_back(QueueEntry entry) {
   std::string identity;
-  append_entry_identity(identity, entry.envelope, entry.day, entry.name, compact_json_text(entry.props));
-  hashes_.push_back(std::hash<std::string_view>{}(identity));
-  identities_.push_back(std::move(identity));
+  append_envelope_text(identity, entry.envelope);
+  const std::size_t envelope_size = identity.size();
+  append_event_text(identity, entry.day, entry.name, compact_json_text(entry.props));
+  const std::string_view text = identity;
+  const Key key{envelope_size, text_hash(text.substr(0, envelope_size)), text_hash(text.substr(envelope_size))};
+  combined_.push_back(combined_hash(key.envelope_hash, key.event_hash));
+  first_by_hash_.try_emplace(combined_.back(), items_.size());
+  keys_.push_back(key);
+  identities_.push_back(std::make_shared<const std::string>(std::move(identity)));
   items_.push_back(std::move(entry));
 }
 
 void QueueEntries::clear() {
+  first_by_hash_.clear();
   items_.clear();
-  hashes_.clear();
+  combined_.clear();
+  keys_.clear();
   identities_.clear();
 }
 
-std::optional<std::size_t> QueueEntries::find(std::string_view identity) const {
-  const std::size_t hash = std::hash<std::string_view>{}(identity);
-  for (std::size_t i = 0; i < hashes_.size(); ++i) {
-    if (hashes_[i] == hash && identities_[i] == identity) return i;
+EntryKey QueueEntries::key(std::size_t index) const {
+  const std::string_view text = *identities_[index];
+  const Key& key = keys_[index];
+  return {text.substr(0, key.envelope_size), key.envelope_hash, text.substr(key.envelope_size), key.event_hash};
+}
+
+bool QueueEntries::holds(std::size_t index, std::size_t combined, const EntryKey& key) const {
+  if (combined_[index] != combined) return false;
+  const std::string_view text = *identities_[index];
+  return text.size() == key.envelope.size() + key.event.size() && text.starts_with(key.envelope) &&
+         text.ends_with(key.event);
+}
+
+std::optional<std::size_t> QueueEntries::find(const EntryKey& key) const {
+  const std::size_t combined = combined_hash(key.envelope_hash, key.event_hash);
+  const auto first = first_by_hash_.find(combined);
+  if (first == first_by_hash_.end()) return std::nullopt;
+  if (holds(first->second, combined, key)) return first->second;
+  // Two different entries with one hash: look at every entry.
+  for (std::size_t i = 0; i < combined_.size(); ++i) {
+    if (holds(i, combined, key)) return i;
   }
   return std::nullopt;
+}
+
+void QueueEntries::index_all() {
+  first_by_hash_.clear();
+  for (std::size_t i = 0; i < combined_.size(); ++i) first_by_hash_.try_emplace(combined_[i], i);
 }
 
 std::int64_t& paused_until(Queue& queue, Tier tier) {
@@ -200,13 +239,36 @@ void drop_tier_entries(Queue& queue, Tier tier) {
   if (queue.outbox && queue.outbox->tier == tier) queue.outbox.reset();
 }
 
-std::string serialize_queue(const Queue& queue) {
-  std::string text = R"({"entries":[)";
+QueueSnapshot snapshot_queue(const Queue& queue) {
+  QueueSnapshot snapshot;
+  snapshot.entries.reserve(queue.entries.size());
   for (std::size_t i = 0; i < queue.entries.size(); ++i) {
-    if (i > 0) text += ',';
-    text += queue.entries.identity(i);
+    snapshot.entries.emplace_back(queue.entries.shared_identity(i), queue.entries[i].count);
+  }
+  Queue& others = snapshot.others;
+  others.outbox = queue.outbox;
+  others.next_send_at = queue.next_send_at;
+  others.failures = queue.failures;
+  others.aggregate_paused_until = queue.aggregate_paused_until;
+  others.usage_paused_until = queue.usage_paused_until;
+  others.locale = queue.locale;
+  others.snapshot_day = queue.snapshot_day;
+  others.snapshot = queue.snapshot;
+  return snapshot;
+}
+
+std::string serialize_queue(const QueueSnapshot& snapshot) {
+  const Queue& queue = snapshot.others;
+  std::size_t size = 512 + (queue.outbox ? queue.outbox->body.size() * 2 : 0);
+  for (const auto& [identity, count] : snapshot.entries) size += identity->size() + 24;
+  std::string text;
+  text.reserve(size);
+  text += R"({"entries":[)";
+  for (const auto& [identity, count] : snapshot.entries) {
+    if (text.back() != '[') text += ',';
+    text += *identity;
     text += R"(,"count":)";
-    text += std::to_string(queue.entries[i].count);
+    text += std::to_string(count);
     text += '}';
   }
   text += R"(],"outbox":)";
@@ -234,6 +296,8 @@ std::string serialize_queue(const Queue& queue) {
   text += '}';
   return text;
 }
+
+std::string serialize_queue(const Queue& queue) { return serialize_queue(snapshot_queue(queue)); }
 
 std::optional<Queue> deserialize_queue(std::string_view text) {
   if (text.size() > kMaxQueueFileBytes) return std::nullopt;

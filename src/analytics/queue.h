@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analytics/events.h"
@@ -39,13 +42,23 @@ struct QueueEntry {
   bool operator==(const QueueEntry&) const = default;
 };
 
-// The text of an entry in the queue file up to its count: {"envelope":{...},"day":...,"name":...,"props":{...}
-// Two entries are the same event exactly when these texts are equal.
-void append_entry_identity(std::string& out, const Envelope& envelope, std::string_view day, std::string_view name,
-                           std::string_view props_text);
+// The text of an entry in the queue file up to its count, in two parts: the envelope text
+// {"envelope":{...}} and the event text ,"day":...,"name":...,"props":{...}. Two entries are the same event
+// exactly when both parts are equal.
+void append_envelope_text(std::string& out, const Envelope& envelope);
+void append_event_text(std::string& out, std::string_view day, std::string_view name, std::string_view props_text);
+std::size_t text_hash(std::string_view text);
+
+// An entry's identity as a lookup takes it: the two texts, each with its text_hash.
+struct EntryKey {
+  std::string_view envelope;
+  std::size_t envelope_hash = 0;
+  std::string_view event;
+  std::size_t event_hash = 0;
+};
 
 // The entries, oldest first. Entries are added and taken out whole and only their count changes in place,
-// so each keeps the text that identifies it, and looking an event up costs one pass over small numbers.
+// so each keeps the text that identifies it, and an event is looked up by the hash of that text.
 class QueueEntries {
  public:
   using const_iterator = std::vector<QueueEntry>::const_iterator;
@@ -61,9 +74,14 @@ class QueueEntries {
   void set_count(std::size_t index, std::uint32_t count) { items_[index].count = count; }
   void clear();
 
-  // The index of the entry whose identity text is `identity`.
-  std::optional<std::size_t> find(std::string_view identity) const;
-  const std::string& identity(std::size_t index) const { return identities_[index]; }
+  // The index of the first entry with this identity.
+  std::optional<std::size_t> find(const EntryKey& key) const;
+  // The entry's text in the queue file without its count: both identity texts, one after the other.
+  const std::string& identity(std::size_t index) const { return *identities_[index]; }
+  // The same text, shared: it never changes once the entry is made.
+  const std::shared_ptr<const std::string>& shared_identity(std::size_t index) const { return identities_[index]; }
+  // The entry's own key, pointing into identity(index).
+  EntryKey key(std::size_t index) const;
 
   // Moves out, in their order, the entries for which take(entry) is true (called once per entry, in order);
   // the others keep theirs.
@@ -78,23 +96,38 @@ class QueueEntries {
       }
       if (kept != i) {
         items_[kept] = std::move(items_[i]);
-        hashes_[kept] = hashes_[i];
+        combined_[kept] = combined_[i];
+        keys_[kept] = keys_[i];
         identities_[kept] = std::move(identities_[i]);
       }
       ++kept;
     }
     items_.resize(kept);
-    hashes_.resize(kept);
+    combined_.resize(kept);
+    keys_.resize(kept);
     identities_.resize(kept);
+    if (!taken.empty()) index_all();
     return taken;
   }
 
   bool operator==(const QueueEntries& other) const { return items_ == other.items_; }
 
  private:
+  bool holds(std::size_t index, std::size_t combined, const EntryKey& key) const;
+  void index_all();
+
+  struct Key {
+    std::size_t envelope_size;  // where the event text starts in the identity
+    std::size_t envelope_hash;
+    std::size_t event_hash;
+  };
+
   std::vector<QueueEntry> items_;
-  std::vector<std::size_t> hashes_;  // of the identity texts
-  std::vector<std::string> identities_;
+  std::vector<std::size_t> combined_;  // of each entry's two hashes
+  std::vector<Key> keys_;
+  std::vector<std::shared_ptr<const std::string>> identities_;
+  // Each combined hash to the first entry that has it.
+  std::unordered_map<std::size_t, std::size_t> first_by_hash_;
 };
 
 // The batch that was formed and has not been settled by a reply.
@@ -113,9 +146,9 @@ struct Queue {
   std::uint32_t failures = 0;     // failed sends in a row
   std::int64_t aggregate_paused_until = 0;
   std::int64_t usage_paused_until = 0;
-  std::optional<std::string> locale;       // the last statistics language code the window reported
+  std::optional<std::string> locale;         // the last statistics language code the window reported
   std::optional<std::int64_t> snapshot_day;  // day number of the last recorded state_snapshot
-  std::optional<std::string> snapshot;     // its text
+  std::optional<std::string> snapshot;       // its text
   bool operator==(const Queue&) const = default;
 };
 
@@ -127,7 +160,17 @@ std::int64_t paused_until(const Queue& queue, Tier tier);
 // changed; the caller holds the statistics lock and decides.
 void drop_tier_entries(Queue& queue, Tier tier);
 
+// The queue as its file is written from: each entry as its identity text (shared with the queue, not copied)
+// and its count, and the other members. Taken under the statistics lock at little cost, so that the text is
+// written after the lock is released.
+struct QueueSnapshot {
+  std::vector<std::pair<std::shared_ptr<const std::string>, std::uint32_t>> entries;
+  Queue others;  // every member but the entries
+};
+QueueSnapshot snapshot_queue(const Queue& queue);
+
 // The file's text: compact, members in record order, no version key.
+std::string serialize_queue(const QueueSnapshot& snapshot);
 std::string serialize_queue(const Queue& queue);
 
 // The queue that the file's text (a leading byte-order mark already dropped) holds, or none when any rule

@@ -42,8 +42,9 @@ std::optional<std::string> read_value(const Json& value, E& out) {
 
 template <class Record>
 constexpr auto field_names() {
-  return std::apply([](const auto&... fields) { return std::array<std::string_view, sizeof...(fields)>{fields.name...}; },
-                    Fields<Record>::list);
+  return std::apply(
+      [](const auto&... fields) { return std::array<std::string_view, sizeof...(fields)>{fields.name...}; },
+      Fields<Record>::list);
 }
 
 // A record with named fields: a JSON object holding exactly its fields, each once, in any order.
@@ -52,14 +53,17 @@ std::optional<std::string> read_record(const Json& value, Record& out) {
   if (!value.is_object()) return wrong_type_error(value, "an object");
   static constexpr auto names = field_names<Record>();
   std::array<bool, names.size()> present{};
-  for (const auto& [key, item] : value.items()) {
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    const std::string& key = member.key();
+    const Json& item = member.value();
     std::size_t index = 0;
     while (index < names.size() && names[index] != key) ++index;
     if (index == names.size()) return unknown_field_error(key, names);
     std::optional<std::string> error;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       ((index == I ? void(error = read_value(item, out.*(std::get<I>(Fields<Record>::list).member))) : void()), ...);
-    }(std::make_index_sequence<names.size()>());
+    }
+    (std::make_index_sequence<names.size()>());
     if (error) return error;
     present[index] = true;
   }
@@ -93,7 +97,8 @@ std::optional<std::string> read_tagged(const Json& value, std::string_view tag, 
      }())
                                           : void()),
      ...);
-  }(std::make_index_sequence<std::variant_size_v<Variant>>());
+  }
+  (std::make_index_sequence<std::variant_size_v<Variant>>());
   return error;
 }
 

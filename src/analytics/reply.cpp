@@ -45,14 +45,15 @@ std::optional<std::int64_t> next_after(const Json& reply) {
 }
 
 void accepted(Queue& queue, const BatchReply& reply, std::int64_t now) {
-  const std::optional<Tier> tier = queue.outbox ? std::optional(queue.outbox->tier) : std::nullopt;
+  const bool sent = queue.outbox.has_value();
+  const Tier tier = sent ? queue.outbox->tier : Tier::Aggregate;
   queue.outbox.reset();
   queue.failures = 0;
   const Json object = reply_object(reply.body);
   const auto enabled = object.find("enabled");
-  if (tier && enabled != object.end() && enabled->is_boolean() && !enabled->get<bool>()) {
-    drop_tier_entries(queue, *tier);
-    paused_until(queue, *tier) = saturating_add(now, kTierStopSeconds);
+  if (sent && enabled != object.end() && enabled->is_boolean() && !enabled->get<bool>()) {
+    drop_tier_entries(queue, tier);
+    paused_until(queue, tier) = saturating_add(now, kTierStopSeconds);
   }
   queue.next_send_at = saturating_add(now, next_after(object).value_or(kDefaultNextSend));
 }

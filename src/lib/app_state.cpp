@@ -33,6 +33,7 @@ bool file_work_in_progress(AppState& state) {
 
 void save_before_exit(AppState& state) {
   if (state.metadata_store.store) flush_metadata_if_dirty(*state.metadata_store.store);
+  if (state.analytics) analytics::save_analytics_queue(*state.analytics);
 }
 
 }  // namespace glimbra

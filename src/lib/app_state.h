@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "analytics/analytics_state.h"
 #include "collections/collections_store.h"
 #include "lib/app_handle.h"
 #include "lib/captures_indexed.h"
@@ -47,6 +48,8 @@ struct AppState {
   std::atomic<bool> manual_rescan_requested{false};
   // The rules run and statistics that the library sinks and commands call.
   LibraryHooks library_hooks;
+  // The usage statistics: consent copy, queue and recording; its queue is read once by setup_app.
+  std::shared_ptr<analytics::AnalyticsState> analytics;
 
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};
