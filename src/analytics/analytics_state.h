@@ -38,8 +38,6 @@ struct AnalyticsState {
   StatisticsSettings settings;  // the statistics keys as last loaded or saved
   bool settings_loaded = false;
   std::optional<Context> context;  // the page's context in this run
-  std::optional<std::int64_t> last_opened_at;
-  std::int64_t next_full_tick_at = 0;
 
   // Held by each save from taking the queue's text to the end of the write, so saves land in order.
   std::mutex save_mutex;

@@ -188,14 +188,6 @@ void QueueEntries::push_back(QueueEntry entry) {
   items_.push_back(std::move(entry));
 }
 
-void QueueEntries::clear() {
-  first_by_hash_.clear();
-  items_.clear();
-  combined_.clear();
-  keys_.clear();
-  identities_.clear();
-}
-
 EntryKey QueueEntries::key(std::size_t index) const {
   const std::string_view text = *identities_[index];
   const Key& key = keys_[index];
@@ -227,10 +219,6 @@ void QueueEntries::index_all() {
 }
 
 std::int64_t& paused_until(Queue& queue, Tier tier) {
-  return tier == Tier::Usage ? queue.usage_paused_until : queue.aggregate_paused_until;
-}
-
-std::int64_t paused_until(const Queue& queue, Tier tier) {
   return tier == Tier::Usage ? queue.usage_paused_until : queue.aggregate_paused_until;
 }
 

@@ -66,13 +66,11 @@ class QueueEntries {
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   const QueueEntry& operator[](std::size_t index) const { return items_[index]; }
-  const QueueEntry& front() const { return items_.front(); }
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
   void push_back(QueueEntry entry);
   void set_count(std::size_t index, std::uint32_t count) { items_[index].count = count; }
-  void clear();
 
   // The index of the first entry with this identity.
   std::optional<std::size_t> find(const EntryKey& key) const;
@@ -154,7 +152,6 @@ struct Queue {
 
 // The time before which the tier records nothing.
 std::int64_t& paused_until(Queue& queue, Tier tier);
-std::int64_t paused_until(const Queue& queue, Tier tier);
 
 // Removes the tier's entries, keeping the order of the others, and its outbox. Does not mark the queue
 // changed; the caller holds the statistics lock and decides.
