@@ -28,5 +28,6 @@ export default defineConfig({
     root: import.meta.dirname,
     environment: "jsdom",
     include: ["src/app/**/*.test.{ts,tsx}"],
+    setupFiles: ["src/app/testing/setup.ts"],
   },
 });

@@ -25,8 +25,4 @@ if(GLIMBRA_BENCH)
   set(GLIMBRA_BENCH_DEPS benchmark::benchmark PkgConfig::VIPS)
 endif()
 
-set(GLIMBRA_CORE_DEPS
-  nlohmann_json::nlohmann_json ZLIB::ZLIB OpenSSL::Crypto
-  PkgConfig::BROTLI PkgConfig::PNG PkgConfig::JPEG
-  PkgConfig::SODIUM PkgConfig::CURL PkgConfig::GIO)
-set(GLIMBRA_SHELL_DEPS PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SOUP)
+set(GLIMBRA_SHELL_DEPS PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SOUP PkgConfig::BROTLI PkgConfig::SODIUM)

@@ -7,7 +7,7 @@
 
 #include "analytics/event_reader.h"
 #include "analytics/events.h"
-#include "lib/json.h"
+#include "base/json.h"
 #include "stores/store_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lib/release_manifest.h"
-#include "lib/semver.h"
+#include "update/release_manifest.h"
+#include "update/semver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lib/natural_order.h"
-#include "lib/unicode_case.h"
-#include "lib/utf8.h"
-#include "lib/web_address.h"
 #include "settings/settings_file.h"
 #include "stores/store_json.h"
+#include "text/natural_order.h"
+#include "text/unicode_case.h"
+#include "text/utf8.h"
+#include "text/web_address.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

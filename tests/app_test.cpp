@@ -1,10 +1,10 @@
-#include "lib/app.h"
+#include "program/app.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 
-#include "lib/app_context.h"
+#include "program/app_context.h"
 
 namespace glimbra {
 namespace {

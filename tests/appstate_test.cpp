@@ -8,11 +8,11 @@
 
 #include <future>
 
-#include "lib/app.h"
-#include "lib/app_state.h"
-#include "lib/folder_prober.h"
-#include "lib/launch_commands.h"
 #include "platform/file_calls.h"
+#include "program/app.h"
+#include "program/app_state.h"
+#include "settings/folder_prober.h"
+#include "settings/launch_commands.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
 #include "support/capture_fixtures.h"

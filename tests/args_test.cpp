@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/args.h"
+#include "ipc/args.h"
 
 using namespace glimbra;
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "lib/dispatch.h"
+#include "ipc/dispatch.h"
 #include "shell/main_loop.h"
 
 namespace glimbra::shell {

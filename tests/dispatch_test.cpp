@@ -7,9 +7,10 @@
 #include <map>
 #include <set>
 
-#include "lib/app.h"
-#include "lib/command_table.h"
-#include "lib/dispatch.h"
+#include "ipc/command_table.h"
+#include "ipc/dispatch.h"
+#include "program/app.h"
+#include "program/program_commands.h"
 #include "support/fake_app.h"
 #include "support/program_folders.h"
 

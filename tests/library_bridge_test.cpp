@@ -16,12 +16,12 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ipc_success;
+using testing::ipc_failure;
 using testing::BridgeEvents;
 using testing::BridgeProcess;
 
 Json event(const char* name, Json payload) { return Json{{"event", name}, {"payload", std::move(payload)}}; }
-Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
-Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
 
 class LibraryBridge : public testing::TempFolderTest {
  protected:
@@ -79,8 +79,8 @@ class LibraryBridge : public testing::TempFolderTest {
 };
 
 TEST_F(LibraryBridge, OpenSnapshotRescanAndCloseInOrder) {
-  EXPECT_EQ(ipc("library_snapshot"), failure("The library is not open."));
-  EXPECT_EQ(ipc("library_open"), success(nullptr));
+  EXPECT_EQ(ipc("library_snapshot"), ipc_failure("The library is not open."));
+  EXPECT_EQ(ipc("library_open"), ipc_success(nullptr));
   EXPECT_EQ(next_events(3), (std::vector<Json>{event("library-scanning", true), event("library-scanning", false),
                                                event("library-changed", 1)}));
 
@@ -91,34 +91,34 @@ TEST_F(LibraryBridge, OpenSnapshotRescanAndCloseInOrder) {
   EXPECT_EQ(snapshot["value"]["result"]["projects"][0]["name"], "Trip");
 
   // The same folder again leaves the running library alone: no new pass.
-  EXPECT_EQ(ipc("library_open"), success(nullptr));
-  EXPECT_EQ(ipc("library_rescan"), success(nullptr));
+  EXPECT_EQ(ipc("library_open"), ipc_success(nullptr));
+  EXPECT_EQ(ipc("library_rescan"), ipc_success(nullptr));
   EXPECT_EQ(next_events(2), (std::vector<Json>{event("library-scanning", true), event("library-scanning", false)}));
   EXPECT_EQ(ipc("library_snapshot")["value"]["revision"], 1);
 
   EXPECT_EQ(ipc("library_status")["value"]["captureCount"], 2);
-  EXPECT_EQ(ipc("library_close"), success(nullptr));
+  EXPECT_EQ(ipc("library_close"), ipc_success(nullptr));
   EXPECT_EQ(ipc("library_status")["value"]["isOpen"], false);
-  EXPECT_EQ(ipc("library_rescan"), failure("The library is not open."));
-  EXPECT_EQ(ipc("library_close"), success(nullptr));
+  EXPECT_EQ(ipc("library_rescan"), ipc_failure("The library is not open."));
+  EXPECT_EQ(ipc("library_close"), ipc_success(nullptr));
 }
 
 TEST_F(LibraryBridge, AGlimbraFolderThatGoesAwayAndComesBack) {
-  ASSERT_EQ(ipc("library_open"), success(nullptr));
+  ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
   next_events(3);
   const fs::path aside = root / "aside";
   fs::rename(glimbra_, aside);
   // The watcher sees the folder go; a rescan would find the same.
   const std::vector<Json> lost = until("library-unavailable");
   EXPECT_EQ(lost.back(), event("library-unavailable", nullptr));
-  EXPECT_EQ(ipc("folder_status", {{"path", glimbra_.string()}}), success("missing"));
+  EXPECT_EQ(ipc("folder_status", {{"path", glimbra_.string()}}), ipc_success("missing"));
   // The page still has the last picture to show.
   EXPECT_EQ(ipc("library_snapshot")["value"]["result"]["captures"].size(), 2u);
 
   fs::rename(aside, glimbra_);
   testing::write_file((glimbra_ / "new.png").string(), testing::png_file(1, 1));
-  EXPECT_EQ(ipc("folder_status", {{"path", glimbra_.string()}}), success("available"));
-  ASSERT_EQ(ipc("library_rescan"), success(nullptr));
+  EXPECT_EQ(ipc("folder_status", {{"path", glimbra_.string()}}), ipc_success("available"));
+  ASSERT_EQ(ipc("library_rescan"), ipc_success(nullptr));
   until("library-changed");
   EXPECT_EQ(ipc("library_snapshot")["value"]["result"]["captures"].size(), 3u);
   EXPECT_TRUE(ipc("library_status")["value"]["lastScannedAt"].is_number_integer());
@@ -133,15 +133,15 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
       "The Glimbra folder and the Screenshots folder must be separate folders, with neither one inside the other, "
       "so no capture is counted twice. Please choose another folder.";
 
-  EXPECT_EQ(ipc("screenshots_open"), success({{"status", "notConnected"}, {"suggestedPath", pictures.string()}}));
-  EXPECT_EQ(ipc("screenshots_connect", {{"path", (glimbra_ / "Trip").string()}}), failure(overlap));
-  EXPECT_EQ(ipc("screenshots_check", {{"path", glimbra_.string()}}), failure(overlap));
+  EXPECT_EQ(ipc("screenshots_open"), ipc_success({{"status", "notConnected"}, {"suggestedPath", pictures.string()}}));
+  EXPECT_EQ(ipc("screenshots_connect", {{"path", (glimbra_ / "Trip").string()}}), ipc_failure(overlap));
+  EXPECT_EQ(ipc("screenshots_check", {{"path", glimbra_.string()}}), ipc_failure(overlap));
   EXPECT_EQ(ipc("screenshots_connect", {{"path", (root / "nowhere").string()}}),
-            failure("The folder can\u2019t be found. It may have been moved, renamed or deleted."));
+            ipc_failure("The folder can\u2019t be found. It may have been moved, renamed or deleted."));
   EXPECT_EQ(ipc("screenshots_connect", Json::object())["error"].get<std::string>().rfind(
                 "invalid args `path` for command `screenshots_connect`: ", 0),
             0u);
-  EXPECT_EQ(ipc("screenshots_sync"), failure("Screenshots is not connected."));
+  EXPECT_EQ(ipc("screenshots_sync"), ipc_failure("Screenshots is not connected."));
   EXPECT_EQ(settings_file()["screenshotsFolder"], nullptr);
 
   const Json connected = ipc("screenshots_connect", {{"path", shots.string()}});
@@ -160,7 +160,7 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
 
   testing::write_file((shots / "two.png").string(), testing::png_file(3, 3));
   testing::write_file((shots / "three.jpg").string(), testing::jpeg_file(3, 3));
-  EXPECT_EQ(ipc("screenshots_sync"), success({{"added", 2}}));
+  EXPECT_EQ(ipc("screenshots_sync"), ipc_success({{"added", 2}}));
   EXPECT_EQ(ipc("screenshots_state")["value"]["captures"].size(), 3u);
 
   // The folder goes away: the next pass turns the source to needs reconnect.
@@ -170,19 +170,19 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
     until("screenshots-changed");
   }
   EXPECT_EQ(ipc("screenshots_state"),
-            success({{"status", "needsReconnect"},
+            ipc_success({{"status", "needsReconnect"},
                      {"path", shots.string()},
                      {"reason", "The folder can\u2019t be found. It may have been moved, renamed or deleted."},
                      {"overlaps", false}}));
-  EXPECT_EQ(ipc("screenshots_sync"), failure("Screenshots is not connected."));
+  EXPECT_EQ(ipc("screenshots_sync"), ipc_failure("Screenshots is not connected."));
 
   fs::rename(root / "aside", shots);
   EXPECT_EQ(ipc("screenshots_retry")["value"]["status"], "connected");
   EXPECT_EQ(ipc("screenshots_disconnect"),
-            success({{"status", "notConnected"}, {"suggestedPath", pictures.string()}}));
+            ipc_success({{"status", "notConnected"}, {"suggestedPath", pictures.string()}}));
   EXPECT_EQ(settings_file()["screenshotsFolder"], nullptr);
   EXPECT_EQ(settings_file()["screenshotsDisconnected"], true);
-  EXPECT_EQ(ipc("screenshots_reveal"), failure("Screenshots is not connected."));
+  EXPECT_EQ(ipc("screenshots_reveal"), ipc_failure("Screenshots is not connected."));
   // A disconnected source stays so at the next start of the page.
   EXPECT_EQ(ipc("screenshots_open")["value"]["status"], "notConnected");
 }

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/app_state.h"
-#include "lib/library_prune.h"
-#include "lib/library_sinks.h"
+#include "program/app_state.h"
+#include "program/library_prune.h"
+#include "program/library_sinks.h"
 #include "settings/settings_file.h"
-#include "support/capture_fixtures.h"
 #include "support/app_fixture.h"
+#include "support/capture_fixtures.h"
 
 namespace glimbra {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/runtime.h"
+#include "ipc/runtime.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

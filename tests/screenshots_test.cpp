@@ -6,8 +6,8 @@
 #include <future>
 #include <latch>
 
-#include "lib/capture_lookup.h"
-#include "lib/screenshots_commands.h"
+#include "program/capture_lookup.h"
+#include "program/screenshots_commands.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,8 +14,9 @@
 #include <map>
 #include <thread>
 
-#include "lib/app.h"
-#include "lib/app_context.h"
+#include "program/app.h"
+#include "program/app_context.h"
+#include "shell/context_menu.h"
 #include "shell/main_loop.h"
 #include "shell/run.h"
 #include "shell/web_files.h"
@@ -290,9 +292,115 @@ TEST_F(ShellTest, TheEmbeddedPageIsServedFromTheAppOrigin) {
   app_->ready(nullptr);
   // The module bundle runs under the policy with its digest and renders into #root.
   ASSERT_TRUE(
-      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount") == 1; }));
+      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
   EXPECT_EQ(run_js(view(), "return [document.title, document.documentElement.dataset.theme]"),
             (Json{"Glimbra Pro", "dark"}));
+}
+
+TEST(ContextMenuFilter, KeepsTheEditingEntriesWithSeparatorsOnlyBetweenThem) {
+  using E = MenuEntry;
+  const E s = E::separator, edit = E::edit, other = E::other;
+  struct Case {
+    std::vector<E> menu;
+    std::vector<bool> kept;
+  };
+  const std::vector<Case> cases = {
+      {{s, edit, s, s, other, edit, s}, {false, true, true, false, false, true, false}},
+      {{s, s, edit}, {false, false, true}},
+      {{edit, s, other}, {true, false, false}},
+      {{other, s, other}, {false, false, false}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kept_menu_entries(c.menu), c.kept);
+}
+
+// The popup menu WebKit shows, if any.
+GtkWidget* shown_menu() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* link = windows; link; link = link->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(link->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(link->data)) && child && GTK_IS_MENU(child)) found = child;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+void right_click(WebKitWebView* view, double x, double y) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  int root_x = 0, root_y = 0;
+  gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.x_root = root_x;
+    event->button.y_root = root_y;
+    event->button.button = 3;
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
+  pages_["/index.html"].body =
+      "<!doctype html><html><body><p id=\"plain\">Plain text to click on</p><input id=\"field\" value=\"words\"></body>"
+      "</html>";
+  start(test_builder());
+  ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(view())); }));
+  // Runs only when the filter left something to show; records what that is.
+  std::vector<WebKitContextMenuAction> offered;
+  g_signal_connect_after(view(), "context-menu",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                        std::vector<WebKitContextMenuAction>* seen) -> gboolean {
+                           for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+                             seen->push_back(webkit_context_menu_item_get_stock_action(
+                                 WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+                           }
+                           return FALSE;
+                         }),
+                         &offered);
+  int requests = 0;
+  guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+  gulong hook = g_signal_add_emission_hook(
+      signal, 0, [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return TRUE;
+      },
+      &requests, nullptr);
+  auto centre_of = [&](const std::string& id) {
+    Json box = run_js(view(), "const r = document.getElementById('" + id +
+                                  "').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]");
+    return std::pair<double, double>{box[0].get<double>(), box[1].get<double>()};
+  };
+
+  auto [text_x, text_y] = centre_of("plain");
+  right_click(view(), text_x, text_y);
+  ASSERT_TRUE(run_until([&] { return requests == 1; }));
+  g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(shown_menu(), nullptr);
+  EXPECT_TRUE(offered.empty());
+
+  auto [field_x, field_y] = centre_of("field");
+  right_click(view(), field_x, field_y);
+  ASSERT_TRUE(run_until([&] { return shown_menu() != nullptr; }));
+  g_signal_remove_emission_hook(signal, hook);
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(shown_menu()));
+  EXPECT_EQ(requests, 2);
+  ASSERT_FALSE(offered.empty());
+  for (auto action : offered) {
+    EXPECT_TRUE(action == WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION || action == WEBKIT_CONTEXT_MENU_ACTION_CUT ||
+                action == WEBKIT_CONTEXT_MENU_ACTION_COPY || action == WEBKIT_CONTEXT_MENU_ACTION_PASTE ||
+                action == WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT ||
+                action == WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL || action == WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI)
+        << action;
+  }
+  EXPECT_NE(std::find(offered.begin(), offered.end(), WEBKIT_CONTEXT_MENU_ACTION_PASTE), offered.end());
 }
 
 TEST_F(ShellTest, ClosingTheWindowPassesTheExitEventsAndTearsTheViewDown) {

@@ -18,10 +18,10 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ipc_success;
+using testing::ipc_failure;
 using testing::BridgeProcess;
 
-Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
-Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
 
 // Stops the program the way the window's close does and expects a clean exit.
 void close_program(BridgeProcess& program) {
@@ -87,7 +87,7 @@ TEST_F(SideStoresBridge, MetadataSetTakesOnlyIdsOfOneTo64AsciiLettersOrDigits) {
       EXPECT_EQ(reply["value"]["isFavorite"], true);
       EXPECT_EQ(stored(one.id)["isFavorite"], true);
     } else {
-      EXPECT_EQ(reply, failure("Not a capture."));
+      EXPECT_EQ(reply, ipc_failure("Not a capture."));
       EXPECT_TRUE(stored(one.id).is_null());
     }
   }
@@ -101,7 +101,7 @@ TEST_F(SideStoresBridge, MetadataSetManySkipsRefusedIdsAndAppliesTheRestInOrder)
       Json::array({"many3", {{"notes", "third"}}}),
       Json::array({"many1", {{"isFavorite", false}, {"notes", "seen after the first"}}}),
   });
-  EXPECT_EQ(ipc("metadata_set_many", {{"entries", entries}, {"via", "menu"}}), success(nullptr));
+  EXPECT_EQ(ipc("metadata_set_many", {{"entries", entries}, {"via", "menu"}}), ipc_success(nullptr));
 
   EXPECT_EQ(stored("many1")["isFavorite"], false);
   EXPECT_EQ(stored("many1")["notes"], "seen after the first");
@@ -109,7 +109,7 @@ TEST_F(SideStoresBridge, MetadataSetManySkipsRefusedIdsAndAppliesTheRestInOrder)
   EXPECT_TRUE(stored("many 2").is_null());
   EXPECT_TRUE(stored("").is_null());
 
-  EXPECT_EQ(ipc("metadata_set_many", {{"entries", Json::array()}}), success(nullptr));
+  EXPECT_EQ(ipc("metadata_set_many", {{"entries", Json::array()}}), ipc_success(nullptr));
 }
 
 TEST_F(SideStoresBridge, ACollectionNameTakenInAnotherCaseIsRefusedWithTheNameAsTyped) {
@@ -126,7 +126,7 @@ TEST_F(SideStoresBridge, ACollectionNameTakenInAnotherCaseIsRefusedWithTheNameAs
   for (const Case& clash : clashes) {
     SCOPED_TRACE(clash.typed);
     EXPECT_EQ(ipc("collection_create", {{"name", clash.typed}, {"icon", "star"}, {"color", "blue"}}),
-              failure("A Collection named \xE2\x80\x9C" + clash.shown + "\xE2\x80\x9D already exists."));
+              ipc_failure("A Collection named \xE2\x80\x9C" + clash.shown + "\xE2\x80\x9D already exists."));
   }
 
   int named = 0;
@@ -144,9 +144,9 @@ TEST_F(SideStoresBridge, AddedMembersComeFirstInTheOrderGiven) {
   EXPECT_EQ(created["value"]["members"], Json::array());
   const std::string id = created["value"]["id"].get<std::string>();
 
-  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", {"C", "D"}}}), success(2));
-  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", {"A", "B", "A", "C"}}, {"via", "menu"}}), success(2));
-  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", Json::array({"D"})}}), success(0));
+  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", {"C", "D"}}}), ipc_success(2));
+  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", {"A", "B", "A", "C"}}, {"via", "menu"}}), ipc_success(2));
+  EXPECT_EQ(ipc("collection_add", {{"id", id}, {"captureIds", Json::array({"D"})}}), ipc_success(0));
 
   const Json members = collection(id)["members"];
   std::vector<std::string> order;
@@ -155,7 +155,7 @@ TEST_F(SideStoresBridge, AddedMembersComeFirstInTheOrderGiven) {
   EXPECT_EQ(members[0]["addedAt"], members[1]["addedAt"]) << "one call, one time stamp";
 
   EXPECT_EQ(ipc("collection_add", {{"id", "c" + std::string(32, '0')}, {"captureIds", Json::array({"A"})}}),
-            failure("That Collection no longer exists."));
+            ipc_failure("That Collection no longer exists."));
 }
 
 // A folder where the metadata file belongs cannot be read as the file: the setting commands refuse with the
@@ -167,11 +167,11 @@ TEST(SideStoresBridgeUnreadable, MetadataCommandsRefuseWhileTheFileCannotBeRead)
   BridgeProcess program(GLIMBRA_BINARY, testing::fresh_folders(folder.path()));
   ASSERT_TRUE(program.started());
 
-  const Json refused = failure(read_problem_text(kMetadataNoun, StoreProblem::OpenFailed));
+  const Json refused = ipc_failure(read_problem_text(kMetadataNoun, StoreProblem::OpenFailed));
   const Json entries = Json::array({Json::array({"first", {{"isFavorite", true}}})});
   EXPECT_EQ(program.ipc("metadata_set_many", {{"entries", entries}}), refused);
   EXPECT_EQ(program.ipc("metadata_set", {{"id", "first"}, {"metadata", {{"notes", "n"}}}}), refused);
-  EXPECT_EQ(program.ipc("metadata_all"), success(Json::object()));
+  EXPECT_EQ(program.ipc("metadata_all"), ipc_success(Json::object()));
 
   close_program(program);
   EXPECT_TRUE(fs::is_directory(in_the_way));

@@ -16,6 +16,7 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ipc_success;
 using testing::BridgeProcess;
 using testing::fresh_folders;
 
@@ -31,10 +32,8 @@ class Startup : public testing::TempFolderTest {
   }
 };
 
-Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
-
 Json launch_reply(const Settings& settings, bool seen, Json folder_status) {
-  return success(
+  return ipc_success(
       Json{{"settings", settings_to_json(settings)}, {"productOnboardingSeen", seen}, {"folderStatus", folder_status}});
 }
 
@@ -48,7 +47,7 @@ TEST_F(Startup, FirstStartThenOnboardingAndAFolderSurviveARestart) {
     EXPECT_FALSE(fs::exists(config())) << "a first start writes no settings";
     EXPECT_FALSE(fs::exists(data())) << "set-up writes no store";
 
-    EXPECT_EQ(program.ipc("complete_product_onboarding"), success(nullptr));
+    EXPECT_EQ(program.ipc("complete_product_onboarding"), ipc_success(nullptr));
     Settings onboarded;
     onboarded.product_onboarding_seen = true;
     EXPECT_EQ(program.ipc("launch_state"), launch_reply(onboarded, true, nullptr));
@@ -66,7 +65,7 @@ TEST_F(Startup, FirstStartThenOnboardingAndAFolderSurviveARestart) {
   fs::remove(folder);
   EXPECT_EQ(again.ipc("launch_state"), launch_reply(set_up, true, "missing"));
 
-  EXPECT_EQ(again.ipc("reset_onboarding"), success(nullptr));
+  EXPECT_EQ(again.ipc("reset_onboarding"), ipc_success(nullptr));
   Settings reset;
   reset.product_onboarding_seen = false;
   reset.screenshots_disconnected = true;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/natural_order.h"
-#include "lib/unicode_case.h"
-#include "lib/utf8.h"
-#include "lib/web_address.h"
+#include "text/natural_order.h"
+#include "text/unicode_case.h"
+#include "text/utf8.h"
+#include "text/web_address.h"
 
 using namespace glimbra;
 

@@ -2,10 +2,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "lib/minisign.h"
-#include "lib/release_manifest.h"
-#include "lib/semver.h"
 #include "support/minisign_signer.h"
+#include "update/minisign.h"
+#include "update/release_manifest.h"
+#include "update/semver.h"
 
 namespace glimbra {
 namespace {

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/update_commands.h"
 #include "platform/self_replace.h"
 #include "support/https_test_server.h"
 #include "support/minisign_signer.h"
 #include "support/temp_folder.h"
+#include "update/update_commands.h"
 
 namespace glimbra {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "stores/store_file.h"
 
 namespace glimbra::analytics {

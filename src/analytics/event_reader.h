@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "analytics/events.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra::analytics {
 

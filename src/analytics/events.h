@@ -11,7 +11,7 @@
 #include <tuple>
 #include <variant>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "settings/settings.h"
 
 namespace glimbra::analytics {

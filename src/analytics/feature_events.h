@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra {
 

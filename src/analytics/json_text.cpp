@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "stores/store_json.h"
 
 namespace glimbra::analytics {

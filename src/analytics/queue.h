@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analytics/events.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra::analytics {
 

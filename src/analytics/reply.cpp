@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "analytics/day.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra::analytics {
 

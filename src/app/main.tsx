@@ -1,24 +1,17 @@
-// Page start: the root providers around the screen the page shows.
+// Page start: the browser-key guard before anything is drawn, then the root providers.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { ThemeProvider } from "./theme";
 import "./styles.css";
+import { installBrowserKeyGuard } from "./frame";
+import { PageRoot } from "./PageRoot";
 
-function Placeholder() {
-  return (
-    <main className="placeholder">
-      <h1>Glimbra Pro</h1>
-    </main>
-  );
-}
+installBrowserKeyGuard(window);
 
 const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <ThemeProvider>
-        <Placeholder />
-      </ThemeProvider>
+      <PageRoot />
     </StrictMode>,
   );
 }

@@ -4,8 +4,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "lib/natural_order.h"
 #include "metadata/capture_metadata.h"
+#include "text/natural_order.h"
 
 namespace glimbra {
 

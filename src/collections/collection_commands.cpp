@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "lib/args.h"
-#include "lib/clock.h"
-#include "lib/text_trim.h"
-#include "lib/unicode_case.h"
+#include "base/clock.h"
+#include "ipc/args.h"
 #include "metadata/capture_metadata.h"
+#include "text/text_trim.h"
+#include "text/unicode_case.h"
 
 namespace glimbra {
 

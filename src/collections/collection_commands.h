@@ -8,7 +8,7 @@
 
 #include "analytics/feature_events.h"
 #include "collections/collections_store.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 
 namespace glimbra {
 

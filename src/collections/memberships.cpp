@@ -4,8 +4,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "lib/args.h"
-#include "lib/clock.h"
+#include "base/clock.h"
+#include "ipc/args.h"
 
 namespace glimbra {
 

@@ -2,11 +2,11 @@
 
 #include <glib.h>
 
-#include "lib/text_trim.h"
-#include "lib/unicode_case.h"
-#include "lib/utf8.h"
-#include "lib/web_address.h"
 #include "platform/xattrs.h"
+#include "text/text_trim.h"
+#include "text/unicode_case.h"
+#include "text/utf8.h"
+#include "text/web_address.h"
 
 namespace glimbra::embedded {
 

@@ -3,7 +3,7 @@
 #include "embedded/containers.h"
 #include "embedded/jpeg_segments.h"
 #include "embedded/tiff.h"
-#include "lib/utf8.h"
+#include "text/utf8.h"
 
 namespace glimbra::embedded {
 

@@ -2,11 +2,11 @@
 
 #include <limits>
 
+#include "base/json.h"
 #include "embedded/embedded_capture.h"
-#include "lib/text_trim.h"
-#include "lib/json.h"
-#include "lib/utf8.h"
-#include "lib/web_address.h"
+#include "text/text_trim.h"
+#include "text/utf8.h"
+#include "text/web_address.h"
 
 namespace glimbra::embedded {
 

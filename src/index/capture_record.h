@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "embedded/embedded_capture.h"
 #include "index/capture_format.h"
 #include "index/probe.h"
-#include "lib/json.h"
 #include "platform/dir_listing.h"
 
 namespace glimbra::index {

@@ -1,8 +1,9 @@
 #include "library/library.h"
 
 #include <algorithm>
+#include <atomic>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "library/scan_pass.h"
 
 namespace glimbra::library {
@@ -16,6 +17,11 @@ void send(const LibrarySink& sink, const LibraryEvent& event) {
   } catch (...) {
     // A sink never fails towards the scan thread.
   }
+}
+
+uint64_t next_instance() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
 }
 
 LibraryEvent scanning_event(bool scanning) {
@@ -32,7 +38,11 @@ const char* identity_form_text(IdentityForm form) {
 }
 
 Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions options)
-    : root_(std::move(root)), flat_(flat), sink_(std::move(sink)), options_(std::move(options)) {}
+    : root_(std::move(root)),
+      flat_(flat),
+      instance_(next_instance()),
+      sink_(std::move(sink)),
+      options_(std::move(options)) {}
 
 void run_library_scanner(const std::shared_ptr<Library>& library) {
   Library& lib = *library;

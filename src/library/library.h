@@ -82,6 +82,9 @@ class Library {
 
   const std::string& root() const { return root_; }
   bool flat() const { return flat_; }
+  // Unique among the libraries of this process. A library opened again for the same folder counts its
+  // revisions from 0 again, so only the two together tell one library's captures from another's.
+  uint64_t instance() const { return instance_; }
 
  private:
   friend void run_library_scanner(const std::shared_ptr<Library>& library);
@@ -103,6 +106,7 @@ class Library {
 
   const std::string root_;
   const bool flat_;
+  const uint64_t instance_;
   const LibrarySink sink_;
   const LibraryOptions options_;
 

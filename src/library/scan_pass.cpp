@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "index/capture_id.h"
-#include "lib/utf8.h"
 #include "library/parallel.h"
+#include "text/utf8.h"
 
 namespace glimbra::library {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "lib/args.h"
-#include "lib/text_trim.h"
-#include "lib/unicode_case.h"
+#include "ipc/args.h"
+#include "text/text_trim.h"
+#include "text/unicode_case.h"
 
 namespace glimbra {
 

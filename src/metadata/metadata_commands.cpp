@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/args.h"
+#include "ipc/args.h"
 
 namespace glimbra {
 

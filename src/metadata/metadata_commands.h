@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "analytics/feature_events.h"
-#include "lib/host.h"
+#include "ipc/host.h"
 #include "metadata/metadata_store.h"
 
 namespace glimbra {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "lib/unicode_case.h"
 #include "platform/path_text.h"
+#include "text/unicode_case.h"
 
 namespace glimbra::platform {
 

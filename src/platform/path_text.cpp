@@ -1,6 +1,6 @@
 #include "platform/path_text.h"
 
-#include "lib/utf8.h"
+#include "text/utf8.h"
 
 namespace glimbra::platform {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 
 namespace glimbra::platform {
 

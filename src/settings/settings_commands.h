@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/host.h"
+#include "ipc/host.h"
 #include "settings/folder_choice.h"
 #include "settings/settings.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "settings/settings.h"
 
 namespace glimbra {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app.h"
-#include "lib/app_handle.h"
-#include "lib/host.h"
+#include "ipc/app_handle.h"
+#include "ipc/host.h"
+#include "program/app.h"
 
 namespace glimbra::shell {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/dispatch.h"
+#include "ipc/dispatch.h"
 
 namespace glimbra::shell {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_handle.h"
-#include "lib/host.h"
+#include "ipc/app_handle.h"
+#include "ipc/host.h"
 #include "shell/builder.h"
 
 namespace glimbra::shell {

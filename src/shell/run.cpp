@@ -10,9 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "lib/app.h"
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "platform/os_error.h"
+#include "program/app.h"
 #include "shell/main_loop.h"
 #include "shell/test_bridge.h"
 #include "shell/web_files.h"

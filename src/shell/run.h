@@ -1,7 +1,7 @@
 // Start-up: builds the configuration, registers the back end's handlers with a host and runs it.
 #pragma once
 
-#include "lib/app_context.h"
+#include "program/app_context.h"
 #include "shell/builder.h"
 
 namespace glimbra::shell {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/main_loop.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "lib/app_context.h"
+#include "program/app_context.h"
 #include "shell/builder.h"
 
 typedef struct _SoupServer SoupServer;

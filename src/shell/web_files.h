@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/host.h"
+#include "ipc/host.h"
 
 namespace glimbra::shell {
 

@@ -5,10 +5,11 @@
 
 #include <cctype>
 
-#include "lib/fatal.h"
+#include "base/fatal.h"
 #include "platform/opener.h"
 #include "platform/random.h"
 #include "shell/calls.h"
+#include "shell/context_menu.h"
 #include "shell/main_loop.h"
 
 namespace glimbra::shell {
@@ -113,6 +114,8 @@ class MainWindow final : public Window {
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, app.options_.developer_extras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    install_context_menu_filter(view_);
     set_background_color(config.background);
     gtk_drag_dest_unset(GTK_WIDGET(view_));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_context.h"
+#include "program/app_context.h"
 #include "shell/builder.h"
 
 typedef struct _WebKitWebView WebKitWebView;

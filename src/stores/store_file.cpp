@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "lib/clock.h"
+#include "base/clock.h"
 #include "platform/file_calls.h"
 
 namespace glimbra {
@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::file_calls;
 
-constexpr std::size_t kMaxStoreBytes = 256u << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::error_code errno_code(int value) { return {value, std::system_category()}; }

@@ -2,6 +2,7 @@
 // that does not parse, and the sentence that tells the user why a store cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -10,7 +11,7 @@
 #include <system_error>
 #include <variant>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra {
 
@@ -26,6 +27,9 @@ inline constexpr std::string_view kSettingsNoun = "your settings";
 inline constexpr std::string_view kMetadataNoun = "your favorites, tags, notes and Project looks";
 inline constexpr std::string_view kCollectionsNoun = "your Collections";
 inline constexpr std::string_view kRulesNoun = "your rules";
+
+// The largest store file that read_store_file accepts; a writer never makes a larger one.
+inline constexpr std::size_t kMaxStoreBytes = 256u << 20;
 
 // The outcome of reading a store file: it does not exist, its bytes, or why it cannot be read.
 struct StoreMissing {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/host.h"
+#include "ipc/host.h"
 #include "stores/store_file.h"
 
 namespace glimbra {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/host.h"
+#include "ipc/host.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/thumbnail_state.h"
 

@@ -1,6 +1,6 @@
 #include "app_fixture.h"
 
-#include "lib/app.h"
+#include "program/app.h"
 #include "settings/settings_file.h"
 
 namespace glimbra::testing {
@@ -25,6 +25,7 @@ void AppFixture::TearDown() {
     handle->stop();
     EXPECT_TRUE(library::wait_library_stopped(handle->library(), 20s));
   }
+  EXPECT_TRUE(duplicates::wait_duplicates_threads_ended(*state().duplicates, 20s));
   app_.reset();
   ProgramFoldersTest::TearDown();
 }

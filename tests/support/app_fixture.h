@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "lib/app_state.h"
 #include "fake_app.h"
+#include "program/app_state.h"
 #include "program_folders.h"
 
 namespace glimbra::testing {
@@ -27,7 +27,8 @@ bool eventually(Pred done) {
 class AppFixture : public ProgramFoldersTest {
  protected:
   void SetUp() override;
-  // Closes both libraries and waits for their scan threads, which must be gone before the host is.
+  // Closes both libraries and waits for their scan threads and any duplicate check, which must be gone before
+  // the host is.
   void TearDown() override;
 
   AppState& state() { return app_state(*app_); }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra::testing {
 

@@ -8,9 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace glimbra::testing {
+
+// The envelopes that BridgeProcess::ipc answers with.
+inline Json ipc_success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
+inline Json ipc_failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
 
 class BridgeProcess {
  public:

@@ -2,7 +2,8 @@
 
 #include <condition_variable>
 
-#include "lib/dispatch.h"
+#include "ipc/dispatch.h"
+#include "program/program_commands.h"
 
 namespace glimbra::testing {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_handle.h"
-#include "lib/host.h"
+#include "ipc/app_handle.h"
+#include "ipc/host.h"
 
 namespace glimbra::testing {
 

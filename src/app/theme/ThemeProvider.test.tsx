@@ -1,23 +1,26 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, type Call } from "../testing/fakeBridge";
 import { ThemeProvider, useTheme, type Preference } from ".";
 
-type Message = { cmd: string; args: Record<string, unknown> };
+type Message = Call;
 
-// The program window as the page sees it: a message handler that records each call, and the
-// window's theme, which follows the system unless the page forced one.
+// The program window as the page sees it: the window's theme follows the system unless the page forced one.
 function installWindow(systemTheme: "dark" | "light", fail = false) {
-  const calls: Message[] = [];
   let forced: unknown = null;
-  const postMessage = vi.fn(async ({ cmd, args }: Message) => {
-    calls.push({ cmd, args });
-    if (fail) return JSON.stringify({ ok: false, error: "The settings file can\u2019t be written." });
-    if (cmd === "plugin:window|set_theme") forced = args.value;
-    const value = cmd === "plugin:window|theme" ? (forced ?? systemTheme) : null;
-    return JSON.stringify({ ok: true, value });
+  const bridge = installFakeBridge({
+    "plugin:window|set_theme": (args) => {
+      forced = args.value;
+      return null;
+    },
+    "plugin:window|theme": () => forced ?? systemTheme,
   });
-  window.webkit = { messageHandlers: { ipc: { postMessage } } };
-  return calls;
+  if (fail) {
+    for (const cmd of ["set_appearance", "plugin:window|set_theme", "plugin:window|theme", "plugin:window|set_background_color"]) {
+      bridge.fail(cmd, "The settings file can\u2019t be written.");
+    }
+  }
+  return bridge.calls;
 }
 
 // The web view's colour-scheme query, with a way to flip the system theme.

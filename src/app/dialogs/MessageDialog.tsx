@@ -1,0 +1,47 @@
+// A notice with a single OK button.
+import { useEffect, useRef } from "react";
+import { useI18n } from "../i18n";
+import { useFocusRestore } from "./focus";
+import { dialogCancel, dialogKeyDown, openModal } from "./Modal";
+
+export interface MessageDialogProps {
+  title: string;
+  message: string;
+  onClose: () => void;
+}
+
+export function MessageDialog({ title, message, onClose }: MessageDialogProps) {
+  const { t } = useI18n();
+  useFocusRestore();
+  const dialogRef = useRef<HTMLDialogElement>(null);
+  const okRef = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    openModal(dialogRef.current);
+    okRef.current?.focus();
+  }, []);
+
+  return (
+    <dialog
+      ref={dialogRef}
+      className="prompt-dialog"
+      role="alertdialog"
+      aria-labelledby="message-dialog-title"
+      aria-describedby="message-dialog-message"
+      onKeyDown={(event) => dialogKeyDown(event, onClose)}
+      onCancel={(event) => dialogCancel(event, onClose)}
+    >
+      <h2 id="message-dialog-title" className="dialog-title">
+        {title}
+      </h2>
+      <p id="message-dialog-message" className="dialog-message">
+        {message}
+      </p>
+      <div className="dialog-buttons">
+        <button ref={okRef} type="button" className="dialog-button is-primary" onClick={onClose}>
+          {t("shell.dialog.ok")}
+        </button>
+      </div>
+    </dialog>
+  );
+}

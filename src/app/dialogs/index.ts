@@ -1,0 +1,17 @@
+// Shared dialogs and menus, and the rules for where focus goes when they go away.
+import "./dialogs.css";
+export { Modal, type ModalProps } from "./Modal";
+export { MessageDialog, type MessageDialogProps } from "./MessageDialog";
+export { PromptDialog, type PromptDialogProps } from "./PromptDialog";
+export { PopupMenu, type MenuAction, type MenuItem, type MenuSeparator, type MenuSubmenu, type PopupMenuProps } from "./PopupMenu";
+export { placeMenu, type Point } from "./placement";
+export {
+  defaultFocusTarget,
+  focusSnapshot,
+  registerMenuOpener,
+  restoreFocus,
+  useFocusRestore,
+  type FocusSnapshot,
+} from "./focus";
+export { radioGroupKeys, radioTabIndex } from "./radioGroup";
+export { openDialogRestoringFocus } from "./folderPicker";

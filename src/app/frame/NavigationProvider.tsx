@@ -1,0 +1,123 @@
+// Which view the library frame shows, the way back, the shared search text and the two side columns' visibility.
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
+import { readLocalValue, writeLocalValue } from "../i18n";
+import { parentView, screenName, type SmartSection, type View } from "./views";
+
+/** What the frame reports to usage statistics. */
+export type NavigationReport =
+  | { event: "view_changed"; control: "sidebar" | "inspector"; value: "hidden" | "shown" }
+  | { event: "screen_viewed"; screen: string };
+
+export interface Navigation {
+  view: View;
+  navigate: (view: View) => void;
+  /** Gives true when it went somewhere. */
+  goBack: () => boolean;
+  openSmart: () => void;
+  openSettings: () => void;
+  searchText: string;
+  setSearchText: (text: string) => void;
+  searchFieldRef: RefObject<HTMLInputElement | null>;
+  isSidebarShown: boolean;
+  toggleSidebar: () => void;
+  isInspectorShown: boolean;
+  toggleInspector: () => void;
+}
+
+const INSPECTOR_KEY = "showInspector";
+const NavigationContext = createContext<Navigation | null>(null);
+
+export interface NavigationProviderProps {
+  children: ReactNode;
+  onReport?: (report: NavigationReport) => void;
+}
+
+export function NavigationProvider({ children, onReport }: NavigationProviderProps) {
+  const [view, setView] = useState<View>({ kind: "allCaptures" });
+  const [searchText, setSearchText] = useState("");
+  const [isSidebarShown, setSidebarShown] = useState(true);
+  const [isInspectorShown, setInspectorShown] = useState(() => readLocalValue(INSPECTOR_KEY) !== "false");
+  const searchFieldRef = useRef<HTMLInputElement | null>(null);
+  // Read synchronously by goBack and the toggles, which act on the state of the moment.
+  const current = useRef({ view, returnView: { kind: "allCaptures" } as View, smartSection: "unorganised" as SmartSection });
+  const state = useRef({ isSidebarShown, isInspectorShown });
+  const report = useRef(onReport);
+  report.current = onReport;
+
+  const show = useCallback((next: View) => {
+    current.current.view = next;
+    setView(next);
+    report.current?.({ event: "screen_viewed", screen: screenName(next) });
+  }, []);
+
+  useEffect(() => {
+    report.current?.({ event: "screen_viewed", screen: screenName(current.current.view) });
+  }, []);
+
+  const navigate = useCallback(
+    (next: View) => {
+      if (next.kind === "smart") current.current.smartSection = next.section;
+      show(next);
+    },
+    [show],
+  );
+
+  const goBack = useCallback(() => {
+    const shown = current.current.view;
+    if (shown.kind === "settings") {
+      navigate(current.current.returnView);
+      return true;
+    }
+    const parent = parentView(shown);
+    if (!parent) return false;
+    navigate(parent);
+    return true;
+  }, [navigate]);
+
+  const openSmart = useCallback(() => navigate({ kind: "smart", section: current.current.smartSection }), [navigate]);
+
+  const openSettings = useCallback(() => {
+    if (current.current.view.kind !== "settings") current.current.returnView = current.current.view;
+    show({ kind: "settings" });
+  }, [show]);
+
+  const toggleSidebar = useCallback(() => {
+    const shown = !state.current.isSidebarShown;
+    state.current.isSidebarShown = shown;
+    setSidebarShown(shown);
+    report.current?.({ event: "view_changed", control: "sidebar", value: shown ? "shown" : "hidden" });
+  }, []);
+
+  const toggleInspector = useCallback(() => {
+    const shown = !state.current.isInspectorShown;
+    state.current.isInspectorShown = shown;
+    setInspectorShown(shown);
+    writeLocalValue(INSPECTOR_KEY, shown ? "true" : "false");
+    report.current?.({ event: "view_changed", control: "inspector", value: shown ? "shown" : "hidden" });
+  }, []);
+
+  const value = useMemo<Navigation>(
+    () => ({
+      view,
+      navigate,
+      goBack,
+      openSmart,
+      openSettings,
+      searchText,
+      setSearchText,
+      searchFieldRef,
+      isSidebarShown,
+      toggleSidebar,
+      isInspectorShown,
+      toggleInspector,
+    }),
+    [view, navigate, goBack, openSmart, openSettings, searchText, isSidebarShown, toggleSidebar, isInspectorShown, toggleInspector],
+  );
+  return <NavigationContext.Provider value={value}>{children}</NavigationContext.Provider>;
+}
+
+export function useNavigation(): Navigation {
+  const value = useContext(NavigationContext);
+  if (!value) throw new Error("useNavigation must be used inside NavigationProvider");
+  return value;
+}

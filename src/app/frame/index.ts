@@ -1,0 +1,23 @@
+// The library frame: views and navigation, the three columns, shortcuts and the browser-key guard.
+export { AppShell, INSPECTOR_WIDTH, SIDEBAR_WIDTH, type AppShellProps, type FrameLibrary } from "./AppShell";
+export { ColumnResizer, type ColumnResizerProps } from "./ColumnResizer";
+export { installBrowserKeyGuard, isBrowserKey } from "./keyGuard";
+export { NavigationProvider, useNavigation, type Navigation, type NavigationReport } from "./NavigationProvider";
+export { allowsGlobalShortcut, isCtrlAltShortcut, isEditableTarget, isInDialog } from "./targets";
+export { usePersistedWidth } from "./usePersistedWidth";
+export {
+  NO_MODELS,
+  SMART_SECTIONS,
+  contentKey,
+  parentView,
+  repairView,
+  sameView,
+  screenName,
+  smartSectionTitle,
+  viewKey,
+  viewSubtitle,
+  viewTitle,
+  type LibraryModels,
+  type SmartSection,
+  type View,
+} from "./views";

@@ -1,0 +1,18 @@
+// The catalog families, in the order they are merged into each language's table.
+import type { Catalog } from "../catalog";
+import { contentCatalog } from "./content";
+import { formatCatalog } from "./format";
+import { nativeCatalog } from "./native";
+import { shellCatalog } from "./shell";
+
+export interface Family {
+  prefix: string;
+  catalog: Catalog;
+}
+
+export const FAMILIES: readonly Family[] = [
+  { prefix: "format.", catalog: formatCatalog },
+  { prefix: "native.", catalog: nativeCatalog },
+  { prefix: "shell.", catalog: shellCatalog },
+  { prefix: "content.", catalog: contentCatalog },
+];

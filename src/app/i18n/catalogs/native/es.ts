@@ -1,0 +1,128 @@
+// Spanish texts of the back end's messages.
+import type { NativeTextKey } from "./en";
+import type { NativeLanguage } from "./language";
+
+export const es: NativeLanguage<NativeTextKey> = {
+  texts: {
+    folderMissing: "No se encuentra la carpeta. Es posible que se haya movido, cambiado de nombre o eliminado.",
+    folderNotAFolder: "Eso es un archivo, no una carpeta. Elige una carpeta.",
+    folderUnreadable: "Glimbra Pro no tiene permiso para leer esa carpeta.",
+    screenshotsOverlapping:
+      "Esta carpeta se superpone con tu carpeta Glimbra (una está dentro de la otra), así que sus capturas de pantalla se contarían dos veces. Vuelve a conectar Capturas de pantalla a una carpeta que esté fuera de tu carpeta Glimbra.",
+    foldersOverlap:
+      "La carpeta Glimbra y la carpeta Capturas de pantalla deben ser independientes, sin que ninguna esté dentro de la otra, para que ninguna captura se cuente dos veces. Elige otra carpeta.",
+    noGlimbraFolder: "No se ha elegido ninguna carpeta Glimbra.",
+    chooseGlimbraFolderFirst: "Primero elige una carpeta Glimbra.",
+    libraryNotOpen: "La biblioteca no está abierta.",
+    libraryIndexing: "La biblioteca todavía se está indexando.",
+    actionNeeded: "Acción necesaria",
+    somethingWentWrong: "Algo salió mal",
+    ruleLibraryUnreadable:
+      "Glimbra Pro no pudo terminar de leer tu biblioteca, así que no puede saber cuántas capturas coinciden con esta regla. Vuelve a intentarlo cuando se haya cargado la biblioteca.",
+    ruleScreenshotsUnreadable:
+      "Glimbra Pro no puede leer tu carpeta Capturas de pantalla en este momento, así que no puede saber cuántas capturas de pantalla coinciden con esta regla. Vuelve a conectar la carpeta Capturas de pantalla e inténtalo de nuevo.",
+    ruleNameEmpty: "Ponle un nombre a la regla.",
+    ruleNotSaved: "No se pudo guardar la regla.",
+    ruleNeedsCollection: "Elige una colección para esta regla o elige otra acción.",
+    ruleIncomplete: "Termina la regla antes de guardarla.",
+    rulesNotSaved: "No se pudieron guardar tus reglas: {error}",
+    ruleOnlineOnly:
+      "«{name}» solo está disponible en línea, así que Glimbra Pro no lo descargó para moverlo a «{project}». Se moverá cuando esté disponible en este equipo.",
+    ruleMoveFailed: "No se pudo mover «{name}» a «{project}»: {error}",
+    screenshotsNotConnected: "La carpeta Capturas de pantalla no está conectada.",
+    screenshotsSyncSlow:
+      "La sincronización de Capturas de pantalla está tardando más de lo previsto. Seguirá en segundo plano.",
+    notACapture: "No es una captura.",
+    captureMissing:
+      "Ya no se encuentra esa captura. Es posible que se haya movido o eliminado fuera de Glimbra Pro.",
+    capturesMissing: "Ya no se encuentran esas capturas.",
+    itemMissing: "Ya no se encuentra «{name}». Es posible que se haya movido o eliminado fuera de Glimbra Pro.",
+    dragOnlineOnly:
+      "«{name}» solo está disponible en línea, así que Glimbra Pro no lo descargó para arrastrarlo. Primero haz que esté disponible en este equipo.",
+    keeperGone:
+      "La copia que elegiste conservar ya no está en tu carpeta Glimbra, así que no se movió nada a la Papelera de reciclaje.",
+    webAddressesOnly: "Solo se pueden abrir direcciones web.",
+    moveFailed: "No se pudo mover «{name}»: {error}",
+    itemFailure: "«{name}»: {reason}",
+    capturesNotInFolderOne: "1 captura que ya no está en la carpeta Glimbra",
+    capturesNotInFolderMany: "{count} capturas que ya no están en la carpeta Glimbra",
+    nameEmpty: "Escribe un nombre.",
+    nameForbidden: 'Escribe un nombre sin ninguno de estos caracteres: \\ / : * ? " < > |',
+    nameLeadingDot: "Escribe un nombre que no empiece por «.».",
+    nameTooLong: "Ese nombre es demasiado largo para Windows. Elige uno más corto.",
+    nameReserved: "«{name}» es un nombre que Windows reserva para sí mismo. Elige otro nombre.",
+    nameExists: "Ya existe un elemento llamado «{name}» en esa ubicación.",
+    notMoved:
+      "Glimbra Pro no pudo quitar el original ({reason}), así que se dejó donde estaba y no se movió nada",
+    bothCopies:
+      "se hizo una copia en «{folder}», pero no se pudo quitar el original ni deshacer la copia, así que ahora existen las dos. Glimbra Pro no volverá a copiarlo mientras estén ambas; elimina una de ellas para continuar.",
+    copyToOtherDriveFailed: "no se pudo copiar a la otra unidad ({reason})",
+    reasonOpenElsewhere: "está abierto en otra aplicación",
+    reasonDenied: "Windows denegó el acceso",
+    reasonLeftInPlace: "Windows lo dejó donde estaba",
+    reasonCopyIncomplete: "la copia en la otra unidad quedó incompleta",
+    reasonGone: "ya no se encuentra",
+    reasonNotMoved: "no se movió",
+    reasonRecycleNotStarted: "Windows no pudo empezar a mover archivos a la Papelera de reciclaje",
+    reasonRecycleUnexpected: "el traslado a la Papelera de reciclaje falló de forma inesperada",
+    reasonNoRecycleBin:
+      "aquí no puede ir a la Papelera de reciclaje (es una unidad de red o extraíble, o la Papelera de reciclaje está llena o desactivada), así que Glimbra Pro no lo eliminó",
+    reasonRecycleCancelled: "se canceló el traslado a la Papelera de reciclaje",
+    reasonWindowsError: "Windows notificó el error 0x{code}",
+    reasonCollectionGone: "la colección a la que esta regla añade capturas ya no existe",
+    reasonProjectGone: "ya no se encuentra el proyecto «{project}»",
+    collectionNameEmpty: "Escribe un nombre para la colección.",
+    collectionMissing: "Esa colección ya no existe.",
+    collectionExists: "Ya existe una colección llamada «{name}».",
+    collectionsNotSaved: "No se pudieron guardar tus colecciones: {error}",
+    projectMissing: "Ya no se encuentra el proyecto «{name}».",
+    projectMissingById:
+      "Ya no se encuentra ese proyecto. Es posible que se haya cambiado de nombre o quitado fuera de Glimbra Pro.",
+    projectCreatedCaptureMissing:
+      "Se creó «{project}», pero ya no se encuentra la captura. Es posible que se haya movido o eliminado fuera de Glimbra Pro.",
+    projectCreatedMoveFailed: "Se creó «{project}», pero no se pudo mover «{name}» a él: {error}",
+    projectKeptMoveFailedOne:
+      "Se conservó «{project}». Se movió 1 captura a tu carpeta Glimbra, pero no se pudo mover «{file}»: {error}",
+    projectKeptMoveFailedMany:
+      "Se conservó «{project}». Se movieron {count} capturas a tu carpeta Glimbra, pero no se pudo mover «{file}»: {error}",
+    projectKeptRecycleFailedOne:
+      "Se conservó «{project}». Se movió 1 captura a la Papelera de reciclaje, pero «{file}» no se pudo mover: {error}",
+    projectKeptRecycleFailedMany:
+      "Se conservó «{project}». Se movieron {count} capturas a la Papelera de reciclaje, pero «{file}» no se pudo mover: {error}",
+    projectFolderNotRecycled:
+      "Las capturas se procesaron, pero no se pudo mover «{project}» a la Papelera de reciclaje: {error}",
+    updatesNotSetUp: "Las actualizaciones no están configuradas en esta compilación.",
+    updateCheckFailed: "Glimbra Pro no pudo buscar actualizaciones. Vuelve a intentarlo más tarde.",
+    updateBusy: "Glimbra Pro sigue trabajando con tus archivos. Vuelve a intentarlo en un momento.",
+    updateFailed: "No se pudo instalar la actualización. Vuelve a intentarlo más tarde.",
+  },
+  store: {
+    frame: (what, why) =>
+      `Glimbra Pro no puede leer ${what} en este momento porque ${why}. No se ha perdido nada y no se sobrescribirá nada. Glimbra Pro lo seguirá intentando y podrás volver a guardar cambios en cuanto pueda leer el archivo.`,
+    what: {
+      settings: "tu configuración",
+      metadata: "tus favoritos, etiquetas, notas y apariencias de proyectos",
+      collections: "tus colecciones",
+      rules: "tus reglas",
+    },
+    why: {
+      locked:
+        "otra aplicación está usando el archivo donde Glimbra Pro guarda estos datos (a menudo un antivirus o un programa de copias de seguridad)",
+      denied: "Windows no permite que Glimbra Pro abra el archivo donde guarda estos datos",
+      other: "Windows no pudo abrir el archivo donde Glimbra Pro guarda estos datos",
+    },
+  },
+  leftInPlace: {
+    clause: (n) =>
+      `«{project}» también contiene ${n} que Glimbra no gestiona ({files}), así que la carpeta se dejó donde estaba.`,
+    oneFile: "1 archivo",
+    manyFiles: "{fileCount} archivos",
+    lead: {
+      keptOne: "Se movió 1 captura a tu carpeta Glimbra.",
+      keptMany: "Se movieron {captureCount} capturas a tu carpeta Glimbra.",
+      recycledOne: "Se movió 1 captura a la Papelera de reciclaje.",
+      recycledMany: "Se movieron {captureCount} capturas a la Papelera de reciclaje.",
+    },
+    join: (lead, clause) => `${lead} ${clause}`,
+  },
+};

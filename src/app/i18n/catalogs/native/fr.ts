@@ -1,0 +1,131 @@
+// French texts of the back end's messages. Guillemets take a narrow no-break space inside (\u202F); a colon takes a
+// no-break space before it (\u00A0), a semicolon a narrow one.
+import type { NativeTextKey } from "./en";
+import type { NativeLanguage } from "./language";
+
+export const fr: NativeLanguage<NativeTextKey> = {
+  texts: {
+    folderMissing: "Le dossier est introuvable. Il a peut-être été déplacé, renommé ou supprimé.",
+    folderNotAFolder: "Il s’agit d’un fichier, pas d’un dossier. Veuillez choisir un dossier.",
+    folderUnreadable: "Glimbra Pro n’a pas l’autorisation de lire ce dossier.",
+    screenshotsOverlapping:
+      "Ce dossier chevauche votre dossier Glimbra (l’un est à l’intérieur de l’autre), ses captures d’écran seraient donc comptées deux fois. Reconnectez Captures d’écran à un dossier situé en dehors de votre dossier Glimbra.",
+    foldersOverlap:
+      "Le dossier Glimbra et le dossier Captures d’écran doivent être distincts, aucun ne se trouvant dans l’autre, afin qu’aucune capture ne soit comptée deux fois. Veuillez choisir un autre dossier.",
+    noGlimbraFolder: "Aucun dossier Glimbra n’a été choisi.",
+    chooseGlimbraFolderFirst: "Choisissez d’abord un dossier Glimbra.",
+    libraryNotOpen: "La bibliothèque n’est pas ouverte.",
+    libraryIndexing: "La bibliothèque est encore en cours d’indexation.",
+    actionNeeded: "Action requise",
+    somethingWentWrong: "Un problème est survenu",
+    ruleLibraryUnreadable:
+      "Glimbra Pro n’a pas pu terminer la lecture de votre bibliothèque et ne peut donc pas savoir combien de captures correspondent à cette règle. Réessayez une fois votre bibliothèque chargée.",
+    ruleScreenshotsUnreadable:
+      "Glimbra Pro ne peut pas lire votre dossier Captures d’écran pour le moment et ne peut donc pas savoir combien de captures d’écran correspondent à cette règle. Reconnectez votre dossier Captures d’écran, puis réessayez.",
+    ruleNameEmpty: "Veuillez donner un nom à la règle.",
+    ruleNotSaved: "Impossible d’enregistrer cette règle.",
+    ruleNeedsCollection: "Choisissez une collection pour cette règle, ou choisissez une autre action.",
+    ruleIncomplete: "Veuillez terminer la règle avant de l’enregistrer.",
+    rulesNotSaved: "Impossible d’enregistrer vos règles\u00A0: {error}",
+    ruleOnlineOnly:
+      "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le déplacer vers «\u202F{project}\u202F». Il sera déplacé dès qu’il sera disponible sur ce PC.",
+    ruleMoveFailed: "Impossible de déplacer «\u202F{name}\u202F» vers «\u202F{project}\u202F»\u00A0: {error}",
+    screenshotsNotConnected: "Le dossier Captures d’écran n’est pas connecté.",
+    screenshotsSyncSlow:
+      "La synchronisation de Captures d’écran prend plus de temps que prévu. Elle se poursuit en arrière-plan.",
+    notACapture: "Ce n’est pas une capture.",
+    captureMissing:
+      "Cette capture est introuvable. Elle a peut-être été déplacée ou supprimée en dehors de Glimbra Pro.",
+    capturesMissing: "Ces captures sont introuvables.",
+    itemMissing:
+      "«\u202F{name}\u202F» est introuvable. Il a peut-être été déplacé ou supprimé en dehors de Glimbra Pro.",
+    dragOnlineOnly:
+      "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le faire glisser. Rendez-le d’abord disponible sur ce PC.",
+    keeperGone:
+      "La copie que vous avez choisi de garder n’est plus dans votre dossier Glimbra, rien n’a donc été placé dans la Corbeille.",
+    webAddressesOnly: "Seules les adresses web peuvent être ouvertes.",
+    moveFailed: "Impossible de déplacer «\u202F{name}\u202F»\u00A0: {error}",
+    itemFailure: "«\u202F{name}\u202F»\u00A0: {reason}",
+    capturesNotInFolderOne: "1 capture qui n’est plus dans le dossier Glimbra",
+    capturesNotInFolderMany: "{count} captures qui ne sont plus dans le dossier Glimbra",
+    nameEmpty: "Veuillez saisir un nom.",
+    nameForbidden: 'Veuillez saisir un nom sans aucun de ces caractères\u00A0: \\ / : * ? " < > |',
+    nameLeadingDot: "Veuillez saisir un nom qui ne commence pas par «\u202F.\u202F».",
+    nameTooLong: "Ce nom est trop long pour Windows. Veuillez en choisir un plus court.",
+    nameReserved: "«\u202F{name}\u202F» est un nom réservé par Windows. Veuillez choisir un autre nom.",
+    nameExists: "Un élément nommé «\u202F{name}\u202F» existe déjà à cet emplacement.",
+    notMoved:
+      "Glimbra Pro n’a pas pu supprimer l’original ({reason}), il a donc été laissé à sa place et rien n’a été déplacé",
+    bothCopies:
+      "une copie a été créée dans «\u202F{folder}\u202F», mais l’original n’a pas pu être supprimé ni la copie annulée, les deux copies existent donc maintenant. Glimbra Pro ne le copiera plus tant que les deux sont présentes\u202F; supprimez-en une pour continuer.",
+    copyToOtherDriveFailed: "il n’a pas pu être copié sur l’autre lecteur ({reason})",
+    reasonOpenElsewhere: "il est ouvert dans une autre application",
+    reasonDenied: "Windows en a refusé l’accès",
+    reasonLeftInPlace: "Windows l’a laissé à sa place",
+    reasonCopyIncomplete: "la copie sur l’autre lecteur était incomplète",
+    reasonGone: "il est introuvable",
+    reasonNotMoved: "il n’a pas été déplacé",
+    reasonRecycleNotStarted: "Windows n’a pas pu commencer à placer les fichiers dans la Corbeille",
+    reasonRecycleUnexpected: "le placement dans la Corbeille a échoué de manière inattendue",
+    reasonNoRecycleBin:
+      "il ne peut pas aller dans la Corbeille ici (lecteur réseau ou amovible, ou Corbeille pleine ou désactivée), Glimbra Pro ne l’a donc pas supprimé",
+    reasonRecycleCancelled: "le placement dans la Corbeille a été annulé",
+    reasonWindowsError: "Windows a signalé l’erreur 0x{code}",
+    reasonCollectionGone: "la collection à laquelle cette règle ajoute des captures n’existe plus",
+    reasonProjectGone: "le projet «\u202F{project}\u202F» est introuvable",
+    collectionNameEmpty: "Veuillez saisir un nom pour la collection.",
+    collectionMissing: "Cette collection n’existe plus.",
+    collectionExists: "Une collection nommée «\u202F{name}\u202F» existe déjà.",
+    collectionsNotSaved: "Impossible d’enregistrer vos collections\u00A0: {error}",
+    projectMissing: "Le projet «\u202F{name}\u202F» est introuvable.",
+    projectMissingById:
+      "Ce projet est introuvable. Il a peut-être été renommé ou supprimé en dehors de Glimbra Pro.",
+    projectCreatedCaptureMissing:
+      "«\u202F{project}\u202F» a été créé, mais la capture est introuvable. Elle a peut-être été déplacée ou supprimée en dehors de Glimbra Pro.",
+    projectCreatedMoveFailed:
+      "«\u202F{project}\u202F» a été créé, mais «\u202F{name}\u202F» n’a pas pu y être déplacé\u00A0: {error}",
+    projectKeptMoveFailedOne:
+      "«\u202F{project}\u202F» a été conservé. 1 capture a été déplacée vers votre dossier Glimbra, mais «\u202F{file}\u202F» n’a pas pu être déplacé\u00A0: {error}",
+    projectKeptMoveFailedMany:
+      "«\u202F{project}\u202F» a été conservé. {count} captures ont été déplacées vers votre dossier Glimbra, mais «\u202F{file}\u202F» n’a pas pu être déplacé\u00A0: {error}",
+    projectKeptRecycleFailedOne:
+      "«\u202F{project}\u202F» a été conservé. 1 capture a été placée dans la Corbeille, mais pas «\u202F{file}\u202F»\u00A0: {error}",
+    projectKeptRecycleFailedMany:
+      "«\u202F{project}\u202F» a été conservé. {count} captures ont été placées dans la Corbeille, mais pas «\u202F{file}\u202F»\u00A0: {error}",
+    projectFolderNotRecycled:
+      "Les captures ont été traitées, mais «\u202F{project}\u202F» n’a pas pu être placé dans la Corbeille\u00A0: {error}",
+    updatesNotSetUp: "Les mises à jour ne sont pas configurées dans cette version.",
+    updateCheckFailed: "Glimbra Pro n’a pas pu rechercher de mises à jour. Réessayez plus tard.",
+    updateBusy: "Glimbra Pro travaille encore sur vos fichiers. Réessayez dans un instant.",
+    updateFailed: "La mise à jour n’a pas pu être installée. Réessayez plus tard.",
+  },
+  store: {
+    frame: (what, why) =>
+      `Glimbra Pro ne peut pas lire ${what} pour le moment, car ${why}. Rien n’a été perdu et rien ne sera écrasé. Glimbra Pro continue d’essayer, et les modifications pourront de nouveau être enregistrées dès que le fichier sera lisible.`,
+    what: {
+      settings: "vos paramètres",
+      metadata: "vos favoris, étiquettes, notes et apparences de projets",
+      collections: "vos collections",
+      rules: "vos règles",
+    },
+    why: {
+      locked:
+        "une autre application utilise le fichier où Glimbra Pro les conserve (souvent un antivirus ou un logiciel de sauvegarde)",
+      denied: "Windows n’autorise pas Glimbra Pro à ouvrir le fichier où il les conserve",
+      other: "Windows n’a pas pu ouvrir le fichier où Glimbra Pro les conserve",
+    },
+  },
+  leftInPlace: {
+    clause: (n) =>
+      `«\u202F{project}\u202F» contient aussi ${n} que Glimbra ne gère pas ({files}), le dossier a donc été laissé en place.`,
+    oneFile: "1 fichier",
+    manyFiles: "{fileCount} fichiers",
+    lead: {
+      keptOne: "1 capture a été déplacée vers votre dossier Glimbra.",
+      keptMany: "{captureCount} captures ont été déplacées vers votre dossier Glimbra.",
+      recycledOne: "1 capture a été placée dans la Corbeille.",
+      recycledMany: "{captureCount} captures ont été placées dans la Corbeille.",
+    },
+    join: (lead, clause) => `${lead} ${clause}`,
+  },
+};

@@ -1,0 +1,7 @@
+// The `shell.` family: one group of keys per part of the frame.
+import { mergeCatalogs } from "../../catalog";
+import { announceCatalog } from "./announce";
+import { frameCatalog } from "./frame";
+import { piecesCatalog } from "./pieces";
+
+export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog);

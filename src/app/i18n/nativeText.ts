@@ -1,0 +1,102 @@
+// Shows the back end's English sentences in the current language: by exact text, or by one of the ordered patterns
+// built from the English texts, whose variable parts (names, counts, nested reasons) are translated in turn.
+import { englishTable, t } from "./runtime";
+
+const NATIVE = "native.";
+const MAX_DEPTH = 3;
+
+/** The keys whose English texts have placeholders, longer sentences before the shorter ones they contain. */
+export const PATTERN_KEYS = [
+  "projectLeftKeptOneOneFile",
+  "projectLeftKeptOneManyFiles",
+  "projectLeftKeptManyOneFile",
+  "projectLeftKeptManyManyFiles",
+  "projectLeftRecycledOneOneFile",
+  "projectLeftRecycledOneManyFiles",
+  "projectLeftRecycledManyOneFile",
+  "projectLeftRecycledManyManyFiles",
+  "projectLeftOneFile",
+  "projectLeftManyFiles",
+  "projectKeptMoveFailedOne",
+  "projectKeptMoveFailedMany",
+  "projectKeptRecycleFailedOne",
+  "projectKeptRecycleFailedMany",
+  "projectFolderNotRecycled",
+  "projectCreatedCaptureMissing",
+  "projectCreatedMoveFailed",
+  "projectMissing",
+  "reasonProjectGone",
+  "ruleOnlineOnly",
+  "ruleMoveFailed",
+  "rulesNotSaved",
+  "collectionExists",
+  "collectionsNotSaved",
+  "dragOnlineOnly",
+  "itemMissing",
+  "nameReserved",
+  "nameExists",
+  "capturesNotInFolderMany",
+  "notMoved",
+  "bothCopies",
+  "copyToOtherDriveFailed",
+  "reasonWindowsError",
+  "moveFailed",
+  "itemFailure",
+].map((name) => NATIVE + name);
+
+const PART_PATTERNS: Readonly<Record<string, string>> = {
+  count: "\\d+",
+  captureCount: "\\d+",
+  fileCount: "\\d+",
+  code: "[0-9A-F]{8}",
+};
+const ANY_TEXT = "[\\s\\S]+";
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+/** The English text anchored at both ends, each `{name}` a named part. */
+function patternOf(english: string): RegExp {
+  let source = "";
+  let rest = 0;
+  for (const match of english.matchAll(/\{([A-Za-z0-9_]+)\}/g)) {
+    const name = match[1];
+    source += escapeRegExp(english.slice(rest, match.index)) + `(?<${name}>${PART_PATTERNS[name] ?? ANY_TEXT})`;
+    rest = match.index + match[0].length;
+  }
+  return new RegExp(`^${source}${escapeRegExp(english.slice(rest))}$`);
+}
+
+const patterns: readonly { key: string; pattern: RegExp }[] = PATTERN_KEYS.map((key) => {
+  const english = englishTable()[key];
+  if (typeof english !== "string") throw new Error(`${key} has no English text`);
+  return { key, pattern: patternOf(english) };
+});
+
+function translateMessage(sentence: string, depth: number): string {
+  for (const [key, english] of Object.entries(englishTable())) {
+    if (key.startsWith(NATIVE) && english === sentence) return t(key);
+  }
+  for (const { key, pattern } of patterns) {
+    const parts = pattern.exec(sentence)?.groups;
+    if (!parts) continue;
+    const values: Record<string, string> = {};
+    for (const [name, value] of Object.entries(parts)) {
+      values[name] = depth < MAX_DEPTH ? translateMessage(value, depth + 1) : value;
+    }
+    return t(key, values);
+  }
+  if (depth === 0 && sentence.includes("; ")) {
+    const pieces = sentence.split("; ");
+    const translated = pieces.map((piece) => translateMessage(piece, 1));
+    if (translated.some((piece, index) => piece !== pieces[index])) return translated.join("; ");
+  }
+  return sentence;
+}
+
+/** A back-end failure (text, error or nothing) in the current language; unknown sentences stay as written. */
+export function nativeText(message: unknown): string {
+  const text = message === null || message === undefined ? "" : String(message);
+  return translateMessage(text.replace(/^Error:\s*/, ""), 0);
+}

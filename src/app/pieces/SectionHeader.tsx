@@ -1,0 +1,85 @@
+// The head of every view: back link for detail views, the title, a one-line subtitle that hides rather than clips,
+// and an action on the right.
+import { CaretLeftIcon, type Icon } from "@phosphor-icons/react";
+import { createContext, useContext, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useI18n } from "../i18n";
+
+export interface SectionContainer {
+  icon: Icon;
+  /** The container's colour. */
+  accent: string;
+  onBack: () => void;
+  /** The overview the back link returns to. */
+  overviewTitle: string;
+}
+
+export interface SectionHeaderProps {
+  title: string;
+  subtitle: string;
+  container?: SectionContainer;
+  action?: ReactNode;
+}
+
+/** Set by the smart panel around its sections, whose tabs already show the section names. */
+export const SmartPanelContext = createContext(false);
+
+const FIT_SLACK_PX = 1;
+
+/** Hides the subtitle whenever its text is wider than its box; measured after every layout and text change. */
+function useFits(text: string) {
+  const boxRef = useRef<HTMLParagraphElement>(null);
+  const textRef = useRef<HTMLSpanElement>(null);
+  const [fits, setFits] = useState(true);
+  useLayoutEffect(() => {
+    const box = boxRef.current;
+    const inner = textRef.current;
+    if (!box || !inner) return undefined;
+    const measure = () =>
+      setFits(inner.getBoundingClientRect().width <= box.getBoundingClientRect().width + FIT_SLACK_PX);
+    measure();
+    if (typeof ResizeObserver === "undefined") return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, [text]);
+  return { boxRef, textRef, fits };
+}
+
+export function SectionHeader({ title, subtitle, container, action }: SectionHeaderProps) {
+  const { t } = useI18n();
+  const embedded = useContext(SmartPanelContext);
+  const { boxRef, textRef, fits } = useFits(subtitle);
+  const ContainerIcon = container?.icon;
+  const style = container ? ({ "--container-color": container.accent } as CSSProperties) : undefined;
+  return (
+    <header className={container ? "section-header has-container" : "section-header"} style={style}>
+      {ContainerIcon && (
+        <span className="section-chip" aria-hidden="true">
+          <ContainerIcon size={19} weight="fill" />
+        </span>
+      )}
+      <div className="section-text">
+        {container && (
+          <button
+            type="button"
+            className="section-back"
+            title={t("content.back.help", { name: container.overviewTitle })}
+            onClick={container.onBack}
+          >
+            <CaretLeftIcon size={12} weight="bold" aria-hidden="true" />
+            <span>{container.overviewTitle}</span>
+          </button>
+        )}
+        {embedded ? (
+          <h2 className="visually-hidden">{title}</h2>
+        ) : (
+          <h1 className="section-title">{title}</h1>
+        )}
+        <p ref={boxRef} className="section-subtitle" style={{ visibility: fits ? undefined : "hidden" }}>
+          <span ref={textRef}>{subtitle}</span>
+        </p>
+      </div>
+      {action && <div className="section-action">{action}</div>}
+    </header>
+  );
+}

@@ -1,0 +1,8 @@
+// The small shared pieces that the sidebar, the set-up screens and the library screens are built from.
+import "./pieces.css";
+export { AppIcon, BrandLockup } from "./BrandLockup";
+export { PillButton, type PillButtonProps } from "./PillButton";
+export { SectionHeader, SmartPanelContext, type SectionContainer, type SectionHeaderProps } from "./SectionHeader";
+export { SidebarHint, type SidebarHintProps } from "./SidebarHint";
+export { SidebarRow, SidebarSectionHeader, type SidebarRowProps } from "./SidebarRow";
+export { UtilityBar } from "./UtilityBar";

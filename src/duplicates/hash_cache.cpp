@@ -1,0 +1,43 @@
+#include "duplicates/hash_cache.h"
+
+#include <cerrno>
+
+#include "stores/store_file.h"
+
+namespace glimbra::duplicates {
+
+std::variant<HashCacheEntries, HashCacheUnreadable> read_hash_cache(const std::filesystem::path& path) {
+  StoreRead read = read_store_file(path);
+  if (std::holds_alternative<StoreProblem>(read)) return HashCacheUnreadable{};
+  if (std::holds_alternative<StoreMissing>(read)) return HashCacheEntries{};
+  return parse_hash_cache(std::get<std::string>(read)).value_or(HashCacheEntries{});
+}
+
+std::shared_ptr<HashCache> load_hash_cache(const std::filesystem::path& path) {
+  auto cache = std::make_shared<HashCache>(path);
+  auto read = read_hash_cache(path);
+  if (auto* entries = std::get_if<HashCacheEntries>(&read)) {
+    cache->entries = std::move(*entries);
+  } else {
+    cache->unreadable = true;
+  }
+  return cache;
+}
+
+std::error_code save_hash_cache(HashCache& cache) {
+  if (cache.unreadable) {
+    auto read = read_hash_cache(cache.path);
+    auto* on_disk = std::get_if<HashCacheEntries>(&read);
+    if (on_disk == nullptr) return std::make_error_code(std::errc::resource_unavailable_try_again);
+    // Entries of the file are kept even for captures gone since; the next pass prunes them.
+    cache.entries.merge(*on_disk);
+    cache.unreadable = false;
+  }
+  const std::string text = hash_cache_text(cache.entries);
+  if (text.size() > kMaxStoreBytes) return std::make_error_code(std::errc::file_too_large);
+  if (auto error = write_store_atomically(cache.path, text)) return error;
+  cache.changed = false;
+  return {};
+}
+
+}  // namespace glimbra::duplicates

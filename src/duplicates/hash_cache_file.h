@@ -1,0 +1,34 @@
+// The text of hash-cache.json: the content hash of each capture, with the size and modification time the
+// capture had when it was hashed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace glimbra::duplicates {
+
+struct HashCacheEntry {
+  std::string hash;  // SHA-256 as 64 lower-case hexadecimal digits
+  uint64_t file_size = 0;
+  int64_t modified_at = 0;  // milliseconds since 1970
+  bool operator==(const HashCacheEntry&) const = default;
+};
+
+// By capture id. Ordered, so the written file is the same for the same entries.
+using HashCacheEntries = std::map<std::string, HashCacheEntry>;
+
+// The entries of the file's text, or none when the text is not a cache file: anything but white space after
+// the document, a top level that is not an object (or the array [version, entries]), a missing or repeated
+// `version` or `entries`, a version that is not an integer from 0 to 4294967295, or an entry that is not an
+// object with exactly one each of a string `hash`, a `fileSize` from 0 to 2^64-1 and a signed 64-bit
+// `modifiedAt` (or the array [hash, fileSize, modifiedAt]). Other keys are skipped; of two entries with one
+// capture id the later counts. A file of a version other than 1 gives no entries.
+std::optional<HashCacheEntries> parse_hash_cache(std::string_view text);
+
+// The compact document {"version":1,"entries":{...}}, each entry's keys in the order hash, fileSize, modifiedAt.
+std::string hash_cache_text(const HashCacheEntries& entries);
+
+}  // namespace glimbra::duplicates

@@ -1,0 +1,17 @@
+#include "ipc/managed_state.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+namespace glimbra {
+
+std::string type_name(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  return name;
+}
+
+}  // namespace glimbra

@@ -1,0 +1,147 @@
+#include "program/app.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <system_error>
+
+#include "base/fatal.h"
+#include "platform/app_folders.h"
+#include "platform/os_error.h"
+#include "platform/self_replace.h"
+#include "program/app_state.h"
+#include "program/capture_lookup.h"
+#include "program/program_commands.h"
+#include "program/screenshots_commands.h"
+#include "settings/settings_file.h"
+#include "stores/store_recovery.h"
+#include "thumbnails/scheme.h"
+
+namespace glimbra {
+
+namespace {
+
+constexpr Rgba kLightBackground{0xff, 0xff, 0xff, 0xff};
+constexpr Rgba kDarkBackground{0x24, 0x27, 0x25, 0xff};
+
+// On focus, a library whose last scan ended at least this long ago scans again for changes made meanwhile.
+constexpr std::uint64_t kGlimbraStaleSeconds = 2;
+
+// Starts a background thread that lives as long as the process; without one the program cannot run.
+void start_for_good(const std::function<void()>& start) {
+  try {
+    start();
+  } catch (const std::system_error& error) {
+    fatal(std::string("failed to spawn thread: ") + error.what());
+  }
+}
+
+EventEmitter emitter(AppHandle& app) {
+  return [&app](const std::string& name, const Json& payload) { app.emit(name, payload); };
+}
+
+std::optional<Settings> load_settings_or_none(const std::optional<std::filesystem::path>& path) {
+  if (!path) return std::nullopt;
+  return load_settings(*path).settings;
+}
+
+// The saved appearance as the window's theme: light, or nothing to follow the system; dark otherwise, also
+// when the settings cannot be found or read.
+std::optional<Theme> window_theme_choice() {
+  auto settings = load_settings_or_none(settings_file_path());
+  if (settings && settings->appearance == Appearance::Light) return Theme::light;
+  if (settings && settings->appearance == Appearance::System) return std::nullopt;
+  return Theme::dark;
+}
+
+void apply_saved_theme_and_show(Window& window) {
+  std::optional<Theme> choice = window_theme_choice();
+  window.set_theme(choice);
+  std::optional<Theme> shown = choice ? choice : window.theme();
+  window.set_background_color(shown == Theme::light ? kLightBackground : kDarkBackground);
+  window.show();
+}
+
+// Saves what the exit path saves, then starts the new program in this process's place.
+void restart_into(AppHandle& app, const std::string& executable) {
+  save_before_exit(app_state(app));
+  char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+  execv(executable.c_str(), argv);
+  fatal("failed to restart into " + executable + ": " + platform::os_error_text(errno));
+}
+
+std::shared_ptr<UpdateState> build_update_state(AppHandle& app, AppState& state, bool updater_configured) {
+  auto update = std::make_shared<UpdateState>();
+  update->updater_configured = updater_configured;
+  update->config = build_updater_config();
+  update->hooks.file_work_in_progress = [&state] { return file_work_in_progress(state); };
+  update->hooks.flush_metadata = [&state] { save_before_exit(state); };
+  update->hooks.install_target = platform::self_replace_target;
+  update->hooks.request_restart = [&app](const std::string& executable) { restart_into(app, executable); };
+  return update;
+}
+
+MetadataStoreHandle open_metadata_store_or_end(const std::filesystem::path& path) {
+  try {
+    return open_metadata_store(path);
+  } catch (const std::system_error& error) {
+    fatal(std::string("metadata save thread: ") + error.what());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
+  const auto data_folder = platform::app_data_folder();
+  if (!data_folder) return std::string(kUnknownPathText);
+  const auto thumbnails_folder = platform::thumbnails_folder();
+  if (!thumbnails_folder) return std::string(kUnknownPathText);
+  const auto settings_path = settings_file_path();
+  if (!settings_path) return std::string(kUnknownPathText);
+  // This first read sets aside a settings.json that does not parse, before anything else reads it.
+  const SettingsRead settings_at_start = load_settings(*settings_path);
+
+  auto state = std::make_shared<AppState>(open_metadata_store_or_end(*data_folder / "library-metadata.json"),
+                                          std::make_shared<CollectionsStore>(*data_folder / "collections.json"));
+  state->analytics = analytics::open_analytics_state(
+      {.app_version = GLIMBRA_VERSION,
+       .os = "linux",
+       .service_address = GLIMBRA_ANALYTICS_ENDPOINT,
+       .settings_path = *settings_path,
+       .queue_path = *data_folder / "analytics-queue.json",
+       .settings = settings_at_start.settings ? std::optional(settings_at_start.settings->statistics) : std::nullopt});
+  state->hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
+  state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
+  state->thumbnail_jobs = thumbnails::start_thumbnail_workers();
+  state->update = build_update_state(app, *state, updater_configured);
+  app.managed().manage(state);
+
+  if (updater_configured) start_for_good([&] { start_update_checker(state->update, emitter(app)); });
+  if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
+  start_for_good([&] { start_stores_recovered_poller(guarded_stores(*state), emitter(app), {}); });
+  return std::nullopt;
+}
+
+bool invoke_command(AppHandle& app, CommandRequest request) { return dispatch_command(app, std::move(request)); }
+
+void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeResponder respond) {
+  AppState& state = app_state(app);
+  thumbnails::thumb_protocol_handler(
+      request, std::move(respond), [&state](const std::string& id) { return find_thumbnail_target(state, id); },
+      state.thumbnail_cache_state, *state.thumbnail_jobs);
+}
+
+void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
+  if (event.kind != WindowEvent::Kind::focus_changed || !event.focused) return;
+  AppState& state = app_state(app);
+  if (auto library = managed_library(state)) library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
+  if (auto library = screenshots_library(state)) library::rescan_if_stale(library->library(), kScreenshotsStaleSeconds);
+}
+
+void on_run_event(AppHandle& app, RunEvent event) {
+  if (event != RunEvent::exit) return;
+  save_before_exit(app_state(app));
+}
+
+}  // namespace glimbra

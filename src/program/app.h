@@ -1,0 +1,35 @@
+// The back end's handlers that the host registers at start: set-up, commands, the thumbnail scheme, events.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ipc/app_handle.h"
+#include "ipc/host.h"
+
+namespace glimbra {
+
+// Window events as hosts deliver them.
+struct WindowEvent {
+  enum class Kind { focus_changed, close_requested, destroyed, theme_changed };
+  Kind kind;
+  bool focused = false;       // for focus_changed: true when the window gained the focus
+  Theme theme = Theme::dark;  // for theme_changed
+};
+
+enum class RunEvent { ready, exit_requested, exit };
+
+// Runs once on the main thread before any command, scheme request or window event; an error text ends start-up.
+std::optional<std::string> setup_app(AppHandle& app, bool updater_configured);
+
+// The command handler: true when the command was recognised and started.
+bool invoke_command(AppHandle& app, CommandRequest request);
+
+// The asynchronous handler of the "thumb" scheme; answers through `respond`, possibly from another thread.
+void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeResponder respond);
+
+void on_window_event(AppHandle& app, const std::string& label, const WindowEvent& event);
+
+void on_run_event(AppHandle& app, RunEvent event);
+
+}  // namespace glimbra

@@ -1,0 +1,83 @@
+// The application state that the shell manages for the back end: the stores, the update state, the slot of
+// the open library and the counters that keep an update from replacing the program while files change.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "analytics/analytics_state.h"
+#include "collections/collections_store.h"
+#include "duplicates/duplicates_state.h"
+#include "duplicates/hash_cache.h"
+#include "ipc/app_handle.h"
+#include "library/library_handle.h"
+#include "metadata/metadata_store.h"
+#include "program/captures_indexed.h"
+#include "program/library_hooks.h"
+#include "program/screenshots_source.h"
+#include "stores/store_recovery.h"
+#include "thumbnails/job_queue.h"
+#include "thumbnails/thumbnail_state.h"
+#include "update/update_commands.h"
+
+namespace glimbra {
+
+struct AppState {
+  AppState(MetadataStoreHandle metadata, std::shared_ptr<CollectionsStore> collections)
+      : metadata_store(std::move(metadata)), collections_store(std::move(collections)) {}
+
+  // Releasing it writes unsaved changes and ends the "metadata-save" thread.
+  MetadataStoreHandle metadata_store;
+  std::shared_ptr<CollectionsStore> collections_store;
+  // The pending update, the installing flag and whether updates are configured.
+  std::shared_ptr<UpdateState> update;
+
+  // The content-hash cache and the result of the last duplicate check, each under its own mutex (never held
+  // together), shared with a running "duplicates" thread.
+  std::shared_ptr<duplicates::HashCache> hash_cache;
+  std::shared_ptr<duplicates::DuplicatesState> duplicates = std::make_shared<duplicates::DuplicatesState>();
+
+  // The thumbnail cache folder with its remembered size, and the job stack of the running workers.
+  std::shared_ptr<thumbnails::ThumbnailState> thumbnail_cache_state;
+  std::shared_ptr<thumbnails::ThumbnailQueue> thumbnail_jobs;
+  // A prune job is queued; pruning is allowed once the Screenshots source has been opened.
+  std::shared_ptr<std::atomic<bool>> prune_pending = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool> prune_allowed{false};
+
+  std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
+  std::shared_ptr<library::LibraryHandle> library_slot;
+  ScreenshotsSource screenshots_source;
+  CapturesIndexedSeen captures_indexed_seen;
+  // The user asked for the pending full rescan of the Glimbra folder; its sink takes the flag back.
+  std::atomic<bool> manual_rescan_requested{false};
+  // The rules run and statistics that the library sinks and commands call.
+  LibraryHooks library_hooks;
+  // The usage statistics: consent copy, queue and recording; its queue is read once by setup_app.
+  std::shared_ptr<analytics::AnalyticsState> analytics;
+
+  // Operations changing capture files right now; an update install refuses while it is not 0.
+  std::atomic<std::uint64_t> file_work_count{0};
+  // Held by a rules run for its whole length; guards no data.
+  std::mutex rules_run_lock;
+};
+
+// The state registered by setup_app; ends the process when it is looked up before that.
+AppState& app_state(AppHandle& app);
+
+// A new holder of the open Glimbra folder's library, or none.
+std::shared_ptr<library::LibraryHandle> managed_library(AppState& state);
+
+// The stores whose read problems the stores-recovered poller and stores_status retry, in their fixed order.
+std::vector<GuardedStore> guarded_stores(const AppState& state);
+
+// True while capture files are being changed: a file operation counted, or a rules run holding its lock.
+bool file_work_in_progress(AppState& state);
+
+// What the program saves on its way out (window closed, SIGTERM, SIGINT, restart for an update): unsaved
+// metadata, then the statistics queue.
+void save_before_exit(AppState& state);
+
+}  // namespace glimbra

@@ -1,0 +1,142 @@
+#include "program/library_commands.h"
+
+#include "index/capture_record.h"
+#include "library/watcher.h"
+#include "platform/friendly_path.h"
+#include "platform/path_text.h"
+#include "program/app_state.h"
+#include "program/library_sinks.h"
+#include "settings/settings_file.h"
+#include "thumbnails/cache_files.h"
+
+namespace glimbra {
+
+namespace {
+
+Json optional_number(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json project_to_json(const library::LibraryProject& project) {
+  Json object = Json::object();
+  object["id"] = project.id;
+  object["name"] = project.name;
+  object["path"] = project.path;
+  object["captureCount"] = project.capture_count;
+  object["createdAt"] = project.created_at;
+  object["modifiedAt"] = project.modified_at;
+  return object;
+}
+
+Json snapshot_result(const library::LibrarySnapshot& snapshot) {
+  Json result = Json::object();
+  index::serialize_captures(result, snapshot.captures);
+  Json projects = Json::array();
+  for (const library::LibraryProject& project : snapshot.projects) projects.push_back(project_to_json(project));
+  result["projects"] = std::move(projects);
+  result["folderBytes"] = snapshot.folder_bytes;
+  result["identity"] = library::identity_form_text(snapshot.identity);
+  return result;
+}
+
+bool same_folder(const library::LibraryHandle& handle, const std::string& folder) {
+  return library::path_match_key(handle.library().root()) == library::path_match_key(folder);
+}
+
+}  // namespace
+
+std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, const std::string& folder) {
+  auto sink = std::make_shared<ManagedSinkState>(app);
+  return library::LibraryHandle::start(folder, false,
+                                       [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); });
+}
+
+CommandResult library_open(AppHandle& app, AppState& state) {
+  const auto settings_path = settings_file_path();
+  if (!settings_path) return CommandResult::failure(kUnknownPathText);
+  SettingsRead read = load_settings(*settings_path);
+  if (!read.settings) return CommandResult::failure(read.problem_text);
+  if (!read.settings->glimbra_folder) return CommandResult::failure(kNoGlimbraFolderText);
+  const std::string folder = *read.settings->glimbra_folder;
+
+  std::shared_ptr<library::LibraryHandle> previous;
+  {
+    std::lock_guard lock(state.library_mutex);
+    if (state.library_slot && same_folder(*state.library_slot, folder)) return CommandResult::success(nullptr);
+    previous = std::move(state.library_slot);
+  }
+  if (previous) previous->stop();
+  forget_captures_indexed(state.captures_indexed_seen, CaptureSource::library);
+
+  auto started = start_managed_library(app, folder);
+  {
+    std::lock_guard lock(state.library_mutex);
+    previous = std::exchange(state.library_slot, std::move(started));
+  }
+  // Two opens that overlap both start a library; the one installed last stays.
+  if (previous) previous->stop();
+  return CommandResult::success(nullptr);
+}
+
+CommandResult library_close(AppState& state) {
+  std::shared_ptr<library::LibraryHandle> open;
+  {
+    std::lock_guard lock(state.library_mutex);
+    open = std::move(state.library_slot);
+  }
+  if (open) open->stop();
+  return CommandResult::success(nullptr);
+}
+
+CommandResult library_rescan(AppState& state) {
+  auto open = managed_library(state);
+  if (!open) return CommandResult::failure(kLibraryNotOpenText);
+  library::request_rescan(open->library(), true);
+  state.manual_rescan_requested.exchange(true);
+  return CommandResult::success(nullptr);
+}
+
+CommandResult library_snapshot(AppState& state) {
+  auto open = managed_library(state);
+  if (!open) return CommandResult::failure(kLibraryNotOpenText);
+  library::Library& library = open->library();
+  const uint64_t revision = library::library_revision(library);
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(library);
+
+  Json reply = Json::object();
+  reply["revision"] = revision;
+  reply["result"] = snapshot ? snapshot_result(*snapshot) : Json(nullptr);
+  reply["freeBytes"] = optional_number(platform::volume_free_bytes(library.root()));
+  reply["rootPath"] = platform::path_to_string_lossy(library.root());
+  reply["rootFriendlyPath"] = platform::friendly_path_text(library.root());
+  return CommandResult::success(std::move(reply));
+}
+
+CommandResult library_status(AppState& state) {
+  auto open = managed_library(state);
+  const uint64_t cache_bytes =
+      state.thumbnail_cache_state ? thumbnails::thumbnail_cache_size(*state.thumbnail_cache_state) : 0;
+
+  Json reply = Json::object();
+  if (!open) {
+    reply["isOpen"] = false;
+    reply["isScanning"] = false;
+    for (const char* key : {"lastScannedAt", "captureCount", "projectCount", "folderBytes", "freeBytes"}) {
+      reply[key] = nullptr;
+    }
+    reply["thumbnailCacheBytes"] = cache_bytes;
+    return CommandResult::success(std::move(reply));
+  }
+  library::Library& library = open->library();
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(library);
+  const auto last_scanned_at = library::library_last_scanned_at(library);
+  reply["isOpen"] = true;
+  reply["isScanning"] = library::library_is_scanning(library);
+  reply["lastScannedAt"] = last_scanned_at ? Json(*last_scanned_at) : Json(nullptr);
+  reply["captureCount"] = snapshot ? Json(snapshot->captures.size()) : Json(nullptr);
+  reply["projectCount"] = snapshot ? Json(snapshot->projects.size()) : Json(nullptr);
+  reply["folderBytes"] = snapshot ? Json(snapshot->folder_bytes) : Json(nullptr);
+  reply["freeBytes"] = optional_number(platform::volume_free_bytes(library.root()));
+  reply["thumbnailCacheBytes"] = cache_bytes;
+  return CommandResult::success(std::move(reply));
+}
+
+}  // namespace glimbra

@@ -1,0 +1,130 @@
+#include "program/library_sinks.h"
+
+#include "library/watcher.h"
+#include "program/app_state.h"
+#include "program/library_prune.h"
+
+namespace glimbra {
+
+namespace {
+
+using library::LibraryEvent;
+
+void statistics_after_scan(ManagedSinkState& sink, AppState& state, const library::LibrarySnapshot& snapshot) {
+  const LibraryHooks& hooks = state.library_hooks;
+  if (!hooks.statistics_available) return;
+  std::chrono::steady_clock::time_point started;
+  const char* trigger = "change";
+  {
+    std::lock_guard lock(sink.mutex);
+    if (!sink.scan_started_at) return;
+    started = *sink.scan_started_at;
+    sink.scan_started_at.reset();
+    if (sink.scans_reported == 0) {
+      trigger = "initial";
+    } else if (state.manual_rescan_requested.exchange(false)) {
+      trigger = "manual";
+    }
+    ++sink.scans_reported;
+    sink.unavailable_reported = false;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  const double seconds = elapsed.count() < 0 ? 0.0 : std::chrono::duration<double>(elapsed).count();
+  record_statistics(hooks.record_statistics,
+                    statistics_event("library_scan", {{"trigger", trigger},
+                                                      {"duration", scan_duration_bucket(seconds)},
+                                                      {"captures", capture_count_bucket(snapshot.captures.size())}}));
+  track_captures_indexed(state.captures_indexed_seen, hooks, CaptureSource::library, snapshot);
+  // The look at the recorded milestones takes the statistics lock and gives it back before recording, which
+  // takes it again.
+  if (hooks.milestone_recorded && hooks.milestone_recorded(Milestone::FirstIndexCompleted)) return;
+  if (hooks.record_milestone) hooks.record_milestone(Milestone::FirstIndexCompleted);
+}
+
+// The source turns to needs reconnect when the report comes from the library it still holds.
+void screenshots_folder_lost(const ScreenshotsSinkState& sink, AppState& state, platform::FolderStatus status) {
+  std::lock_guard lock(state.screenshots_source.mutex);
+  auto* connected = std::get_if<ScreenshotsConnected>(&state.screenshots_source.state);
+  if (connected == nullptr) return;
+  if (library::path_match_key(connected->handle->library().root()) != library::path_match_key(sink.folder)) return;
+  connected->handle->stop();
+  state.screenshots_source.state = ScreenshotsNeedsReconnect{sink.folder, status};
+}
+
+}  // namespace
+
+void emit_bool_event(AppHandle& app, const std::string& name, bool value) { app.emit(name, Json(value)); }
+
+const char* scan_duration_bucket(double seconds) {
+  if (seconds < 1) return "lt1s";
+  if (seconds < 5) return "s1_5";
+  if (seconds < 30) return "s5_30";
+  return "s30_plus";
+}
+
+const char* capture_count_bucket(uint64_t captures) {
+  if (captures == 0) return "0";
+  if (captures <= 50) return "1-50";
+  if (captures <= 500) return "51-500";
+  if (captures <= 5000) return "501-5000";
+  return "5001+";
+}
+
+void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
+  AppState& state = app_state(sink.app);
+  switch (event.kind) {
+    case LibraryEvent::Kind::scanning:
+      emit_bool_event(sink.app, "library-scanning", event.scanning);
+      if (event.scanning) {
+        std::lock_guard lock(sink.mutex);
+        sink.scan_started_at = std::chrono::steady_clock::now();
+      } else {
+        run_hook(state.library_hooks.start_rules_run);
+      }
+      return;
+    case LibraryEvent::Kind::scanned:
+      if (event.snapshot) statistics_after_scan(sink, state, *event.snapshot);
+      return;
+    case LibraryEvent::Kind::changed:
+      schedule_library_prune(sink.app);
+      sink.app.emit("library-changed", Json(event.revision));
+      return;
+    case LibraryEvent::Kind::unavailable: {
+      bool first = false;
+      {
+        std::lock_guard lock(sink.mutex);
+        first = !sink.unavailable_reported;
+        sink.unavailable_reported = true;
+      }
+      if (first) record_statistics(state.library_hooks.record_statistics, error_shown_event("library", "folder_unavailable"));
+      sink.app.emit("library-unavailable", nullptr);
+      return;
+    }
+  }
+}
+
+void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& event) {
+  AppState& state = app_state(sink.app);
+  switch (event.kind) {
+    case LibraryEvent::Kind::scanning:
+      emit_bool_event(sink.app, "screenshots-scanning", event.scanning);
+      if (!event.scanning) run_hook(state.library_hooks.start_rules_run);
+      return;
+    case LibraryEvent::Kind::scanned:
+      if (event.snapshot) {
+        track_captures_indexed(state.captures_indexed_seen, state.library_hooks, CaptureSource::screenshots,
+                               *event.snapshot);
+      }
+      return;
+    case LibraryEvent::Kind::changed:
+      schedule_library_prune(sink.app);
+      sink.app.emit("screenshots-changed", nullptr);
+      return;
+    case LibraryEvent::Kind::unavailable:
+      screenshots_folder_lost(sink, state, event.status);
+      sink.app.emit("screenshots-changed", nullptr);
+      return;
+  }
+}
+
+}  // namespace glimbra

@@ -1,0 +1,42 @@
+// The event sinks of the two libraries: scan reports become page events, a rules run, a thumbnail prune,
+// usage statistics and, for Screenshots, the switch to needs reconnect.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ipc/app_handle.h"
+#include "library/library.h"
+
+namespace glimbra {
+
+// Sends the event with the payload true or false.
+void emit_bool_event(AppHandle& app, const std::string& name, bool value);
+
+// The Glimbra folder's sink; one per opened library, so its first report of a scan is "initial".
+struct ManagedSinkState {
+  explicit ManagedSinkState(AppHandle& application) : app(application) {}
+
+  AppHandle& app;
+  std::mutex mutex;
+  std::optional<std::chrono::steady_clock::time_point> scan_started_at;
+  uint32_t scans_reported = 0;
+  bool unavailable_reported = false;
+};
+
+void on_library_event(ManagedSinkState& sink, const library::LibraryEvent& event);
+
+struct ScreenshotsSinkState {
+  AppHandle& app;
+  std::string folder;  // the folder the library was opened on, as given
+};
+
+void on_screenshots_event(const ScreenshotsSinkState& sink, const library::LibraryEvent& event);
+
+// The statistics buckets of library_scan.
+const char* scan_duration_bucket(double seconds);
+const char* capture_count_bucket(uint64_t captures);
+
+}  // namespace glimbra

@@ -1,0 +1,199 @@
+#include "program/program_commands.h"
+
+#include <thread>
+
+#include "analytics/feature_events.h"
+#include "collections/collection_commands.h"
+#include "collections/memberships.h"
+#include "duplicates/duplicates_commands.h"
+#include "ipc/args.h"
+#include "ipc/dispatch.h"
+#include "metadata/metadata_commands.h"
+#include "program/app_state.h"
+#include "program/library_commands.h"
+#include "program/screenshots_commands.h"
+#include "settings/folder_prober.h"
+#include "settings/launch_commands.h"
+#include "settings/settings_commands.h"
+#include "stores/store_recovery.h"
+#include "thumbnails/cache_files.h"
+
+namespace glimbra {
+
+namespace {
+
+using enum ArgKind;
+
+// Usage statistics are not part of this build: their hooks stay empty and their events are dropped.
+const StatisticsRecorder kNoStatistics;
+
+SettingsCommandHooks settings_hooks() { return SettingsCommandHooks{probe_with_library, {}, {}}; }
+
+LaunchHooks launch_hooks() {
+  return LaunchHooks{probe_with_library, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+                     {}};
+}
+
+// The arguments of a body without a record, read again after the dispatch has checked them.
+std::string checked_text(const Json& args, std::string_view key) { return args.at(key).get<std::string>(); }
+
+std::optional<std::string> checked_optional_text(const Json& args, std::string_view key) {
+  auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<bool> checked_optional_boolean(const Json& args, std::string_view key) {
+  auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  return found->get<bool>();
+}
+
+MetadataStore& metadata(AppHandle& app) { return *app_state(app).metadata_store.store; }
+CollectionsStore& collections(AppHandle& app) { return *app_state(app).collections_store; }
+UpdateState& updates(AppHandle& app) { return *app_state(app).update; }
+
+duplicates::DuplicatesServices duplicates_services(AppHandle& app) {
+  AppState& state = app_state(app);
+  return duplicates::DuplicatesServices{
+      state.hash_cache, state.duplicates,
+      [&app](const std::string& name, const Json& payload) { app.emit(name, payload); },
+      state.library_hooks.record_statistics, {}};
+}
+
+// The Glimbra folder's library, then the Screenshots one when that source is connected; null first when none is open.
+duplicates::LibraryList libraries_to_compare(AppState& state) {
+  duplicates::LibraryList libraries;
+  auto glimbra = managed_library(state);
+  libraries.push_back(glimbra ? glimbra->shared_library() : nullptr);
+  if (auto screenshots = screenshots_library(state)) libraries.push_back(screenshots->shared_library());
+  return libraries;
+}
+
+ScreenshotsCommandContext screenshots(AppHandle& app) { return ScreenshotsCommandContext{app, app_state(app), {}}; }
+
+CommandTable build_program_commands() {
+  return {
+      // Settings and stores.
+      {"stores_status", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return stores_status(guarded_stores(app_state(app))); }},
+      {"set_appearance", {{"appearance", text}}, Runs::task,
+       [](AppHandle&, const Json& args) -> std::optional<CommandResult> {
+         auto appearance = appearance_from_name(checked_text(args, "appearance"));
+         if (!appearance) {
+           return CommandResult::failure(
+               "invalid args `appearance` for command `set_appearance`: unknown variant `" +
+               checked_text(args, "appearance") + "`, expected one of `dark`, `light`, `system`");
+         }
+         return set_appearance(settings_hooks(), *appearance);
+       }},
+      {"choose_glimbra_folder", {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
+       Runs::pool,
+       [](AppHandle&, const Json& args) {
+         return choose_glimbra_folder(settings_hooks(), checked_text(args, "path"),
+                                      checked_optional_boolean(args, "fromSetup").value_or(false),
+                                      checked_optional_text(args, "screenshots"));
+       }},
+      {"folder_status", {{"path", text}}, Runs::pool,
+       [](AppHandle&, const Json& args) { return folder_status(settings_hooks(), checked_text(args, "path")); }},
+      {"friendly_path", {{"path", text}}, Runs::task,
+       [](AppHandle&, const Json& args) { return friendly_path(checked_text(args, "path")); }},
+      {"downloads_folder", {}, Runs::pool, [](AppHandle&, const Json&) { return downloads_folder(); }},
+      {"detect_glimbra_folder", {}, Runs::pool,
+       [](AppHandle&, const Json&) { return detect_glimbra_folder(settings_hooks()); }},
+
+      // The Glimbra folder's library.
+      {"library_open", {}, Runs::pool, [](AppHandle& app, const Json&) { return library_open(app, app_state(app)); }},
+      {"library_snapshot", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return library_snapshot(app_state(app)); }},
+      {"library_rescan", {}, Runs::task, [](AppHandle& app, const Json&) { return library_rescan(app_state(app)); }},
+      {"library_close", {}, Runs::task, [](AppHandle& app, const Json&) { return library_close(app_state(app)); }},
+      {"library_status", {}, Runs::pool, [](AppHandle& app, const Json&) { return library_status(app_state(app)); }},
+
+      // The Screenshots source. Every command that may probe a folder or look up the Pictures folder runs on
+      // the blocking pool, so a hung mount holds no worker.
+      {"screenshots_state", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_state(screenshots(app)); }},
+      {"screenshots_open", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_open(screenshots(app)); }},
+      {"screenshots_check", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return screenshots_check(screenshots(app), checked_text(args, "path"),
+                                  checked_optional_text(args, "pendingGlimbra"));
+       }},
+      {"screenshots_connect", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return screenshots_connect(screenshots(app), checked_text(args, "path"),
+                                    checked_optional_text(args, "pendingGlimbra"));
+       }},
+      {"screenshots_retry", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_retry(screenshots(app)); }},
+      {"screenshots_disconnect", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_disconnect(screenshots(app)); }},
+      {"screenshots_sync", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return screenshots_sync(screenshots(app)); }},
+      {"screenshots_refresh", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return screenshots_refresh(screenshots(app)); }},
+      {"screenshots_reveal", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return screenshots_reveal(screenshots(app)); }},
+      {"setup_screenshots", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return setup_screenshots(screenshots(app)); }},
+
+      // Launch state, onboarding and updates.
+      {"launch_state", {}, Runs::pool, [](AppHandle&, const Json&) { return launch_state(launch_hooks()); }},
+      {"complete_product_onboarding", {}, Runs::pool,
+       [](AppHandle&, const Json&) { return complete_product_onboarding(launch_hooks()); }},
+      {"reset_onboarding", {}, Runs::pool, [](AppHandle&, const Json&) { return reset_onboarding(); }},
+      {"update_check", {}, Runs::task, [](AppHandle& app, const Json&) { return update_check(updates(app)); }},
+      {"update_status", {}, Runs::task, [](AppHandle& app, const Json&) { return update_status(updates(app)); }},
+      {"update_install", {}, Runs::task, [](AppHandle& app, const Json&) { return update_install(updates(app)); }},
+
+      // Capture metadata and collections.
+      {"metadata_all", {}, Runs::task, [](AppHandle& app, const Json&) { return metadata_all(metadata(app)); }},
+      {"metadata_set", {{"id", text}, {"metadata", record}, {"via", optional_text}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return metadata_set(metadata(app), kNoStatistics, args); }},
+      {"metadata_set_many", {{"entries", record}, {"via", optional_text}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return metadata_set_many(metadata(app), kNoStatistics, args); }},
+      {"collections_all", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return collections_all(collections(app)); }},
+      {"collection_create", {{"name", text}, {"icon", text}, {"color", text}, {"withCaptures", optional_boolean}},
+       Runs::task,
+       [](AppHandle& app, const Json& args) { return collection_create(collections(app), kNoStatistics, args); }},
+      {"collection_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return collection_update(collections(app), kNoStatistics, args); }},
+      {"collection_delete", {{"id", text}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return collection_delete(collections(app), kNoStatistics, args); }},
+      {"collection_add", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return collection_add(collections(app), kNoStatistics, args); }},
+      {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return collection_remove(collections(app), kNoStatistics, args); }},
+
+      // Duplicates.
+      {"duplicates_check", {{"force", boolean}}, Runs::task,
+       [](AppHandle& app, const Json& args) {
+         return duplicates::duplicates_check(duplicates_services(app), libraries_to_compare(app_state(app)),
+                                             args.at("force").get<bool>());
+       }},
+      {"duplicates_state", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return duplicates::duplicates_state(*app_state(app).duplicates); }},
+
+      // Thumbnails.
+      {"thumbnails_clear", {}, Runs::pool,
+       [](AppHandle& app, const Json&) {
+         return CommandResult::success(thumbnails::clear_thumbnail_cache(*app_state(app).thumbnail_cache_state));
+       }},
+  };
+}
+
+}  // namespace
+
+const CommandTable& program_commands() {
+  static const CommandTable table = build_program_commands();
+  return table;
+}
+
+bool dispatch_command(AppHandle& app, CommandRequest request) {
+  return dispatch_from(program_commands(), app, std::move(request));
+}
+
+}  // namespace glimbra

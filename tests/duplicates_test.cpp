@@ -1,0 +1,704 @@
+// The duplicate check over real folders scanned by real libraries: its counters, the order of groups and
+// members, reruns while a check runs, the hash cache file (reader, writer, merge after an unreadable start,
+// size limit) and what the commands emit and record.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "duplicates/check.h"
+#include "duplicates/duplicates_commands.h"
+#include "duplicates/hash_cache.h"
+#include "platform/file_calls.h"
+#include "stores/store_file.h"
+#include "support/temp_folder.h"
+
+namespace glimbra::duplicates {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::write_file;
+
+constexpr const char* kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";  // "abc"
+
+// Writes a capture file whose modification (and so capture) time is `seconds` after 2020-01-01.
+void put(const fs::path& path, const std::string& bytes, int64_t seconds = 0) {
+  fs::create_directories(path.parent_path());
+  write_file(path, bytes);
+  const auto when = std::chrono::sys_seconds{std::chrono::seconds{1577836800 + seconds}};
+  fs::last_write_time(path, fs::file_time_type::clock::from_sys(when));
+}
+
+// A library over a folder with its scan thread but no watcher: it scans once at start and then only when asked.
+// Files named "offline-..." stand for a cloud provider's placeholders.
+class ScannedLibrary {
+ public:
+  explicit ScannedLibrary(const fs::path& root, bool scan = true) {
+    library::LibraryOptions options;
+    options.is_online_only = [](const platform::DirectoryEntry& entry) { return entry.name.starts_with("offline-"); };
+    options.probe = [](const std::string&, index::CaptureFormat) { return index::ProbeResult{}; };
+    library = std::make_shared<library::Library>(root.string(), false, nullptr, options);
+    if (!scan) return;
+    thread_ = std::thread([shared = library] { library::run_library_scanner(shared); });
+    EXPECT_TRUE(library::wait_for_scans(*library, 1, 20s));
+  }
+  ~ScannedLibrary() {
+    library::stop_library(*library);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void rescan() {
+    const uint64_t done = library::library_scans_completed(*library);
+    library::request_rescan(*library, false);
+    EXPECT_TRUE(library::wait_for_scans(*library, done + 1, 20s));
+  }
+
+  std::string id_of(const std::string& filename) const {
+    for (const auto& capture : library::current_index_snapshot(*library)->captures) {
+      if (capture.filename == filename) return capture.id;
+    }
+    ADD_FAILURE() << "no capture " << filename;
+    return {};
+  }
+
+  std::shared_ptr<library::Library> library;
+
+ private:
+  std::thread thread_;
+};
+
+// Counts the bytes read from capture files (files under `folder`) through the file calls, and can hold the
+// first such read until the test lets it go.
+class CaptureReads {
+ public:
+  explicit CaptureReads(const fs::path& folder, bool hold_first = false)
+      : prefix_(folder.string() + "/"), holding_(hold_first), scoped_(calls()) {}
+
+  uint64_t bytes() const { return bytes_.load(); }
+  void wait_until_held() {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(changed_.wait_for(lock, 20s, [&] { return held_; }));
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  platform::FileCalls calls() {
+    platform::FileCalls calls = platform::system_file_calls();
+    calls.open = [this](const char* path, int flags, mode_t mode) {
+      const int fd = platform::system_file_calls().open(path, flags, mode);
+      std::lock_guard lock(mutex_);
+      if (fd >= 0 && std::string_view(path).starts_with(prefix_)) capture_fds_.insert(fd);
+      return fd;
+    };
+    calls.close = [this](int fd) {
+      {
+        std::lock_guard lock(mutex_);
+        capture_fds_.erase(fd);
+      }
+      return platform::system_file_calls().close(fd);
+    };
+    calls.read = [this](int fd, void* buffer, size_t size) -> ssize_t {
+      {
+        std::unique_lock lock(mutex_);
+        if (!capture_fds_.contains(fd)) return platform::system_file_calls().read(fd, buffer, size);
+        if (holding_) {
+          holding_ = false;
+          held_ = true;
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return released_; });
+        }
+      }
+      const ssize_t got = platform::system_file_calls().read(fd, buffer, size);
+      if (got > 0) bytes_ += static_cast<uint64_t>(got);
+      return got;
+    };
+    return calls;
+  }
+
+  const std::string prefix_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<int> capture_fds_;
+  bool holding_, held_ = false, released_ = false;
+  std::atomic<uint64_t> bytes_{0};
+  platform::ScopedFileCalls scoped_;
+};
+
+class DuplicateCheck : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    glimbra_ = root / "Glimbra";
+    shots_ = root / "Shots";
+    fs::create_directories(glimbra_);
+    fs::create_directories(shots_);
+    cache_ = load_hash_cache(cache_path());
+  }
+
+  fs::path cache_path() const { return root / "data" / "hash-cache.json"; }
+
+  // Runs one check to its end on this thread, as the "duplicates" thread would.
+  DuplicatesSnapshot check(const LibraryList& libraries, CheckOptions options = {}) {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->running = state_->is_checking = true;
+    }
+    run_duplicates_check(DuplicatesJob{libraries, cache_, state_, nullptr, std::move(options)});
+    return duplicate_groups_snapshot(*state_);
+  }
+
+  fs::path glimbra_, shots_;
+  std::shared_ptr<HashCache> cache_;
+  std::shared_ptr<DuplicatesState> state_ = std::make_shared<DuplicatesState>();
+};
+
+// Ids of a group's members, for comparing with the expected order.
+std::vector<std::string> member_ids(const HashGroup& group) {
+  std::vector<std::string> ids;
+  for (const auto& member : group.members) ids.push_back(member.id);
+  return ids;
+}
+
+TEST_F(DuplicateCheck, CountersOfSmallFolders) {
+  struct File {
+    bool screenshots;
+    std::string name;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    DuplicatesStats stats;  // millis not compared
+    std::vector<size_t> group_sizes;
+  };
+  const std::vector<Case> cases = {
+      {"same size, other bytes", {{false, "a.png", "abc"}, {false, "b.png", "abd"}}, {2, 2, 2, 0, 0, 0, 0}, {}},
+      {"two empty files", {{false, "a.png", ""}, {false, "b.png", ""}}, {2, 0, 0, 0, 0, 0, 0}, {}},
+      {"an online-only twin leaves the other alone in its size",
+       {{false, "offline-a.png", "abc"}, {false, "b.png", "abc"}},
+       {2, 0, 0, 0, 1, 0, 0},
+       {}},
+      {"a unique size costs nothing", {{false, "a.png", "abc"}, {false, "b.png", "abcd"}}, {2, 0, 0, 0, 0, 0, 0}, {}},
+      {"three copies and an empty file",
+       {{false, "a.png", "abc"}, {false, "P/b.png", "abc"}, {false, "c.jpg", "abc"}, {false, "d.png", ""}},
+       {4, 3, 3, 0, 0, 0, 0},
+       {3}},
+      {"a Glimbra capture and its Screenshots twin", {{false, "a.png", "abc"}, {true, "s.png", "abc"}},
+       {2, 2, 2, 0, 0, 0, 0}, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(glimbra_);
+    fs::remove_all(shots_);
+    fs::create_directories(glimbra_);
+    fs::create_directories(shots_);
+    // Path-form ids come back with the same names, sizes and times: each case starts without cached hashes.
+    cache_->entries.clear();
+    for (const File& file : c.files) put((file.screenshots ? shots_ : glimbra_) / file.name, file.bytes);
+    ScannedLibrary glimbra(glimbra_), shots(shots_);
+    DuplicatesSnapshot result = check({glimbra.library, shots.library});
+    result.stats.millis = 0;
+    EXPECT_EQ(result.stats, c.stats);
+    std::vector<size_t> sizes;
+    for (const auto& group : result.groups) {
+      sizes.push_back(group.members.size());
+      EXPECT_EQ(group.hash, kAbc);
+      EXPECT_EQ(group.file_size, 3u);
+    }
+    EXPECT_EQ(sizes, c.group_sizes);
+    EXPECT_TRUE(result.has_checked);
+    EXPECT_FALSE(result.is_checking);
+  }
+}
+
+TEST_F(DuplicateCheck, GroupsByWastedSpaceThenHashAndMembersOldestFirst) {
+  // Wasted space: "abcdefghij" 1 x 10, "0123" 2 x 4, "01234567" 1 x 8 (its hash sorts after 0123's), "4567" 1 x 4.
+  put(glimbra_ / "w1.png", "abcdefghij", 50);
+  put(glimbra_ / "w2.png", "abcdefghij", 40);
+  put(glimbra_ / "old.png", "0123", 1000);
+  put(glimbra_ / "newest.png", "0123", 3000);
+  put(glimbra_ / "middle.png", "0123", 2000);
+  put(glimbra_ / "e1.png", "01234567", 5);
+  put(glimbra_ / "e2.png", "01234567", 6);
+  put(glimbra_ / "tie1.png", "4567", 7);
+  put(glimbra_ / "tie2.png", "4567", 7);
+  put(glimbra_ / "lone.png", "89ab", 8);
+  ScannedLibrary glimbra(glimbra_);
+  const DuplicatesSnapshot result = check({glimbra.library});
+
+  ASSERT_EQ(result.groups.size(), 4u);
+  EXPECT_EQ(result.groups[0].hash.substr(0, 12), "72399361da6a");
+  EXPECT_EQ(member_ids(result.groups[0]), (std::vector{glimbra.id_of("w2.png"), glimbra.id_of("w1.png")}));
+  EXPECT_EQ(result.groups[1].hash.substr(0, 12), "1be2e452b46d");
+  EXPECT_EQ(member_ids(result.groups[1]),
+            (std::vector{glimbra.id_of("old.png"), glimbra.id_of("middle.png"), glimbra.id_of("newest.png")}));
+  EXPECT_EQ(result.groups[2].hash.substr(0, 12), "924592b9b103");
+  EXPECT_EQ(result.groups[3].hash.substr(0, 12), "db2e7f1bd5ab");
+  // Equal capture times: by id bytes.
+  std::vector<std::string> tie = {glimbra.id_of("tie1.png"), glimbra.id_of("tie2.png")};
+  std::sort(tie.begin(), tie.end());
+  EXPECT_EQ(member_ids(result.groups[3]), tie);
+  EXPECT_EQ(result.groups[3].members[0].file_size, 4u);
+  EXPECT_EQ(result.groups[3].members[0].modified_at, (1577836800 + 7) * int64_t{1000});
+  EXPECT_EQ(result.stats.candidates, 10u);
+}
+
+TEST(GroupOrder, IsTotalOverWastedSpaceAndHash) {
+  auto group = [](const char* hash, size_t members, uint64_t size) {
+    return HashGroup{hash, std::vector<HashGroupMember>(members), size};
+  };
+  std::vector<HashGroup> groups = {group("b", 2, 8), group("a", 3, 4), group("c", 2, 10), group("a", 2, 1),
+                                   group("0", 2, 8)};
+  std::sort(groups.begin(), groups.end(), group_comes_first);
+  std::vector<std::pair<std::string, uint64_t>> order;
+  for (const auto& g : groups) order.emplace_back(g.hash, g.file_size);
+  EXPECT_EQ(order, (std::vector<std::pair<std::string, uint64_t>>{{"c", 10}, {"0", 8}, {"a", 4}, {"b", 8}, {"a", 1}}));
+}
+
+TEST_F(DuplicateCheck, FilesThatChangedOrWereSwappedAfterTheScanAreUnreadable) {
+  put(root / "twin.png", "abc");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"rewritten with a new time", [](const fs::path& p) { put(p, "abd", 99); }},
+      {"grown", [](const fs::path& p) { put(p, "abcd"); }},
+      {"a FIFO in its place (the check must not block on it)",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       }},
+      {"a link to an identical file", [this](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink(root / "twin.png", p);
+       }},
+      {"removed", [](const fs::path& p) { fs::remove(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(glimbra_);
+    put(glimbra_ / "a.png", "abc");
+    put(glimbra_ / "b.png", "abc");
+    cache_->entries.clear();
+    ScannedLibrary glimbra(glimbra_);
+    c.change(glimbra_ / "b.png");
+    const DuplicatesSnapshot result = check({glimbra.library});
+    EXPECT_EQ(result.stats.candidates, 2u);
+    EXPECT_EQ(result.stats.hashed, 1u);
+    EXPECT_EQ(result.stats.unreadable, 1u);
+    EXPECT_TRUE(result.groups.empty());
+    // Until the library rescans; then the file is what its record says again (or gone).
+    glimbra.rescan();
+    EXPECT_EQ(check({glimbra.library}).stats.unreadable, 0u);
+  }
+}
+
+TEST_F(DuplicateCheck, FilesFoundOnlineOnlyWhenLookedAt) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "placeholder.png", "abc", 2);
+  put(glimbra_ / "recalled.png", "abc", 3);
+  ScannedLibrary glimbra(glimbra_);
+  // The provider turns "placeholder" online only before the check looks, and "recalled" while it is read.
+  std::atomic<int> recalled_looks{0};
+  CheckOptions options;
+  options.is_online_only = [&](const platform::FileStatus& status) {
+    const int64_t second = status.modified_at / 1000 - 1577836800;
+    if (second == 2) return true;
+    return second == 3 && ++recalled_looks == 2;
+  };
+  const DuplicatesSnapshot result = check({glimbra.library}, options);
+  EXPECT_EQ(result.stats.candidates, 3u);
+  EXPECT_EQ(result.stats.hashed, 1u);
+  EXPECT_EQ(result.stats.online_only, 1u);
+  EXPECT_EQ(result.stats.unreadable, 1u);
+}
+
+TEST_F(DuplicateCheck, ASecondCheckReadsNoCaptureByte) {
+  put(glimbra_ / "a.png", std::string(3u << 20, 'x'));
+  put(glimbra_ / "b.png", std::string(3u << 20, 'x'));
+  put(glimbra_ / "c.png", "abc");
+  put(glimbra_ / "d.png", "abd");
+  ScannedLibrary glimbra(glimbra_);
+  {
+    CaptureReads reads(glimbra_);
+    const DuplicatesSnapshot first = check({glimbra.library});
+    EXPECT_EQ(reads.bytes(), (6u << 20) + 6u);
+    EXPECT_EQ(first.stats.hashed, 4u);
+  }
+  {
+    CaptureReads reads(glimbra_);
+    const DuplicatesSnapshot again = check({glimbra.library});
+    EXPECT_EQ(reads.bytes(), 0u);
+    EXPECT_EQ(again.stats.from_cache, 4u);
+    EXPECT_EQ(again.groups.size(), 1u);
+  }
+  // After a restart the cache comes from its file.
+  cache_ = load_hash_cache(cache_path());
+  {
+    CaptureReads reads(glimbra_);
+    EXPECT_EQ(check({glimbra.library}).stats.from_cache, 4u);
+    EXPECT_EQ(reads.bytes(), 0u);
+  }
+  // An entry whose capture changed size or time is not used.
+  put(glimbra_ / "d.png", "abc", 60);
+  glimbra.rescan();
+  CaptureReads reads(glimbra_);
+  const DuplicatesSnapshot changed = check({glimbra.library});
+  EXPECT_EQ(reads.bytes(), 3u);
+  EXPECT_EQ(changed.stats.hashed, 1u);
+  EXPECT_EQ(changed.groups.size(), 2u);
+}
+
+TEST_F(DuplicateCheck, TheCacheFileFollowsTheCaptures) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "b.png", "abc", 2);
+  put(glimbra_ / "c.png", "abcd", 3);
+  {
+    ScannedLibrary glimbra(glimbra_);
+    check({glimbra.library});
+    const std::string a = glimbra.id_of("a.png"), b = glimbra.id_of("b.png");
+    const auto entry = [&](const std::string& id, int64_t second) {
+      return "\"" + id + "\":{\"hash\":\"" + kAbc + "\",\"fileSize\":3,\"modifiedAt\":" +
+             std::to_string((1577836800 + second) * 1000) + "}";
+    };
+    const std::string entries = a < b ? entry(a, 1) + "," + entry(b, 2) : entry(b, 2) + "," + entry(a, 1);
+    EXPECT_EQ(read_file(cache_path()), "{\"version\":1,\"entries\":{" + entries + "}}");
+  }
+  // Both libraries scanned, no captures left: every entry goes, and the file says so.
+  fs::remove_all(glimbra_);
+  fs::create_directories(glimbra_);
+  ScannedLibrary empty(glimbra_), shots(shots_);
+  check({empty.library, shots.library});
+  EXPECT_EQ(read_file(cache_path()), R"({"version":1,"entries":{}})");
+}
+
+TEST_F(DuplicateCheck, AGlimbraLibraryWithoutAScanStoresNothing) {
+  put(glimbra_ / "a.png", "abc");
+  put(glimbra_ / "b.png", "abc");
+  put(shots_ / "s.png", "abc");
+  ScannedLibrary unscanned(glimbra_, false), shots(shots_);
+  const DuplicatesSnapshot result = check({unscanned.library, shots.library});
+  EXPECT_FALSE(result.has_checked);
+  EXPECT_FALSE(result.is_checking);
+  EXPECT_FALSE(state_->result_key);
+  EXPECT_FALSE(fs::exists(cache_path()));
+
+  // A Screenshots library without a scan: the Glimbra folder's captures alone.
+  ScannedLibrary glimbra(glimbra_), shots_unscanned(shots_, false);
+  EXPECT_EQ(check({glimbra.library, shots_unscanned.library}).groups.at(0).members.size(), 2u);
+}
+
+TEST(HashCacheFile, ReaderRefusesWholeFiles) {
+  const std::string entry = R"({"hash":"h","fileSize":3,"modifiedAt":-5})";
+  const HashCacheEntries one = {{"a", HashCacheEntry{"h", 3, -5}}};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<HashCacheEntries> entries;
+  };
+  const std::vector<Case> cases = {
+      {"plain", R"({"version":1,"entries":{"a":)" + entry + "}}", one},
+      {"white space around", " \r\n\t{\"version\":1,\"entries\":{\"a\":" + entry + "}} \n", one},
+      {"keys in another order, others skipped",
+       R"({"x":[1,{"y":null}],"entries":{"a":{"z":{},"modifiedAt":-5,"fileSize":3,"hash":"h"}},"x":2,"version":1})",
+       one},
+      {"the array forms", R"([1,{"a":["h",3,-5]}])", one},
+      {"a repeated capture id: the later counts",
+       R"({"version":1,"entries":{"a":{"hash":"old","fileSize":1,"modifiedAt":1},"a":)" + entry + "}}", one},
+      {"another version", R"({"version":2,"entries":{"a":)" + entry + "}}", HashCacheEntries{}},
+      {"the extreme values",
+       R"({"version":4294967295,"entries":{}})", HashCacheEntries{}},
+      {"largest size, smallest time",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551615,)"
+       R"("modifiedAt":-9223372036854775808}}})",
+       HashCacheEntries{{"a", HashCacheEntry{"h", UINT64_MAX, INT64_MIN}}}},
+      {"version twice", R"({"version":1,"version":1,"entries":{}})", std::nullopt},
+      {"hash twice", R"({"version":1,"entries":{"a":{"hash":"h","hash":"h","fileSize":3,"modifiedAt":-5}}})",
+       std::nullopt},
+      {"missing entries", R"({"version":1})", std::nullopt},
+      {"missing modifiedAt", R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3}}})", std::nullopt},
+      {"version as text", R"({"version":"1","entries":{}})", std::nullopt},
+      {"version a fraction", R"({"version":1.0,"entries":{}})", std::nullopt},
+      {"version an exponent", R"({"version":1e0,"entries":{}})", std::nullopt},
+      {"version too large", R"({"version":4294967296,"entries":{}})", std::nullopt},
+      {"version negative", R"({"version":-1,"entries":{}})", std::nullopt},
+      {"entries an array", R"({"version":1,"entries":[]})", std::nullopt},
+      {"hash a number", R"({"version":1,"entries":{"a":{"hash":1,"fileSize":3,"modifiedAt":-5}}})", std::nullopt},
+      {"negative size", R"({"version":1,"entries":{"a":{"hash":"h","fileSize":-1,"modifiedAt":-5},"b":)" + entry + "}}",
+       std::nullopt},
+      {"size past 64 bits",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551616,"modifiedAt":0}}})", std::nullopt},
+      {"size a fraction", R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3.5,"modifiedAt":0}}})", std::nullopt},
+      {"time past 63 bits",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3,"modifiedAt":9223372036854775808}}})", std::nullopt},
+      {"trailing text", R"({"version":1,"entries":{}}x)", std::nullopt},
+      {"a second document", R"({"version":1,"entries":{}}{})", std::nullopt},
+      {"top level a number", "1", std::nullopt},
+      {"top array of three", R"([1,{},3])", std::nullopt},
+      {"entry array of two", R"([1,{"a":["h",3]}])", std::nullopt},
+      {"entry a string", R"({"version":1,"entries":{"a":"h"}})", std::nullopt},
+      {"a byte-order mark", "\xEF\xBB\xBF{\"version\":1,\"entries\":{}}", std::nullopt},
+      {"malformed UTF-8 in an id", "{\"version\":1,\"entries\":{\"\xFF\":" + entry + "}}", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_hash_cache(c.text), c.entries) << c.what;
+  }
+}
+
+TEST(HashCacheFile, WriterIsCompactAndReadsBack) {
+  const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN}},
+                                    {"a", HashCacheEntry{"h1", UINT64_MAX, 7}}};
+  const std::string text = hash_cache_text(entries);
+  EXPECT_EQ(text,
+            R"({"version":1,"entries":{"a":{"hash":"h1","fileSize":18446744073709551615,"modifiedAt":7},)"
+            R"("b\"\n":{"hash":"h2","fileSize":0,"modifiedAt":-9223372036854775808}}})");
+  EXPECT_EQ(parse_hash_cache(text), entries);
+}
+
+TEST_F(DuplicateCheck, FilesOfOtherVersionsOrWithExtraKeysAreReplacedWhole) {
+  put(glimbra_ / "a.png", "abc");
+  put(glimbra_ / "b.png", "abc");
+  ScannedLibrary glimbra(glimbra_);
+  for (const std::string& before :
+       {std::string(R"({"version":2,"entries":{}})"), std::string(R"({"version":1,"entries":{},"extra":[1]})"),
+        std::string("not json")}) {
+    write_file(cache_path(), before);
+    cache_ = load_hash_cache(cache_path());
+    EXPECT_FALSE(cache_->unreadable);
+    check({glimbra.library});
+    const std::string after = read_file(cache_path());
+    EXPECT_TRUE(after.starts_with(R"({"version":1,"entries":{")")) << after;
+    EXPECT_EQ(parse_hash_cache(after)->size(), 2u);
+  }
+}
+
+TEST_F(DuplicateCheck, AnUnreadableCacheIsMergedOnceItReadsAndNeverWrittenOverBefore) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "b.png", "abc", 2);
+  ScannedLibrary glimbra(glimbra_);
+  const std::string a = glimbra.id_of("a.png");
+  fs::create_directories(cache_path().parent_path());
+  // On disk: a stale hash for a (memory must win) and an entry of a capture that is not listed now.
+  const std::string on_disk = R"({"version":1,"entries":{")" + a +
+                              R"(":{"hash":"stale","fileSize":3,"modifiedAt":1},)"
+                              R"("gone":{"hash":"g","fileSize":9,"modifiedAt":9}}})";
+  write_file(cache_path(), on_disk);
+
+  const std::string cache_file = cache_path().string();
+  platform::FileCalls busy = platform::system_file_calls();
+  busy.open = [cache_file](const char* path, int flags, mode_t mode) {
+    if (cache_file == path) {
+      errno = EBUSY;
+      return -1;
+    }
+    return platform::system_file_calls().open(path, flags, mode);
+  };
+  {
+    platform::ScopedFileCalls scoped(busy);
+    cache_ = load_hash_cache(cache_path());
+    EXPECT_TRUE(cache_->unreadable);
+    EXPECT_EQ(check({glimbra.library}).groups.size(), 1u);
+    EXPECT_EQ(read_file(cache_path()), on_disk);
+    EXPECT_TRUE(cache_->changed);
+  }
+  // The file reads again: the next pass with nothing new to hash still saves, merged.
+  EXPECT_EQ(check({glimbra.library}).stats.from_cache, 2u);
+  EXPECT_FALSE(cache_->unreadable);
+  EXPECT_FALSE(cache_->changed);
+  const HashCacheEntries saved = parse_hash_cache(read_file(cache_path())).value();
+  EXPECT_EQ(saved.size(), 3u);
+  EXPECT_EQ(saved.at(a).hash, kAbc);
+  EXPECT_EQ(saved.at("gone").hash, "g");
+  // Taken into memory unpruned; the pass after drops it.
+  check({glimbra.library});
+  EXPECT_EQ(parse_hash_cache(read_file(cache_path()))->size(), 2u);
+}
+
+TEST_F(DuplicateCheck, TheCacheIsNeverWrittenLargerThanItsReaderAccepts) {
+  HashCache& cache = *cache_;
+  cache.entries["a"] = HashCacheEntry{"", 1, 1};
+  const std::size_t frame = hash_cache_text(cache.entries).size();
+  cache.entries["a"].hash.assign(kMaxStoreBytes - frame, 'h');
+  cache.changed = true;
+  ASSERT_FALSE(save_hash_cache(cache));
+  EXPECT_EQ(fs::file_size(cache_path()), kMaxStoreBytes);
+
+  cache.entries["b"] = HashCacheEntry{"", 1, 1};
+  cache.changed = true;
+  EXPECT_EQ(save_hash_cache(cache), std::make_error_code(std::errc::file_too_large));
+  EXPECT_TRUE(cache.changed);
+  // The file stayed as it was, and the store reader takes all of it.
+  const StoreRead read = read_store_file(cache_path());
+  ASSERT_TRUE(std::holds_alternative<std::string>(read));
+  EXPECT_EQ(std::get<std::string>(read).size(), kMaxStoreBytes);
+}
+
+// The commands over the same folders, with the events and statistics they hand on.
+class DuplicatesCommands : public DuplicateCheck {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(wait_duplicates_threads_ended(*state_, 20s));
+    DuplicateCheck::TearDown();
+  }
+
+  DuplicatesServices services() {
+    return DuplicatesServices{
+        cache_, state_,
+        [this](const std::string& name, const Json& payload) {
+          std::lock_guard lock(mutex_);
+          events_.push_back(Json{{"event", name}, {"payload", payload}});
+        },
+        [this](const Json& event, uint32_t count) {
+          std::lock_guard lock(mutex_);
+          statistics_.push_back(Json{{"event", event}, {"count", count}});
+        },
+        {}};
+  }
+
+  CommandResult run(const LibraryList& libraries, bool force) {
+    CommandResult result = duplicates_check(services(), libraries, force);
+    EXPECT_TRUE(wait_duplicates_threads_ended(*state_, 20s));
+    return result;
+  }
+
+  size_t event_count() {
+    std::lock_guard lock(mutex_);
+    for (const Json& event : events_) EXPECT_EQ(event, (Json{{"event", "duplicates-changed"}, {"payload", nullptr}}));
+    return events_.size();
+  }
+  std::vector<Json> statistics() {
+    std::lock_guard lock(mutex_);
+    return statistics_;
+  }
+
+  static Json checked(const char* trigger, const char* found) {
+    return Json{{"event", {{"name", "duplicates_checked"}, {"props", {{"trigger", trigger}, {"found", found}}}}},
+                {"count", 1}};
+  }
+
+  std::mutex mutex_;
+  std::vector<Json> events_, statistics_;
+};
+
+TEST_F(DuplicatesCommands, NoLibraryOpen) {
+  EXPECT_EQ(duplicates_check(services(), {nullptr}, true).error, "The library is not open.");
+  EXPECT_EQ(event_count(), 0u);
+  EXPECT_EQ(state_->threads, 0u);
+  const Json reply = duplicates_state(*state_).value;
+  EXPECT_EQ(reply, Json::parse(R"({"groups":[],"isChecking":false,"hasChecked":false,"stats":{"captures":0,
+      "candidates":0,"hashed":0,"fromCache":0,"onlineOnly":0,"unreadable":0,"millis":0}})"));
+}
+
+TEST_F(DuplicatesCommands, ACurrentResultStartsNothingUnlessForced) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "b.png", "abc", 2);
+  ScannedLibrary glimbra(glimbra_);
+  EXPECT_TRUE(run({glimbra.library}, false).ok);
+  EXPECT_EQ(event_count(), 2u);
+  EXPECT_EQ(statistics(), std::vector<Json>{checked("auto", "1-5")});
+  const Json reply = duplicates_state(*state_).value;
+  EXPECT_EQ(reply["groups"][0]["members"][0],
+            (Json{{"id", glimbra.id_of("a.png")}, {"fileSize", 3}, {"modifiedAt", (1577836800 + 1) * int64_t{1000}}}));
+  EXPECT_EQ(reply["groups"][0]["hash"], kAbc);
+  EXPECT_EQ(reply["stats"]["hashed"], 2);
+
+  EXPECT_TRUE(run({glimbra.library}, false).ok);
+  EXPECT_EQ(event_count(), 2u);
+
+  CaptureReads reads(glimbra_);
+  EXPECT_TRUE(run({glimbra.library}, true).ok);
+  EXPECT_EQ(event_count(), 4u);
+  EXPECT_EQ(reads.bytes(), 0u);
+  EXPECT_EQ(statistics(), (std::vector<Json>{checked("auto", "1-5"), checked("manual", "1-5")}));
+
+  // A library that joins the list changes the key.
+  ScannedLibrary shots(shots_);
+  EXPECT_TRUE(run({glimbra.library, shots.library}, false).ok);
+  EXPECT_EQ(event_count(), 6u);
+}
+
+TEST_F(DuplicatesCommands, ALibraryOpenedAgainForTheSameFolderIsCheckedAgain) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "b.png", "abc", 2);
+  {
+    ScannedLibrary first(glimbra_);
+    run({first.library}, false);
+    EXPECT_EQ(library::library_revision(*first.library), 1u);
+  }
+  fs::remove(glimbra_ / "b.png");
+  ScannedLibrary reopened(glimbra_);
+  ASSERT_EQ(library::library_revision(*reopened.library), 1u);
+  run({reopened.library}, false);
+  EXPECT_EQ(event_count(), 4u);
+  EXPECT_TRUE(duplicate_groups_snapshot(*state_).groups.empty());
+}
+
+TEST_F(DuplicatesCommands, ARequestDuringACheckRunsOneMorePassOnlyWhenTheLibrariesChanged) {
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change ? "library changed" : "library unchanged");
+    fs::remove_all(glimbra_);
+    put(glimbra_ / "a.png", "abc", 1);
+    put(glimbra_ / "b.png", "abc", 2);
+    cache_ = load_hash_cache(root / ("cache-" + std::to_string(change) + ".json"));
+    state_ = std::make_shared<DuplicatesState>();
+    events_.clear();
+    statistics_.clear();
+    ScannedLibrary glimbra(glimbra_);
+
+    CaptureReads reads(glimbra_, /*hold_first=*/true);
+    EXPECT_TRUE(duplicates_check(services(), {glimbra.library}, false).ok);
+    reads.wait_until_held();
+    EXPECT_EQ(event_count(), 1u);
+    EXPECT_TRUE(duplicate_groups_snapshot(*state_).is_checking);
+    if (change) {
+      put(glimbra_ / "c.png", "abc", 3);
+      glimbra.rescan();
+    }
+    // Forced, but it only asks the running check for another pass.
+    EXPECT_TRUE(duplicates_check(services(), {glimbra.library}, true).ok);
+    EXPECT_EQ(event_count(), 1u);
+    reads.release();
+    ASSERT_TRUE(wait_duplicates_threads_ended(*state_, 20s));
+
+    const DuplicatesSnapshot result = duplicate_groups_snapshot(*state_);
+    EXPECT_EQ(event_count(), change ? 3u : 2u);
+    EXPECT_EQ(result.groups.at(0).members.size(), change ? 3u : 2u);
+    EXPECT_FALSE(result.is_checking);
+    EXPECT_EQ(statistics(), std::vector<Json>{checked("auto", "1-5")});
+  }
+}
+
+TEST_F(DuplicatesCommands, ACheckWithoutAResultRecordsNoStatistics) {
+  ScannedLibrary unscanned(glimbra_, false);
+  EXPECT_TRUE(run({unscanned.library}, true).ok);
+  EXPECT_EQ(event_count(), 2u);
+  EXPECT_TRUE(statistics().empty());
+}
+
+TEST(DuplicatesStatistics, FoundBuckets) {
+  const std::vector<std::pair<size_t, std::string>> cases = {{0, "0"},    {1, "1-5"},  {5, "1-5"},
+                                                             {6, "6-20"}, {20, "6-20"}, {21, "21+"}};
+  for (const auto& [groups, bucket] : cases) EXPECT_EQ(found_bucket(groups), bucket) << groups;
+}
+
+}  // namespace
+}  // namespace glimbra::duplicates
