@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "analytics/event_reader.h"
@@ -17,21 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!json_nesting_within(text, 64)) return 0;
   const Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return 0;
-  const Read<Event> read = read_event(value);
-  if (!read.value) {
-    if (read.error.empty()) std::abort();
+  std::string error;
+  const std::optional<Event> read = read_event(value, error);
+  if (!read) {
+    if (error.empty()) std::abort();
     return 0;
   }
-  const Event& event = *read.value;
-  const Read<Event> again = read_event(Json::parse(compact_json_text(event_wire_json(event))));
-  if (!again.value || *again.value != event) std::abort();
+  const Event& event = *read;
+  const std::optional<Event> again = read_event(Json::parse(compact_json_text(event_wire_json(event))), error);
+  if (again != event) std::abort();
   std::string props_text;
   append_props_text(props_text, event);
   if (props_text != compact_json_text(event_props(event))) std::abort();
   check_event_props(event);
   if (const auto* snapshot = std::get_if<StateSnapshot>(&event)) {
     const Json snapshot_json = Json::parse(state_snapshot_text(*snapshot));
-    if (read_event(snapshot_json).value != event) std::abort();
+    if (read_event(snapshot_json, error) != event) std::abort();
   }
   return 0;
 }

@@ -19,7 +19,18 @@ std::vector<std::string_view> names_of() {
   return {ValueSet<E>::names.begin(), ValueSet<E>::names.end()};
 }
 
-Read<Event> read_text(const std::string& text) { return read_event(Json::parse(text)); }
+struct Reading {
+  std::optional<Event> value;
+  std::string error;
+};
+
+Reading read_json(const Json& json) {
+  Reading reading;
+  reading.value = read_event(json, reading.error);
+  return reading;
+}
+
+Reading read_text(const std::string& text) { return read_json(Json::parse(text)); }
 
 std::string wire_text(const Event& event) { return compact_json_text(event_wire_json(event)); }
 
@@ -100,9 +111,8 @@ TEST(AnalyticsValueSets, EventCasesKeepTheirIndex) {
                                                                        {32, "rules_applied"}};
   for (const auto& [index, name] : fixed) {
     EXPECT_EQ(kEventNames[index], name);
-    const auto found = event_name_identifier(name);
-    ASSERT_TRUE(found.value) << name;
-    EXPECT_EQ(*found.value, index);
+    std::string error;
+    EXPECT_EQ(event_name_identifier(name, error), index) << name;
   }
   EXPECT_EQ(Event(ViewChanged{}).index(), 27u);
   EXPECT_EQ(Event(RulesApplied{}).index(), 32u);
@@ -118,7 +128,7 @@ void for_each_member(Build build) {
 
 void expect_round_trip(const Event& event) {
   const Json wire = event_wire_json(event);
-  const Read<Event> back = read_event(Json::parse(wire.dump()));
+  const Reading back = read_json(Json::parse(wire.dump()));
   ASSERT_TRUE(back.value) << wire.dump() << ": " << back.error;
   EXPECT_EQ(*back.value, event) << wire.dump();
 }
@@ -264,7 +274,7 @@ class AnalyticsEventReader : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(AnalyticsEventReader, ReadsOrRefuses) {
   const ReadCase& row = GetParam();
-  const Read<Event> read = read_text(row.json);
+  const Reading read = read_text(row.json);
   if (row.event) {
     ASSERT_TRUE(read.value) << read.error;
     EXPECT_EQ(*read.value, *row.event);
@@ -290,10 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"props":{"screen":"recents"},"name":"screen_viewed"})", ScreenViewed{ScreenName::Recents}},
         ReadCase{R"({"name":"analytics_enabled"})", AnalyticsEnabled{}},
         ReadCase{R"({"name":"analytics_enabled","props":null})", AnalyticsEnabled{}},
-        ReadCase{R"({"name":"analytics_enabled","props":{}})", {}, "invalid type: an object, expected null"},
+        ReadCase{R"({"name":"analytics_enabled","props":{}})", {}, "invalid type: map, expected null"},
         ReadCase{R"({"name":"app_opened"})", {}, "missing field `props`"},
         ReadCase{R"({"name":"app_opened","props":null})", {}, "invalid type: null, expected an object"},
-        ReadCase{R"({"name":"app_opened","props":[]})", {}, "invalid type: an array, expected an object"},
+        ReadCase{R"({"name":"app_opened","props":[]})", {}, "invalid type: sequence, expected an object"},
         ReadCase{R"({"name":"app_opened","props":{"trigger":"launch","extra":1}})",
                  {},
                  "unknown field `extra`, expected `trigger`"},
@@ -312,10 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "unknown field `count`, expected `name` or `props`"},
         ReadCase{R"({})", {}, "missing field `name`"}, ReadCase{R"({"props":{}})", {}, "missing field `name`"},
-        ReadCase{R"({"name":7})", {}, "invalid type: a number, expected a string"},
-        ReadCase{R"("app_opened")", {}, "invalid type: a string, expected an object"},
+        ReadCase{R"({"name":7})", {}, "invalid type: integer `7`, expected a string"},
+        ReadCase{R"("app_opened")", {}, "invalid type: string \"app_opened\", expected an object"},
         ReadCase{R"(null)", {}, "invalid type: null, expected an object"},
-        ReadCase{R"(["app_opened",{"trigger":"launch"}])", {}, "invalid type: an array, expected an object"}));
+        ReadCase{R"(["app_opened",{"trigger":"launch"}])", {}, "invalid type: sequence, expected an object"}));
 
 INSTANTIATE_TEST_SUITE_P(
     LifecycleAndErrors, AnalyticsEventReader,
@@ -332,11 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
             "invalid type: null, expected a boolean"},
         ReadCase{R"({"name":"app_active","props":{"week_first":1,"month_first":true,"returning":"new","cohort":""}})",
                  {},
-                 "invalid type: a number, expected a boolean"},
+                 "invalid type: integer `1`, expected a boolean"},
         ReadCase{
             R"({"name":"app_active","props":{"week_first":"true","month_first":true,"returning":"new","cohort":""}})",
             {},
-            "invalid type: a string, expected a boolean"},
+            "invalid type: string \"true\", expected a boolean"},
         ReadCase{R"({"name":"app_active","props":{}})", {}, "missing field `week_first`"},
         ReadCase{R"({"name":"app_active","props":{"cohort":"older"}})", {}, "missing field `week_first`"},
         ReadCase{R"({"name":"app_opened","props":{"trigger":"Launch"}})",
@@ -348,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"name":"app_opened","props":{"trigger":"foreground"}})", AppOpened{OpenTrigger::Foreground}},
         ReadCase{R"({"name":"app_updated","props":{"from_version":""}})", AppUpdated{""}},
         ReadCase{
-            R"({"name":"app_updated","props":{"from_version":1}})", {}, "invalid type: a number, expected a string"},
+            R"({"name":"app_updated","props":{"from_version":1}})", {}, "invalid type: integer `1`, expected a string"},
         ReadCase{R"({"name":"milestone_reached","props":{"milestone":"first_meaningful_use"}})",
                  {},
                  "missing field `since_first_use`"},
@@ -393,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":0,"projects":"1-50","collections":"0","rules":"0"}})",
             {},
-            "invalid type: a number, expected a string"},
+            "invalid type: integer `0`, expected a string"},
         ReadCase{
             R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":true,"screenshots_source":false,"captures":"1-10","projects":"1-50","collections":"0","rules":"0"}})",
             {},
@@ -405,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             R"({"name":"state_snapshot","props":{"appearance":"dark","language":"system","view_mode":"grid","sort":"newest","inspector":"true","screenshots_source":false,"captures":"0","projects":"1-50","collections":"0","rules":"0"}})",
             {},
-            "invalid type: a string, expected a boolean"},
+            "invalid type: string \"true\", expected a boolean"},
         ReadCase{
             R"({"name":"state_snapshot","props":{"appearance":"dark","language":"pt_br","view_mode":"list","sort":"last_viewed","inspector":false,"screenshots_source":false,"captures":"0","projects":"1-50"}})",
             {},
@@ -417,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
             "`screenshots_source`, `captures`, `projects`, `collections`, `rules`"},
         ReadCase{R"({"name":"state_snapshot","props":["dark","system","grid","newest",true,false,"0","0","0","0"]})",
                  {},
-                 "invalid type: an array, expected an object"}));
+                 "invalid type: sequence, expected an object"}));
 
 INSTANTIATE_TEST_SUITE_P(
     PageAndLibrary, AnalyticsEventReader,
@@ -456,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                  MetadataChanged{MetadataField::Viewport}},
         ReadCase{R"({"name":"search_performed","props":{"surface":"captures","results":0}})",
                  {},
-                 "invalid type: a number, expected a string"},
+                 "invalid type: integer `0`, expected a string"},
         ReadCase{R"({"name":"search_performed","props":{"surface":"Captures","results":"0"}})",
                  {},
                  "unknown variant `Captures`, expected one of `captures`, `projects`, `collections`, `sources`"}));
@@ -468,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"name":"project_created","props":{}})", {}, "missing field `with_capture`"},
         ReadCase{R"({"name":"project_created","props":{"with_capture":1}})",
                  {},
-                 "invalid type: a number, expected a boolean"},
+                 "invalid type: integer `1`, expected a boolean"},
         ReadCase{R"({"name":"project_deleted","props":{"captures":"Kept"}})",
                  {},
                  "unknown variant `Kept`, expected one of `kept`, `recycled`, `none`"},
@@ -480,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown variant `keyboard`, expected one of `menu`, `inspector`, `drag`"},
         ReadCase{R"({"name":"collection_membership_changed","props":{"via":"menu"}})", {}, "missing field `action`"},
         ReadCase{R"({"name":"collection_deleted"})", CollectionDeleted{}},
-        ReadCase{R"({"name":"collection_deleted","props":{}})", {}, "invalid type: an object, expected null"},
+        ReadCase{R"({"name":"collection_deleted","props":{}})", {}, "invalid type: map, expected null"},
         ReadCase{R"({"name":"capture_organised","props":{"via":"keyboard","action":"renamed"}})",
                  CaptureOrganised{OrganiseAction::Renamed, Method::Keyboard}},
         ReadCase{R"({"name":"capture_organised","props":{"action":"moved","via":"menu"}})",
@@ -511,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "`recently_added`"},
         ReadCase{R"({"name":"view_changed","props":{"control":"inspector","value":true}})",
                  {},
-                 "invalid type: a boolean, expected a string"},
+                 "invalid type: boolean `true`, expected a string"},
         ReadCase{R"({"name":"view_changed","props":{"control":"time","value":null}})",
                  {},
                  "invalid type: null, expected a string"},
@@ -524,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "unknown variant `zoom`, expected one of `filter`, `time`, `shape`, `sort`, `view_mode`, "
                  "`project_sort`, `project_filter`, `cleanup_bucket`, `inspector`, `sidebar`"},
-        ReadCase{R"({"name":"view_changed","props":"sidebar"})", {}, "invalid type: a string, expected an object"},
+        ReadCase{
+            R"({"name":"view_changed","props":"sidebar"})", {}, "invalid type: string \"sidebar\", expected an object"},
         ReadCase{R"({"name":"duplicates_checked","props":{"found":"21+","trigger":"auto"}})",
                  DuplicatesChecked{DuplicatesTrigger::Auto, DuplicatesFound::Above20}},
         ReadCase{R"({"name":"duplicates_checked","props":{"trigger":"auto"}})", {}, "missing field `found`"},
@@ -536,14 +547,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existing_and_future","edit":"true"}})",
             {},
-            "invalid type: a string, expected a boolean"},
+            "invalid type: string \"true\", expected a boolean"},
         ReadCase{
             R"({"name":"rule_saved","props":{"condition":"format_is","rule_action":"favourite","scope":"existingAndFuture","edit":true}})",
             {},
             "unknown variant `existingAndFuture`, expected `existing_and_future` or `future_only`"},
         ReadCase{
             R"({"name":"rule_changed","props":{"change":"deleted"}})", {}, "unknown field `change`, expected `action`"},
-        ReadCase{R"({"name":"rules_applied","props":{}})", {}, "invalid type: an object, expected null"}));
+        ReadCase{R"({"name":"rules_applied","props":{}})", {}, "invalid type: map, expected null"}));
 
 TEST(AnalyticsEventCheck, RefusesOnlyTheThreeKindsOfBadProps) {
   const std::vector<std::pair<std::string, bool>> cohorts = {

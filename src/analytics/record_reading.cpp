@@ -4,23 +4,6 @@ namespace glimbra::analytics {
 
 namespace {
 
-std::string_view found_text(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "a number";
-  }
-}
-
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string expected_list(std::span<const std::string_view> names) {
   std::string text;
@@ -36,14 +19,6 @@ std::string expected_list(std::span<const std::string_view> names) {
 
 }  // namespace
 
-std::string wrong_type_error(const Json& found, std::string_view expected) {
-  std::string text = "invalid type: ";
-  text += found_text(found);
-  text += ", expected ";
-  text += expected;
-  return text;
-}
-
 std::string unknown_member_error(std::string_view text, std::span<const std::string_view> members) {
   return "unknown variant `" + std::string(text) + "`, expected " + expected_list(members);
 }
@@ -55,13 +30,13 @@ std::string unknown_field_error(std::string_view key, std::span<const std::strin
 std::string missing_field_error(std::string_view field) { return "missing field `" + std::string(field) + "`"; }
 
 std::optional<std::string> read_value(const Json& value, bool& out) {
-  if (!value.is_boolean()) return wrong_type_error(value, "a boolean");
+  if (!value.is_boolean()) return json_type_mismatch(value, "a boolean");
   out = value.get<bool>();
   return std::nullopt;
 }
 
 std::optional<std::string> read_value(const Json& value, std::string& out) {
-  if (!value.is_string()) return wrong_type_error(value, "a string");
+  if (!value.is_string()) return json_type_mismatch(value, "a string");
   out = value.get<std::string>();
   return std::nullopt;
 }

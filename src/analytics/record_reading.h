@@ -14,11 +14,10 @@
 
 #include "analytics/events.h"
 #include "base/json.h"
+#include "ipc/args.h"
 
 namespace glimbra::analytics {
 
-// "invalid type: a number, expected a boolean".
-std::string wrong_type_error(const Json& found, std::string_view expected);
 // "unknown variant `x`, expected one of `a`, `b`, `c`".
 std::string unknown_member_error(std::string_view text, std::span<const std::string_view> members);
 // "unknown field `x`, expected `a` or `b`".
@@ -32,7 +31,7 @@ std::optional<std::string> read_value(const Json& value, std::string& out);
 
 template <ValueSetMember E>
 std::optional<std::string> read_value(const Json& value, E& out) {
-  if (!value.is_string()) return wrong_type_error(value, "a string");
+  if (!value.is_string()) return json_type_mismatch(value, "a string");
   const auto& text = value.get_ref<const std::string&>();
   const auto member = value_from_name<E>(text);
   if (!member) return unknown_member_error(text, ValueSet<E>::names);
@@ -50,7 +49,7 @@ constexpr auto field_names() {
 // A record with named fields: a JSON object holding exactly its fields, each once, in any order.
 template <class Record>
 std::optional<std::string> read_record(const Json& value, Record& out) {
-  if (!value.is_object()) return wrong_type_error(value, "an object");
+  if (!value.is_object()) return json_type_mismatch(value, "an object");
   static constexpr auto names = field_names<Record>();
   std::array<bool, names.size()> present{};
   for (auto member = value.begin(); member != value.end(); ++member) {
@@ -77,7 +76,7 @@ std::optional<std::string> read_record(const Json& value, Record& out) {
 // variant's alternative: unknown keys first, then the tag, then the value.
 template <ValueSetMember Kind, class Variant>
 std::optional<std::string> read_tagged(const Json& value, std::string_view tag, Variant& out) {
-  if (!value.is_object()) return wrong_type_error(value, "an object");
+  if (!value.is_object()) return json_type_mismatch(value, "an object");
   const std::array<std::string_view, 2> keys = {tag, "value"};
   for (const auto& [key, item] : value.items()) {
     if (key != keys[0] && key != keys[1]) return unknown_field_error(key, keys);
