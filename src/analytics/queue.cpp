@@ -37,12 +37,6 @@ bool read_string(const Json& value, std::string& out) {
   return true;
 }
 
-bool read_optional_string(const Json& value, std::optional<std::string>& out) {
-  if (value.is_null()) return true;
-  out.emplace();
-  return read_string(value, *out);
-}
-
 bool read_i64(const Json& value, std::int64_t& out) {
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
@@ -55,10 +49,12 @@ bool read_i64(const Json& value, std::int64_t& out) {
   return true;
 }
 
-bool read_optional_i64(const Json& value, std::optional<std::int64_t>& out) {
+// Null, or a value that `read` takes.
+template <class T>
+bool read_optional(const Json& value, std::optional<T>& out, bool (*read)(const Json&, T&)) {
   if (value.is_null()) return true;
   out.emplace();
-  return read_i64(value, *out);
+  return read(value, *out);
 }
 
 bool read_u32(const Json& value, std::uint32_t& out) {
@@ -301,9 +297,9 @@ std::optional<Queue> deserialize_queue(std::string_view text) {
     if (key == "failures") return read_u32(item, queue.failures);
     if (key == "aggregate_paused_until") return read_i64(item, queue.aggregate_paused_until);
     if (key == "usage_paused_until") return read_i64(item, queue.usage_paused_until);
-    if (key == "locale") return read_optional_string(item, queue.locale);
-    if (key == "snapshot_day") return read_optional_i64(item, queue.snapshot_day);
-    if (key == "snapshot") return read_optional_string(item, queue.snapshot);
+    if (key == "locale") return read_optional(item, queue.locale, read_string);
+    if (key == "snapshot_day") return read_optional(item, queue.snapshot_day, read_i64);
+    if (key == "snapshot") return read_optional(item, queue.snapshot, read_string);
     return true;
   });
   if (!ok) return std::nullopt;
