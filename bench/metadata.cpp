@@ -1,5 +1,5 @@
-// Saving 100,000 capture records, and the latency of metadata_set while a save is under way, each against
-// writing the same bytes with one write and one fsync.
+// Saving 100,000 capture records against writing the same bytes with one write and one fsync into a fresh file,
+// and the latency of metadata_set calls that change records while a save is under way.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRecords = 100000;
+constexpr int kRounds = 7;
 
 // A prefix followed by a number.
 std::string numbered(const char* prefix, long long number) {
@@ -55,10 +56,11 @@ std::string capture_id(int i) {
   return numbered("f", 1000000000 + i) + "0123456789abcdef0123456789abcdef";
 }
 
-// The reference: the same bytes with one write and one fsync into a fresh file.
-double write_and_fsync(const fs::path& path, const std::string& bytes) {
+// The reference: the same bytes with one write and one fsync into a file that did not exist before.
+double fresh_write_and_fsync(const fs::path& path, const std::string& bytes) {
+  ::unlink(path.c_str());
   const auto start = Clock::now();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
     std::perror("reference write");
     std::exit(1);
@@ -82,10 +84,6 @@ int main() {
   for (int i = 0; i < 20; ++i) projects.emplace(numbered("p", i), ProjectAppearance{"star", "blue"});
   const std::string bytes = metadata_store_text(captures, projects);
 
-  std::vector<double> reference;
-  for (int round = 0; round < 7; ++round) reference.push_back(write_and_fsync(folder / "reference.json", bytes));
-  const double reference_ms = median(reference);
-
   // Laying out every record, as the saver does once when it starts.
   const auto cold_start = Clock::now();
   if (write_metadata_store(path, captures, projects)) return 1;
@@ -94,53 +92,63 @@ int main() {
   MetadataStoreHandle handle = open_metadata_store(path);
   MetadataStore& store = *handle.store;
 
-  // One save after one change: what the saver (or the exit flush) does in steady use.
-  std::vector<double> saves;
-  for (int round = 0; round < 7; ++round) {
+  // Paired, alternating rounds of a save after one change (the work of every save: lay out what changed, write,
+  // fsync, rename) and the reference write.
+  std::vector<double> saves, references, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    double reference = 0;
+    if (round % 2 == 1) reference = fresh_write_and_fsync(folder / "reference.json", bytes);
     CaptureMetadata changed = sample_record(round);
     changed.viewport = numbered("save ", round);
     metadata_set_one(store, capture_id(round), changed);
     const auto start = Clock::now();
     flush_metadata_if_dirty(store);
-    saves.push_back(millis(Clock::now() - start));
+    const double save = millis(Clock::now() - start);
+    if (round % 2 == 0) reference = fresh_write_and_fsync(folder / "reference.json", bytes);
+    saves.push_back(save);
+    references.push_back(reference);
+    ratios.push_back(save / reference);
   }
-  const double save_ms = median(saves);
 
-  // metadata_set latency while the saver writes: each round makes one change, then calls metadata_set
-  // from 500 ms on (records equal to the stored ones, so they do not postpone the save) until the file
-  // holds the change.
+  // metadata_set latency while the saver writes: each round makes one change, waits until the saver has taken it,
+  // and then, until the file holds it, calls metadata_set with records that change (one call every 200 us, as a
+  // busy page might).
   std::vector<double> latencies;
-  for (int round = 0; round < 5; ++round) {
-    CaptureMetadata changed = sample_record(round);
-    changed.notes = numbered("round ", round);
-    metadata_set_one(store, capture_id(round), changed);
+  for (int round = 0; round < kRounds; ++round) {
+    CaptureMetadata first = sample_record(round);
+    first.notes = numbered("round ", round);
+    metadata_set_one(store, capture_id(round), first);
     std::uint64_t generation;
-    {
-      std::lock_guard lock(store.mutex);
-      generation = store.generation;
+    for (;;) {
+      {
+        std::lock_guard lock(store.mutex);
+        generation = store.generation;
+        if (!store.dirty) break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (int i = 0; store.written_generation.load() < generation; ++i) {
-      const int id = static_cast<int>((static_cast<long long>(i) * 7919) % kRecords);
-      CaptureMetadata same = sample_record(id);
-      if (id < 5) same.notes = numbered("round ", id);
-      if (id < 7) same.viewport = numbered("save ", id);
+      const int id = static_cast<int>((static_cast<long long>(i) * 7919 + round) % kRecords);
+      CaptureMetadata record = sample_record(id);
+      record.notes = numbered("changed during save ", round * 100000 + i);
       const auto start = Clock::now();
-      metadata_set_one(store, capture_id(id), std::move(same));
+      metadata_set_one(store, capture_id(id), std::move(record));
       latencies.push_back(millis(Clock::now() - start));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
   release_metadata_saver(handle);
   std::sort(latencies.begin(), latencies.end());
-  const double p99_ms = latencies[latencies.size() * 99 / 100];
+  const double p99_ms = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
 
   std::printf(
-      "file %.1f MiB; write+fsync %.2f ms; save after a change %.2f ms (laying out every record: %.2f ms); "
-      "metadata_set during saves: %zu calls, p99 %.4f ms, max %.3f ms\n",
-      static_cast<double>(bytes.size()) / (1 << 20), reference_ms, save_ms, cold_ms, latencies.size(), p99_ms,
-      latencies.back());
-  std::printf("RATIO metadata_save %.3f target <= 3\n", save_ms / reference_ms);
-  std::printf("RATIO metadata_set_p99_during_save %.4f target <= 0.25\n", p99_ms / reference_ms);
+      "file %.1f MiB; fresh write+fsync %.2f ms; save after a change %.2f ms (medians of %d alternating pairs; "
+      "laying out every record: %.2f ms); metadata_set changing records during saves: %zu calls, p99 %.4f ms, "
+      "max %.3f ms\n",
+      static_cast<double>(bytes.size()) / (1 << 20), median(references), median(saves), kRounds, cold_ms,
+      latencies.size(), p99_ms, latencies.empty() ? 0 : latencies.back());
+  std::printf("RATIO metadata_save %.3f target <= 1.5\n", median(ratios));
+  std::printf("RATIO metadata_set_p99_during_save_ms %.4f target < 5\n", p99_ms);
   fs::remove_all(folder);
   return 0;
 }

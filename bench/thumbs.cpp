@@ -1,5 +1,6 @@
-// Thumbnails of a mixed corpus of 200 captures in both sizes: our workers against libvips' vips_thumbnail,
-// each side in its own fresh process, with the same number of parallel single-threaded jobs.
+// Thumbnails of a mixed corpus of 200 captures in both sizes: our workers against libvips' vips_thumbnail (what
+// vipsthumbnail runs), each side in its own fresh process, with the same number of parallel single-threaded jobs,
+// in paired rounds that alternate which side goes first. Our memory counts the PDF helper processes too.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -151,6 +152,36 @@ std::vector<fs::path> corpus_files(const fs::path& dir) {
   return files;
 }
 
+long status_field_kib(const fs::path& status, const char* key) {
+  std::ifstream in(status);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+  }
+  return 0;
+}
+
+// The peak resident memory of our child processes (the PDF helpers), added up: they may peak at different times,
+// so this never counts less than they held together.
+long helpers_peak_kib() {
+  long total = 0;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && std::to_string(parent) == self) {
+      total += status_field_kib(e.path() / "status", "VmHWM:");
+    }
+  }
+  return total;
+}
+
 unsigned parallel_jobs() { return glimbra::thumbnails::thumbnail_worker_count(std::thread::hardware_concurrency()); }
 
 int run_ours(const fs::path& corpus, const fs::path& out) {
@@ -184,7 +215,7 @@ int run_ours(const fs::path& corpus, const fs::path& out) {
   std::unique_lock lock(m);
   done.wait(lock, [&] { return left == 0; });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.6f %llu %d\n", seconds, static_cast<unsigned long long>(bytes), failed);
+  std::printf("%.6f %llu %d %ld\n", seconds, static_cast<unsigned long long>(bytes), failed, helpers_peak_kib());
   std::fflush(stdout);
   std::_Exit(0);  // the workers never end
 }
@@ -241,17 +272,23 @@ int run_vips(const char* argv0, const fs::path& corpus, const fs::path& out) {
   for (unsigned i = 0; i < parallel_jobs(); ++i) threads.emplace_back(work);
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.6f %llu %d\n", seconds, static_cast<unsigned long long>(bytes.load()), failed.load());
+  std::printf("%.6f %llu %d 0\n", seconds, static_cast<unsigned long long>(bytes.load()), failed.load());
   std::fflush(stdout);
   std::_Exit(0);  // libvips' own shutdown at exit is not what is measured, and it is not always clean
 }
 
 struct Side {
-  double seconds = 1e30;
-  long peak_kib = 0;
+  double seconds = 0;
+  long peak_kib = 0;  // the process and its helpers
   uint64_t bytes = 0;
   int failed = 0;
 };
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // Runs one side in a fresh process; its peak resident memory is the child's own ru_maxrss.
 bool run_side(const char* self, const char* flag, const fs::path& corpus, const fs::path& out, Side& side) {
@@ -282,9 +319,13 @@ bool run_side(const char* self, const char* flag, const fs::path& corpus, const 
   double seconds = 0;
   unsigned long long bytes = 0;
   int failed = 0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %llu %d", &seconds, &bytes, &failed) != 3) return false;
-  side.seconds = std::min(side.seconds, seconds);
-  side.peak_kib = std::max(side.peak_kib, usage.ru_maxrss);
+  long helpers_kib = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(text.c_str(), "%lf %llu %d %ld", &seconds, &bytes, &failed, &helpers_kib) != 4) {
+    return false;
+  }
+  side.seconds = seconds;
+  side.peak_kib = usage.ru_maxrss + helpers_kib;
   side.bytes = bytes;
   side.failed = failed;
   return true;
@@ -304,25 +345,32 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  constexpr int kRounds = 5;
+  std::vector<double> times, memories, outputs;
   Side ours, vips;
   bool ok = true;
-  for (int round = 0; round < 2 && ok; ++round) {
+  for (int round = 0; round < kRounds && ok; ++round) {
     const std::string r = std::to_string(round);
-    ok = run_side(self.c_str(), "--vips", corpus, root / ("vips-" + r), vips) &&
-         run_side(self.c_str(), "--ours", corpus, root / ("ours-" + r), ours);
+    const auto run_ours = [&] { return run_side(self.c_str(), "--ours", corpus, root / ("ours-" + r), ours); };
+    const auto run_vips = [&] { return run_side(self.c_str(), "--vips", corpus, root / ("vips-" + r), vips); };
+    ok = round % 2 == 0 ? run_vips() && run_ours() : run_ours() && run_vips();
+    times.push_back(ours.seconds / vips.seconds);
+    memories.push_back(double(ours.peak_kib) / double(vips.peak_kib));
+    outputs.push_back(double(ours.bytes) / double(vips.bytes));
   }
   fs::remove_all(root);
   if (!ok) {
     std::fprintf(stderr, "a side failed\n");
     return 1;
   }
-  std::printf("corpus: 200 captures x 2 sizes, %u parallel jobs per side\n", parallel_jobs());
-  std::printf("ours:   %.3f s, peak %.1f MiB, %llu bytes, %d without thumbnail\n", ours.seconds, ours.peak_kib / 1024.0,
+  std::printf("corpus: 200 captures x 2 sizes, %u parallel jobs per side; medians of %d alternating pairs; last pair:\n",
+              parallel_jobs(), kRounds);
+  std::printf("ours:   %.3f s, peak %.1f MiB with the PDF helpers, %llu bytes, %d without thumbnail\n", ours.seconds, ours.peak_kib / 1024.0,
               static_cast<unsigned long long>(ours.bytes), ours.failed);
   std::printf("libvips: %.3f s, peak %.1f MiB, %llu bytes, %d without thumbnail\n", vips.seconds, vips.peak_kib / 1024.0,
               static_cast<unsigned long long>(vips.bytes), vips.failed);
-  std::printf("RATIO thumbs_time %.3f target < 1.0\n", ours.seconds / vips.seconds);
-  std::printf("RATIO thumbs_peak_memory %.3f target <= 1.0\n", double(ours.peak_kib) / double(vips.peak_kib));
-  std::printf("RATIO thumbs_output_bytes %.3f target <= 1.1\n", double(ours.bytes) / double(vips.bytes));
+  std::printf("RATIO thumbs_time %.3f target < 0.5\n", median(times));
+  std::printf("RATIO thumbs_peak_memory %.3f target <= 1.0\n", median(memories));
+  std::printf("RATIO thumbs_output_bytes %.3f target <= 1.1\n", median(outputs));
   return 0;
 }

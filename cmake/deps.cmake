@@ -17,7 +17,9 @@ pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 if(GLIMBRA_TESTS)
   find_package(GTest REQUIRED)
   # libssl serves https on loopback in the update tests; the program itself reaches https through libcurl.
-  set(GLIMBRA_TEST_DEPS OpenSSL::SSL)
+  # XTest drives the pointer in the window tests that drag.
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
+  set(GLIMBRA_TEST_DEPS OpenSSL::SSL PkgConfig::XTST)
 endif()
 if(GLIMBRA_BENCH)
   find_package(benchmark REQUIRED)

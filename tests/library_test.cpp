@@ -426,6 +426,72 @@ TEST(LibraryScan, RequestsDuringAPassCauseExactlyOneMorePass) {
   EXPECT_EQ(entered, 2) << "the full request made the second pass probe again";
 }
 
+// Where two snapshots first differ, for a readable failure.
+std::string first_difference(const LibrarySnapshot& a, const LibrarySnapshot& b) {
+  if (a.captures.size() != b.captures.size()) {
+    return std::to_string(a.captures.size()) + " captures against " + std::to_string(b.captures.size());
+  }
+  for (size_t i = 0; i < a.captures.size(); ++i) {
+    if (!(a.captures[i] == b.captures[i])) return "capture " + a.captures[i].path + " / " + b.captures[i].path;
+  }
+  if (a.projects != b.projects) return "projects";
+  if (a.folder_bytes != b.folder_bytes) return "folder bytes";
+  return a.identity == b.identity ? "" : "identity";
+}
+
+// Nine in ten captures in one project, nested folders, loose files and hard links whose file ids repeat across
+// folders: the scan on all its threads gives what one thread gives, a rescan after changes gives what a fresh
+// library's first scan gives, and the records of unchanged files are carried over rather than built again.
+TEST(LibraryScan, SkewedFolderShapeGivesTheSnapshotOfOneThread) {
+  TempFolder root;
+  fs::create_directories(root / "Inbox/2024/May");
+  fs::create_directories(root / "Trip");
+  const auto shot = [&](int i) {
+    const char* folder = i % 9 == 0 ? "Inbox/2024/May/" : i % 4 == 0 ? "Inbox/2024/" : "Inbox/";
+    return root / (folder + ("shot" + std::to_string(i) + ".png"));
+  };
+  const auto loose = [&](int i) { return root / ("loose" + std::to_string(i) + ".png"); };
+  for (int i = 0; i < 540; ++i) write_file(shot(i), testing::png_file(2 + i % 5, 2));
+  for (int i = 0; i < 30; ++i) write_file(loose(i), testing::png_file(1200, 900));
+  for (int i = 0; i < 30; ++i) write_file(root / ("Trip/t" + std::to_string(i) + ".jpg"), testing::jpeg_file(390, 844));
+  write_file(root / "Trip/doc.pdf", testing::pdf_file({{612, 792, 0}, {612, 792, 90}}));
+  for (int i = 0; i < 6; ++i) {
+    fs::create_hard_link(shot(i * 7 + 1), root / ("Trip/linked" + std::to_string(i) + ".png"));
+    fs::create_hard_link(loose(i), root / ("Inbox/2024/May/copy" + std::to_string(i) + ".png"));
+  }
+
+  LibraryOptions one_thread;
+  one_thread.max_probe_workers = 1;
+  const auto reference = [&] {
+    TestLibrary lib(root.path(), false, one_thread);
+    lib.wait_first();
+    return lib.snapshot();
+  };
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  SnapshotPtr expected = reference();
+  ASSERT_EQ(lib.snapshot()->captures.size(), 613u);
+  EXPECT_EQ(first_difference(*lib.snapshot(), *expected), "");
+
+  const SnapshotPtr before = lib.snapshot();
+  write_file(shot(10), testing::png_file(640, 480));
+  fs::remove(shot(11));
+  fs::rename(shot(12), root / "Trip/moved.png");
+  write_file(root / "Inbox/2024/new.png", testing::png_file(3, 3));
+  lib.rescan();
+  expected = reference();
+  EXPECT_EQ(first_difference(*lib.snapshot(), *expected), "");
+  size_t carried = 0;
+  for (const CapturePtr& record : lib.snapshot()->captures.records()) {
+    const CapturePtr& earlier = capture_record_lookup(before.get(), record->id);
+    carried += earlier == record;
+  }
+  EXPECT_EQ(carried, 613u - 3) << "all but the changed, the moved and the new file";
+
+  lib.rescan(true);
+  EXPECT_EQ(first_difference(*lib.snapshot(), *expected), "");
+}
+
 TEST(LibraryScan, RescanIfStale) {
   TempFolder root;
   TestLibrary lib(root.path(), false);

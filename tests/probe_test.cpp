@@ -208,7 +208,7 @@ TEST(CaptureRecord, TimesAndJsonForm) {
             R"({"version":1,"capturedAt":99999,"pageUrl":null,"hostname":null,"viewport":null,"captureType":null,)"
             R"("part":null,"totalParts":null,"selection":{"x":1,"y":2,"width":3,"height":4},"extensionVersion":null})");
   Json object = Json::object();
-  serialize_captures(object, {});
+  serialize_captures(object, std::vector<Capture>{});
   EXPECT_EQ(object.dump(), R"({"captures":[]})");
 }
 

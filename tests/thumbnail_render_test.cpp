@@ -223,6 +223,59 @@ TEST(ThumbnailRender, TriangleFilterAveragesAlternatingColumns) {
   for (uint32_t x = 1; x < 559; ++x) ASSERT_EQ(out.pixels[x], 100) << x;
 }
 
+// Opaque white with rounded transparent corners: two corners store transparent black, two transparent white.
+// Scaling must not blend the stored colour of transparent pixels into their neighbours: every pixel of the
+// thumbnail that is not fully transparent stays white, on every route that reduces an image with alpha.
+TEST(ThumbnailRender, TransparentCornersNeverTurnGrey) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    uint8_t depth;
+    bool interlaced;  // decoded whole rather than reduced while read
+    ThumbnailSize size;
+  };
+  const Case cases[] = {
+      {"reduced while read, then scaled", 2400, 1600, 8, false, ThumbnailSize::grid},
+      {"scaled only", 1000, 700, 8, false, ThumbnailSize::inspector},
+      {"decoded whole, 16-bit", 1200, 800, 16, true, ThumbnailSize::inspector},
+  };
+  TempFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t radius = c.width / 6;
+    const uint16_t top = c.depth == 16 ? 65535 : 255;
+    const Image source = painted_image(c.width, c.height, 4, c.depth, [&](uint32_t x, uint32_t y, uint16_t* s) {
+      const int64_t cx = x < radius ? radius : x >= c.width - radius ? c.width - radius - 1 : int64_t(x);
+      const int64_t cy = y < radius ? radius : y >= c.height - radius ? c.height - radius - 1 : int64_t(y);
+      const int64_t dx = int64_t(x) - cx, dy = int64_t(y) - cy;
+      const bool corner = dx * dx + dy * dy > int64_t(radius) * radius;
+      const bool stores_white = (x < c.width / 2) != (y < c.height / 2);
+      const uint16_t colour = !corner || stores_white ? top : 0;
+      s[0] = s[1] = s[2] = colour;
+      s[3] = corner ? 0 : top;
+    });
+    const fs::path path = dir.path() / (std::to_string(c.width) + ".png");
+    testing::write_file(path, make_png(source, {c.interlaced, 0}));
+    auto decoded = decode_capture({"id", path, "png", 1, 1, false}, c.size);
+    ASSERT_TRUE(decoded.has_value());
+    auto thumbnail = finish_thumbnail(std::move(*decoded), c.size);
+    ASSERT_TRUE(thumbnail.has_value());
+    ASSERT_EQ(thumbnail->content_type, "image/png");
+    const Image out = decode_bytes(thumbnail->bytes);
+    ASSERT_EQ(out.channels, 4);
+    ASSERT_LT(out.width, c.width);
+    int translucent = 0;
+    for (uint32_t y = 0; y < out.height; ++y) {
+      for (uint32_t x = 0; x < out.width; ++x) {
+        if (sample(out, x, y, 3) == 0) continue;
+        translucent += sample(out, x, y, 3) < 255;
+        for (uint32_t ch = 0; ch < 3; ++ch) ASSERT_GE(sample(out, x, y, ch), 254) << "grey at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(translucent, 0) << "the corners' edges are blended";
+  }
+}
+
 std::string png_header_only(uint32_t width, uint32_t height) {
   // A valid signature and IHDR (with its CRC computed by libpng's writer) followed by one tiny IDAT.
   Image one = painted_image(1, 1, 1, 8, [](uint32_t, uint32_t, uint16_t* s) { s[0] = 0; });

@@ -23,7 +23,7 @@ struct PngReader {
   png_infop info = nullptr;
   Image image;
   std::vector<uint8_t> row;
-  std::vector<uint32_t> sums;
+  std::vector<uint64_t> sums;
   std::vector<png_bytep> rows;
 
   ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
@@ -57,32 +57,42 @@ bool plain_layout(int colour_type) {
          colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
 }
 
-// Averages the sums of the pending block into one output row and clears them.
+// Averages the sums of the pending block into one output row and clears them. With alpha, the colour sums are
+// weighted by each pixel's alpha and divided by the block's alpha sum, so transparent pixels lend no colour.
 void emit_row(PngReader* r, uint32_t width, uint32_t s, uint32_t rows_in_block) {
   const uint32_t c = r->image.channels;
+  const bool alpha = r->image.has_alpha();
   const uint32_t out_width = r->image.width;
   const size_t at = r->image.pixels.size();
   r->image.pixels.resize(at + size_t(out_width) * c);
   uint8_t* out = r->image.pixels.data() + at;
   for (uint32_t i = 0; i < out_width; ++i) {
-    const uint32_t d = std::min(s, width - s * i) * rows_in_block;
+    uint64_t* sums = &r->sums[size_t(i) * c];
+    const uint64_t d = uint64_t(std::min(s, width - s * i)) * rows_in_block;
+    const uint64_t weight = alpha ? sums[c - 1] : d;
     for (uint32_t ch = 0; ch < c; ++ch) {
-      uint32_t& sum = r->sums[size_t(i) * c + ch];
-      out[size_t(i) * c + ch] = uint8_t((sum + d / 2) / d);
-      sum = 0;
+      const uint64_t divisor = alpha && ch == c - 1 ? d : weight;
+      out[size_t(i) * c + ch] = divisor == 0 ? 0 : uint8_t((sums[ch] + divisor / 2) / divisor);
     }
+    std::fill(sums, sums + c, 0);
   }
   r->image.height += 1;
 }
 
 void add_row(PngReader* r, uint32_t width, uint32_t s) {
   const uint32_t c = r->image.channels;
+  const bool alpha = r->image.has_alpha();
   const uint8_t* in = r->row.data();
-  uint32_t* sums = r->sums.data();
+  uint64_t* sums = r->sums.data();
   for (uint32_t x0 = 0; x0 < width; x0 += s, sums += c) {
     const uint32_t x1 = std::min(width, x0 + s);
     for (uint32_t x = x0; x < x1; ++x, in += c) {
-      for (uint32_t ch = 0; ch < c; ++ch) sums[ch] += in[ch];
+      if (alpha) {
+        for (uint32_t ch = 0; ch + 1 < c; ++ch) sums[ch] += uint64_t(in[ch]) * in[c - 1];
+        sums[c - 1] += in[c - 1];
+      } else {
+        for (uint32_t ch = 0; ch < c; ++ch) sums[ch] += in[ch];
+      }
     }
   }
 }

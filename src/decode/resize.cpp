@@ -1,5 +1,7 @@
 #include "decode/resize.h"
 
+#include "decode/encode.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,7 +47,10 @@ std::vector<Taps> triangle_taps(uint32_t n, uint32_t m) {
   return taps;
 }
 
-template <typename Sample>
+// Resamples with the colour samples weighted by their pixel's alpha (premultiplied), then divides the alpha out
+// again: a fully transparent pixel, whatever colour it stores, adds nothing to the colour of its neighbours, so
+// transparent edges never darken. Images without alpha, or with every pixel opaque, are resampled as they are.
+template <typename Sample, bool kPremultiply>
 void resample(const Image& src, Image& dst) {
   const uint32_t c = src.channels;
   const size_t src_row = size_t(src.width) * c;
@@ -62,7 +67,16 @@ void resample(const Image& src, Image& dst) {
     for (size_t t = 0; t < vt.weights.size(); ++t) {
       const float w = vt.weights[t];
       const Sample* row = in + size_t(vt.first + t) * src_row;
-      for (size_t i = 0; i < src_row; ++i) column[i] += w * float(row[i]);
+      if constexpr (kPremultiply) {
+        for (size_t i = 0; i < src_row; i += c) {
+          const float alpha = float(row[i + c - 1]);
+          const float wa = w * alpha * (1.0f / kMax);
+          for (uint32_t ch = 0; ch + 1 < c; ++ch) column[i + ch] += wa * float(row[i + ch]);
+          column[i + c - 1] += w * alpha;
+        }
+      } else {
+        for (size_t i = 0; i < src_row; ++i) column[i] += w * float(row[i]);
+      }
     }
     Sample* o = out + size_t(y) * dst_row;
     for (uint32_t x = 0; x < dst.width; ++x) {
@@ -73,8 +87,27 @@ void resample(const Image& src, Image& dst) {
         const float w = ht.weights[t];
         for (uint32_t ch = 0; ch < c; ++ch) acc[ch] += w * base[t * c + ch];
       }
-      for (uint32_t ch = 0; ch < c; ++ch) o[size_t(x) * c + ch] = Sample(std::clamp(acc[ch], 0.0f, kMax) + 0.5f);
+      if constexpr (kPremultiply) {
+        const float alpha = std::clamp(acc[c - 1], 0.0f, kMax);
+        const Sample a = Sample(alpha + 0.5f);
+        const float unpremultiply = a == 0 ? 0.0f : kMax / alpha;
+        for (uint32_t ch = 0; ch + 1 < c; ++ch) {
+          o[size_t(x) * c + ch] = Sample(std::clamp(acc[ch] * unpremultiply, 0.0f, kMax) + 0.5f);
+        }
+        o[size_t(x) * c + c - 1] = a;
+      } else {
+        for (uint32_t ch = 0; ch < c; ++ch) o[size_t(x) * c + ch] = Sample(std::clamp(acc[ch], 0.0f, kMax) + 0.5f);
+      }
     }
+  }
+}
+
+template <typename Sample>
+void resample(const Image& src, Image& dst) {
+  if (src.has_alpha() && has_transparency(src)) {
+    resample<Sample, true>(src, dst);
+  } else {
+    resample<Sample, false>(src, dst);
   }
 }
 

@@ -24,6 +24,14 @@ int64_t pread_full(int fd, uint64_t offset, uint8_t* out, size_t n) {
   return static_cast<int64_t>(done);
 }
 
+// One read: a regular file returns less only at its end, so the window needs no second call to find that.
+int64_t pread_once(int fd, uint64_t offset, uint8_t* out, size_t n) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 }  // namespace
 
 int64_t FileByteSource::read_at(uint64_t offset, uint8_t* out, size_t n) {
@@ -31,7 +39,7 @@ int64_t FileByteSource::read_at(uint64_t offset, uint8_t* out, size_t n) {
   if (n >= sizeof window_) return pread_full(fd_, offset, out, n);
   const bool inside = window_valid_ && offset >= window_offset_ && offset + n <= window_offset_ + window_length_;
   if (!inside) {
-    const int64_t got = pread_full(fd_, offset, window_, sizeof window_);
+    const int64_t got = pread_once(fd_, offset, window_, sizeof window_);
     if (got < 0) {
       window_valid_ = false;
       return -1;

@@ -20,7 +20,8 @@ class ByteSource {
   }
 };
 
-// Reads an open file (not owned) through a 4 KiB window: the headers the probes walk usually fit in one read.
+// Reads an open file (not owned) through a 16 KiB window: the headers the probes walk, a camera's Exif block
+// included, usually fit in one read.
 class FileByteSource final : public ByteSource {
  public:
   explicit FileByteSource(int fd) : fd_(fd) {}
@@ -28,7 +29,7 @@ class FileByteSource final : public ByteSource {
 
  private:
   int fd_;
-  uint8_t window_[4096];
+  uint8_t window_[16384];
   uint64_t window_offset_ = 0;
   size_t window_length_ = 0;
   bool window_valid_ = false;

@@ -41,6 +41,7 @@ std::optional<std::string> download_source_from_zone_text(std::string_view bytes
 }
 
 std::optional<std::string> read_download_source(int fd) {
+  if (!platform::may_have_user_xattrs(fd)) return std::nullopt;
   const auto zone = platform::read_xattr(fd, "user.Zone.Identifier", kMaxStream);
   if (zone.present) return zone.value ? download_source_from_zone_text(*zone.value) : std::nullopt;
   const auto origin = platform::read_xattr(fd, "user.xdg.origin.url", kMaxStream);

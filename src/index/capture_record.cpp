@@ -13,6 +13,11 @@ Json or_null(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+template <typename T>
+Json or_null(const Shared<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
 std::optional<CaptureKind> kind_from_size_without_fallback(double w, double h) {
   if (w <= 500 && h >= w) return CaptureKind::mobile;
   if (w <= 1100 && h >= w * 1.3) return CaptureKind::mobile;
@@ -66,7 +71,7 @@ CaptureKind kind_from_size(uint32_t width, uint32_t height) {
   return kind_from_size_without_fallback(width, height).value_or(CaptureKind::selected_area);
 }
 
-std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const std::optional<embedded::EmbeddedCapture>& embedded,
+std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const embedded::EmbeddedCapture* embedded,
                                               std::optional<uint32_t> width, std::optional<uint32_t> height) {
   if (format == CaptureFormat::pdf) return std::nullopt;
   const bool has_size = width && height && *width != 0 && *height != 0;
@@ -77,8 +82,10 @@ std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const std::o
   return std::nullopt;
 }
 
-Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
-                             bool is_offline) {
+namespace {
+
+// The fields that come from the listing; captured_at and inferred_kind wait for the probe fields.
+Capture listed_record(const CaptureCandidate& candidate, std::string id, bool is_offline) {
   const platform::DirectoryEntry& e = candidate.entry;
   Capture c;
   c.id = std::move(id);
@@ -89,22 +96,61 @@ Capture build_capture_record(const CaptureCandidate& candidate, std::string id, 
   c.file_size = static_cast<uint64_t>(std::max<int64_t>(e.size, 0));
   c.modified_at = e.modified_at;
   c.created_at = e.created_at >= 1 ? e.created_at : e.modified_at;
-  c.captured_at = probe.embedded && probe.embedded->captured_at ? *probe.embedded->captured_at
-                                                                : std::min(c.modified_at, c.created_at);
   c.project_name = candidate.project_name;
   c.is_offline = is_offline;
+  return c;
+}
+
+void derive_fields(Capture& c) {
+  c.captured_at = c.embedded && c.embedded->captured_at ? *c.embedded->captured_at : std::min(c.modified_at, c.created_at);
+  c.inferred_kind = infer_capture_kind(c.format, c.embedded ? &*c.embedded : nullptr, c.pixel_width, c.pixel_height);
+}
+
+// The lossy text of `raw` equals `text`, without making a copy when `raw` is valid already.
+bool lossy_equals(const std::string& raw, const std::string& text) {
+  return utf8::is_valid(raw) ? raw == text : utf8::make_valid(raw) == text;
+}
+
+}  // namespace
+
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
+                             bool is_offline) {
+  Capture c = listed_record(candidate, std::move(id), is_offline);
   c.pixel_width = probe.pixel_width;
   c.pixel_height = probe.pixel_height;
   c.page_count = probe.page_count;
   c.embedded = std::move(probe.embedded);
   c.downloaded_from = std::move(probe.downloaded_from);
-  c.inferred_kind = infer_capture_kind(c.format, c.embedded, c.pixel_width, c.pixel_height);
   c.reprobe = probe.retry;
+  derive_fields(c);
   return c;
 }
 
-ProbeResult probe_result_of(const Capture& c) {
-  return ProbeResult{c.embedded, c.downloaded_from, c.pixel_width, c.pixel_height, c.page_count};
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, const Capture& probed,
+                             bool is_offline) {
+  Capture c = listed_record(candidate, std::move(id), is_offline);
+  c.pixel_width = probed.pixel_width;
+  c.pixel_height = probed.pixel_height;
+  c.page_count = probed.page_count;
+  c.embedded = probed.embedded;
+  c.downloaded_from = probed.downloaded_from;
+  derive_fields(c);
+  return c;
+}
+
+bool record_matches_listing(const Capture& r, const CaptureCandidate& candidate, bool is_offline) {
+  const platform::DirectoryEntry& e = candidate.entry;
+  const int64_t created_at = e.created_at >= 1 ? e.created_at : e.modified_at;
+  // The path ends with the name after a "/", so equal path texts mean equal file names.
+  return !r.reprobe && r.is_offline == is_offline && r.format == candidate.format &&
+         r.file_size == static_cast<uint64_t>(std::max<int64_t>(e.size, 0)) && r.modified_at == e.modified_at &&
+         r.created_at == created_at && r.project_name == candidate.project_name && lossy_equals(candidate.path, r.path) &&
+         lossy_equals(e.name, r.filename);
+}
+
+bool record_holds_probe(const Capture& r, const ProbeResult& probe) {
+  return r.reprobe == probe.retry && r.pixel_width == probe.pixel_width && r.pixel_height == probe.pixel_height &&
+         r.page_count == probe.page_count && r.embedded == probe.embedded && r.downloaded_from == probe.downloaded_from;
 }
 
 Json capture_to_json(const Capture& c) {
@@ -126,12 +172,6 @@ Json capture_to_json(const Capture& c) {
   out["downloadedFrom"] = or_null(c.downloaded_from);
   out["inferredKind"] = c.inferred_kind ? Json(capture_kind_text(*c.inferred_kind)) : Json(nullptr);
   return out;
-}
-
-void serialize_captures(Json& object, const std::vector<Capture>& captures) {
-  Json list = Json::array();
-  for (const Capture& c : captures) list.push_back(capture_to_json(c));
-  object["captures"] = std::move(list);
 }
 
 }  // namespace glimbra::index

@@ -10,6 +10,7 @@
 #include "embedded/embedded_capture.h"
 #include "index/capture_format.h"
 #include "index/probe.h"
+#include "index/shared_value.h"
 #include "platform/dir_listing.h"
 
 namespace glimbra::index {
@@ -18,6 +19,8 @@ enum class CaptureKind : uint8_t { desktop, mobile, selected_area };
 
 const char* capture_kind_text(CaptureKind kind);
 
+// Texts that many records hold alike (the project's name) or that most records lack (embedded details, download
+// source) are shared values, so a record is one small block and its id and path texts.
 struct Capture {
   std::string id;
   std::string path;      // lossy text
@@ -27,13 +30,13 @@ struct Capture {
   int64_t captured_at = 0;
   int64_t created_at = 0;
   int64_t modified_at = 0;
-  std::optional<std::string> project_name;
+  Shared<std::string> project_name;
   std::optional<uint32_t> pixel_width;
   std::optional<uint32_t> pixel_height;
   std::optional<uint32_t> page_count;
   bool is_offline = false;
-  std::optional<embedded::EmbeddedCapture> embedded;
-  std::optional<std::string> downloaded_from;
+  Shared<embedded::EmbeddedCapture> embedded;
+  Shared<std::string> downloaded_from;
   std::optional<CaptureKind> inferred_kind;
   bool reprobe = false;  // the probe asked to be run again (not part of the record's JSON form)
   bool operator==(const Capture&) const = default;
@@ -43,25 +46,45 @@ struct Capture {
 struct CaptureCandidate {
   std::string path;  // raw bytes
   platform::DirectoryEntry entry;
-  std::optional<std::string> project_name;  // lossy text of the top-level folder
+  Shared<std::string> project_name;  // lossy text of the top-level folder
   CaptureFormat format = CaptureFormat::png;
 };
 
 Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
                              bool is_offline);
 
+// The record of a file whose probe fields are taken over from an earlier record of it (same size and
+// modification time): they are shared, not copied.
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, const Capture& probed,
+                             bool is_offline);
+
+// Whether `record` is what build_capture_record would make of the candidate with `id` and the record's own probe
+// fields: the file is listed as before, so the earlier record serves unchanged.
+bool record_matches_listing(const Capture& record, const CaptureCandidate& candidate, bool is_offline);
+
+// Whether the record's probe fields are what `probe` found.
+bool record_holds_probe(const Capture& record, const ProbeResult& probe);
+
 CaptureKind kind_from_size(uint32_t width, uint32_t height);
 
-std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const std::optional<embedded::EmbeddedCapture>& embedded,
+std::optional<CaptureKind> infer_capture_kind(CaptureFormat format, const embedded::EmbeddedCapture* embedded,
                                               std::optional<uint32_t> width, std::optional<uint32_t> height);
 
-// The record with all sixteen keys in order, an absent value as null.
-// The probe fields of a record, as the probe gave them.
-ProbeResult probe_result_of(const Capture& capture);
+inline std::optional<CaptureKind> infer_capture_kind(CaptureFormat format,
+                                                     const std::optional<embedded::EmbeddedCapture>& embedded,
+                                                     std::optional<uint32_t> width, std::optional<uint32_t> height) {
+  return infer_capture_kind(format, embedded ? &*embedded : nullptr, width, height);
+}
 
+// The record with all sixteen keys in order, an absent value as null.
 Json capture_to_json(const Capture& capture);
 
-// Writes the key "captures" with the records as an array into `object`.
-void serialize_captures(Json& object, const std::vector<Capture>& captures);
+// Writes the key "captures" with the records (any range of Capture) as an array into `object`.
+template <typename Captures>
+void serialize_captures(Json& object, const Captures& captures) {
+  Json list = Json::array();
+  for (const Capture& c : captures) list.push_back(capture_to_json(c));
+  object["captures"] = std::move(list);
+}
 
 }  // namespace glimbra::index

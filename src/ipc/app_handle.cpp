@@ -24,4 +24,8 @@ std::optional<Rgba> parse_hex_color(const std::string& text) {
   return Rgba{parts[0], parts[1], parts[2], parts[3]};
 }
 
+DragOutResult AppHandle::drag_files_out(const std::string& window_label, const std::vector<std::filesystem::path>&) {
+  return DragOutResult{false, "window not found: " + window_label};
+}
+
 }  // namespace glimbra

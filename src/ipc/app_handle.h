@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "ipc/managed_state.h"
@@ -36,6 +38,12 @@ class Window {
   virtual void show() = 0;
 };
 
+// How dragging files out of a window ended.
+struct DragOutResult {
+  bool button_released = false;      // the primary button was up: no drag began
+  std::optional<std::string> error;  // the drag could not run
+};
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
@@ -44,6 +52,10 @@ class AppHandle {
   // The window with this label, or null (always null without a window). Main thread only.
   virtual Window* window(const std::string& label) = 0;
   virtual Runtime& runtime() = 0;
+  // While the primary button is held, drags the files out of the window as a list of files that the target
+  // may only copy, and returns once the user dropped or cancelled. Callable from any thread but the main one,
+  // which runs the drag. A host without windows answers that the window is not available.
+  virtual DragOutResult drag_files_out(const std::string& window_label, const std::vector<std::filesystem::path>& files);
 
   ManagedState& managed() { return managed_; }
 

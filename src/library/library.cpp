@@ -1,5 +1,7 @@
 #include "library/library.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -18,6 +20,9 @@ void send(const LibrarySink& sink, const LibraryEvent& event) {
     // A sink never fails towards the scan thread.
   }
 }
+
+// Gives the pages of freed memory back to the system, from every allocator arena the probe threads used.
+void release_free_memory() { ::malloc_trim(0); }
 
 uint64_t next_instance() {
   static std::atomic<uint64_t> counter{0};
@@ -65,7 +70,8 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
 
     PassOutcome outcome;
     try {
-      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get());
+      const SnapshotPtr current = current_index_snapshot(lib);
+      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get());
     } catch (...) {
       // Out of memory while building the pass: the folder could not be read this time.
       outcome = PassOutcome{};
@@ -110,6 +116,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         lib.snapshot_ = current;
       }
       lib.probe_cache_ = current;
+      outcome.snapshot.reset();
       send(lib.sink_, scanning_event(false));
       LibraryEvent scanned;
       scanned.kind = LibraryEvent::Kind::scanned;
@@ -127,6 +134,10 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         send(lib.sink_, changed_event);
       }
     }
+    // The records of the pass's scratch and of the snapshot it replaced are free by now (unless a reader still
+    // holds that snapshot); hand the memory back, so many passes cost no more than one.
+    outcome = PassOutcome{};
+    release_free_memory();
     {
       std::lock_guard lock(lib.activity_mutex_);
       ++lib.scans_completed_;
@@ -238,12 +249,18 @@ bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout) {
   return library.scan_ended_.wait_for(lock, timeout, [&] { return library.thread_ended_; });
 }
 
+const CapturePtr& capture_record_lookup(const LibrarySnapshot* snapshot, std::string_view id) {
+  static const CapturePtr none;
+  if (snapshot == nullptr) return none;
+  const auto& records = snapshot->captures.records();
+  const auto it = std::lower_bound(records.begin(), records.end(), id,
+                                   [](const CapturePtr& c, std::string_view key) { return c->id < key; });
+  if (it == records.end() || (*it)->id != id) return none;
+  return *it;
+}
+
 const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, const std::string& id) {
-  if (snapshot == nullptr) return nullptr;
-  const auto it = std::lower_bound(snapshot->captures.begin(), snapshot->captures.end(), id,
-                                   [](const index::Capture& c, const std::string& key) { return c.id < key; });
-  if (it == snapshot->captures.end() || it->id != id) return nullptr;
-  return &*it;
+  return capture_record_lookup(snapshot, id).get();
 }
 
 }  // namespace glimbra::library

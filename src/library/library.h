@@ -1,7 +1,10 @@
 // A library: the live picture of one folder of captures, kept by its own scan thread and watcher.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -9,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/capture_record.h"
@@ -33,9 +37,70 @@ enum class IdentityForm : uint8_t { file_id, path };
 
 const char* identity_form_text(IdentityForm form);
 
+using CapturePtr = std::shared_ptr<const index::Capture>;
+
+// The records of a snapshot. A record that a pass finds unchanged is the earlier snapshot's own, shared: a rescan
+// builds and compares only what changed. Reads as a list of `index::Capture`.
+class CaptureList {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = index::Capture;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const index::Capture*;
+    using reference = const index::Capture&;
+
+    iterator() = default;
+    explicit iterator(std::vector<CapturePtr>::const_iterator at) : at_(at) {}
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return at_->get(); }
+    reference operator[](difference_type n) const { return *at_[n]; }
+    iterator& operator++() { ++at_; return *this; }
+    iterator operator++(int) { return iterator(at_++); }
+    iterator& operator--() { --at_; return *this; }
+    iterator operator--(int) { return iterator(at_--); }
+    iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    friend iterator operator+(iterator i, difference_type n) { return i += n; }
+    friend iterator operator+(difference_type n, iterator i) { return i += n; }
+    friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) { return a.at_ - b.at_; }
+    friend auto operator<=>(const iterator&, const iterator&) = default;
+
+   private:
+    std::vector<CapturePtr>::const_iterator at_;
+  };
+  using const_iterator = iterator;
+  using value_type = index::Capture;
+
+  CaptureList() = default;
+  explicit CaptureList(std::vector<CapturePtr> records) : records_(std::move(records)) {}
+
+  size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  iterator begin() const { return iterator(records_.begin()); }
+  iterator end() const { return iterator(records_.end()); }
+  const index::Capture& operator[](size_t i) const { return *records_[i]; }
+  const index::Capture& at(size_t i) const { return *records_.at(i); }
+  const std::vector<CapturePtr>& records() const { return records_; }
+
+  // Copies of all records.
+  std::vector<index::Capture> copies() const { return std::vector<index::Capture>(begin(), end()); }
+
+  // Equal records in the same order; shared records are equal without a look inside.
+  friend bool operator==(const CaptureList& a, const CaptureList& b) {
+    return std::equal(a.records_.begin(), a.records_.end(), b.records_.begin(), b.records_.end(),
+                      [](const CapturePtr& x, const CapturePtr& y) { return x == y || *x == *y; });
+  }
+
+ private:
+  std::vector<CapturePtr> records_;
+};
+
 // Immutable once published; shared by readers for as long as they hold it.
 struct LibrarySnapshot {
-  std::vector<index::Capture> captures;  // sorted by id bytes
+  CaptureList captures;                  // sorted by id bytes
   std::vector<LibraryProject> projects;  // in listing order
   uint64_t folder_bytes = 0;
   IdentityForm identity = IdentityForm::path;
@@ -141,7 +206,8 @@ class Library {
   platform::FolderStatus root_status_ = platform::FolderStatus::available;
 
   // The probe results of the last successful pass are the fields of its captures, looked up by id: a capture that was
-  // not online only, with the same size and modification time, keeps them. The scan thread's alone.
+  // not online only, with the same size and modification time, keeps them. None after a full request until a pass
+  // succeeds. The scan thread's alone.
   SnapshotPtr probe_cache_;
 };
 
@@ -181,5 +247,8 @@ bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
 
 // The capture with `id` in a snapshot (a binary search: captures are sorted by id), or none.
 const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, const std::string& id);
+
+// The same, as the snapshot's shared record (empty when there is none).
+const CapturePtr& capture_record_lookup(const LibrarySnapshot* snapshot, std::string_view id);
 
 }  // namespace glimbra::library

@@ -39,7 +39,7 @@ std::optional<std::vector<index::Capture>> ready_captures_snapshot(const Library
   if (library_root_status(handle.library()) != platform::FolderStatus::available) return std::nullopt;
   const SnapshotPtr snapshot = current_index_snapshot(handle.library());
   if (!snapshot) return std::nullopt;
-  return snapshot->captures;
+  return snapshot->captures.copies();
 }
 
 }  // namespace glimbra::library

@@ -14,21 +14,16 @@ size_t scan_threads(size_t cap) {
   return std::min<size_t>(processors == 0 ? 4 : processors, cap);
 }
 
-void for_each_run(size_t n, size_t max_threads, const std::function<void(size_t, size_t)>& run) {
-  if (n == 0) return;
-  const size_t threads = std::max<size_t>(1, std::min(max_threads, n));
-  const size_t chunk = (n + threads - 1) / threads;
+void run_workers(size_t workers, const std::function<void(size_t)>& work) {
   std::vector<std::thread> started;
-  size_t begin = 0;
-  // The last run always stays on the calling thread, which would otherwise only wait.
-  for (; begin + chunk < n; begin += chunk) {
+  for (size_t w = 1; w < workers; ++w) {
     try {
-      started.push_back(platform::spawn_named_thread("library-probe", [&run, begin, chunk] { run(begin, begin + chunk); }));
+      started.push_back(platform::spawn_named_thread("library-probe", [&work, w] { work(w); }));
     } catch (const std::system_error&) {
       break;
     }
   }
-  run(begin, n);
+  work(0);
   for (auto& t : started) t.join();
 }
 

@@ -1,4 +1,4 @@
-// Splitting a range of work into contiguous runs on short-lived threads.
+// The short-lived worker threads of one scan pass.
 #pragma once
 
 #include <cstddef>
@@ -6,10 +6,9 @@
 
 namespace glimbra::library {
 
-// Calls `run(begin, end)` for consecutive runs covering [0, n), one run per thread, on at most `max_threads`
-// threads (the calling thread takes the runs no thread could be started for) and returns when all are done.
-// `run` must not throw.
-void for_each_run(size_t n, size_t max_threads, const std::function<void(size_t begin, size_t end)>& run);
+// Runs `work(worker)` for worker = 0 .. workers-1 at once, worker 0 on the calling thread, and returns when all
+// have returned. A thread that cannot be started leaves its worker out; `work` must not throw.
+void run_workers(size_t workers, const std::function<void(size_t worker)>& work);
 
 // The number of threads the scan works with: the processors (4 when unknown), at most `cap`.
 size_t scan_threads(size_t cap);

@@ -1,7 +1,10 @@
 #include "library/scan_pass.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "index/capture_id.h"
@@ -17,8 +20,14 @@ using platform::DirectoryEntry;
 using platform::EntryKind;
 
 constexpr size_t kMaxScanThreads = 8;
-// Loose files of the folder are handed to the workers in runs of this many.
-constexpr size_t kLooseRun = 256;
+// Capture files are handed to the workers in runs of this many, so one large folder keeps every worker busy.
+constexpr size_t kRun = 32;
+// PDF files go in short runs to threads of their own: each waits on a PDF helper's answer, which costs little
+// processor time but a round trip, and meanwhile the workers go on with the images.
+constexpr size_t kPdfRun = 4;
+// Folders are listed ahead of the probing only while few runs wait, so a pass never holds the whole folder's
+// listing at once.
+constexpr size_t kRunsAheadPerThread = 4;
 
 // The lossy text of raw path bytes (malformed UTF-8 as U+FFFD), without building a std::filesystem::path.
 std::string lossy(const std::string& raw) { return utf8::make_valid(raw); }
@@ -37,98 +46,304 @@ std::string entry_id(bool file_ids, uint64_t serial, const DirectoryEntry& entry
   return index::path_hash_id(lossy(path));
 }
 
-// One piece of a pass for a worker: a project folder to walk, or a run of loose files; either way a contiguous run
-// of the pass's candidates, which the worker then identifies, probes when needed and turns into records.
-struct Job {
-  std::string project_path;  // empty for a run of loose files
-  std::string project_name;
+// A folder the pass lists: the root, a project folder or a folder below one.
+struct Folder {
+  const Folder* parent = nullptr;  // none for the root
+  uint32_t position = 0;           // in the parent's listing
+  std::string path;
+  index::Shared<std::string> project;
+};
+
+// A capture of the pass and where it stands in the listing order, which decides between repeated ids.
+struct Found {
+  CapturePtr record;
+  const Folder* folder = nullptr;
+  uint32_t position = 0;
+};
+
+// Capture files of one folder, in listing order.
+struct Run {
+  const Folder* folder = nullptr;
   std::vector<CaptureCandidate> candidates;
+  std::vector<uint32_t> positions;
+};
+
+// One piece of work: a folder to list, or a run of files to identify, probe and turn into records.
+struct Task {
+  const Folder* list = nullptr;
+  Run run;
+};
+
+// The runs a folder's listing is filling: images and PDF files apart.
+struct PendingRuns {
+  Run images;
+  Run pdfs;
+};
+
+// What one worker gathered; the workers' parts are put together when all are done.
+struct WorkerPart {
+  std::vector<Found> found;
   uint64_t bytes = 0;
-  std::vector<index::Capture> records;
+  std::unordered_map<std::string_view, uint64_t> per_project;
 };
 
-struct PassContext {
-  const LibraryOptions& options;
-  const LibrarySnapshot* previous;
-  bool file_ids;
-  uint64_t serial;
-};
+// Whether `a` comes before `b` in listing order: the root's listing, each folder's captures where it stands.
+bool listed_before(const Found& a, const Found& b) {
+  const auto trail = [](const Found& f) {
+    std::vector<uint32_t> positions{f.position};
+    for (const Folder* d = f.folder; d->parent != nullptr; d = d->parent) positions.push_back(d->position);
+    std::reverse(positions.begin(), positions.end());
+    return positions;
+  };
+  return trail(a) < trail(b);
+}
 
-void run_job(const PassContext& pass, Job& job) {
-  if (!job.project_path.empty()) {
-    walk_project_folder(job.project_path, job.project_name, pass.file_ids, job.candidates, job.bytes);
+bool id_order(const Found& a, const Found& b) {
+  const int c = a.record->id.compare(b.record->id);
+  return c != 0 ? c < 0 : listed_before(a, b);
+}
+
+class Pass {
+ public:
+  Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current, bool file_ids,
+       uint64_t serial, size_t threads)
+      : options_(options), probe_cache_(probe_cache), current_(current), file_ids_(file_ids), serial_(serial),
+        threads_(threads) {}
+
+  Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project) {
+    std::lock_guard lock(mutex_);
+    return all_folders_.emplace_back(Folder{parent, position, std::move(path), std::move(project)});
   }
-  job.records.reserve(job.candidates.size());
-  for (const CaptureCandidate& c : job.candidates) {
-    std::string id = entry_id(pass.file_ids, pass.serial, c.entry, c.path);
-    const bool online_only = pass.options.is_online_only(c.entry);
-    // An unchanged file (same id, size and modification time, not online only then, and probed in full) keeps its
-    // probe fields; an online-only file is never opened.
-    index::ProbeResult result;
-    const index::Capture* before = capture_index_lookup(pass.previous, id);
-    if (before != nullptr && !before->is_offline && !before->reprobe && c.entry.size >= 0 &&
-        before->file_size == static_cast<uint64_t>(c.entry.size) && before->modified_at == c.entry.modified_at) {
-      result = index::probe_result_of(*before);
-    } else if (!online_only) {
+
+  void push_listing(const Folder& folder) {
+    {
+      std::lock_guard lock(mutex_);
+      to_list_.push_back(&folder);
+    }
+    work_ready_.notify_one();
+  }
+
+  void push_run(Run run, bool pdf) {
+    if (run.candidates.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      (pdf ? pdf_runs_ : runs_).push_back(std::move(run));
+    }
+    (pdf ? pdf_ready_ : work_ready_).notify_one();
+  }
+
+  static PendingRuns pending_runs(const Folder& folder) { return PendingRuns{{&folder, {}, {}}, {&folder, {}, {}}}; }
+
+  // Adds a capture file to the folder's pending run of its kind, handing the run over when it is full.
+  void add_candidate(PendingRuns& pending, CaptureCandidate candidate, uint32_t position) {
+    const bool pdf = candidate.format == index::CaptureFormat::pdf;
+    Run& run = pdf ? pending.pdfs : pending.images;
+    run.candidates.push_back(std::move(candidate));
+    run.positions.push_back(position);
+    if (run.candidates.size() >= (pdf ? kPdfRun : kRun)) push_run(std::exchange(run, Run{run.folder, {}, {}}), pdf);
+  }
+
+  void flush(PendingRuns& pending) {
+    push_run(std::move(pending.images), false);
+    push_run(std::move(pending.pdfs), true);
+  }
+
+  void add_bytes(uint64_t bytes) { root_bytes_ += bytes; }
+
+  // Runs the queue on all workers until no work is left and none is under way; PDF files get threads of their
+  // own when there are any.
+  void run() {
+    size_t pdf_threads = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (!pdf_runs_.empty() || !to_list_.empty()) pdf_threads = threads_;
+    }
+    parts_.resize(threads_ + pdf_threads);
+    run_workers(threads_ + pdf_threads, [this](size_t worker) { work(parts_[worker], worker >= threads_); });
+  }
+
+  // The records sorted by id, every id given once, and the pass's byte total and capture counts per project.
+  std::vector<CapturePtr> records(uint64_t& bytes, std::unordered_map<std::string, uint64_t>& per_project) {
+    std::vector<Found> order;
+    bytes = root_bytes_;
+    for (WorkerPart& part : parts_) {
+      bytes += part.bytes;
+      for (const auto& [name, count] : part.per_project) per_project[std::string(name)] += count;
+      // Each part is sorted already; merging keeps the whole in order.
+      const size_t middle = order.size();
+      order.insert(order.end(), std::make_move_iterator(part.found.begin()), std::make_move_iterator(part.found.end()));
+      std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(middle), order.end(), id_order);
+      part = WorkerPart{};
+    }
+    give_repeats_their_own_ids(order);
+    std::vector<CapturePtr> out;
+    out.reserve(order.size());
+    for (Found& f : order) out.push_back(std::move(f.record));
+    return out;
+  }
+
+ private:
+  // Takes the next piece of work for a worker (pdf_only: a thread of the PDF files), or none when the pass is done.
+  // Listing comes first while few runs wait: it is what makes work for idle workers.
+  bool take(Task& task, bool pdf_only) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!pdf_only && !to_list_.empty() && runs_.size() < kRunsAheadPerThread * threads_) {
+        task = Task{to_list_.front(), {}};
+        to_list_.pop_front();
+      } else if (!pdf_only && !runs_.empty()) {
+        task = Task{nullptr, std::move(runs_.front())};
+        runs_.pop_front();
+      } else if (!pdf_only && !to_list_.empty()) {
+        task = Task{to_list_.front(), {}};
+        to_list_.pop_front();
+      } else if (!pdf_runs_.empty()) {
+        task = Task{nullptr, std::move(pdf_runs_.front())};
+        pdf_runs_.pop_front();
+      } else if (busy_ == 0 && to_list_.empty() && runs_.empty()) {
+        return false;
+      } else {
+        (pdf_only ? pdf_ready_ : work_ready_).wait(lock);
+        continue;
+      }
+      ++busy_;
+      return true;
+    }
+  }
+
+  void work(WorkerPart& part, bool pdf_only) {
+    for (Task task; take(task, pdf_only);) {
       try {
-        result = pass.options.probe(c.path, c.format);
+        if (task.list != nullptr) {
+          list(*task.list, part);
+        } else {
+          identify_and_probe(task.run, part);
+        }
+      } catch (...) {
+        // Out of memory in one folder or run: it contributes what it had.
+      }
+      task = Task{};
+      bool finished = false;
+      {
+        std::lock_guard lock(mutex_);
+        finished = --busy_ == 0 && to_list_.empty() && runs_.empty() && pdf_runs_.empty();
+      }
+      if (finished) {
+        work_ready_.notify_all();
+        pdf_ready_.notify_all();
+      }
+    }
+    std::sort(part.found.begin(), part.found.end(), id_order);
+  }
+
+  // A folder below the root: its captures at any depth belong to its top-level project. A folder that cannot be
+  // listed contributes nothing.
+  void list(const Folder& folder, WorkerPart& part) {
+    const auto listing = platform::read_directory_entries(folder.path, file_ids_ ? wants_capture_id : nullptr, threads_);
+    if (listing.error != 0) return;
+    PendingRuns pending = pending_runs(folder);
+    for (uint32_t k = 0; k < listing.entries.size(); ++k) {
+      const DirectoryEntry& e = listing.entries[k];
+      if (is_skipped_entry(e)) continue;
+      std::string path = join_path(folder.path, e.name);
+      if (e.kind == EntryKind::folder) {
+        push_listing(add_folder(&folder, k, std::move(path), folder.project));
+        continue;
+      }
+      part.bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
+      if (const auto format = index::capture_format_of(e.name)) {
+        add_candidate(pending, CaptureCandidate{std::move(path), e, folder.project, *format}, k);
+      }
+    }
+    flush(pending);
+  }
+
+  void identify_and_probe(const Run& run, WorkerPart& part) {
+    for (size_t i = 0; i < run.candidates.size(); ++i) {
+      const CaptureCandidate& c = run.candidates[i];
+      CapturePtr record = record_for(c);
+      if (record->project_name) ++part.per_project[*record->project_name];
+      part.found.push_back(Found{std::move(record), run.folder, run.positions[i]});
+    }
+  }
+
+  // An unchanged file (same id, size and modification time, not online only then, and probed in full) keeps its
+  // probe fields, and when it is listed as before, its whole record; an online-only file is never opened. A record
+  // equal to the published one is the published one.
+  CapturePtr record_for(const CaptureCandidate& c) {
+    std::string id = entry_id(file_ids_, serial_, c.entry, c.path);
+    const bool online_only = options_.is_online_only(c.entry);
+    const CapturePtr& cached = capture_record_lookup(probe_cache_, id);
+    if (cached && !cached->is_offline && !cached->reprobe && c.entry.size >= 0 &&
+        cached->file_size == static_cast<uint64_t>(c.entry.size) && cached->modified_at == c.entry.modified_at) {
+      if (record_matches_listing(*cached, c, online_only)) return cached;
+      return shared_or_new(index::build_capture_record(c, std::move(id), *cached, online_only));
+    }
+    index::ProbeResult result;
+    if (!online_only) {
+      try {
+        result = options_.probe(c.path, c.format);
       } catch (...) {
         result = index::ProbeResult{};
       }
     }
-    job.records.push_back(index::build_capture_record(c, std::move(id), std::move(result), online_only));
-  }
-}
-
-// Runs the jobs on at most `threads` workers, each taking the next job not yet taken.
-void run_jobs(const PassContext& pass, std::vector<Job>& jobs, size_t threads) {
-  std::atomic<size_t> next{0};
-  for_each_run(std::min(threads, jobs.size()), threads, [&](size_t, size_t) {
-    for (size_t i = next++; i < jobs.size(); i = next++) {
-      try {
-        run_job(pass, jobs[i]);
-      } catch (...) {
-        // Out of memory in one folder: it contributes what it had.
-      }
+    // What a full rescan mostly finds: the published record, with nothing built to compare.
+    const CapturePtr& published = capture_record_lookup(current_, id);
+    if (published && index::record_matches_listing(*published, c, online_only) && index::record_holds_probe(*published, result)) {
+      return published;
     }
-  });
-}
+    return shared_or_new(index::build_capture_record(c, std::move(id), std::move(result), online_only));
+  }
 
-// Orders the records by id bytes (stable: among equal ids the first in candidate order comes first) and makes every
-// id unique: a repeated file-id text (hard links to one file, a handle that could not be read) is replaced by the
-// path hash, and a hash that still repeats is salted.
-std::vector<index::Capture*> unique_ids_in_order(std::vector<Job>& jobs) {
-  std::vector<index::Capture*> order;
-  for (Job& job : jobs) {
-    for (index::Capture& record : job.records) order.push_back(&record);
+  CapturePtr shared_or_new(index::Capture record) const {
+    const CapturePtr& published = capture_record_lookup(current_, record.id);
+    if (published && *published == record) return published;
+    return std::make_shared<const index::Capture>(std::move(record));
   }
-  const auto by_id = [](const index::Capture* a, const index::Capture* b) { return a->id < b->id; };
-  std::stable_sort(order.begin(), order.end(), by_id);
-  std::vector<size_t> repeats;  // positions in candidate order
-  for (size_t k = 1; k < order.size(); ++k) {
-    if (order[k]->id == order[k - 1]->id) repeats.push_back(k);
+
+  // A repeated file-id text (hard links to one file, a handle that could not be read) goes, for every capture after
+  // the first in listing order, to the path hash, and a hash that still repeats is salted. Rare: done only when
+  // repeats exist.
+  void give_repeats_their_own_ids(std::vector<Found>& order) const {
+    std::vector<Found*> repeated;
+    for (size_t k = 1; k < order.size(); ++k) {
+      if (order[k].record->id == order[k - 1].record->id) repeated.push_back(&order[k]);
+    }
+    if (repeated.empty()) return;
+    std::sort(repeated.begin(), repeated.end(), [](const Found* a, const Found* b) { return listed_before(*a, *b); });
+    std::unordered_set<std::string> given;
+    for (const Found& f : order) given.insert(f.record->id);
+    for (Found* f : repeated) {
+      const std::string& path = f->record->path;
+      std::string id = index::path_hash_id(path);
+      for (unsigned salt = 1; given.count(id) != 0; ++salt) id = index::path_hash_id(path + '\0' + std::to_string(salt));
+      given.insert(id);
+      index::Capture record = *f->record;
+      record.id = std::move(id);
+      f->record = shared_or_new(std::move(record));
+    }
+    std::sort(order.begin(), order.end(), id_order);
   }
-  if (repeats.empty()) return order;
-  // Rare: re-issue the repeats, in candidate order, against the set of all ids given.
-  std::vector<index::Capture*> repeated;
-  for (const size_t k : repeats) repeated.push_back(order[k]);
-  std::vector<index::Capture*> candidate_order;
-  for (Job& job : jobs) {
-    for (index::Capture& record : job.records) candidate_order.push_back(&record);
-  }
-  std::unordered_set<std::string> given;
-  for (const index::Capture* c : order) given.insert(c->id);
-  for (index::Capture* c : candidate_order) {
-    if (std::find(repeated.begin(), repeated.end(), c) == repeated.end()) continue;
-    std::string id = index::path_hash_id(c->path);
-    for (unsigned salt = 1; given.count(id) != 0; ++salt) id = index::path_hash_id(c->path + '\0' + std::to_string(salt));
-    given.insert(id);
-    c->id = std::move(id);
-  }
-  order = std::move(candidate_order);
-  std::stable_sort(order.begin(), order.end(), by_id);
-  return order;
-}
+
+  const LibraryOptions& options_;
+  const LibrarySnapshot* const probe_cache_;
+  const LibrarySnapshot* const current_;
+  const bool file_ids_;
+  const uint64_t serial_;
+  const size_t threads_;
+
+  std::mutex mutex_;
+  std::condition_variable work_ready_;  // the workers: a folder or a run of images (or PDF files) to take
+  std::condition_variable pdf_ready_;   // the PDF threads: a run of PDF files
+  std::deque<const Folder*> to_list_;
+  std::deque<Run> runs_;
+  std::deque<Run> pdf_runs_;
+  size_t busy_ = 0;               // pieces of work taken and not finished
+  std::deque<Folder> all_folders_;  // stable addresses: work and captures point at them
+
+  uint64_t root_bytes_ = 0;  // the scan thread's, before the workers start
+  std::vector<WorkerPart> parts_;
+};
 
 }  // namespace
 
@@ -143,26 +358,8 @@ bool is_skipped_entry(const DirectoryEntry& entry) {
   return entry.kind != EntryKind::file && entry.kind != EntryKind::folder;
 }
 
-void walk_project_folder(const std::string& folder, const std::string& project_name, bool with_file_ids,
-                         std::vector<CaptureCandidate>& candidates, uint64_t& bytes) {
-  const auto listing = platform::read_directory_entries(folder, with_file_ids ? wants_capture_id : nullptr);
-  if (listing.error != 0) return;
-  for (const DirectoryEntry& e : listing.entries) {
-    if (is_skipped_entry(e)) continue;
-    std::string path = join_path(folder, e.name);
-    if (e.kind == EntryKind::folder) {
-      walk_project_folder(path, project_name, with_file_ids, candidates, bytes);
-      continue;
-    }
-    bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
-    if (const auto format = index::capture_format_of(e.name)) {
-      candidates.push_back(CaptureCandidate{std::move(path), e, project_name, *format});
-    }
-  }
-}
-
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
-                          const LibrarySnapshot* previous) {
+                          const LibrarySnapshot* probe_cache, const LibrarySnapshot* current) {
   PassOutcome outcome;
   const platform::FolderStatus status = platform::probe_folder(root);
   if (status != platform::FolderStatus::available) {
@@ -173,7 +370,8 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   const bool file_ids = volume && platform::supports_file_ids(volume->file_system);
   const uint64_t serial = volume ? volume->serial : 0;
 
-  const size_t threads = std::min(scan_threads(kMaxScanThreads), static_cast<size_t>(options.max_probe_workers));
+  const size_t threads =
+      std::max<size_t>(1, std::min(scan_threads(kMaxScanThreads), static_cast<size_t>(options.max_probe_workers)));
   auto listing = platform::read_directory_entries(
       root, file_ids ? (flat ? wants_capture_id : wants_capture_or_project_id) : nullptr, threads);
   if (listing.error != 0) {
@@ -181,17 +379,14 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
     return outcome;
   }
 
-  // Jobs in candidate order: runs of loose files, and each project folder where it stands in the listing.
-  std::vector<Job> jobs;
+  // The root's listing: projects in listing order, each a folder to list; loose files in runs.
+  Pass pass(options, probe_cache, current, file_ids, serial, threads);
+  const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt);
   std::vector<LibraryProject> projects;
   uint64_t bytes = 0;
-  const auto loose_run = [&]() -> Job& {
-    if (jobs.empty() || !jobs.back().project_path.empty() || jobs.back().candidates.size() >= kLooseRun) {
-      jobs.emplace_back();
-    }
-    return jobs.back();
-  };
-  for (DirectoryEntry& e : listing.entries) {
+  PendingRuns loose = Pass::pending_runs(top);
+  for (uint32_t k = 0; k < listing.entries.size(); ++k) {
+    DirectoryEntry& e = listing.entries[k];
     if (is_skipped_entry(e)) continue;
     std::string path = join_path(root, e.name);
     if (e.kind == EntryKind::folder) {
@@ -199,35 +394,27 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
       std::string name = lossy(e.name);
       projects.push_back(
           LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at, e.modified_at});
-      Job& job = jobs.emplace_back();
-      job.project_path = std::move(path);
-      job.project_name = std::move(name);
+      pass.push_listing(pass.add_folder(&top, k, std::move(path), std::move(name)));
       continue;
     }
     bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
     const auto format = index::capture_format_of(e.name);
     if (!format || (flat && *format == index::CaptureFormat::pdf)) continue;
-    loose_run().candidates.push_back(CaptureCandidate{std::move(path), std::move(e), std::nullopt, *format});
+    pass.add_candidate(loose, CaptureCandidate{std::move(path), std::move(e), std::nullopt, *format}, k);
   }
+  pass.flush(loose);
+  listing = {};
+  pass.add_bytes(bytes);
+  pass.run();
 
-  const PassContext pass{options, previous, file_ids, serial};
-  run_jobs(pass, jobs, threads);
-
-  const std::vector<index::Capture*> order = unique_ids_in_order(jobs);
   auto snapshot = std::make_shared<LibrarySnapshot>();
-  snapshot->captures.reserve(order.size());
   std::unordered_map<std::string, uint64_t> per_project;
-  for (index::Capture* c : order) {
-    if (c->project_name) ++per_project[*c->project_name];
-    snapshot->captures.push_back(std::move(*c));
-  }
-  for (const Job& job : jobs) bytes += job.bytes;
+  snapshot->captures = CaptureList(pass.records(snapshot->folder_bytes, per_project));
   for (LibraryProject& p : projects) {
     const auto it = per_project.find(p.name);
     p.capture_count = it == per_project.end() ? 0 : it->second;
   }
   snapshot->projects = std::move(projects);
-  snapshot->folder_bytes = bytes;
   snapshot->identity = file_ids ? IdentityForm::file_id : IdentityForm::path;
   outcome.snapshot = std::move(snapshot);
   return outcome;

@@ -15,15 +15,12 @@ struct PassOutcome {
   std::shared_ptr<LibrarySnapshot> snapshot;
 };
 
-// `previous` is the snapshot of the last successful pass (none: probe every file): a capture in it that was not
-// online only, with the same id, size and modification time, gives its probe fields without opening the file.
+// `probe_cache` is the snapshot of the last successful pass, or none when every file must be probed again: a capture
+// in it that was not online only, with the same id, size and modification time, gives its probe fields without
+// opening the file. `current` is the published snapshot: a record equal to one of its records is that record, shared.
+// Listing and probing run on the scan threads as one queue of folders and runs of files.
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
-                          const LibrarySnapshot* previous);
-
-// Appends the captures below a project folder (any depth) to `candidates` and the allocated bytes of all its files
-// to `bytes`. A folder that cannot be listed contributes nothing.
-void walk_project_folder(const std::string& folder, const std::string& project_name, bool with_file_ids,
-                         std::vector<index::CaptureCandidate>& candidates, uint64_t& bytes);
+                          const LibrarySnapshot* probe_cache, const LibrarySnapshot* current);
 
 // Entries a scan ignores entirely: names beginning with ".", links, mount points and anything that is neither a
 // file nor a folder.

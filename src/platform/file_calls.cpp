@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/trash.h"
+
 namespace glimbra::platform {
 
 namespace {
@@ -36,6 +38,8 @@ const FileCalls kSystemCalls{
     [](const char* from, const char* to) { return ::rename(from, to); },
     system_rename_no_replace,
     [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
+    [](const char* path) { return ::unlink(path); },
+    trash_with_gio,
 };
 
 std::atomic<const FileCalls*> current{&kSystemCalls};

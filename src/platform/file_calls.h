@@ -1,5 +1,6 @@
-// The file system calls that the store files go through, replaceable so tests can make them fail in ways
-// that chmod cannot (the tests run as root): EACCES, EBUSY, ENOSPC, a failed fsync or rename.
+// The file system calls that the store files and the capture file operations go through, replaceable so
+// tests can make them fail in ways that chmod cannot (the tests run as root): EACCES, EBUSY, ENOSPC, a failed
+// fsync, rename, unlink or move to the Trash.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +22,10 @@ struct FileCalls {
   // Renames without replacing an existing target (EEXIST then).
   std::function<int(const char* from, const char* to)> rename_no_replace;
   std::function<int(const char* path, mode_t mode)> mkdir;
+  std::function<int(const char* path)> unlink;
+  // Moves a file or folder to the user's Trash (never deletes it). On failure errno tells why: ENOENT,
+  // EACCES, EBUSY, ENOTSUP where no Trash serves the item, ECANCELED, or another errno.
+  std::function<int(const char* path)> trash;
 };
 
 // Makes a rename in `folder` durable (an empty path is the current folder). File systems that cannot sync a

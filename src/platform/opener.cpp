@@ -41,7 +41,11 @@ bool show_items(const std::string& uri) {
 std::optional<std::string> open_path(const std::filesystem::path& path) { return launch_uri(file_uri(path).c_str()); }
 
 std::optional<std::string> open_url(const std::string& url) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return "not a web address";
+  // The scheme's letter case does not matter (HTTPS://... is a web address too).
+  gchar* scheme = g_uri_parse_scheme(url.c_str());
+  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  g_free(scheme);
+  if (!web) return "not a web address";
   return launch_uri(url.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace glimbra::platform {
 
@@ -31,6 +32,18 @@ XattrValue read_capped(size_t max_size, Get get) {
 
 XattrValue read_xattr(int fd, const char* name, size_t max_size) {
   return read_capped(max_size, [&](char* buf, size_t size) { return ::fgetxattr(fd, name, buf, size); });
+}
+
+bool may_have_user_xattrs(int fd) {
+  char names[4096];
+  const ssize_t n = ::flistxattr(fd, names, sizeof names);
+  if (n < 0) return errno != ENOTSUP;
+  for (ssize_t at = 0; at < n;) {
+    const std::string_view name(names + at);
+    if (name.rfind("user.", 0) == 0) return true;
+    at += static_cast<ssize_t>(name.size()) + 1;
+  }
+  return false;
 }
 
 XattrValue read_xattr_at_path(const std::string& path, const char* name, size_t max_size) {

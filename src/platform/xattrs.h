@@ -15,6 +15,10 @@ struct XattrValue {
 // Attribute `name` of the open file `fd`, read only when it is at most `max_size` bytes long.
 XattrValue read_xattr(int fd, const char* name, size_t max_size);
 
+// False only when the open file `fd` certainly has no attribute in the "user." namespace: one call that spares
+// reading absent attributes one by one.
+bool may_have_user_xattrs(int fd);
+
 // The same for a path (links not followed).
 XattrValue read_xattr_at_path(const std::string& path, const char* name, size_t max_size);
 

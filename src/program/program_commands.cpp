@@ -6,9 +6,15 @@
 #include "collections/collection_commands.h"
 #include "collections/memberships.h"
 #include "duplicates/duplicates_commands.h"
+#include "fileops/capture_commands.h"
+#include "fileops/drag_out.h"
+#include "fileops/open_commands.h"
+#include "fileops/project_commands.h"
+#include "fileops/project_deletion.h"
 #include "ipc/args.h"
 #include "ipc/dispatch.h"
 #include "metadata/metadata_commands.h"
+#include "platform/opener.h"
 #include "program/app_state.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
@@ -43,6 +49,12 @@ std::optional<std::string> checked_optional_text(const Json& args, std::string_v
   return found->get<std::string>();
 }
 
+std::vector<std::string> checked_texts(const Json& args, std::string_view key) {
+  return args.at(key).get<std::vector<std::string>>();
+}
+
+bool checked_boolean(const Json& args, std::string_view key) { return args.at(key).get<bool>(); }
+
 std::optional<bool> checked_optional_boolean(const Json& args, std::string_view key) {
   auto found = args.find(key);
   if (found == args.end() || found->is_null()) return std::nullopt;
@@ -71,6 +83,31 @@ duplicates::LibraryList libraries_to_compare(AppState& state) {
 }
 
 ScreenshotsCommandContext screenshots(AppHandle& app) { return ScreenshotsCommandContext{app, app_state(app), {}}; }
+
+// The rules' part in project renames: the rules store's read check and the rules that follow a renamed
+// project. Rules are not part of this build yet, so both are left empty.
+fileops::RulesHooks project_rules_hooks() { return {}; }
+
+fileops::FileOpsContext file_ops(AppHandle& app) {
+  AppState& state = app_state(app);
+  return fileops::FileOpsContext{
+      metadata(app),
+      collections(app),
+      {[&state] { return managed_library(state); }, [&state] { return screenshots_library(state); }},
+      state.file_work_count,
+      kNoStatistics,
+      project_rules_hooks(),
+      {platform::open_path, platform::open_url, platform::reveal_item},
+  };
+}
+
+// The page's drags come from the main window, the only one the program has.
+fileops::DragOutcome drag_from_main_window(AppHandle& app, const std::vector<std::filesystem::path>& files) {
+  const DragOutResult result = app.drag_files_out("main", files);
+  if (result.error) return {fileops::DragOutcome::Kind::failed, *result.error};
+  return {result.button_released ? fileops::DragOutcome::Kind::button_released : fileops::DragOutcome::Kind::finished,
+          {}};
+}
 
 CommandTable build_program_commands() {
   return {
@@ -167,6 +204,70 @@ CommandTable build_program_commands() {
        [](AppHandle& app, const Json& args) { return collection_add(collections(app), kNoStatistics, args); }},
       {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
        [](AppHandle& app, const Json& args) { return collection_remove(collections(app), kNoStatistics, args); }},
+
+      // Capture files and projects. Every one of them waits on files (or on the file manager), so all run on
+      // the blocking pool.
+      {"capture_move", {{"id", text}, {"project", optional_text}, {"via", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::capture_move(file_ops(app), checked_text(args, "id"), checked_optional_text(args, "project"),
+                                      checked_optional_text(args, "via"));
+       }},
+      {"captures_move", {{"ids", texts}, {"project", optional_text}, {"via", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::captures_move(file_ops(app), checked_texts(args, "ids"),
+                                       checked_optional_text(args, "project"), checked_optional_text(args, "via"));
+       }},
+      {"capture_rename", {{"id", text}, {"name", text}, {"via", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::capture_rename(file_ops(app), checked_text(args, "id"), checked_text(args, "name"),
+                                        checked_optional_text(args, "via"));
+       }},
+      {"captures_recycle", {{"ids", texts}, {"keep", optional_text}, {"via", optional_text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::captures_recycle(file_ops(app), checked_texts(args, "ids"),
+                                          checked_optional_text(args, "keep"), checked_optional_text(args, "via"));
+       }},
+      {"capture_open", {{"id", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) { return fileops::capture_open(file_ops(app), checked_text(args, "id")); }},
+      {"capture_reveal", {{"id", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::capture_reveal(file_ops(app), checked_text(args, "id"));
+       }},
+      {"open_source_url", {{"url", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::open_source_url(file_ops(app), checked_text(args, "url"));
+       }},
+      {"captures_drag_out", {{"ids", texts}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::captures_drag_out(file_ops(app).libraries, checked_texts(args, "ids"),
+                                           [&app](const auto& files) { return drag_from_main_window(app, files); });
+       }},
+      {"project_create",
+       {{"name", text}, {"icon", text}, {"color", text}, {"moveCapture", optional_text}},
+       Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::project_create(file_ops(app), checked_text(args, "name"), checked_text(args, "icon"),
+                                        checked_text(args, "color"), checked_optional_text(args, "moveCapture"));
+       }},
+      {"project_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::project_update(file_ops(app), checked_text(args, "id"), checked_text(args, "name"),
+                                        checked_text(args, "icon"), checked_text(args, "color"));
+       }},
+      {"project_appearances", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return fileops::project_appearances(metadata(app)); }},
+      {"project_delete", {{"id", text}, {"keepCaptures", boolean}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::project_delete(file_ops(app), checked_text(args, "id"), checked_boolean(args, "keepCaptures"));
+       }},
+      {"project_unmanaged", {{"id", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::project_unmanaged(file_ops(app), checked_text(args, "id"));
+       }},
+      {"project_reveal", {{"id", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return fileops::project_reveal(file_ops(app), checked_text(args, "id"));
+       }},
 
       // Duplicates.
       {"duplicates_check", {{"force", boolean}}, Runs::task,

@@ -4,12 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cctype>
+#include <future>
 
 #include "base/fatal.h"
 #include "platform/opener.h"
 #include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/context_menu.h"
+#include "shell/drag_out.h"
 #include "shell/main_loop.h"
 
 namespace glimbra::shell {
@@ -432,6 +434,24 @@ void WindowApp::emit(const std::string& name, const Json& payload) {
 Window* WindowApp::window(const std::string& label) {
   auto found = windows_.find(label);
   return found == windows_.end() || !found->second->gtk_window() ? nullptr : found->second.get();
+}
+
+DragOutResult WindowApp::drag_files_out(const std::string& window_label,
+                                        const std::vector<std::filesystem::path>& files) {
+  auto answer = std::make_shared<std::promise<DragOutResult>>();
+  std::future<DragOutResult> outcome = answer->get_future();
+  post_to_main([this, window_label, files, answer] {
+    auto found = windows_.find(window_label);
+    GtkWindow* window = found == windows_.end() ? nullptr : found->second->gtk_window();
+    if (!window) return answer->set_value(DragOutResult{false, "window not found: " + window_label});
+    drag_files_out_of(GTK_WIDGET(window), files, [answer](DragOutResult result) { answer->set_value(std::move(result)); });
+  });
+  try {
+    return outcome.get();
+  } catch (const std::future_error&) {
+    // The main loop ended before it ran the drag.
+    return DragOutResult{false, "receiving on a closed channel"};
+  }
 }
 
 WebKitWebView* WindowApp::web_view(const std::string& label) {

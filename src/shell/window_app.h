@@ -52,6 +52,8 @@ class WindowApp final : public AppHandle {
   void emit(const std::string& name, const Json& payload) override;
   Window* window(const std::string& label) override;
   Runtime& runtime() override { return runtime_; }
+  DragOutResult drag_files_out(const std::string& window_label,
+                               const std::vector<std::filesystem::path>& files) override;
 
   WebKitWebView* web_view(const std::string& label);
 

@@ -110,4 +110,8 @@ int BridgeProcess::wait_exit() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
+
+Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
+
 }  // namespace glimbra::testing

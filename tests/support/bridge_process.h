@@ -50,4 +50,8 @@ class BridgeProcess {
   std::string url_, token_, errors_;
 };
 
+// The envelopes of a command's reply: {"ok": true, "value": ...} and {"ok": false, "error": ...}.
+Json success(Json value);
+Json failure(const std::string& text);
+
 }  // namespace glimbra::testing

@@ -39,8 +39,8 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "glimbra-test-XXXXXX").string();
+TempFolder::TempFolder(const fs::path& parent) {
+  std::string pattern = (parent / "glimbra-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

@@ -30,10 +30,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// A fresh folder under the system temporary folder, removed with everything in it on destruction.
+// A fresh folder under `parent` (the system temporary folder unless given; kMemoryVolume gives one on another
+// volume, in memory), removed with everything in it on destruction.
 class TempFolder {
  public:
-  TempFolder();
+  explicit TempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -43,6 +44,9 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A tmpfs volume: another volume than the temporary folder's, whose files have no persistent ids and no Trash.
+inline const std::filesystem::path kMemoryVolume = "/dev/shm";
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -1,7 +1,9 @@
 // The catalog families, in the order they are merged into each language's table.
 import type { Catalog } from "../catalog";
+import { containersCatalog } from "./containers";
 import { contentCatalog } from "./content";
 import { formatCatalog } from "./format";
+import { inspectorCatalog } from "./inspector";
 import { nativeCatalog } from "./native";
 import { shellCatalog } from "./shell";
 
@@ -15,4 +17,6 @@ export const FAMILIES: readonly Family[] = [
   { prefix: "native.", catalog: nativeCatalog },
   { prefix: "shell.", catalog: shellCatalog },
   { prefix: "content.", catalog: contentCatalog },
+  { prefix: "inspector.", catalog: inspectorCatalog },
+  { prefix: "containers.", catalog: containersCatalog },
 ];

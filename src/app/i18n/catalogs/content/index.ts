@@ -1,5 +1,9 @@
 // The `content.` family: one group of keys per part of the capture views.
 import { mergeCatalogs } from "../../catalog";
 import { backCatalog } from "./back";
+import { dragCatalog } from "./drag";
+import { libraryCatalog } from "./library";
+import { listControlsCatalog } from "./listControls";
+import { recycleCatalog } from "./recycle";
 
-export const contentCatalog = mergeCatalogs(backCatalog);
+export const contentCatalog = mergeCatalogs(backCatalog, libraryCatalog, recycleCatalog, listControlsCatalog, dragCatalog);

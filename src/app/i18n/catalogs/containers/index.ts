@@ -1,0 +1,5 @@
+// The `containers.` family: one group of keys per part of the project, collection and source screens.
+import { mergeCatalogs } from "../../catalog";
+import { organiseCatalog } from "./organise";
+
+export const containersCatalog = mergeCatalogs(organiseCatalog);

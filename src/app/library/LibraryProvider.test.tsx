@@ -1,0 +1,321 @@
+import { act, cleanup, render, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
+import { LibraryProvider, useLibrary, useSelectedCapture, type Library } from ".";
+import type { Capture, CaptureMetadata } from "./types";
+import { captureFixture } from "../testing/captures";
+
+const WAIT = { timeout: 10_000 };
+
+function capture(id: string, fields: Partial<Capture> = {}): Capture {
+  return captureFixture(id, { fileSize: 100, capturedAt: 1, createdAt: 1, modifiedAt: 1, pixelWidth: 10, pixelHeight: 10, ...fields });
+}
+
+function snapshot(captures: Capture[], revision = 1) {
+  return {
+    revision,
+    result: { captures, projects: [], folderBytes: 300, identity: null },
+    freeBytes: 1_000,
+    rootPath: "/home/me/Glimbra",
+    rootFriendlyPath: "Glimbra",
+  };
+}
+
+// The back end of an idle, readable library; tests replace single commands.
+function backEnd(overrides: Record<string, Handler> = {}): FakeBridge {
+  return installFakeBridge({
+    metadata_all: () => ({}),
+    project_appearances: () => ({}),
+    collections_all: () => [],
+    rules_all: () => [],
+    rules_failures: () => ({}),
+    stores_status: () => [],
+    library_open: () => null,
+    library_close: () => null,
+    library_snapshot: () => snapshot([capture("a"), capture("b")]),
+    screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
+    metadata_set: () => null,
+    ...overrides,
+  });
+}
+
+let hub: Library;
+let inspected: ReturnType<typeof useSelectedCapture> = null;
+
+function Probe() {
+  hub = useLibrary();
+  inspected = useSelectedCapture();
+  return null;
+}
+
+function mount(key = "/home/me/Glimbra") {
+  return render(
+    <LibraryProvider key={key}>
+      <Probe />
+    </LibraryProvider>,
+  );
+}
+
+let bridge: FakeBridge | null = null;
+
+afterEach(() => {
+  cleanup();
+  bridge?.uninstall();
+  bridge = null;
+  vi.useRealTimers();
+});
+
+async function mounted(overrides: Record<string, Handler> = {}) {
+  bridge = backEnd(overrides);
+  const view = mount();
+  await waitFor(() => expect(hub.index.hasScanned).toBe(true), WAIT);
+  await waitFor(() => expect(hub.screenshots.hasOpened).toBe(true), WAIT);
+  return { bridge, view };
+}
+
+describe("mounting", () => {
+  it("loads in order, then shows the snapshot newest first with numbered names by value", async () => {
+    const { bridge } = await mounted({
+      library_snapshot: () =>
+        snapshot([capture("old", { capturedAt: 1 }), capture("x10", { filename: "shot 10.png", capturedAt: 5 }), capture("x2", { filename: "shot 2.png", capturedAt: 5 })]),
+    });
+    expect(bridge.calls.map((call) => call.cmd)).toEqual([
+      "metadata_all",
+      "project_appearances",
+      "collections_all",
+      "rules_all",
+      "rules_failures",
+      "stores_status",
+      "library_open",
+      "library_snapshot",
+      "screenshots_open",
+    ]);
+    expect(hub.index.captures.map((c) => c.id)).toEqual(["x2", "x10", "old"]);
+    expect(hub.collectionsLoaded).toBe(true);
+  });
+
+  it("stops at a failed step and shows it instead of waiting for ever", async () => {
+    bridge = backEnd({
+      library_open: () => {
+        throw new Error("No Glimbra folder has been chosen.");
+      },
+    });
+    mount();
+    await waitFor(() => expect(hub.errorMessage).toBe("No Glimbra folder has been chosen."), WAIT);
+    expect(hub.index.failure).toBe("No Glimbra folder has been chosen.");
+    expect(hub.index.hasScanned).toBe(false);
+    expect(bridge.sent("library_snapshot")).toEqual([]);
+    expect(bridge.sent("screenshots_open")).toEqual([]);
+  });
+
+  it("reports store problems found at start, translated, in one message", async () => {
+    await mounted({ stores_status: () => ["first problem", "second problem"] });
+    expect(hub.errorMessage).toBe("first problem\n\nsecond problem");
+  });
+
+  it("closes the old folder's library before opening the new one", async () => {
+    bridge = backEnd();
+    const view = render(
+      <LibraryProvider key="/one">
+        <Probe />
+      </LibraryProvider>,
+    );
+    await waitFor(() => expect(hub.index.hasScanned).toBe(true), WAIT);
+    const close = bridge.hold("library_close");
+    view.rerender(
+      <LibraryProvider key="/two">
+        <Probe />
+      </LibraryProvider>,
+    );
+    await waitFor(() => expect(close.pending).toBe(1), WAIT);
+    // The new provider has loaded its stores and is queued behind the close.
+    await waitFor(() => expect(bridge!.sent("stores_status")).toHaveLength(2), WAIT);
+    expect(bridge.sent("library_open")).toHaveLength(1);
+    await act(async () => close.release(null));
+    await waitFor(() => expect(bridge!.sent("library_open")).toHaveLength(2), WAIT);
+    const order = bridge.calls.map((call) => call.cmd).filter((cmd) => cmd === "library_open" || cmd === "library_close");
+    expect(order).toEqual(["library_open", "library_close", "library_open"]);
+  });
+});
+
+describe("snapshot refresh", () => {
+  it("asks once more however many changes arrive while a snapshot is on its way", async () => {
+    const { bridge } = await mounted();
+    const held = bridge.hold("library_snapshot");
+    act(() => bridge.emit("library-changed"));
+    await waitFor(() => expect(held.pending).toBe(1), WAIT);
+    act(() => {
+      bridge.emit("library-changed");
+      bridge.emit("library-changed");
+      bridge.emit("library-changed");
+    });
+    await act(async () => held.release(snapshot([capture("a")], 2)));
+    await waitFor(() => expect(held.pending).toBe(1), WAIT);
+    await act(async () => held.release(snapshot([capture("a"), capture("c")], 3)));
+    await waitFor(() => expect(hub.index.revision).toBe(3), WAIT);
+    expect(bridge.sent("library_snapshot")).toHaveLength(3);
+    expect(held.pending).toBe(0);
+  });
+
+  it("leaves the index alone while no scan has finished", async () => {
+    bridge = backEnd({ library_snapshot: () => ({ ...snapshot([]), result: null }) });
+    mount();
+    await waitFor(() => expect(hub.screenshots.hasOpened).toBe(true), WAIT);
+    expect(hub.index.hasScanned).toBe(false);
+  });
+});
+
+describe("metadata", () => {
+  it("rolls back to the stored records when a write is refused", async () => {
+    const stored: Record<string, CaptureMetadata> = {};
+    const { bridge } = await mounted({
+      metadata_all: () => stored,
+      metadata_set: () => {
+        throw new Error("Not a capture.");
+      },
+    });
+    act(() => hub.toggleFavorite("a"));
+    expect(hub.metadataFor("a").isFavorite).toBe(true);
+    await waitFor(() => expect(hub.errorMessage).toBe("Not a capture."), WAIT);
+    await waitFor(() => expect(hub.metadataFor("a").isFavorite).toBe(false), WAIT);
+    expect(bridge.sent("metadata_all").length).toBeGreaterThanOrEqual(2);
+  });
+
+  it("drops a record that becomes empty", async () => {
+    await mounted({ metadata_all: () => ({ a: { isFavorite: true, tags: [], notes: "", sourceURL: "", viewport: "" } }) });
+    act(() => hub.toggleFavorite("a"));
+    expect("a" in hub.metadata).toBe(false);
+  });
+
+  it("keeps one write in flight per capture and sends the latest record when it settles", async () => {
+    const { bridge } = await mounted();
+    const write = bridge.hold("metadata_set");
+    act(() => hub.select("a"));
+    act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "h" }), "inspector"));
+    act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "he" }), "inspector"));
+    act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "hey" }), "inspector"));
+    act(() => hub.updateMetadata("b", (record) => ({ ...record, notes: "other" }), "inspector"));
+    await waitFor(() => expect(write.pending).toBe(2), WAIT);
+    expect(inspected?.metadata.notes).toBe("hey");
+    const first = bridge.sent("metadata_set");
+    expect(first.map((args) => [args.id, (args.metadata as CaptureMetadata).notes])).toEqual([
+      ["a", "h"],
+      ["b", "other"],
+    ]);
+    await act(async () => write.release(null));
+    await act(async () => write.release(null));
+    await waitFor(() => expect(bridge.sent("metadata_set")).toHaveLength(3), WAIT);
+    const last = bridge.sent("metadata_set")[2];
+    expect([last.id, (last.metadata as CaptureMetadata).notes, last.via]).toEqual(["a", "hey", "inspector"]);
+    await act(async () => write.release(null));
+    expect(write.pending).toBe(0);
+    expect(bridge.sent("metadata_set")).toHaveLength(3);
+  });
+
+  it("does not change the lists' view while only notes change", async () => {
+    await mounted({ metadata_all: () => ({ a: { isFavorite: false, tags: ["Old"], notes: "", sourceURL: "", viewport: "" } }) });
+    const before = hub.metadata;
+    const sources = hub.library.sources;
+    act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "typing" }), "inspector"));
+    act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "typing more" }), "inspector"));
+    expect(hub.metadata).toBe(before);
+    expect(hub.library.sources).toBe(sources);
+    act(() => hub.addTag(["a"], "Work"));
+    expect(hub.metadata).not.toBe(before);
+  });
+});
+
+describe("captures", () => {
+  it("removes what was recycled and reports what was not", async () => {
+    const { bridge } = await mounted({
+      library_snapshot: () => snapshot([capture("a", { fileSize: 100 }), capture("b", { fileSize: 100 }), capture("c", { fileSize: 100 })]),
+      collections_all: () => [
+        { id: "c1", name: "Set", icon: "folder", color: "teal", createdAt: 1, members: [{ captureId: "a", addedAt: 1 }, { captureId: "c", addedAt: 1 }] },
+      ],
+      captures_recycle: () => ({ recycled: ["a", "b"], failures: ["“c.png”: it is open in another program"] }),
+    });
+    act(() => hub.setSelection({ ids: new Set(["a", "c"]), primary: "a" }));
+    let result: boolean | undefined;
+    await act(async () => {
+      result = await hub.recycleCaptures(["a", "b", "c"]);
+    });
+    expect(result).toBe(false);
+    expect(bridge.sent("captures_recycle")[0]).toEqual({ ids: ["a", "b", "c"], keep: null, via: "menu" });
+    expect(hub.index.captures.map((c) => c.id)).toEqual(["c"]);
+    expect(hub.index.folderBytes).toBe(100);
+    expect(hub.library.collections[0].captureIds).toEqual(["c"]);
+    expect([...hub.selection.ids]).toEqual(["c"]);
+    expect(hub.errorMessage).toBe(
+      "2 captures were moved to the Recycle Bin, but 1 could not be. “c.png”: it is open in another program.",
+    );
+  });
+
+  it("shows the translated failure of a command that is not there yet", async () => {
+    await mounted();
+    let failure: string | null = null;
+    await act(async () => {
+      failure = await hub.renameCapture("a", "new");
+    });
+    expect(failure).toBe("Command capture_rename not found");
+    await act(async () => {
+      await hub.moveCapture("a", "Taxes");
+    });
+    expect(hub.errorMessage).toBe("Command capture_move not found");
+  });
+
+  it("gives thumbnail addresses on the window's scheme", async () => {
+    await mounted();
+    expect(hub.thumbUrl(capture("f01", { modifiedAt: 7, fileSize: 9 }), "inspector")).toBe(
+      "thumb://localhost/f01?v=7-9&size=inspector",
+    );
+  });
+});
+
+describe("Screenshots", () => {
+  it("shows the sync result for four seconds", async () => {
+    await mounted({ screenshots_sync: () => ({ added: 0 }) });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await act(async () => {
+      await hub.syncScreenshots();
+    });
+    expect(hub.screenshots.syncResult).toBe("Everything is up to date");
+    act(() => vi.advanceTimersByTime(3_999));
+    expect(hub.screenshots.syncResult).toBe("Everything is up to date");
+    act(() => vi.advanceTimersByTime(1));
+    expect(hub.screenshots.syncResult).toBeNull();
+  });
+
+  it("clears an earlier result at once when another sync starts", async () => {
+    const { bridge } = await mounted({ screenshots_sync: () => ({ added: 2 }) });
+    await act(async () => {
+      await hub.syncScreenshots();
+    });
+    expect(hub.screenshots.syncResult).toBe("2 new screenshots found");
+    const held = bridge.hold("screenshots_sync");
+    act(() => void hub.syncScreenshots());
+    expect(hub.screenshots.syncResult).toBeNull();
+    expect(hub.screenshots.isSyncing).toBe(true);
+    act(() => void hub.syncScreenshots());
+    await waitFor(() => expect(held.pending).toBe(1), WAIT);
+    await act(async () => held.release({ added: 0 }));
+    expect(bridge.sent("screenshots_sync")).toHaveLength(2);
+  });
+
+  it("marks captures of the source and adds them after the library's", async () => {
+    await mounted({
+      screenshots_open: () => ({
+        status: "connected",
+        path: "/home/me/Pictures/Screenshots",
+        friendlyPath: "Pictures / Screenshots",
+        revision: 1,
+        hasScanned: true,
+        captures: [capture("s1")],
+      }),
+    });
+    expect(hub.allCaptures.map((c) => [c.id, c.source])).toEqual([
+      ["a", undefined],
+      ["b", undefined],
+      ["s1", "screenshots"],
+    ]);
+  });
+});

@@ -1,0 +1,250 @@
+// What narrows and orders a capture list: kind and format chips, time groups, shapes, search, sort orders, the
+// Cleanup buckets and keyboard steps through a grid.
+import { t } from "../../i18n";
+import type { Capture, CaptureMetadata, MetadataMap } from "../types";
+import { captureKindOf } from "./describe";
+import { defaultMetadata, metadataOf } from "./metadata";
+import { hostOf } from "./sources";
+import { compareCodeUnits, nameCollator, searchForm } from "./text";
+
+export const FILTERS = ["all", "desktop", "mobile", "selectedArea", "png", "jpg", "pdf"] as const;
+export type CaptureFilter = (typeof FILTERS)[number];
+
+export function filterLabel(filter: CaptureFilter): string {
+  switch (filter) {
+    case "png":
+      return "PNG";
+    case "jpg":
+      return "JPEG";
+    case "pdf":
+      return "PDF";
+    default:
+      return t(`content.filter.${filter}`);
+  }
+}
+
+export function matchesFilter(capture: Capture, metadata: CaptureMetadata, filter: CaptureFilter): boolean {
+  switch (filter) {
+    case "all":
+      return true;
+    case "png":
+      return capture.format === "png";
+    case "jpg":
+      return capture.format === "jpeg";
+    case "pdf":
+      return capture.format === "pdf";
+    default:
+      return captureKindOf(capture, metadata) === filter;
+  }
+}
+
+export interface FilterChip {
+  filter: CaptureFilter;
+  label: string;
+  count: number;
+}
+
+/** The chips in their fixed order with counts; the PDF chip only when there are PDFs or it is the current one. */
+export function filterChipsOf(captures: readonly Capture[], metadata: MetadataMap, current: CaptureFilter): FilterChip[] {
+  const counts: Record<CaptureFilter, number> = { all: 0, desktop: 0, mobile: 0, selectedArea: 0, png: 0, jpg: 0, pdf: 0 };
+  for (const capture of captures) {
+    counts.all += 1;
+    const kind = captureKindOf(capture, metadataOf(metadata, capture.id));
+    if (kind) counts[kind] += 1;
+    counts[capture.format === "jpeg" ? "jpg" : capture.format] += 1;
+  }
+  return FILTERS.filter((filter) => filter !== "pdf" || counts.pdf > 0 || current === "pdf").map((filter) => ({
+    filter,
+    label: filterLabel(filter),
+    count: counts[filter],
+  }));
+}
+
+export const TIME_GROUPS = ["today", "yesterday", "thisWeek", "thisMonth", "older"] as const;
+export type TimeGroup = (typeof TIME_GROUPS)[number];
+
+interface WeekInfoLocale {
+  getWeekInfo?: () => { firstDay?: number };
+  weekInfo?: { firstDay?: number };
+}
+
+/** The locale's first day of the week, Sunday 0 to Saturday 6; Monday when the browser cannot say. */
+export function firstDayOfWeek(tag: string = typeof navigator === "undefined" ? "en" : navigator.language): number {
+  try {
+    const locale = new Intl.Locale(tag) as Intl.Locale & WeekInfoLocale;
+    const firstDay = locale.getWeekInfo?.().firstDay ?? locale.weekInfo?.firstDay;
+    if (typeof firstDay === "number" && Number.isInteger(firstDay)) return firstDay % 7;
+  } catch {
+    // An unreadable language tag gives the fallback below.
+  }
+  return 1;
+}
+
+/** The time group of a moment, in local calendar days (a day across a clock change is still one day). */
+export function timeGroupOf(time: number, now: number, weekStart: number = firstDayOfWeek()): TimeGroup {
+  const today = new Date(now);
+  const year = today.getFullYear();
+  const month = today.getMonth();
+  const day = today.getDate();
+  if (time >= new Date(year, month, day).getTime()) return "today";
+  if (time >= new Date(year, month, day - 1).getTime()) return "yesterday";
+  const back = (today.getDay() - weekStart + 7) % 7;
+  if (time >= new Date(year, month, day - back).getTime()) return "thisWeek";
+  if (time >= new Date(year, month, 1).getTime()) return "thisMonth";
+  return "older";
+}
+
+export function timeGroupLabel(group: TimeGroup): string {
+  return t(`content.time.${group}`);
+}
+
+export const SHAPES = ["landscape", "portrait", "square", "veryTall", "veryWide"] as const;
+export type Shape = (typeof SHAPES)[number];
+
+/** Independent tests of the width-to-height ratio; a capture without both sizes has no shape. */
+export function matchesShape(capture: Capture, shape: Shape): boolean {
+  if (!capture.pixelWidth || !capture.pixelHeight) return false;
+  const ratio = capture.pixelWidth / capture.pixelHeight;
+  switch (shape) {
+    case "landscape":
+      return ratio > 1.05;
+    case "portrait":
+      return ratio < 0.95;
+    case "square":
+      return Math.abs(ratio - 1) <= 0.05;
+    case "veryTall":
+      return ratio <= 0.4;
+    case "veryWide":
+      return ratio >= 2.5;
+  }
+}
+
+export function shapeLabel(shape: Shape): string {
+  return t(`content.shape.${shape}`);
+}
+
+function contains(text: string | null | undefined, needle: string): boolean {
+  return !!text && text.toLocaleLowerCase().includes(needle);
+}
+
+/** Name, project, typed source address, download host, embedded host and tags; not notes or page addresses. */
+export function matchesSearch(capture: Capture, metadata: CaptureMetadata, query: string): boolean {
+  const needle = searchForm(query);
+  if (needle === "") return true;
+  return (
+    contains(capture.filename, needle) ||
+    contains(capture.projectName, needle) ||
+    contains(metadata.sourceURL, needle) ||
+    contains(hostOf(capture.downloadedFrom), needle) ||
+    contains(capture.embedded?.hostname, needle) ||
+    metadata.tags.some((tag) => contains(tag, needle))
+  );
+}
+
+export const SORT_ORDERS = ["newest", "oldest", "name", "size", "lastViewed"] as const;
+export type SortOrder = (typeof SORT_ORDERS)[number];
+
+export function sortLabel(order: SortOrder): string {
+  return t(`content.sort.${order}`);
+}
+
+/** File names under the shared collator, then ids: the order of captures that compare equal otherwise. */
+export function compareByName(a: Capture, b: Capture): number {
+  return nameCollator.compare(a.filename, b.filename) || compareCodeUnits(a.id, b.id);
+}
+
+/** A new list in the order; a capture never viewed comes after every viewed one. */
+export function sortCaptures(captures: readonly Capture[], order: SortOrder, metadata: MetadataMap): Capture[] {
+  const list = [...captures];
+  switch (order) {
+    case "newest":
+      return list.sort((a, b) => b.capturedAt - a.capturedAt || compareByName(a, b));
+    case "oldest":
+      return list.sort((a, b) => a.capturedAt - b.capturedAt || compareByName(a, b));
+    case "name":
+      return list.sort(compareByName);
+    case "size":
+      return list.sort((a, b) => b.fileSize - a.fileSize || compareByName(a, b));
+    case "lastViewed": {
+      const viewed = (capture: Capture) => (metadata[capture.id] ?? defaultMetadata).lastViewedAt ?? -Infinity;
+      return list.sort((a, b) => {
+        const left = viewed(a);
+        const right = viewed(b);
+        return left === right ? compareByName(a, b) : right > left ? 1 : -1;
+      });
+    }
+  }
+}
+
+/** The index a key moves the focus to in a grid, or null: no wrap, and nothing for other keys. */
+export function navigationTarget(key: string, index: number, count: number, columns: number): number | null {
+  if (count <= 0) return null;
+  if (key === "Home") return 0;
+  if (key === "End") return count - 1;
+  let step: number;
+  switch (key) {
+    case "ArrowLeft":
+      if (columns <= 1) return null;
+      step = -1;
+      break;
+    case "ArrowRight":
+      if (columns <= 1) return null;
+      step = 1;
+      break;
+    case "ArrowUp":
+      step = -columns;
+      break;
+    case "ArrowDown":
+      step = columns;
+      break;
+    default:
+      return null;
+  }
+  if (index < 0) return 0;
+  const target = index + step;
+  return target >= 0 && target < count ? target : null;
+}
+
+/** Where focus goes when a closing dialog has nowhere to return. */
+export const CAPTURE_CONTAINER_SELECTOR = ".capture-grid, .capture-list, .duplicates";
+
+export const CLEANUP_BUCKETS = ["olderThan30", "olderThan90", "largeFiles", "recentlyAdded"] as const;
+export type CleanupBucket = (typeof CLEANUP_BUCKETS)[number];
+export const FIRST_CLEANUP_BUCKET: CleanupBucket = "olderThan90";
+
+const DAY_MS = 86_400_000;
+const LARGE_FILE_FLOOR = 5_000_000;
+
+export function cleanupBucketLabel(bucket: CleanupBucket): string {
+  return t(`content.cleanup.${bucket}`);
+}
+
+export function inCleanupBucket(capture: Capture, bucket: CleanupBucket, now: number, threshold: number): boolean {
+  switch (bucket) {
+    case "olderThan30":
+      return capture.capturedAt < now - 30 * DAY_MS;
+    case "olderThan90":
+      return capture.capturedAt < now - 90 * DAY_MS;
+    case "largeFiles":
+      return capture.fileSize >= threshold;
+    case "recentlyAdded":
+      return capture.capturedAt > now - 2 * DAY_MS;
+  }
+}
+
+/** The captures of one bucket, in the list's order. */
+export function cleanupBucketOf(
+  captures: readonly Capture[],
+  bucket: CleanupBucket,
+  now: number,
+  threshold: number,
+): Capture[] {
+  return captures.filter((capture) => inCleanupBucket(capture, bucket, now, threshold));
+}
+
+/** Three times the median file size (the upper middle for an even count), but never under 5,000,000 bytes. */
+export function largeFileThreshold(captures: readonly Capture[]): number {
+  if (captures.length === 0) return LARGE_FILE_FLOOR;
+  const sizes = captures.map((capture) => capture.fileSize).sort((a, b) => a - b);
+  return Math.max(sizes[Math.floor(sizes.length / 2)] * 3, LARGE_FILE_FLOOR);
+}

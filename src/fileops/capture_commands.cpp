@@ -1,0 +1,246 @@
+#include "fileops/capture_commands.h"
+
+#include <unordered_set>
+
+#include "collections/memberships.h"
+#include "fileops/capture_ids.h"
+#include "fileops/capture_moves.h"
+#include "fileops/file_moves.h"
+#include "fileops/files_in_flight.h"
+#include "fileops/item_names.h"
+#include "fileops/recycle.h"
+#include "platform/file_calls.h"
+#include "platform/os_error.h"
+#include "platform/path_text.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLibraryIndexingText = "The library is still being indexed.";
+constexpr const char* kKeeperGoneText =
+    "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Recycle Bin.";
+
+void record_error(const FileOpsContext& context, const char* code) {
+  record_statistics(context.record, error_shown_event("organise", code));
+}
+
+void record_organised(const FileOpsContext& context, const char* action, const std::string& via,
+                      std::uint32_t count) {
+  record_statistics(context.record, statistics_event("capture_organised", {{"action", action}, {"via", via}}), count);
+}
+
+// The folder to move into: the project of that exact name in the current snapshot, or the root itself.
+std::variant<fs::path, std::string> target_folder(const library::LibraryHandle& handle,
+                                                  const std::optional<std::string>& project) {
+  const std::string& root = handle.library().root();
+  if (!project) return fs::path(root);
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(handle.library());
+  if (snapshot) {
+    for (const library::LibraryProject& candidate : snapshot->projects) {
+      if (candidate.name == *project) return project_folder_path(candidate);
+    }
+  }
+  return "The Project " + quoted_name(*project) + " can no longer be found.";
+}
+
+std::string moved_name(const fs::path& path) { return platform::path_to_string_lossy(path.filename()); }
+
+}  // namespace
+
+std::string quoted_name(const std::string& name) { return "\u201C" + name + "\u201D"; }
+
+std::string captures_not_in_folder_line(std::size_t count) {
+  if (count == 1) return "1 capture no longer in the Glimbra folder";
+  return std::to_string(count) + " captures no longer in the Glimbra folder";
+}
+
+std::vector<std::string> unique_ids(const std::vector<std::string>& ids) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (const std::string& id : ids) {
+    if (seen.insert(id).second) out.push_back(id);
+  }
+  return out;
+}
+
+CommandResult capture_move(const FileOpsContext& context, const std::string& id,
+                           const std::optional<std::string>& project, const std::optional<std::string>& via) {
+  CommandWork work(context, "move_failed");
+  const auto found = find_capture(context.libraries, id);
+  if (!found) return work.fail(kCaptureMissingText);
+  const auto library = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
+  if (!library) return work.fail(kLibraryNotOpenText);
+  auto target = target_folder(*library, project);
+  if (auto* missing = std::get_if<std::string>(&target)) return work.fail(*missing);
+
+  const CaptureMoveOutcome outcome = move_capture_to_folder(context.metadata, context.collections,
+                                                            library->library().root(), found->capture,
+                                                            std::get<fs::path>(target));
+  release_library_guard(context.libraries);
+  if (!outcome.error) work.finish();
+  const auto method = parse_analytics_method(via);
+  if (outcome.moved && project && method) record_organised(context, "moved_to_project", *method, 1);
+  if (outcome.error) {
+    // A file that moved but whose records could not follow it is reported as what it is, never as not moved.
+    const FileOpError& error = *outcome.error;
+    if (outcome.moved || error.kind == FileOpError::Kind::AlreadyExists || error.kind == FileOpError::Kind::NotFound) {
+      return work.fail(file_op_error_text(error));
+    }
+    return work.fail(quoted_name(found->capture.filename) + " could not be moved: " + file_op_error_text(error));
+  }
+  return CommandResult::success(moved_name(outcome.moved->path));
+}
+
+CommandResult captures_move(const FileOpsContext& context, const std::vector<std::string>& ids,
+                            const std::optional<std::string>& project, const std::optional<std::string>& via) {
+  CommandWork work(context, "move_failed");
+  const auto library = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
+  if (!library) return work.fail(kLibraryNotOpenText);
+  if (!library::current_index_snapshot(library->library())) return work.fail(kLibraryIndexingText);
+  auto target = target_folder(*library, project);
+  if (auto* missing = std::get_if<std::string>(&target)) return work.fail(*missing);
+
+  std::vector<FoundCapture> found;
+  std::size_t not_found = 0;
+  for (const std::string& id : unique_ids(ids)) {
+    if (auto capture = find_capture(context.libraries, id)) {
+      found.push_back(std::move(*capture));
+    } else {
+      ++not_found;
+    }
+  }
+  std::uint32_t moved = 0;
+  Json failures = Json::array();
+  for (const FoundCapture& one : found) {
+    const CaptureMoveOutcome outcome = move_capture_to_folder(
+        context.metadata, context.collections, library->library().root(), one.capture, std::get<fs::path>(target));
+    if (outcome.moved) ++moved;
+    if (outcome.error) failures.push_back(quoted_name(one.capture.filename) + ": " + file_op_error_text(*outcome.error));
+  }
+  if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
+  release_library_guard(context.libraries);
+  work.finish();
+
+  const auto method = parse_analytics_method(via);
+  if (project && method) record_organised(context, "moved_to_project", *method, moved);
+  if (!failures.empty()) record_error(context, "move_failed");
+  Json reply = Json::object();
+  reply["moved"] = moved;
+  reply["failures"] = std::move(failures);
+  return CommandResult::success(std::move(reply));
+}
+
+CommandResult capture_rename(const FileOpsContext& context, const std::string& id, const std::string& name,
+                             const std::optional<std::string>& via) {
+  CommandWork work(context, "rename_failed");
+  const auto found = find_capture(context.libraries, id);
+  if (!found) return work.fail(kCaptureMissingText);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
+  if (auto problem = ensure_collections_loaded(context.collections)) return work.fail(*problem);
+  const fs::path old_path = capture_file_path(found->capture);
+  if (auto missing = check_source_file(old_path)) return work.fail(file_op_error_text(*missing));
+
+  const std::string old_name = old_path.filename().native();
+  const std::string extension(name_extension(old_name));
+  auto cleaned = validate_item_name(name, extension);
+  if (auto* error = std::get_if<FileOpError>(&cleaned)) return work.fail(file_op_error_text(*error));
+  std::string new_name = std::get<std::string>(cleaned);
+  if (!extension.empty()) new_name += "." + extension;
+  const fs::path new_path = old_path.parent_path() / new_name;
+
+  if (new_path != old_path) {
+    // A move of the same file that is under way ends first; this rename then finds what it left.
+    const auto held = hold_file(old_path);
+    const int error = move_file_no_replace(old_path, new_path);
+    if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
+    if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
+    if (error != 0) return work.fail(platform::os_error_text(error));
+    platform::sync_folder(new_path.parent_path());
+    const std::string new_id = capture_id_for_path(found->root, new_path);
+    const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
+    // The file has its new name either way, so the libraries catch up with it either way.
+    release_library_guard(context.libraries);
+    if (failure) return work.fail(*failure);
+  } else {
+    release_library_guard(context.libraries);
+  }
+  work.finish();
+  if (const auto method = parse_analytics_method(via)) record_organised(context, "renamed", *method, 1);
+  return CommandResult::success(moved_name(new_path));
+}
+
+CommandResult captures_recycle(const FileOpsContext& context, const std::vector<std::string>& ids,
+                               const std::optional<std::string>& keep, const std::optional<std::string>& via) {
+  CommandWork work(context, "recycle_failed");
+  if (keep) {
+    bool kept = std::find(ids.begin(), ids.end(), *keep) == ids.end();
+    if (kept) {
+      const auto keeper = find_capture(context.libraries, *keep);
+      kept = keeper && !check_source_file(capture_file_path(keeper->capture));
+    }
+    if (!kept) {
+      release_library_guard(context.libraries);
+      return work.fail(kKeeperGoneText);
+    }
+  }
+
+  struct Item {
+    std::string id;
+    fs::path path;
+  };
+  std::vector<Item> found;
+  std::size_t not_found = 0;
+  for (const std::string& id : unique_ids(ids)) {
+    if (auto capture = find_capture(context.libraries, id)) {
+      found.push_back(Item{id, capture_file_path(capture->capture)});
+    } else {
+      ++not_found;
+    }
+  }
+  Json failures = Json::array();
+  std::vector<fs::path> to_recycle;
+  for (const Item& item : found) {
+    if (check_source_file(item.path)) {
+      failures.push_back(quoted_name(item_name_text(item.path)) + ": it can no longer be found");
+    } else {
+      to_recycle.push_back(item.path);
+    }
+  }
+  const std::vector<RecycleResult> results = recycle_items(to_recycle);
+  std::vector<fs::path> recycled_paths;
+  for (std::size_t i = 0; i < to_recycle.size(); ++i) {
+    if (results[i]) {
+      failures.push_back(quoted_name(item_name_text(to_recycle[i])) + ": " + *results[i]);
+    } else {
+      recycled_paths.push_back(to_recycle[i]);
+    }
+  }
+  Json recycled = Json::array();
+  for (const Item& item : found) {
+    if (std::find(recycled_paths.begin(), recycled_paths.end(), item.path) == recycled_paths.end()) continue;
+    forget_capture_metadata(context.metadata, item.id);
+    remove_captures_from_collections(context.collections, item.id);
+    recycled.push_back(item.id);
+  }
+  if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
+  release_library_guard(context.libraries);
+  work.finish();
+
+  const auto count = static_cast<std::uint32_t>(recycled.size());
+  if (keep) {
+    record_organised(context, "recycled", "duplicates", count);
+    if (count > 0) record_statistics(context.record, statistics_event("duplicates_resolved"));
+  } else if (const auto method = parse_analytics_method(via)) {
+    record_organised(context, "recycled", *method, count);
+  }
+  if (!failures.empty()) record_error(context, "recycle_failed");
+  Json reply = Json::object();
+  reply["recycled"] = std::move(recycled);
+  reply["failures"] = std::move(failures);
+  return CommandResult::success(std::move(reply));
+}
+
+}  // namespace glimbra::fileops

@@ -1,0 +1,61 @@
+#include "fileops/drag_out.h"
+
+#include "fileops/capture_commands.h"
+#include "platform/item_identity.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+Json reply(bool started, Json problem, bool needs_action) {
+  Json out = Json::object();
+  out["started"] = started;
+  out["problem"] = std::move(problem);
+  out["needsAction"] = needs_action;
+  return out;
+}
+
+}  // namespace
+
+CommandResult captures_drag_out(const LibrarySources& sources, const std::vector<std::string>& ids,
+                                const DragFiles& drag) {
+  std::vector<index::Capture> found;
+  for (const std::string& id : unique_ids(ids)) {
+    if (auto capture = find_capture(sources, id)) found.push_back(std::move(capture->capture));
+  }
+  if (found.empty()) {
+    release_library_guard(sources);
+    return CommandResult::success(reply(false, "Those captures can no longer be found.", false));
+  }
+  std::vector<std::filesystem::path> files;
+  for (const index::Capture& capture : found) {
+    const std::filesystem::path path = capture_file_path(capture);
+    if (!platform::is_plain_file(path)) {
+      release_library_guard(sources);
+      return CommandResult::success(reply(
+          false,
+          quoted_name(capture.filename) + " can no longer be found. It may have been moved or deleted outside Glimbra Pro.",
+          false));
+    }
+    if (capture.is_offline) {
+      return CommandResult::success(reply(false,
+                                          quoted_name(capture.filename) +
+                                              " is online only, so Glimbra Pro did not download it to drag it. Make "
+                                              "it available on this PC first.",
+                                          true));
+    }
+    files.push_back(path);
+  }
+  const DragOutcome outcome = drag(files);
+  switch (outcome.kind) {
+    case DragOutcome::Kind::button_released:
+      return CommandResult::success(reply(false, nullptr, false));
+    case DragOutcome::Kind::finished:
+      return CommandResult::success(reply(true, nullptr, false));
+    case DragOutcome::Kind::failed:
+      break;
+  }
+  return CommandResult::failure(outcome.error);
+}
+
+}  // namespace glimbra::fileops

@@ -1,0 +1,124 @@
+#include "fileops/file_moves.h"
+
+#include <cerrno>
+#include <string>
+
+#include "fileops/files_in_flight.h"
+#include "fileops/item_names.h"
+#include "platform/file_calls.h"
+#include "platform/file_copy.h"
+#include "platform/item_identity.h"
+#include "platform/os_error.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CopyOutcome;
+
+constexpr unsigned kMaxNames = 9999;
+
+constexpr const char* kIncompleteCopy = "the copy on the other drive was incomplete";
+constexpr const char* kInUse = "it is open in another app";
+constexpr const char* kLeftInPlace = "Windows left it where it was";
+
+using MoveResult = std::variant<fs::path, FileOpError>;
+
+fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  const auto first = platform::item_identity(a, true), second = platform::item_identity(b, true);
+  return first && second && first->device == second->device && first->inode == second->inode;
+}
+
+bool gone(const fs::path& path) {
+  if (platform::item_state(path)) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+FileOpError stranded(const fs::path& copy, const std::string& reason) {
+  return FileOpError{FileOpError::Kind::Stranded, reason, copy};
+}
+
+// Takes the checked copy back after the source could not be removed. The copy is never removed while the
+// source is gone: then it is the capture, and the move has succeeded.
+MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, const std::string& reason) {
+  if (gone(source)) return copy;
+  if (platform::file_calls().unlink(copy.c_str()) != 0) return stranded(copy, reason);
+  if (!gone(copy)) return stranded(copy, reason);
+  platform::sync_folder(folder_of(copy));
+  return FileOpError{FileOpError::Kind::SourceNotRemoved, reason, {}};
+}
+
+// The copy path for one candidate target; none asks for the next name.
+std::optional<MoveResult> move_across_volumes(const fs::path& source, const fs::path& target) {
+  const platform::CopyResult copied = platform::copy_file_no_replace(source, target);
+  switch (copied.outcome) {
+    case CopyOutcome::target_exists:
+      return std::nullopt;
+    case CopyOutcome::failed:
+      return FileOpError::message("it could not be copied to the other drive (" + file_error_reason(copied.error) +
+                                  ")");
+    case CopyOutcome::incomplete:
+      return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopy, {}};
+    case CopyOutcome::source_changed:
+      return FileOpError{FileOpError::Kind::SourceNotRemoved, kInUse, {}};
+    case CopyOutcome::copied:
+      break;
+  }
+  const std::optional<platform::FileState> now = platform::item_state(source);
+  if (!now) return gone(source) ? MoveResult(target) : undo_cross_volume_copy(source, target, kInUse);
+  if (!(*now == copied.source)) return undo_cross_volume_copy(source, target, kInUse);
+  const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
+  if (gone(source)) {
+    platform::sync_folder(folder_of(source));
+    return target;
+  }
+  return undo_cross_volume_copy(source, target, removed != 0 ? file_error_reason(removed) : kLeftInPlace);
+}
+
+}  // namespace
+
+int move_file_no_replace(const fs::path& from, const fs::path& to) {
+  return platform::file_calls().rename_no_replace(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::optional<FileOpError> check_source_file(const fs::path& path) {
+  const auto item = platform::item_identity(path, true);
+  if (!item || item->kind == platform::ItemKind::folder) return not_found_at(path);
+  return std::nullopt;
+}
+
+std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source, const fs::path& folder) {
+  if (auto missing = check_source_file(source)) return *missing;
+  if (source.has_parent_path() && same_folder(source.parent_path(), folder)) return source;
+  const auto target_folder = platform::item_identity(folder, true);
+  if (!target_folder || target_folder->kind != platform::ItemKind::folder) return not_found_at(folder);
+
+  const auto held = hold_file(source);
+  if (!held) return not_found_at(source);
+  // Another move of this file may have ended while this one waited.
+  if (auto missing = check_source_file(source)) return *missing;
+
+  const std::string file_name = source.filename().native();
+  const NameParts parts = split_file_name(file_name);
+  for (unsigned n = 1; n <= kMaxNames; ++n) {
+    const fs::path target = folder / (n == 1 ? file_name : numbered_name(parts, n));
+    const int error = move_file_no_replace(source, target);
+    if (error == 0) {
+      platform::sync_folder(folder);
+      platform::sync_folder(folder_of(source));
+      return target;
+    }
+    if (error == EEXIST) continue;
+    if (error == EXDEV) {
+      if (auto result = move_across_volumes(source, target)) return *result;
+      continue;
+    }
+    return FileOpError::message(platform::os_error_text(error));
+  }
+  return FileOpError::already_exists(item_name_text(source));
+}
+
+}  // namespace glimbra::fileops

@@ -1,0 +1,30 @@
+// Moving a file into a folder without ever replacing a file or losing the only copy: one rename on the same
+// volume; across volumes a durable, checked copy, and the source removed only after it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <variant>
+
+#include "fileops/file_op_error.h"
+
+namespace glimbra::fileops {
+
+// Renames without replacing and without copying; 0 or the errno (EEXIST when `to` is taken, EXDEV across
+// volumes).
+int move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// None when `path` is an existing file (links followed), else NotFound naming its last component.
+std::optional<FileOpError> check_source_file(const std::filesystem::path& path);
+
+// Moves `source` into `folder` under its own name, or the first free of "{stem} 2.{ext}" .. "{stem}
+// 9999.{ext}". Returns the new path; the source path itself when it already lies in that folder (the same
+// folder by device and inode, whatever its name's case). A move across volumes copies under a hidden name,
+// syncs and checks the copy, renames it into place without replacing and only then removes the source; a
+// source written to meanwhile stays, with the copy taken back. When the source cannot be removed and the copy
+// cannot be taken back either, the error is Stranded with the copy's path. While one call works on a file,
+// another call for the same file waits for it.
+std::variant<std::filesystem::path, FileOpError> move_file_into_folder(const std::filesystem::path& source,
+                                                                       const std::filesystem::path& folder);
+
+}  // namespace glimbra::fileops

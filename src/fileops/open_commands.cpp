@@ -1,0 +1,76 @@
+#include "fileops/open_commands.h"
+
+#include "fileops/capture_commands.h"
+#include "text/text_trim.h"
+#include "text/web_address.h"
+#include "platform/item_identity.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Opening = std::function<std::optional<std::string>(const fs::path&)>;
+
+CommandResult hand_capture_to(const FileOpsContext& context, const std::string& id, const Opening& opening,
+                              const char* action) {
+  auto path = capture_path_for_open(context.libraries, id);
+  if (auto* failure = std::get_if<std::string>(&path)) return CommandResult::failure(*failure);
+  if (auto error = opening(std::get<fs::path>(path))) return CommandResult::failure(*error);
+  record_statistics(context.record, statistics_event("capture_opened", {{"action", action}}));
+  return CommandResult::success(nullptr);
+}
+
+bool has_control_character(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::variant<fs::path, std::string> capture_path_for_open(const LibrarySources& sources, const std::string& id) {
+  std::vector<std::shared_ptr<library::LibraryHandle>> open;
+  for (const LibraryAccess* access : {&sources.glimbra, &sources.screenshots}) {
+    if (auto handle = *access ? (*access)() : nullptr) open.push_back(std::move(handle));
+  }
+  const auto rescan_all = [&] {
+    for (const auto& handle : open) library::request_rescan(handle->library(), false);
+  };
+  for (const auto& handle : open) {
+    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+    const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id);
+    if (!capture) continue;
+    const fs::path path = capture_file_path(*capture);
+    if (!platform::is_plain_file(path)) {
+      rescan_all();
+      return quoted_name(capture->filename) +
+             " can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+    }
+    return path;
+  }
+  rescan_all();
+  return std::string(kCaptureMissingText);
+}
+
+CommandResult capture_open(const FileOpsContext& context, const std::string& id) {
+  return hand_capture_to(context, id, context.opener.open_path, "opened");
+}
+
+CommandResult capture_reveal(const FileOpsContext& context, const std::string& id) {
+  return hand_capture_to(context, id, context.opener.reveal_item, "revealed");
+}
+
+CommandResult open_source_url(const FileOpsContext& context, const std::string& url) {
+  const std::string_view trimmed = trim_white_space(url);
+  if (!is_web_address(trimmed) || has_control_character(trimmed)) {
+    return CommandResult::failure("Only web addresses can be opened.");
+  }
+  if (auto error = context.opener.open_url(std::string(trimmed))) return CommandResult::failure(*error);
+  record_statistics(context.record, statistics_event("capture_opened", {{"action", "source_opened"}}));
+  return CommandResult::success(nullptr);
+}
+
+}  // namespace glimbra::fileops

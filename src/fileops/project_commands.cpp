@@ -1,0 +1,211 @@
+#include "fileops/project_commands.h"
+
+#include <cerrno>
+
+#include "collections/memberships.h"
+#include "fileops/capture_commands.h"
+#include "fileops/capture_ids.h"
+#include "fileops/capture_moves.h"
+#include "fileops/file_moves.h"
+#include "fileops/item_names.h"
+#include "base/fatal.h"
+#include "platform/file_calls.h"
+#include "platform/item_identity.h"
+#include "platform/os_error.h"
+#include "platform/path_text.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a capture lies below a folder, component by component; none when it does not.
+std::optional<fs::path> relative_below(const fs::path& path, const fs::path& folder) {
+  auto at = path.begin();
+  for (auto part = folder.begin(); part != folder.end(); ++part, ++at) {
+    if (part->empty() && std::next(part) == folder.end()) break;  // a trailing separator
+    if (at == path.end() || *at != *part) return std::nullopt;
+  }
+  fs::path rest;
+  for (; at != path.end(); ++at) rest /= *at;
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+// A checked name can only name an item directly inside `parent`; anything else is a broken invariant.
+fs::path child_of(const fs::path& parent, const std::string& name) {
+  fs::path child = parent / name;
+  if (child.parent_path() != parent || child.filename() != name) fatal("a project name left its folder");
+  return child;
+}
+
+std::optional<std::string> failure_of_name_or_error(const std::variant<std::string, FileOpError>& checked) {
+  if (auto* error = std::get_if<FileOpError>(&checked)) return file_op_error_text(*error);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<FoundProject, std::string> find_project(const LibrarySources& sources, const std::string& id) {
+  auto library = sources.glimbra ? sources.glimbra() : nullptr;
+  if (!library) return std::string(kLibraryNotOpenText);
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(library->library());
+  if (snapshot) {
+    for (const library::LibraryProject& project : snapshot->projects) {
+      if (project.id == id) return FoundProject{std::move(library), project};
+    }
+  }
+  return std::string(kProjectMissingText);
+}
+
+std::vector<index::Capture> project_captures(const library::LibraryHandle& library, const std::string& project_name) {
+  std::vector<index::Capture> captures;
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(library.library());
+  if (!snapshot) return captures;
+  for (const index::Capture& capture : snapshot->captures) {
+    if (capture.project_name && *capture.project_name == project_name) captures.push_back(capture);
+  }
+  return captures;
+}
+
+std::variant<ProjectAtHand, std::string> project_at_hand(const FileOpsContext& context, const std::string& id) {
+  auto lookup = find_project(context.libraries, id);
+  if (auto* missing = std::get_if<std::string>(&lookup)) return *missing;
+  ProjectAtHand at_hand{std::move(std::get<FoundProject>(lookup)), {}};
+  at_hand.captures = project_captures(*at_hand.found.library, at_hand.found.project.name);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return *problem;
+  if (auto problem = ensure_collections_loaded(context.collections)) return *problem;
+  return at_hand;
+}
+
+CommandResult project_create(const FileOpsContext& context, const std::string& name, const std::string& icon,
+                             const std::string& color, const std::optional<std::string>& move_capture) {
+  CommandWork work(context, "project_create_failed");
+  const auto library = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
+  if (!library) return work.fail("Choose a Glimbra folder first.");
+  std::optional<FoundCapture> capture;
+  if (move_capture) capture = find_capture(context.libraries, *move_capture);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
+  if (auto problem = ensure_collections_loaded(context.collections)) return work.fail(*problem);
+  const auto checked = validate_item_name(name, "");
+  if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
+  const std::string& cleaned = std::get<std::string>(checked);
+
+  const fs::path root = library->library().root();
+  const fs::path folder = child_of(root, cleaned);
+  if (platform::file_calls().mkdir(folder.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(cleaned)));
+    return work.fail(platform::os_error_text(errno));
+  }
+  platform::sync_folder(root);
+  const std::string project_id = capture_id_for_path(root.native(), folder);
+  set_project_appearance(context.metadata, project_id, ProjectAppearance{icon, color});
+  const std::string project_name = item_name_text(folder);
+
+  Json move_error = nullptr;
+  if (move_capture && !capture) {
+    move_error = quoted_name(project_name) +
+                 " was created, but the capture can no longer be found. It may have been moved or deleted outside "
+                 "Glimbra Pro.";
+  } else if (capture) {
+    const CaptureMoveOutcome outcome =
+        move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture, folder);
+    if (outcome.error) {
+      move_error = outcome.moved ? file_op_error_text(*outcome.error)
+                                 : quoted_name(project_name) + " was created, but " +
+                                       quoted_name(capture->capture.filename) +
+                                       " could not be moved into it: " + file_op_error_text(*outcome.error);
+    }
+  }
+  release_library_guard(context.libraries);
+  work.finish();
+
+  record_statistics(context.record, statistics_event("project_created", {{"with_capture", move_capture.has_value()}}));
+  if (move_capture && move_error.is_null()) {
+    record_statistics(context.record,
+                      statistics_event("capture_organised", {{"action", "moved_to_project"}, {"via", "menu"}}));
+  }
+  Json reply = Json::object();
+  reply["name"] = project_name;
+  reply["id"] = project_id;
+  reply["moveError"] = std::move(move_error);
+  return CommandResult::success(std::move(reply));
+}
+
+CommandResult project_update(const FileOpsContext& context, const std::string& id, const std::string& name,
+                             const std::string& icon, const std::string& color) {
+  const ProjectLooks looks = project_appearances_snapshot(context.metadata);
+  const auto stored = looks.find(id);
+  const bool look_changes = stored == looks.end() || stored->second.icon != icon || stored->second.color != color;
+  std::optional<std::string> old_name;
+  if (auto first = find_project(context.libraries, id); auto* found = std::get_if<FoundProject>(&first)) {
+    old_name = found->project.name;
+  }
+
+  CommandWork work(context, "other");
+  auto at_hand = project_at_hand(context, id);
+  if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
+  const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
+  const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
+  if (context.rules.ensure_loaded) {
+    if (auto problem = context.rules.ensure_loaded()) return work.fail(*problem);
+  }
+
+  const fs::path old_path = project_folder_path(found.project);
+  const auto folder = platform::item_identity(old_path, true);
+  if (!folder || folder->kind != platform::ItemKind::folder) return work.fail(file_op_error_text(not_found_at(old_path)));
+  const auto checked = validate_item_name(name, "");
+  if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
+  const fs::path parent = old_path.parent_path();
+  const fs::path new_path = child_of(parent, std::get<std::string>(checked));
+  if (new_path != old_path) {
+    const int error = move_file_no_replace(old_path, new_path);
+    if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
+    if (error != 0) return work.fail(platform::os_error_text(error));
+    platform::sync_folder(parent);
+  }
+
+  const std::string& root = found.library->library().root();
+  const std::string new_id = capture_id_for_path(root, new_path);
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
+  if (new_id != id) carry_project_appearance(context.metadata, id, new_id);
+
+  // One capture whose records cannot follow does not keep the others, the rules or the look from following.
+  std::optional<std::string> first_failure;
+  for (const index::Capture& capture : captures) {
+    const auto below = relative_below(capture_file_path(capture), old_path);
+    if (!below) continue;
+    const std::string capture_id = capture_id_for_path(root, new_path / *below);
+    auto failure = rekey_capture(context.metadata, context.collections, capture.id, capture_id);
+    if (failure && !first_failure) first_failure = std::move(failure);
+  }
+  const std::string new_name = item_name_text(new_path);
+  if (context.rules.follow_project_rename) {
+    auto failure = context.rules.follow_project_rename(ProjectRename{id, found.project.name, new_id, new_name});
+    if (failure && !first_failure) first_failure = std::move(failure);
+  }
+  if (auto failure = set_project_appearance(context.metadata, capture_id_for_path(root, new_path),
+                                            ProjectAppearance{icon, color});
+      failure && !first_failure) {
+    first_failure = std::move(failure);
+  }
+  library::request_rescan(found.library->library(), false);
+  if (first_failure) return work.fail(*first_failure);
+  work.finish();
+
+  if (old_name && *old_name != new_name) record_statistics(context.record, statistics_event("project_renamed"));
+  if (look_changes) record_statistics(context.record, statistics_event("project_appearance_changed"));
+  return CommandResult::success(new_name);
+}
+
+CommandResult project_appearances(MetadataStore& metadata) {
+  ensure_metadata_loaded(metadata);
+  Json reply = Json::object();
+  for (const auto& [id, look] : project_appearances_snapshot(metadata)) {
+    reply[id] = Json{{"icon", look.icon}, {"color", look.color}};
+  }
+  return CommandResult::success(std::move(reply));
+}
+
+}  // namespace glimbra::fileops

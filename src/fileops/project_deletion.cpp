@@ -1,0 +1,140 @@
+#include "fileops/project_deletion.h"
+
+#include "collections/memberships.h"
+#include "fileops/capture_commands.h"
+#include "fileops/capture_ids.h"
+#include "fileops/file_moves.h"
+#include "fileops/project_commands.h"
+#include "fileops/recycle.h"
+#include "index/capture_format.h"
+#include "text/utf8.h"
+#include "platform/dir_listing.h"
+#include "platform/item_identity.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::EntryKind;
+
+std::string count_of(std::size_t count, const char* one, const char* many) {
+  return count == 1 ? std::string("1 ") + one : std::to_string(count) + " " + many;
+}
+
+std::string leftovers_summary(const std::string& project_name, std::size_t captures, bool keep_captures,
+                              const std::vector<std::string>& entries) {
+  std::string text;
+  if (captures > 0) {
+    text = count_of(captures, "capture", "captures") +
+           (keep_captures ? " moved to your Glimbra folder. " : " moved to the Recycle Bin. ");
+  }
+  std::string list;
+  for (std::size_t i = 0; i < entries.size() && i < 3; ++i) list += (i > 0 ? ", " : "") + entries[i];
+  return text + quoted_name(project_name) + " also contains " + count_of(entries.size(), "file", "files") +
+         " Glimbra doesn\u2019t manage (" + list + "), so the folder was left in place.";
+}
+
+}  // namespace
+
+void collect_folder_entries(const fs::path& folder, const std::string& prefix, bool every_file,
+                            std::vector<std::string>& entries) {
+  const platform::ListingResult listing = platform::read_directory_entries(folder.native());
+  if (listing.error != 0) {
+    std::string self = prefix;
+    while (!self.empty() && self.back() == '/') self.pop_back();
+    entries.push_back(std::move(self));
+    return;
+  }
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    const std::string relative = prefix + utf8::make_valid(entry.name);
+    if (entry.kind == EntryKind::symlink || entry.is_mount_root) {
+      entries.push_back(relative);
+    } else if (entry.kind == EntryKind::folder) {
+      collect_folder_entries(folder / entry.name, relative + "/", every_file, entries);
+    } else if (every_file || !index::capture_format_of(entry.name)) {
+      entries.push_back(relative);
+    }
+  }
+}
+
+CommandResult project_delete(const FileOpsContext& context, const std::string& id, bool keep_captures) {
+  CommandWork work(context, "project_delete_failed");
+  auto at_hand = project_at_hand(context, id);
+  if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
+  const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
+  const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
+
+  const fs::path folder = project_folder_path(found.project);
+  const std::string label = item_name_text(folder);
+  const std::string& root = found.library->library().root();
+  std::optional<std::string> failure;
+  std::size_t handled = 0;
+  for (const index::Capture& capture : captures) {
+    const fs::path path = capture_file_path(capture);
+    if (keep_captures) {
+      auto moved = move_file_into_folder(path, root);
+      if (auto* error = std::get_if<FileOpError>(&moved)) {
+        failure = quoted_name(label) + " was kept. " + count_of(handled, "capture", "captures") +
+                  " moved to your Glimbra folder, but " + quoted_name(item_name_text(path)) +
+                  " could not be moved: " + file_op_error_text(*error);
+        break;
+      }
+      rekey_capture(context.metadata, context.collections, capture.id,
+                    capture_id_for_path(root, std::get<fs::path>(moved)));
+    } else if (const RecycleResult result = recycle_items({path}).front()) {
+      failure = quoted_name(label) + " was kept. " + count_of(handled, "capture", "captures") +
+                " moved to the Recycle Bin, but " + quoted_name(item_name_text(path)) + " could not be: " + *result;
+      break;
+    }
+    ++handled;
+  }
+
+  std::optional<std::string> summary;
+  if (!failure) {
+    std::vector<std::string> entries;
+    collect_folder_entries(folder, "", true, entries);
+    if (!entries.empty()) {
+      summary = leftovers_summary(found.project.name, captures.size(), keep_captures, entries);
+    } else if (const RecycleResult result = recycle_items({folder}).front()) {
+      failure = "The captures were handled, but " + quoted_name(label) +
+                " could not be moved to the Recycle Bin: " + *result;
+    }
+  }
+
+  if (!keep_captures) {
+    for (const index::Capture& capture : captures) {
+      if (platform::item_identity(capture_file_path(capture), true)) continue;
+      forget_capture_metadata(context.metadata, capture.id);
+      remove_captures_from_collections(context.collections, capture.id);
+    }
+  }
+  library::request_rescan(found.library->library(), false);
+  if (failure) return work.fail(*failure);
+
+  if (!summary) set_project_appearance(context.metadata, id, std::nullopt);
+  work.finish();
+  const char* kept = captures.empty() ? "none" : keep_captures ? "kept" : "recycled";
+  record_statistics(context.record, statistics_event("project_deleted", {{"captures", kept}}));
+  return CommandResult::success(summary ? Json(*summary) : Json(nullptr));
+}
+
+CommandResult project_unmanaged(const FileOpsContext& context, const std::string& id) {
+  auto lookup = find_project(context.libraries, id);
+  if (auto* missing = std::get_if<std::string>(&lookup)) return CommandResult::failure(*missing);
+  std::vector<std::string> entries;
+  collect_folder_entries(project_folder_path(std::get<FoundProject>(lookup).project), "", false, entries);
+  return CommandResult::success(Json(entries));
+}
+
+CommandResult project_reveal(const FileOpsContext& context, const std::string& id) {
+  auto lookup = find_project(context.libraries, id);
+  if (auto* missing = std::get_if<std::string>(&lookup)) return CommandResult::failure(*missing);
+  if (auto error = context.opener.reveal_item(project_folder_path(std::get<FoundProject>(lookup).project))) {
+    return CommandResult::failure(*error);
+  }
+  return CommandResult::success(nullptr);
+}
+
+}  // namespace glimbra::fileops

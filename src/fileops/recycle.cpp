@@ -1,0 +1,60 @@
+#include "fileops/recycle.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "fileops/files_in_flight.h"
+#include "platform/file_calls.h"
+#include "platform/item_identity.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+constexpr const char* kNotFound = "it can no longer be found";
+
+RecycleResult recycle_one(const std::filesystem::path& item) {
+  const auto before = platform::item_identity(item, false);
+  if (!before) return kNotFound;
+  // A move of the same file finishes first; the Trash then gets what it left.
+  const auto held = before->kind == platform::ItemKind::file ? hold_file(item) : nullptr;
+  if (platform::file_calls().trash(item.c_str()) != 0) return recycle_failure_reason(errno);
+  if (platform::item_identity(item, false)) return "Windows left it where it was";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string recycle_failure_reason(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+      return kNotFound;
+    case ECANCELED:
+      return "moving it to the Recycle Bin was cancelled";
+    case EACCES:
+    case EPERM:
+      return "Windows denied access to it";
+    case EBUSY:
+    case ETXTBSY:
+      return "it is open in another app";
+    case ENOTSUP:
+    case EXDEV:
+      return "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full "
+             "or turned off), so Glimbra Pro didn\u2019t delete it";
+    default: {
+      char code[16];
+      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(error_number));
+      return std::string("Windows reported error 0x") + code;
+    }
+  }
+}
+
+std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items) {
+  std::vector<RecycleResult> results;
+  results.reserve(items.size());
+  for (const auto& item : items) results.push_back(recycle_one(item));
+  return results;
+}
+
+}  // namespace glimbra::fileops

@@ -1,0 +1,21 @@
+// Moving captures and project folders to the Trash: never a permanent delete. Each item succeeds or fails
+// with one short reason, which callers put after the item's name.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimbra::fileops {
+
+// Success (none) or the reason, for one item.
+using RecycleResult = std::optional<std::string>;
+
+// One result per item, in order; one item's failure does not stop the others.
+std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items);
+
+// The reason for a failed move to the Trash, by errno.
+std::string recycle_failure_reason(int error_number);
+
+}  // namespace glimbra::fileops

@@ -1,0 +1,165 @@
+#include "platform/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_calls.h"
+#include "platform/random.h"
+
+namespace glimbra::platform {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr int kTemporaryNameTries = 16;
+
+int64_t nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+FileState state_of(const struct stat& info) {
+  return FileState{info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim),
+                   nanoseconds(info.st_ctim)};
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Owns a descriptor opened through file_calls().
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) file_calls().close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now; the close's own failure (a write-back error on some file systems) is returned.
+  int close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return file_calls().close(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+int copy_data(int from, int to) {
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t got = file_calls().read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = file_calls().write(to, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (put == 0) return EIO;
+      done += put;
+    }
+  }
+}
+
+// The user.* attributes carry where a download came from; a target that keeps none loses only them.
+void copy_user_attributes(int from, int to) {
+  std::vector<char> names(64 * 1024);
+  const ssize_t length = ::flistxattr(from, names.data(), names.size());
+  if (length <= 0) return;
+  std::vector<char> value(64 * 1024);
+  for (ssize_t at = 0; at < length;) {
+    const char* name = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    if (std::strncmp(name, "user.", 5) != 0) continue;
+    const ssize_t size = ::fgetxattr(from, name, value.data(), value.size());
+    if (size >= 0) ::fsetxattr(to, name, value.data(), static_cast<size_t>(size), 0);
+  }
+}
+
+void copy_times_and_mode(int from_fd, const struct stat& from, int to) {
+  ::fchmod(to, from.st_mode & 07777);
+  const struct timespec times[2] = {from.st_atim, from.st_mtim};
+  ::futimens(to, times);
+  copy_user_attributes(from_fd, to);
+}
+
+CopyResult failure(CopyOutcome outcome, int error = 0) { return CopyResult{outcome, error, {}}; }
+
+}  // namespace
+
+std::optional<FileState> item_state(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return state_of(info);
+}
+
+CopyResult copy_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Descriptor source(file_calls().open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0));
+  if (source.get() < 0) return failure(CopyOutcome::failed, errno);
+  struct stat before {};
+  if (::fstat(source.get(), &before) != 0) return failure(CopyOutcome::failed, errno);
+  if (!S_ISREG(before.st_mode)) return failure(CopyOutcome::failed, S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
+
+  const std::filesystem::path folder = folder_of(to);
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
+    temporary = folder / (std::string(kCopyTemporaryPrefix) + random_hex_token(8));
+    fd = file_calls().open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) return failure(CopyOutcome::failed, errno);
+  }
+  if (fd < 0) return failure(CopyOutcome::failed, EEXIST);
+  Descriptor copy(fd);
+  // Whatever goes wrong from here on, the hidden file goes again; the source is never touched.
+  const auto discard = [&](CopyOutcome outcome, int error = 0) {
+    if (copy.get() >= 0) copy.close();
+    file_calls().unlink(temporary.c_str());
+    return failure(outcome, error);
+  };
+
+  if (const int error = copy_data(source.get(), copy.get()); error != 0) return discard(CopyOutcome::failed, error);
+  copy_times_and_mode(source.get(), before, copy.get());
+  if (file_calls().fsync(copy.get()) != 0) return discard(CopyOutcome::failed, errno);
+
+  // A source written to meanwhile explains a copy of another size, so it is told first.
+  struct stat after {};
+  const std::optional<FileState> at_path = item_state(from);
+  if (::fstat(source.get(), &after) != 0 || !(state_of(after) == state_of(before)) || !at_path ||
+      !(*at_path == state_of(before))) {
+    return discard(CopyOutcome::source_changed);
+  }
+  struct stat copied {};
+  if (::fstat(copy.get(), &copied) != 0) return discard(CopyOutcome::failed, errno);
+  if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
+  if (copy.close() != 0) {
+    const int error = errno;
+    file_calls().unlink(temporary.c_str());
+    return failure(CopyOutcome::failed, error);
+  }
+
+  if (file_calls().rename_no_replace(temporary.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    file_calls().unlink(temporary.c_str());
+    return failure(error == EEXIST ? CopyOutcome::target_exists : CopyOutcome::failed, error);
+  }
+  // Until the folder is on disk, a crash could lose the name the copy now has: the source stays until it is.
+  if (const std::error_code error = sync_folder(folder)) {
+    file_calls().unlink(to.c_str());
+    return failure(CopyOutcome::failed, error.value());
+  }
+  return CopyResult{CopyOutcome::copied, 0, state_of(before)};
+}
+
+}  // namespace glimbra::platform

@@ -1,0 +1,25 @@
+// What an item on disk is, and which file it is, for the checks of the file operations.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace glimbra::platform {
+
+enum class ItemKind { file, folder, link, other };
+
+struct ItemIdentity {
+  ItemKind kind = ItemKind::other;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The item at `path`, a link there followed or not; none (errno set) when it cannot be read.
+std::optional<ItemIdentity> item_identity(const std::filesystem::path& path, bool follow_links);
+
+// Whether `path` names an existing regular file; a link there is not followed, so a link is no file.
+bool is_plain_file(const std::filesystem::path& path);
+
+}  // namespace glimbra::platform

@@ -1,0 +1,20 @@
+// Dragging files out of a window: a GTK drag of a text/uri-list that offers only a copy.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "ipc/app_handle.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace glimbra::shell {
+
+// Main thread only. Starts the drag from `source` (a realized widget) when the primary button is held over
+// it; `done` runs once, on the main thread: at once when the button is up or the drag cannot begin, else when
+// the user drops or cancels (a target that refuses a copy counts as a cancel).
+void drag_files_out_of(GtkWidget* source, const std::vector<std::filesystem::path>& files,
+                       std::function<void(DragOutResult)> done);
+
+}  // namespace glimbra::shell

@@ -1,0 +1,284 @@
+// The capture and project commands through the program's test bridge, over a Glimbra folder on the disk and a
+// Screenshots folder in memory (/dev/shm, another volume without a Trash): moves within and across volumes,
+// renames, the order of the Trash's failure lines, project creation, renaming and deletion with their sentences.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "support/bridge_process.h"
+#include "support/capture_fixtures.h"
+#include "support/program_folders.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BridgeProcess;
+
+using testing::failure;
+using testing::success;
+
+const std::string kCaptureMissing =
+    "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+const std::string kNoTrashHere =
+    "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full or turned "
+    "off), so Glimbra Pro didn\u2019t delete it";
+
+class FileOpsBridge : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    screenshots_ = memory_.path();
+    glimbra_ = root / "home" / "Glimbra";
+    for (const char* folder : {"Trips", "Empty", "Mixed", "Many"}) fs::create_directories(glimbra_ / folder);
+    const std::string png = testing::png_file(4, 3);
+    for (const char* file : {"a.png", "b.png", "gone.png", "Trips/t.png", "Trips/a.png", "Mixed/m.png", "Many/k.png"}) {
+      testing::write_file(glimbra_ / file, png);
+    }
+    testing::write_file(glimbra_ / "Mixed" / "notes.txt", "not a capture");
+    for (const char* file : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) testing::write_file(glimbra_ / "Many" / file, "x");
+    testing::write_file(screenshots_ / "s.png", png);
+    testing::write_file(screenshots_ / "s2.png", png);
+
+    program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
+    ASSERT_TRUE(program_->started());
+    ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
+    ASSERT_EQ(ipc("screenshots_connect", {{"path", screenshots_.string()}})["ok"], true);
+    ASSERT_EQ(ipc("library_open"), success(nullptr));
+    ASSERT_FALSE(capture_id("a.png").empty());
+    ASSERT_FALSE(capture_id("s.png").empty());
+  }
+  void TearDown() override {
+    program_->post("/window/close");
+    EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
+    TempFolderTest::TearDown();
+  }
+
+  Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
+
+  // Every capture of both sources, as the page sees them.
+  Json captures() {
+    Json all = Json::array();
+    const Json library = ipc("library_snapshot")["value"]["result"];
+    if (library.is_object()) all.insert(all.end(), library["captures"].begin(), library["captures"].end());
+    const Json shots = ipc("screenshots_state")["value"];
+    if (shots.contains("captures")) all.insert(all.end(), shots["captures"].begin(), shots["captures"].end());
+    return all;
+  }
+
+  // The id of the capture at this path below the Glimbra folder (or at the Screenshots folder's top), once a
+  // scan lists it; empty when none does within 20 s.
+  std::string capture_id(const std::string& relative) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const std::string in_glimbra = (glimbra_ / relative).string(), in_shots = (screenshots_ / relative).string();
+    for (;;) {
+      for (const Json& capture : captures()) {
+        if (capture["path"] == in_glimbra || capture["path"] == in_shots) return capture["id"];
+      }
+      if (std::chrono::steady_clock::now() > deadline) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  std::string project_id(const std::string& name) {
+    const Json snapshot = ipc("library_snapshot");
+    for (const Json& project : snapshot["value"]["result"]["projects"]) {
+      if (project["name"] == name) return project["id"];
+    }
+    return {};
+  }
+
+  fs::path trash_files() const { return root / "data" / "Trash" / "files"; }
+
+  testing::TempFolder memory_{testing::kMemoryVolume};
+  fs::path glimbra_;
+  fs::path screenshots_;
+  std::optional<BridgeProcess> program_;
+};
+
+TEST_F(FileOpsBridge, CaptureCommandsTable) {
+  struct Row {
+    std::string name;
+    std::string command;
+    std::function<Json()> args;
+    Json reply;
+    std::vector<std::string> present;  // paths that exist afterwards ("shm:" for the Screenshots folder)
+    std::vector<std::string> absent;
+  };
+  const auto id = [this](const std::string& path) { return capture_id(path); };
+  const std::vector<Row> rows = {
+      {"into a project", "capture_move", [&] { return Json{{"id", id("a.png")}, {"project", "Trips"}, {"via", "drag"}}; },
+       success("a 2.png"), {"Trips/a 2.png", "Trips/a.png"}, {"a.png"}},
+      {"a project's name in another case", "capture_move",
+       [&] { return Json{{"id", id("b.png")}, {"project", "trips"}}; },
+       failure("The Project \u201Ctrips\u201D can no longer be found."), {"b.png"}, {}},
+      {"an unknown id", "capture_move", [&] { return Json{{"id", "p0000000000000000"}, {"project", nullptr}}; },
+       failure(kCaptureMissing), {}, {}},
+      {"from the Screenshots folder across volumes", "capture_move",
+       [&] { return Json{{"id", id("s.png")}, {"project", nullptr}}; }, success("s.png"), {"s.png"}, {"shm:s.png"}},
+      {"into the folder it is in", "capture_move", [&] { return Json{{"id", id("b.png")}, {"project", nullptr}}; },
+       success("b.png"), {"b.png"}, {}},
+      {"rename keeping the extension", "capture_rename",
+       [&] { return Json{{"id", id("b.png")}, {"name", " Beach.PNG "}}; }, success("Beach.png"), {"Beach.png"},
+       {"b.png"}},
+      {"rename onto another capture", "capture_rename", [&] { return Json{{"id", id("Beach.png")}, {"name", "s"}}; },
+       failure("An item named \u201Cs.png\u201D already exists in that location."), {"Beach.png", "s.png"}, {}},
+      {"rename to a refused name", "capture_rename", [&] { return Json{{"id", id("Beach.png")}, {"name", "a/b"}}; },
+       failure("Please enter a name without any of these characters: \\ / : * ? \" < > |"), {"Beach.png"}, {}},
+      {"several, with an id twice and one unknown", "captures_move",
+       [&] {
+         const std::string beach = id("Beach.png");
+         return Json{{"ids", {beach, "p0000000000000000", beach, id("s2.png")}}, {"project", "Trips"}};
+       },
+       success({{"moved", 2}, {"failures", {"1 capture no longer in the Glimbra folder"}}}),
+       {"Trips/Beach.png", "Trips/s2.png"}, {"Beach.png", "shm:s2.png"}},
+      {"several into a project that is gone", "captures_move",
+       [&] { return Json{{"ids", Json::array()}, {"project", "Nowhere"}}; },
+       failure("The Project \u201CNowhere\u201D can no longer be found."), {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ipc(row.command, row.args()), row.reply);
+    const auto where = [this](const std::string& path) {
+      return path.rfind("shm:", 0) == 0 ? screenshots_ / path.substr(4) : glimbra_ / path;
+    };
+    for (const std::string& path : row.present) EXPECT_TRUE(fs::exists(where(path))) << path;
+    for (const std::string& path : row.absent) EXPECT_FALSE(fs::exists(where(path))) << path;
+    // The libraries catch up with the disk.
+    for (const std::string& path : row.present) {
+      if (path.rfind("shm:", 0) != 0) {
+        EXPECT_FALSE(capture_id(path).empty()) << path;
+      }
+    }
+  }
+}
+
+TEST_F(FileOpsBridge, RecycleFailureLinesComeInTheirOrder) {
+  const std::string a = capture_id("a.png"), gone = capture_id("gone.png"), shot = capture_id("s.png");
+  fs::remove(glimbra_ / "gone.png");
+  const Json reply = ipc("captures_recycle", {{"ids", {shot, "p0000000000000000", a, gone, a}}, {"via", "menu"}});
+  EXPECT_EQ(reply, success({{"recycled", {a}},
+                            {"failures",
+                             {"\u201Cgone.png\u201D: it can no longer be found", "\u201Cs.png\u201D: " + kNoTrashHere,
+                              "1 capture no longer in the Glimbra folder"}}}));
+  EXPECT_TRUE(fs::exists(trash_files() / "a.png"));
+  EXPECT_TRUE(fs::exists(screenshots_ / "s.png"));
+
+  // The copy to keep must be another capture that is still there.
+  const std::string b = capture_id("b.png");
+  const std::string keeper_gone =
+      "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Recycle Bin.";
+  EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", b}}), failure(keeper_gone));
+  EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", "p0000000000000000"}}), failure(keeper_gone));
+  EXPECT_TRUE(fs::exists(glimbra_ / "b.png"));
+  EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", capture_id("Trips/t.png")}}),
+            success({{"recycled", {b}}, {"failures", Json::array()}}));
+  EXPECT_TRUE(fs::exists(trash_files() / "b.png"));
+}
+
+TEST_F(FileOpsBridge, ProjectDeletionSentences) {
+  EXPECT_EQ(ipc("project_unmanaged", {{"id", project_id("Mixed")}}), success({"notes.txt"}));
+  fs::create_directories(glimbra_ / "Mixed" / "sub");
+  testing::write_file(glimbra_ / "Mixed" / "sub" / "x.PDF.txt", "x");
+  testing::write_file(glimbra_ / "Mixed" / "sub" / "y.PDF", "x");
+  fs::create_symlink(glimbra_ / "a.png", glimbra_ / "Mixed" / "link.png");
+  const Json unmanaged = ipc("project_unmanaged", {{"id", project_id("Mixed")}})["value"];
+  std::vector<std::string> listed = unmanaged;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"link.png", "notes.txt", "sub/x.PDF.txt"}));
+  fs::remove_all(glimbra_ / "Mixed" / "sub");
+  fs::remove(glimbra_ / "Mixed" / "link.png");
+
+  EXPECT_EQ(ipc("project_delete", {{"id", project_id("Mixed")}, {"keepCaptures", true}}),
+            success("1 capture moved to your Glimbra folder. \u201CMixed\u201D also contains 1 file Glimbra doesn\u2019t "
+                    "manage (notes.txt), so the folder was left in place."));
+  EXPECT_TRUE(fs::exists(glimbra_ / "m.png"));
+  EXPECT_TRUE(fs::exists(glimbra_ / "Mixed" / "notes.txt"));
+
+  const Json many = ipc("project_delete", {{"id", project_id("Many")}, {"keepCaptures", false}});
+  ASSERT_EQ(many["ok"], true) << many.dump();
+  const std::string text = many["value"];
+  const std::string lead = "1 capture moved to the Recycle Bin. \u201CMany\u201D also contains 5 files Glimbra "
+                           "doesn\u2019t manage (";
+  ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+  const std::string list = text.substr(lead.size(), text.find(')') - lead.size());
+  EXPECT_EQ(std::count(list.begin(), list.end(), ','), 2) << list;
+  EXPECT_TRUE(text.ends_with("), so the folder was left in place.")) << text;
+  EXPECT_TRUE(fs::exists(trash_files() / "k.png"));
+
+  const std::string empty = project_id("Empty");
+  ASSERT_EQ(ipc("project_update", {{"id", empty}, {"name", "Empty"}, {"icon", "star"}, {"color", "blue"}}),
+            success("Empty"));
+  ASSERT_TRUE(ipc("project_appearances")["value"].contains(empty));
+  EXPECT_EQ(ipc("project_delete", {{"id", empty}, {"keepCaptures", true}}), success(nullptr));
+  EXPECT_TRUE(fs::exists(trash_files() / "Empty"));
+  EXPECT_FALSE(ipc("project_appearances")["value"].contains(empty));
+
+  EXPECT_EQ(ipc("project_delete", {{"id", project_id("Trips")}, {"keepCaptures", false}}), success(nullptr));
+  EXPECT_TRUE(fs::exists(trash_files() / "Trips"));
+  EXPECT_TRUE(fs::exists(trash_files() / "t.png"));
+
+  const std::string by_id =
+      "That Project can no longer be found. It may have been renamed or removed outside Glimbra Pro.";
+  EXPECT_EQ(ipc("project_delete", {{"id", "p0000000000000000"}, {"keepCaptures", true}}), failure(by_id));
+  EXPECT_EQ(ipc("project_unmanaged", {{"id", "p0000000000000000"}}), failure(by_id));
+  EXPECT_EQ(ipc("project_reveal", {{"id", "p0000000000000000"}}), failure(by_id));
+}
+
+TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
+  const std::string a = capture_id("a.png");
+  ASSERT_EQ(ipc("metadata_set", {{"id", a}, {"metadata", {{"notes", "follows the file"}}}})["ok"], true);
+
+  const Json created =
+      ipc("project_create", {{"name", " Beach. "}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", a}});
+  ASSERT_EQ(created["ok"], true) << created.dump();
+  EXPECT_EQ(created["value"]["name"], "Beach");
+  EXPECT_EQ(created["value"]["moveError"], nullptr);
+  EXPECT_TRUE(fs::exists(glimbra_ / "Beach" / "a.png"));
+  const std::string beach = created["value"]["id"];
+  EXPECT_EQ(ipc("project_appearances")["value"][beach], (Json{{"icon", "star"}, {"color", "blue"}}));
+
+  EXPECT_EQ(ipc("project_create", {{"name", "Beach.."}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", nullptr}}),
+            failure("An item named \u201CBeach\u201D already exists in that location."));
+  EXPECT_EQ(ipc("project_create", {{"name", ".."}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", nullptr}}),
+            failure("Please enter a name."));
+  EXPECT_EQ(ipc("project_create", {{"name", "../out"}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", nullptr}}),
+            failure("Please enter a name without any of these characters: \\ / : * ? \" < > |"));
+  const Json missing = ipc("project_create",
+                           {{"name", "Later"}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", "p0000000000000000"}});
+  EXPECT_EQ(missing["value"]["moveError"],
+            "\u201CLater\u201D was created, but the capture can no longer be found. It may have been moved or deleted "
+            "outside Glimbra Pro.");
+
+  // The scan lists the new project before it can be renamed.
+  std::string listed;
+  for (int i = 0; i < 1000 && listed.empty(); ++i) {
+    listed = project_id("Beach");
+    if (listed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(listed, beach);
+  EXPECT_EQ(ipc("project_update", {{"id", beach}, {"name", "Trips"}, {"icon", "star"}, {"color", "blue"}}),
+            failure("An item named \u201CTrips\u201D already exists in that location."));
+  EXPECT_EQ(ipc("project_update", {{"id", beach}, {"name", "Sea"}, {"icon", "heart"}, {"color", "pink"}}),
+            success("Sea"));
+  EXPECT_TRUE(fs::exists(glimbra_ / "Sea" / "a.png"));
+  EXPECT_FALSE(fs::exists(glimbra_ / "Beach"));
+  const std::string sea = capture_id("Sea/a.png");
+  ASSERT_FALSE(sea.empty());
+  EXPECT_EQ(ipc("metadata_all")["value"][sea]["notes"], "follows the file");
+  Json looks = ipc("project_appearances")["value"];
+  ASSERT_EQ(looks.size(), 2u) << looks.dump();  // Sea's and Later's
+  EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Json& look) {
+    return look == Json{{"icon", "heart"}, {"color", "pink"}};
+  }));
+}
+
+}  // namespace
+}  // namespace glimbra

@@ -1,0 +1,238 @@
+// The capture and project commands over a Glimbra folder whose volume keeps no file ids (/dev/shm), so every
+// move and rename gives a new id: records that cannot follow a moved file, the counter of file work, the
+// statistics each command hands over, a copy stranded by an earlier move, and the rules' part in a rename.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "collections/collections_store.h"
+#include "fileops/capture_commands.h"
+#include "fileops/capture_ids.h"
+#include "fileops/capture_moves.h"
+#include "fileops/open_commands.h"
+#include "fileops/project_commands.h"
+#include "fileops/project_deletion.h"
+#include "library/library_handle.h"
+#include "metadata/metadata_store.h"
+#include "support/capture_fixtures.h"
+#include "support/file_faults.h"
+#include "support/side_stores.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOpsCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = memory.path();
+    glimbra = folder / "Glimbra";
+    fs::create_directories(glimbra / "Trips");
+    for (const char* file : {"a.png", "b.png", "c.png", "Trips/t1.png", "Trips/t2.png"}) {
+      testing::write_file(glimbra / file, testing::png_file(2, 2));
+    }
+    metadata = open_metadata_store(folder / "store" / "library-metadata.json");
+    collections.emplace(folder / "store" / "collections.json");
+    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    context.emplace(fileops::FileOpsContext{*metadata.store, *collections,
+                                            {[this] { return handle; }, {}},
+                                            work,
+                                            events.recorder(),
+                                            {{}, [this](const fileops::ProjectRename& rename) {
+                                               renames.push_back(rename);
+                                               return std::optional<std::string>();
+                                             }},
+                                            {}});
+  }
+  void TearDown() override {
+    handle->stop();
+    library::wait_library_stopped(handle->library(), std::chrono::seconds(20));
+    handle.reset();
+    release_metadata_saver(metadata);
+  }
+
+  std::string id_of(const std::string& relative) {
+    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+    for (const auto& capture : snapshot->captures) {
+      if (capture.path == (glimbra / relative).string()) return capture.id;
+    }
+    return {};
+  }
+  std::string project_id(const std::string& name) {
+    for (const auto& project : library::current_index_snapshot(handle->library())->projects) {
+      if (project.name == name) return project.id;
+    }
+    return {};
+  }
+  // Puts the captures into a collection of their own.
+  void collect(const std::vector<std::string>& ids) {
+    ASSERT_FALSE(edit_collections(*collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
+      Collection trip{"col1", "Trip", "folder", "teal", 1, {}};
+      for (const std::string& id : ids) trip.members.push_back(Member{id, 1});
+      list.push_back(trip);
+      return std::nullopt;
+    }));
+  }
+  std::vector<std::string> members() {
+    std::vector<std::string> out;
+    for (const Collection& collection : collections_snapshot(*collections)) {
+      for (const Member& member : collection.members) out.push_back(member.captureId);
+    }
+    return out;
+  }
+
+  testing::TempFolder memory{testing::kMemoryVolume};
+  fs::path folder, glimbra;
+  MetadataStoreHandle metadata;
+  std::optional<CollectionsStore> collections;
+  std::shared_ptr<library::LibraryHandle> handle;
+  std::atomic<std::uint64_t> work{0};
+  testing::RecordedEvents events;
+  std::vector<fileops::ProjectRename> renames;
+  std::optional<fileops::FileOpsContext> context;
+};
+
+std::string envelope(const CommandResult& result) {
+  return (result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}}).dump();
+}
+
+TEST_F(FileOpsCommands, EachCommandHandsOverItsEventsAndLeavesNoFileWorkCounted) {
+  const std::string capture_missing =
+      "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+  struct Case {
+    std::string name;
+    std::function<CommandResult()> run;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"move into a project by menu",
+       [&] { return fileops::capture_move(*context, id_of("a.png"), "Trips", "menu"); },
+       {R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)"}},
+      {"move into the Glimbra folder itself", [&] { return fileops::capture_move(*context, id_of("b.png"), {}, "menu"); },
+       {}},
+      {"move of an unknown capture", [&] { return fileops::capture_move(*context, "p0", "Trips", "menu"); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}},
+      {"several into a project, via something else",
+       [&] { return fileops::captures_move(*context, {id_of("c.png"), "p0"}, "Trips", "mouse"); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}},
+      {"rename to a refused name", [&] { return fileops::capture_rename(*context, id_of("b.png"), "", "inspector"); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"rename_failed"}} x1)"}},
+      {"rename", [&] { return fileops::capture_rename(*context, id_of("b.png"), "Beach", "keyboard"); },
+       {R"({"name":"capture_organised","props":{"action":"renamed","via":"keyboard"}} x1)"}},
+      {"recycle nothing", [&] { return fileops::captures_recycle(*context, {}, {}, "menu"); }, {}},
+      {"recycle keeping a copy that is gone",
+       [&] { return fileops::captures_recycle(*context, {"p0"}, "p1", "menu"); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"recycle_failed"}} x1)"}},
+      {"create a project", [&] { return fileops::project_create(*context, "Sea", "star", "blue", {}); },
+       {R"({"name":"project_created","props":{"with_capture":false}} x1)"}},
+      {"create a project with a name taken",
+       [&] { return fileops::project_create(*context, "Trips", "star", "blue", {}); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"project_create_failed"}} x1)"}},
+      {"a new look for a project", [&] { return fileops::project_update(*context, project_id("Trips"), "Trips", "star", "blue"); },
+       {R"({"name":"project_appearance_changed","props":{}} x1)"}},
+      {"update an unknown project", [&] { return fileops::project_update(*context, "p0", "X", "star", "blue"); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"other"}} x1)"}},
+      {"delete an unknown project", [&] { return fileops::project_delete(*context, "p0", true); },
+       {R"({"name":"error_shown","props":{"area":"organise","code":"project_delete_failed"}} x1)"}},
+      {"open a capture that is gone", [&] { return fileops::capture_open(*context, "p0"); }, {}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    events.events.clear();
+    const CommandResult result = one.run();
+    EXPECT_EQ(events.texts(), one.events) << envelope(result);
+    EXPECT_EQ(work.load(), 0u);
+  }
+}
+
+TEST_F(FileOpsCommands, AMovedCaptureWhoseRecordsCannotFollowIsReportedAsMoved) {
+  const std::string a = id_of("a.png"), c = id_of("c.png");
+  update_capture_metadata(*metadata.store, a, [](CaptureMetadata& record) { record.notes = "kept"; });
+  collect({a, c});
+  const platform::ScopedFileCalls faults(
+      testing::faulty_file_calls({testing::failing(testing::FileCall::open, 0, ENOSPC, "collections")}));
+
+  const CommandResult one = fileops::capture_move(*context, a, "Trips", "menu");
+  EXPECT_FALSE(one.ok);
+  EXPECT_EQ(one.error.rfind("Your Collections could not be saved: ", 0), 0u) << one.error;
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
+  // The record already follows the file; the membership stays under the old id.
+  const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "a.png");
+  EXPECT_EQ(metadata_get(*metadata.store, moved).notes, "kept");
+  EXPECT_EQ(events.texts(),
+            (std::vector<std::string>{R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)",
+                                      R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}));
+
+  const CommandResult many = fileops::captures_move(*context, {c}, "Trips", {});
+  ASSERT_TRUE(many.ok);
+  EXPECT_EQ(many.value["moved"], 1);
+  ASSERT_EQ(many.value["failures"].size(), 1u);
+  EXPECT_EQ(many.value["failures"][0].get<std::string>().rfind("\u201Cc.png\u201D: Your Collections could not be saved", 0), 0u);
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "c.png"));
+}
+
+TEST_F(FileOpsCommands, ARenamedProjectCarriesOnPastACaptureWhoseRecordsCannotFollow) {
+  const std::string trips = project_id("Trips"), t1 = id_of("Trips/t1.png"), t2 = id_of("Trips/t2.png");
+  collect({t1, t2});
+  const std::string first = t1 < t2 ? "t1.png" : "t2.png";
+  {
+    // Only the first capture's membership fails to follow.
+    const platform::ScopedFileCalls faults(
+        testing::faulty_file_calls({testing::failing(testing::FileCall::open, 1, ENOSPC, "collections")}));
+    const CommandResult result = fileops::project_update(*context, trips, "Sea", "star", "blue");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.rfind("Your Collections could not be saved: ", 0), 0u) << result.error;
+  }
+  EXPECT_TRUE(fs::exists(glimbra / "Sea" / "t1.png"));
+  EXPECT_FALSE(fs::exists(glimbra / "Trips"));
+  const std::string sea = fileops::capture_id_for_path(glimbra.string(), glimbra / "Sea");
+  ASSERT_EQ(renames.size(), 1u);
+  EXPECT_EQ(renames[0].old_id, trips);
+  EXPECT_EQ(renames[0].old_name, "Trips");
+  EXPECT_EQ(renames[0].new_id, sea);
+  EXPECT_EQ(renames[0].new_name, "Sea");
+  EXPECT_EQ(project_appearances_snapshot(*metadata.store).at(sea), (ProjectAppearance{"star", "blue"}));
+  // The other capture's membership followed it.
+  const std::string later = first == "t1.png" ? "t2.png" : "t1.png";
+  const std::vector<std::string> now = members();
+  EXPECT_NE(std::find(now.begin(), now.end(), fileops::capture_id_for_path(glimbra.string(), glimbra / "Sea" / later)),
+            now.end());
+  EXPECT_EQ(work.load(), 0u);
+}
+
+TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
+  const std::string a = id_of("a.png");
+  testing::write_file(folder / "copy.png", "the extra copy");
+  update_capture_metadata(*metadata.store, a,
+                          [&](CaptureMetadata& record) { record.strandedCopy = (folder / "copy.png").string(); });
+  const CommandResult refused = fileops::capture_move(*context, a, "Trips", {});
+  EXPECT_EQ(refused.error,
+            "\u201Ca.png\u201D could not be moved: a copy was made in \u201C" + folder.filename().string() +
+                "\u201D, but the original could not be removed and the copy could not be taken back, so both copies "
+                "exist now. Glimbra Pro won\u2019t copy it again while both are there; remove one of them to carry on.");
+  EXPECT_TRUE(fs::exists(glimbra / "a.png"));
+
+  fs::remove(folder / "copy.png");
+  EXPECT_EQ(envelope(fileops::capture_move(*context, a, "Trips", {})), R"({"ok":true,"value":"a.png"})");
+  const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "a.png");
+  EXPECT_EQ(metadata_get(*metadata.store, moved).strandedCopy, "");
+  EXPECT_EQ(metadata_get(*metadata.store, a).strandedCopy, "");
+  // The id the records moved to is the one the next scan gives the file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (id_of("Trips/a.png").empty() && std::chrono::steady_clock::now() < deadline) {
+    library::wait_for_scans(handle->library(), library::library_scans_completed(handle->library()) + 1,
+                            std::chrono::seconds(1));
+  }
+  EXPECT_EQ(id_of("Trips/a.png"), moved);
+}
+
+}  // namespace
+}  // namespace glimbra

@@ -1,0 +1,566 @@
+// Capture file operations: the name check, moves within and across volumes under every failure a file call can
+// give, a move killed half-way, two moves of one file at once, and the checks before dragging captures out.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collections/collections_store.h"
+#include "fileops/capture_moves.h"
+#include "fileops/drag_out.h"
+#include "fileops/file_moves.h"
+#include "fileops/item_names.h"
+#include "library/library_handle.h"
+#include "metadata/metadata_store.h"
+#include "support/file_faults.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using fileops::FileOpError;
+using testing::FileCall;
+using testing::FileFault;
+using Kind = FileOpError::Kind;
+
+std::string text_of(const std::variant<std::string, FileOpError>& checked) {
+  if (auto* error = std::get_if<FileOpError>(&checked)) return "error: " + fileops::file_op_error_text(*error);
+  return std::get<std::string>(checked);
+}
+
+TEST(ItemNames, TheNameTable) {
+  struct Case {
+    std::string typed;
+    std::string extension;
+    std::string expected;  // the cleaned name, or "error: " and the sentence
+  };
+  const std::string forbidden =
+      "error: Please enter a name without any of these characters: \\ / : * ? \" < > |";
+  const std::string too_long = "error: That name is too long for Windows. Please choose a shorter one.";
+  const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units, four bytes
+  std::string astral_128;
+  for (int i = 0; i < 128; ++i) astral_128 += astral;
+  std::string astral_63;
+  for (int i = 0; i < 63; ++i) astral_63 += astral;
+  const std::vector<Case> cases = {
+      {"   ", "", "error: Please enter a name."},
+      {"...", "", "error: Please enter a name."},
+      {"..", "", "error: Please enter a name."},
+      {" My Shot . ", "", "My Shot"},
+      {"a . .", "", "a"},
+      {"\u3000Trip\u00A0", "", "Trip"},
+      {"Shot.PNG", "png", "Shot"},
+      {"shot.png.png", "png", "shot.png"},
+      {".png", "png", "error: Please enter a name that does not start with \u201C.\u201D."},
+      {"new.jpg", "png", "new.jpg"},
+      {"a/b", "", forbidden},
+      {"a:b", "", forbidden},
+      {"a|b", "", forbidden},
+      {"tab\there", "", forbidden},
+      {std::string("nul") + '\0' + "byte", "", forbidden},
+      {".a|b", "", forbidden},
+      {".hidden", "", "error: Please enter a name that does not start with \u201C.\u201D."},
+      {"con", "", "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"CON.txt", "", "error: \u201C" + std::string("CON") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"Com1", "png", "error: \u201C" + std::string("Com1") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"con .png", "", "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"aux.final report", "", "error: \u201C" + std::string("aux") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"CON2", "", "CON2"},
+      {"LPT0", "", "LPT0"},
+      {"xCON", "", "xCON"},
+      {"auxiliary", "", "auxiliary"},
+      {std::string(251, 'a'), "jpeg", too_long},
+      {std::string(251, 'a'), "png", std::string(251, 'a')},
+      {astral_128, "", too_long},
+      // 126 UTF-16 units, but 252 bytes and ".png" make 256 bytes: too long for a Linux file name.
+      {astral_63, "png", too_long},
+      {std::string(127, 'a') + "\xC3\xA9" + std::string(124, 'b'), "", std::string(127, 'a') + "\xC3\xA9" + std::string(124, 'b')},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE("typed \"" + one.typed + "\" extension \"" + one.extension + "\"");
+    EXPECT_EQ(text_of(fileops::validate_item_name(one.typed, one.extension)), one.expected);
+  }
+}
+
+TEST(ItemNames, TheBothCopiesSentenceNamesTheCopysFolder) {
+  const FileOpError stranded{Kind::Stranded, "reason", "/media/Captures/Trips/shot.png"};
+  EXPECT_EQ(fileops::file_op_error_text(stranded),
+            "a copy was made in \u201CTrips\u201D, but the original could not be removed and the copy could not be "
+            "taken back, so both copies exist now. Glimbra Pro won\u2019t copy it again while both are there; remove "
+            "one of them to carry on.");
+  EXPECT_EQ(fileops::file_op_error_text(FileOpError{Kind::StrandedCopyPresent, {}, "/shot.png"})
+                .rfind("a copy was made in \u201C\u201D, but", 0),
+            0u);
+}
+
+// Names of everything in a folder, hidden ones included, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string moved_text(const std::variant<fs::path, FileOpError>& moved) {
+  if (auto* error = std::get_if<FileOpError>(&moved)) return fileops::file_op_error_text(*error);
+  return "moved to " + std::get<fs::path>(moved).filename().string();
+}
+
+class Moves : public testing::TempFolderTest {};
+
+TEST_F(Moves, AFreeNameIsFoundByNumberingBeforeTheExtension) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> taken;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"shot.png", {"shot.png", "shot 2.png"}, "moved to shot 3.png"},
+      {"notes", {"notes"}, "moved to notes 2"},
+      {".hidden", {".hidden"}, "moved to .hidden 2"},
+      {"shot.png", {}, "moved to shot.png"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.file);
+    const fs::path from = root / "from", to = root / "to";
+    fs::remove_all(from);
+    fs::remove_all(to);
+    fs::create_directories(from);
+    fs::create_directories(to);
+    testing::write_file(from / one.file, "capture");
+    for (const std::string& name : one.taken) testing::write_file(to / name, "other");
+    EXPECT_EQ(moved_text(fileops::move_file_into_folder(from / one.file, to)), one.expected);
+    EXPECT_TRUE(fs::is_empty(from));
+  }
+}
+
+TEST_F(Moves, EveryNumberTakenFailsWithTheNameAndMovesNothing) {
+  fs::create_directories(root / "to");
+  testing::write_file(root / "shot.png", "capture");
+  testing::write_file(root / "to" / "shot.png", "");
+  for (int n = 2; n <= 9999; ++n) testing::write_file(root / "to" / ("shot " + std::to_string(n) + ".png"), "");
+  EXPECT_EQ(moved_text(fileops::move_file_into_folder(root / "shot.png", root / "to")),
+            "An item named \u201Cshot.png\u201D already exists in that location.");
+  EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
+}
+
+TEST_F(Moves, TheSameFolderIsKnownByItsIdentityNotItsSpelling) {
+  fs::create_directories(root / "Trips");
+  fs::create_directory_symlink(root / "Trips", root / "trips-link");
+  testing::write_file(root / "Trips" / "shot.png", "capture");
+  for (const fs::path& folder : {root / "Trips", root / "Trips/", root / "trips-link", root / "." / "Trips"}) {
+    SCOPED_TRACE(folder.string());
+    auto moved = fileops::move_file_into_folder(root / "Trips" / "shot.png", folder);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(moved)) << moved_text(moved);
+    EXPECT_EQ(std::get<fs::path>(moved), root / "Trips" / "shot.png");
+  }
+  // Linux names differ by case: "trips" is another folder, and missing.
+  EXPECT_EQ(moved_text(fileops::move_file_into_folder(root / "Trips" / "shot.png", root / "trips")),
+            "\u201Ctrips\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
+}
+
+TEST_F(Moves, AMissingSourceIsReportedBeforeAMissingFolder) {
+  EXPECT_EQ(moved_text(fileops::move_file_into_folder(root / "gone.png", root / "nowhere")),
+            "\u201Cgone.png\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
+  testing::write_file(root / "shot.png", "capture");
+  EXPECT_EQ(moved_text(fileops::move_file_into_folder(root / "shot.png", root / "nowhere")),
+            "\u201Cnowhere\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
+}
+
+// A source folder on /dev/shm (tmpfs) and a target on the disk under /tmp: every move between them is a real
+// move across volumes.
+class CrossVolume : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    memory = memory_folder.path();
+    target = root / "Trips";
+    fs::create_directories(target);
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(memory.c_str(), &a), 0);
+    ASSERT_EQ(::stat(target.c_str(), &b), 0);
+    ASSERT_NE(a.st_dev, b.st_dev) << "/dev/shm and /tmp must be two volumes";
+  }
+  testing::TempFolder memory_folder{testing::kMemoryVolume};
+  fs::path memory;
+  fs::path target;
+};
+
+// A capture of `size` bytes that no two offsets share a byte pattern in, so a copy that is short or shifted
+// never compares equal.
+std::string capture_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245 + 12345;
+    c = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+TEST_F(CrossVolume, TheFaultTable) {
+  const std::string bytes = capture_bytes(3 << 20);  // three copy chunks
+  const std::string kCopy = ".glimbra-copy-";
+  const std::string in_use = "Glimbra Pro could not remove the original (it is open in another app), so it was left "
+                             "where it was and nothing was moved";
+  const std::string both = "a copy was made in \u201CTrips\u201D, but the original could not be removed and the copy "
+                           "could not be taken back, so both copies exist now. Glimbra Pro won\u2019t copy it again "
+                           "while both are there; remove one of them to carry on.";
+  struct Case {
+    std::string name;
+    std::function<std::vector<FileFault>(const fs::path& source)> faults;
+    std::string reply;
+    std::vector<std::string> source_folder;
+    std::vector<std::string> target_folder;
+    bool stranded;
+  };
+  const std::vector<Case> cases = {
+      {"no fault", [](const fs::path&) { return std::vector<FileFault>{}; }, "moved to shot.png", {},
+       {"shot.png"}, false},
+      {"disk full in the middle of the copy",
+       [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::write, 2, ENOSPC, kCopy)}; },
+       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (No space left on device "
+       "(os error 28))",
+       {"shot.png"}, {}, false},
+      {"the copy cannot be synced",
+       [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::fsync, 1, EIO, kCopy)}; },
+       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (Input/output error (os "
+       "error 5))",
+       {"shot.png"}, {}, false},
+      {"the copy comes out short",
+       [&](const fs::path&) { return std::vector<FileFault>{testing::pretending(FileCall::write, 3, kCopy)}; },
+       "\u201Cshot.png\u201D could not be moved: Glimbra Pro could not remove the original (the copy on the other "
+       "drive was incomplete), so it was left where it was and nothing was moved",
+       {"shot.png"}, {}, false},
+      {"the source cannot be removed",
+       [&](const fs::path& source) {
+         return std::vector<FileFault>{testing::failing(FileCall::unlink, 1, EBUSY, source.string())};
+       },
+       "\u201Cshot.png\u201D could not be moved: " + in_use, {"shot.png"}, {}, false},
+      {"the source stays although its removal reported success",
+       [&](const fs::path& source) {
+         return std::vector<FileFault>{testing::pretending(FileCall::unlink, 1, source.string())};
+       },
+       "\u201Cshot.png\u201D could not be moved: Glimbra Pro could not remove the original (Windows left it where it "
+       "was), so it was left where it was and nothing was moved",
+       {"shot.png"}, {}, false},
+      {"neither the source nor the copy can be removed",
+       [&](const fs::path& source) {
+         return std::vector<FileFault>{testing::failing(FileCall::unlink, 1, EBUSY, source.string()),
+                                       testing::failing(FileCall::unlink, 1, EACCES, "Trips/shot.png")};
+       },
+       "\u201Cshot.png\u201D could not be moved: " + both, {"shot.png"}, {"shot.png"}, true},
+      {"the source's removal fails but it is gone",
+       [&](const fs::path& source) {
+         return std::vector<FileFault>{testing::failing_after(FileCall::unlink, 1, EIO, source.string())};
+       },
+       "moved to shot.png", {}, {"shot.png"}, false},
+      {"the source vanishes while the copy is taken back",
+       [&](const fs::path& source) {
+         FileFault busy = testing::failing(FileCall::unlink, 1, EBUSY, source.string());
+         busy.action = [source] { ::unlink(source.c_str()); };
+         return std::vector<FileFault>{busy};
+       },
+       "moved to shot.png", {}, {"shot.png"}, false},
+      {"the name is taken while the copy is made",
+       [&](const fs::path&) {
+         return std::vector<FileFault>{testing::failing(FileCall::rename_no_replace, 1, EEXIST, kCopy)};
+       },
+       "moved to shot 2.png", {}, {"shot 2.png"}, false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    const fs::path source = memory / "shot.png";
+    testing::write_file(source, bytes);
+
+    const platform::ScopedFileCalls faults(testing::faulty_file_calls(one.faults(source)));
+    MetadataStoreHandle metadata = open_metadata_store(root / "store" / "library-metadata.json");
+    CollectionsStore collections(root / "store" / "collections.json");
+    index::Capture capture;
+    capture.id = "pshot";
+    capture.path = source.string();
+    capture.filename = "shot.png";
+    const fileops::CaptureMoveOutcome outcome =
+        fileops::move_capture_to_folder(*metadata.store, collections, root.string(), capture, target);
+
+    std::string reply;
+    if (outcome.moved && !outcome.error) reply = "moved to " + outcome.moved->path.filename().string();
+    if (outcome.error) reply = "\u201Cshot.png\u201D could not be moved: " + fileops::file_op_error_text(*outcome.error);
+    EXPECT_EQ(reply, one.reply);
+    EXPECT_EQ(names_in(memory), one.source_folder);
+    EXPECT_EQ(names_in(target), one.target_folder);
+    for (const std::string& name : one.target_folder) EXPECT_EQ(testing::read_file(target / name), bytes) << name;
+    for (const std::string& name : one.source_folder) EXPECT_EQ(testing::read_file(memory / name), bytes) << name;
+    const std::string stranded = metadata_get(*metadata.store, "pshot").strandedCopy;
+    EXPECT_EQ(stranded, one.stranded ? (target / "shot.png").string() : "");
+    release_metadata_saver(metadata);
+    fs::remove_all(memory);
+    fs::create_directories(memory);
+  }
+}
+
+TEST_F(CrossVolume, ASourceWrittenToDuringTheCopyStaysAndTheCopyGoes) {
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, capture_bytes(3 << 20));
+  FileFault grow = testing::acting(FileCall::write, 2, ".glimbra-copy-", {});
+  grow.action = [source] {
+    const int fd = ::open(source.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(::write(fd, "more", 4), 4);
+    ::close(fd);
+  };
+  const platform::ScopedFileCalls faults(testing::faulty_file_calls({grow}));
+  EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)),
+            "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was and "
+            "nothing was moved");
+  EXPECT_EQ(names_in(memory), std::vector<std::string>{"shot.png"});
+  EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_EQ(fs::file_size(source), (3u << 20) + 4);
+}
+
+TEST_F(CrossVolume, AMoveKeepsTheModificationTimeAndDownloadAddress) {
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, "capture");
+  const struct timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 123'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  const bool attributes = ::setxattr(source.c_str(), "user.xdg.origin.url", "https://example.com/a", 21, 0) == 0;
+  auto moved = fileops::move_file_into_folder(source, target);
+  ASSERT_EQ(moved_text(moved), "moved to shot.png");
+  struct stat info {};
+  ASSERT_EQ(::stat((target / "shot.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1'600'000'000);
+  EXPECT_EQ(info.st_mtim.tv_nsec, 123'000'000);
+  if (attributes) {
+    char value[64] = {};
+    EXPECT_EQ(::getxattr((target / "shot.png").c_str(), "user.xdg.origin.url", value, sizeof value), 21);
+    EXPECT_EQ(std::string(value), "https://example.com/a");
+  }
+}
+
+// Runs a move of `source` into `target` in a child process that stops for good at the fault, then kills it.
+void kill_move_at(const fs::path& source, const fs::path& target, FileFault stop) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    stop.action = [fd = ready[1]] {
+      (void)!::write(fd, "x", 1);
+      for (;;) ::pause();
+    };
+    const platform::ScopedFileCalls faults(testing::faulty_file_calls({stop}));
+    fileops::move_file_into_folder(source, target);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char got = 0;
+  const ssize_t n = ::read(ready[0], &got, 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(n, 1) << "the child never reached the point where it is killed";
+  EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+TEST_F(CrossVolume, AMoveKilledHalfWayLeavesTheCaptureCompleteInOnePlace) {
+  const std::string bytes = capture_bytes(3 << 20);
+  struct Case {
+    std::string name;
+    FileFault stop;
+    bool source_stays;
+    bool target_has_copy;
+  };
+  const std::vector<Case> cases = {
+      {"in the middle of the copy", testing::acting(FileCall::write, 2, ".glimbra-copy-", {}), true, false},
+      {"before the copy takes its name", testing::acting(FileCall::rename_no_replace, 1, ".glimbra-copy-", {}), true,
+       false},
+      {"before the source is removed", testing::acting(FileCall::unlink, 1, "/dev/shm", {}), true, true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path source = memory / "shot.png";
+    testing::write_file(source, bytes);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    kill_move_at(source, target, one.stop);
+
+    EXPECT_EQ(fs::exists(source), one.source_stays);
+    if (one.source_stays) {
+      EXPECT_EQ(testing::read_file(source), bytes);
+    }
+    EXPECT_EQ(fs::exists(target / "shot.png"), one.target_has_copy);
+    if (one.target_has_copy) {
+      EXPECT_EQ(testing::read_file(target / "shot.png"), bytes);
+    }
+    // Whatever a killed copy left lies under a hidden name, which no scan takes for a capture.
+    for (const std::string& name : names_in(target)) {
+      if (name != "shot.png") {
+        EXPECT_EQ(name.rfind(".glimbra-copy-", 0), 0u) << name;
+      }
+    }
+    // The next move of the capture completes.
+    if (!one.target_has_copy) {
+      EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)), "moved to shot.png");
+      EXPECT_EQ(testing::read_file(target / "shot.png"), bytes);
+    }
+    fs::remove_all(memory);
+    fs::create_directories(memory);
+  }
+}
+
+TEST_F(CrossVolume, TwoMovesOfOneFileAtOnceLeaveOneCopy) {
+  const std::string bytes = capture_bytes(3 << 20);
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, bytes);
+  fs::create_directories(root / "Other");
+
+  // The first move stops in its copy until the second has begun.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_copying = false, second_started = false;
+  FileFault hold = testing::acting(FileCall::write, 2, ".glimbra-copy-", {});
+  hold.action = [&] {
+    std::unique_lock lock(mutex);
+    first_copying = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return second_started; });
+  };
+  const platform::ScopedFileCalls faults(testing::faulty_file_calls({hold}));
+
+  std::string first, second;
+  std::thread one([&] { first = moved_text(fileops::move_file_into_folder(source, target)); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return first_copying; }));
+  }
+  std::thread two([&] {
+    {
+      std::lock_guard lock(mutex);
+      second_started = true;
+      changed.notify_all();
+    }
+    second = moved_text(fileops::move_file_into_folder(source, root / "Other"));
+  });
+  one.join();
+  two.join();
+
+  EXPECT_EQ(first, "moved to shot.png");
+  EXPECT_EQ(second, "\u201Cshot.png\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(names_in(target), std::vector<std::string>{"shot.png"});
+  EXPECT_TRUE(fs::is_empty(root / "Other"));
+}
+
+// Drag-out checks over a real library of the test's folder, with the drag itself recorded.
+class DragOut : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"}) {
+      testing::write_file(root / name, "capture");
+    }
+    handle = library::LibraryHandle::start(root.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    // The picture stays as the first scan made it: the rescans the checks ask for would drop the files that the
+    // cases change.
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
+    sources.glimbra = [this] { return handle; };
+    for (const auto& capture : library::current_index_snapshot(handle->library())->captures) {
+      ids[capture.filename] = capture.id;
+    }
+  }
+  void TearDown() override {
+    handle.reset();
+    TempFolderTest::TearDown();
+  }
+  std::shared_ptr<library::LibraryHandle> handle;
+  fileops::LibrarySources sources;
+  std::map<std::string, std::string> ids;
+};
+
+TEST_F(DragOut, TheChecksBeforeADrag) {
+  using fileops::DragOutcome;
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;  // names of captures, or anything else for an unknown id
+    std::function<void(const fs::path&)> change;
+    DragOutcome host;
+    std::string reply;
+    std::vector<std::string> dragged;
+  };
+  const auto gone = [](const std::string& name) {
+    return "\u201C" + name + "\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+  };
+  const DragOutcome finished{DragOutcome::Kind::finished, {}};
+  const std::vector<Case> cases = {
+      {"all there", {"a.png", "c.png"}, {}, finished,
+       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})", {"a.png", "c.png"}},
+      {"unknown ids among known ones are left out", {"x", "a.png", "y"}, {}, finished,
+       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})", {"a.png"}},
+      {"an id twice is dragged once", {"a.png", "a.png"}, {}, finished,
+       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})", {"a.png"}},
+      {"no id names a capture", {"x", "y"}, {}, finished,
+       R"({"ok":true,"value":{"started":false,"problem":"Those captures can no longer be found.","needsAction":false}})",
+       {}},
+      {"a file deleted since the scan", {"a.png", "b.png", "c.png"},
+       [](const fs::path& root) { fs::remove(root / "b.png"); }, finished,
+       R"({"ok":true,"value":{"started":false,"problem":")" + gone("b.png") + R"(","needsAction":false}})", {}},
+      {"a link where the file was", {"a.png", "d.png"},
+       [](const fs::path& root) {
+         fs::remove(root / "d.png");
+         fs::create_symlink(root / "a.png", root / "d.png");
+       },
+       finished, R"({"ok":true,"value":{"started":false,"problem":")" + gone("d.png") + R"(","needsAction":false}})",
+       {}},
+      {"a folder where the file was", {"e.png"},
+       [](const fs::path& root) {
+         fs::remove(root / "e.png");
+         fs::create_directory(root / "e.png");
+       },
+       finished, R"({"ok":true,"value":{"started":false,"problem":")" + gone("e.png") + R"(","needsAction":false}})",
+       {}},
+      {"the button was already released", {"a.png"}, {}, DragOutcome{DragOutcome::Kind::button_released, {}},
+       R"({"ok":true,"value":{"started":false,"problem":null,"needsAction":false}})", {"a.png"}},
+      {"a released button with a file gone reports the file", {"f.png"},
+       [](const fs::path& root) { fs::remove(root / "f.png"); }, DragOutcome{DragOutcome::Kind::button_released, {}},
+       R"({"ok":true,"value":{"started":false,"problem":")" + gone("f.png") + R"(","needsAction":false}})", {}},
+      {"the drag cannot run", {"a.png"}, {}, DragOutcome{DragOutcome::Kind::failed, "window not found: main"},
+       R"({"ok":false,"error":"window not found: main"})", {"a.png"}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    if (one.change) one.change(root);
+    std::vector<std::string> asked;
+    for (const std::string& file : one.files) asked.push_back(ids.contains(file) ? ids[file] : file);
+    std::vector<std::string> dragged;
+    const CommandResult result = fileops::captures_drag_out(sources, asked, [&](const std::vector<fs::path>& files) {
+      for (const fs::path& file : files) dragged.push_back(file.filename().string());
+      return one.host;
+    });
+    const Json envelope = result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
+    EXPECT_EQ(envelope.dump(), one.reply);
+    EXPECT_EQ(dragged, one.dragged);
+  }
+}
+
+}  // namespace
+}  // namespace glimbra

@@ -1,0 +1,117 @@
+#include "file_faults.h"
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+namespace glimbra::testing {
+
+namespace {
+
+struct FaultState {
+  std::mutex mutex;
+  std::vector<FileFault> faults;
+  std::vector<int> seen;
+  std::map<int, std::string> open_paths;  // descriptor -> the path it was opened with
+};
+
+// The fault that applies to this call, if any (counting the call against every fault it matches).
+const FileFault* fault_for(FaultState& state, FileCall call, const std::string& path) {
+  std::lock_guard lock(state.mutex);
+  const FileFault* hit = nullptr;
+  for (std::size_t i = 0; i < state.faults.size(); ++i) {
+    const FileFault& fault = state.faults[i];
+    if (fault.call != call || path.find(fault.path_part) == std::string::npos) continue;
+    const int count = ++state.seen[i];
+    if (hit == nullptr && (fault.nth == 0 || fault.nth == count)) hit = &fault;
+  }
+  return hit;
+}
+
+std::string path_of(FaultState& state, int fd) {
+  std::lock_guard lock(state.mutex);
+  auto found = state.open_paths.find(fd);
+  return found == state.open_paths.end() ? std::string() : found->second;
+}
+
+// Applies `fault` around `real`: fails before it, pretends, or fails after it.
+template <class Result, class Real>
+Result apply(const FileFault* fault, Result pretended, Real real) {
+  if (fault == nullptr) return real();
+  if (fault->action) fault->action();
+  if (fault->pretend) return pretended;
+  if (fault->error == 0) return real();
+  if (fault->after) real();
+  errno = fault->error;
+  return static_cast<Result>(-1);
+}
+
+}  // namespace
+
+FileFault failing(FileCall call, int nth, int error, std::string path_part) {
+  return FileFault{call, nth, error, false, false, std::move(path_part), {}};
+}
+
+FileFault failing_after(FileCall call, int nth, int error, std::string path_part) {
+  return FileFault{call, nth, error, false, true, std::move(path_part), {}};
+}
+
+FileFault pretending(FileCall call, int nth, std::string path_part) {
+  return FileFault{call, nth, 0, true, false, std::move(path_part), {}};
+}
+
+FileFault acting(FileCall call, int nth, std::string path_part, std::function<void()> action) {
+  return FileFault{call, nth, 0, false, false, std::move(path_part), std::move(action)};
+}
+
+platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platform::FileCalls& base) {
+  auto state = std::make_shared<FaultState>();
+  state->seen.assign(faults.size(), 0);
+  state->faults = std::move(faults);
+  platform::FileCalls calls = base;
+  calls.open = [state, base](const char* path, int flags, mode_t mode) {
+    const int fd = apply(fault_for(*state, FileCall::open, path), -1, [&] { return base.open(path, flags, mode); });
+    if (fd >= 0) {
+      std::lock_guard lock(state->mutex);
+      state->open_paths[fd] = path;
+    }
+    return fd;
+  };
+  calls.read = [state, base](int fd, void* buffer, size_t size) {
+    return apply(fault_for(*state, FileCall::read, path_of(*state, fd)), ssize_t{0},
+                 [&] { return base.read(fd, buffer, size); });
+  };
+  calls.write = [state, base](int fd, const void* buffer, size_t size) {
+    return apply(fault_for(*state, FileCall::write, path_of(*state, fd)), static_cast<ssize_t>(size),
+                 [&] { return base.write(fd, buffer, size); });
+  };
+  calls.fsync = [state, base](int fd) {
+    return apply(fault_for(*state, FileCall::fsync, path_of(*state, fd)), 0, [&] { return base.fsync(fd); });
+  };
+  calls.close = [state, base](int fd) {
+    const FileFault* fault = fault_for(*state, FileCall::close, path_of(*state, fd));
+    {
+      std::lock_guard lock(state->mutex);
+      state->open_paths.erase(fd);
+    }
+    // A descriptor is closed whatever the close reports, as the system does.
+    if (fault != nullptr && !fault->after) base.close(fd);
+    return apply(fault, 0, [&] { return base.close(fd); });
+  };
+  calls.rename_no_replace = [state, base](const char* from, const char* to) {
+    return apply(fault_for(*state, FileCall::rename_no_replace, std::string(from) + "\n" + to), 0,
+                 [&] { return base.rename_no_replace(from, to); });
+  };
+  calls.unlink = [state, base](const char* path) {
+    return apply(fault_for(*state, FileCall::unlink, path), 0, [&] { return base.unlink(path); });
+  };
+  calls.mkdir = [state, base](const char* path, mode_t mode) {
+    return apply(fault_for(*state, FileCall::mkdir, path), 0, [&] { return base.mkdir(path, mode); });
+  };
+  calls.trash = [state, base](const char* path) {
+    return apply(fault_for(*state, FileCall::trash, path), 0, [&] { return base.trash(path); });
+  };
+  return calls;
+}
+
+}  // namespace glimbra::testing

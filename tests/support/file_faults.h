@@ -1,0 +1,40 @@
+// A decorator over the file calls that makes chosen calls fail: the Nth call of a kind (counted only over the
+// paths a fault names), with a chosen errno, or pretending to succeed without doing anything.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_calls.h"
+
+namespace glimbra::testing {
+
+enum class FileCall { open, read, write, fsync, close, rename_no_replace, unlink, mkdir, trash };
+
+struct FileFault {
+  FileCall call;
+  int nth = 1;            // 1 for the first matching call; 0 for every matching call
+  int error = 0;          // errno of the failure; 0 with `pretend`
+  bool pretend = false;   // report success (a write reports every byte) without doing anything
+  bool after = false;     // do the call, then report the failure
+  std::string path_part;  // counts only calls whose path (or the path the descriptor was opened with) holds it
+  // Runs first when set; a fault with an action and neither an error nor `pretend` then makes the call.
+  std::function<void()> action;
+};
+
+// The Nth matching call fails with `error` and does nothing.
+FileFault failing(FileCall call, int nth, int error, std::string path_part = "");
+// The Nth matching call is made, then reports `error`.
+FileFault failing_after(FileCall call, int nth, int error, std::string path_part = "");
+// The Nth matching call reports success and does nothing.
+FileFault pretending(FileCall call, int nth, std::string path_part = "");
+// `action` runs before the Nth matching call, which is then made.
+FileFault acting(FileCall call, int nth, std::string path_part, std::function<void()> action);
+
+// The calls of `base` with the faults applied; each fault counts its own matching calls.
+platform::FileCalls faulty_file_calls(std::vector<FileFault> faults,
+                                      const platform::FileCalls& base = platform::system_file_calls());
+
+}  // namespace glimbra::testing
