@@ -588,7 +588,7 @@ TEST(AnalyticsEventCheck, RefusesOnlyTheThreeKindsOfBadProps) {
   EXPECT_TRUE(check_event_props(SearchPerformed{}));
 }
 
-TEST(AnalyticsEventCheck, LanguageCodesAndCountBuckets) {
+TEST(AnalyticsEventCheck, LanguageCodesAndBuckets) {
   const std::vector<std::pair<std::string, std::string>> locales = {
       {"zh-CN", "zh"}, {"pt-BR", "pt_br"}, {"es", "es"}, {"ko", "ko"},   {"ja", "ja"},
       {"de", "de"},    {"fr", "fr"},       {"it", "it"}, {"en", "en"},   {"zh-cn", "en"},
@@ -605,4 +605,8 @@ TEST(AnalyticsEventCheck, LanguageCodesAndCountBuckets) {
                                                                      {5001, CountBucket::Above5000},
                                                                      {UINT64_MAX, CountBucket::Above5000}};
   for (const auto& [count, bucket] : counts) EXPECT_EQ(count_bucket(count), bucket) << count;
+
+  const std::vector<std::pair<double, std::string_view>> durations = {
+      {0.0, "lt1s"}, {0.9, "lt1s"}, {1.0, "s1_5"}, {4.99, "s1_5"}, {5.0, "s5_30"}, {29.9, "s5_30"}, {30.0, "s30_plus"}};
+  for (const auto& [seconds, bucket] : durations) EXPECT_EQ(value_name(scan_duration(seconds)), bucket) << seconds;
 }

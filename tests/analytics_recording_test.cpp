@@ -12,6 +12,7 @@
 #include "analytics/analytics_state.h"
 #include "analytics/day.h"
 #include "analytics/milestones.h"
+#include "analytics/recorder.h"
 #include "analytics/recording.h"
 #include "settings/settings_file.h"
 #include "stores/store_json.h"
@@ -275,6 +276,21 @@ TEST_F(AnalyticsRecording, NothingIsKeptWithoutStatisticsOrWithBadProps) {
     EXPECT_TRUE(s->queue.entries.empty());
     EXPECT_FALSE(s->queue_dirty);
   }
+}
+
+TEST_F(AnalyticsRecording, TheCommandsRecorderKeepsOnlyEventsThatRead) {
+  auto state = start(notice_seen());
+  const StatisticsRecorder record = statistics_recorder(state);
+  record(Json{{"name", "capture_organised"}, {"props", {{"action", "renamed"}, {"via", "keyboard"}}}}, 3);
+  record(Json{{"name", "project_renamed"}}, 1);
+  // A name or text of the user's never travels: a props member that is no field drops the event.
+  record(Json{{"name", "project_created"}, {"props", {{"with_capture", true}, {"name", "Trip"}}}}, 1);
+  record(Json{{"name", "capture_organised"}, {"props", {{"action", "moved"}, {"via", "menu"}}}}, 1);
+  record(Json{{"name", "error_shown"}, {"props", {{"area", "update"}, {"code", "move_failed"}}}}, 1);
+  EXPECT_EQ(lines(*state), (std::vector<std::string>{
+                               R"(aggregate en 2026-03-07 capture_organised {"action":"renamed","via":"keyboard"} x3)",
+                               "aggregate en 2026-03-07 project_renamed {} x1"}));
+  EXPECT_FALSE(statistics_recorder(nullptr));
 }
 
 TEST_F(AnalyticsRecording, FirstMeaningfulUseIsReachedOnce) {

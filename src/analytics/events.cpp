@@ -225,4 +225,11 @@ CountBucket count_bucket(std::uint64_t count) {
   return CountBucket::Above5000;
 }
 
+ScanDuration scan_duration(double seconds) {
+  if (seconds < 1) return ScanDuration::Below1s;
+  if (seconds < 5) return ScanDuration::From1To5s;
+  if (seconds < 30) return ScanDuration::From5To30s;
+  return ScanDuration::Above30s;
+}
+
 }  // namespace glimbra::analytics

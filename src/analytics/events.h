@@ -667,6 +667,9 @@ std::string_view language_code(std::string_view locale);
 // 0; 1 to 50; 51 to 500; 501 to 5000; 5001 and more.
 CountBucket count_bucket(std::uint64_t count);
 
+// How long a scan took: below 1 s, below 5 s, below 30 s, or longer.
+ScanDuration scan_duration(double seconds);
+
 // The page's display context, as it last reported it.
 struct Context {
   std::string locale;

@@ -7,7 +7,7 @@ namespace glimbra {
 Json statistics_event(const char* name, Json props) {
   Json event = Json::object();
   event["name"] = name;
-  event["props"] = std::move(props);
+  if (!props.is_null()) event["props"] = std::move(props);
   return event;
 }
 
