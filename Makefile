@@ -7,6 +7,8 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 # The window tests need no accessibility bus; without one the bridge only adds noise and start-up races.
 export NO_AT_BRIDGE := 1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+# WebKit is built without RTTI; see tests/ubsan.supp.
+export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/ubsan.supp:print_stacktrace=1
 
 RELEASE_DIR := build/release
 DEBUG_DIR := build/debug
@@ -20,7 +22,7 @@ else
 WITH_DISPLAY :=
 endif
 
-.PHONY: all setup run test build-release build-debug test-native test-page test-e2e bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench fuzz fuzz-build fuzz-smoke clean
 
 all: build-release
 
@@ -50,7 +52,11 @@ run: build-release
 test: build-debug test-native test-page test-e2e fuzz-smoke
 
 test-native: build-debug
-	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-pass:2
+	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The quick in-process suites alone (ctest label `unit`); `process` and `display` are the other labels.
+test-unit: build-debug
+	cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L unit
 
 test-page: setup
 	npx vitest run
@@ -62,6 +68,7 @@ bench: setup
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMBRA_TESTS=OFF -DGLIMBRA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@echo "== page"; node bench/page_bench.mjs
 
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 FUZZ_SMOKE_SECONDS ?= 4

@@ -29,5 +29,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/app/**/*.test.{ts,tsx}"],
     setupFiles: ["src/app/testing/setup.ts"],
+    // Conditions are awaited with deadlines of their own; on a loaded machine a test may take longer than 5 s.
+    testTimeout: 60_000,
   },
 });

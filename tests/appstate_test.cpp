@@ -18,6 +18,7 @@
 #include "support/capture_fixtures.h"
 #include "support/fake_app.h"
 #include "support/program_folders.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -249,28 +250,28 @@ TEST_F(AppStateTest, FocusRescansTheGlimbraLibraryOnlyTwoSecondsAfterItsLastScan
     state.library_slot = handle;
   }
   library::Library& library = handle->library();
-  ASSERT_TRUE(library::wait_for_scans(library, 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(library::wait_for_scans(library, 1, testing::kPatience));
 
-  // A rescan, once requested, takes milliseconds here; a short wait shows that none was.
-  const auto none_within = [&](std::uint64_t passes) {
-    return !library::wait_for_scans(library, passes, std::chrono::milliseconds(300));
+  // Focus asks for a pass at once or not at all: none asked for and none beyond `passes` shows that it did not.
+  const auto no_rescan_after = [&](std::uint64_t passes) {
+    return !library::library_rescan_pending(library) && library::library_scans_completed(library) == passes;
   };
   clock.ms += 1'500;
   on_window_event(app, "main", gained);
-  EXPECT_TRUE(none_within(2));
+  EXPECT_TRUE(no_rescan_after(1));
   on_window_event(app, "main", {WindowEvent::Kind::focus_changed, false});
   clock.ms += 10'000;
   on_window_event(app, "main", {WindowEvent::Kind::focus_changed, false});
-  EXPECT_TRUE(none_within(2));
+  EXPECT_TRUE(no_rescan_after(1));
 
   on_window_event(app, "main", gained);
-  ASSERT_TRUE(library::wait_for_scans(library, 2, std::chrono::seconds(20)));
+  ASSERT_TRUE(library::wait_for_scans(library, 2, testing::kPatience));
   clock.ms += 1'999;
   on_window_event(app, "main", gained);
-  EXPECT_TRUE(none_within(3));
+  EXPECT_TRUE(no_rescan_after(2));
   clock.ms += 1;
   on_window_event(app, "main", gained);
-  EXPECT_TRUE(library::wait_for_scans(library, 3, std::chrono::seconds(20)));
+  EXPECT_TRUE(library::wait_for_scans(library, 3, testing::kPatience));
   handle->stop();
 }
 
@@ -284,7 +285,7 @@ TEST_F(AppStateTest, TheThumbSchemeServesCapturesOfTheOpenLibraryAndTheCacheCanB
     std::lock_guard lock(app_state(app).library_mutex);
     app_state(app).library_slot = handle;
   }
-  ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
   auto snapshot = library::current_index_snapshot(handle->library());
   ASSERT_EQ(snapshot->captures.size(), 1u);
 
@@ -293,6 +294,7 @@ TEST_F(AppStateTest, TheThumbSchemeServesCapturesOfTheOpenLibraryAndTheCacheCanB
     auto future = answer->get_future();
     thumb_protocol_handler(app, {"GET", id, "v=1-2&size=grid", "main"},
                            [answer](SchemeResponse response) { answer->set_value(std::move(response)); });
+    EXPECT_TRUE(testing::ready_in_time(future)) << "never answered";
     return future.get();
   };
   SchemeResponse found = fetch(snapshot->captures[0].id);

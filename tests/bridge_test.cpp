@@ -6,14 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "base/json.h"
+#include "support/bridge_events.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -28,7 +28,7 @@ struct Reply {
   std::string headers;
 };
 
-class Bridge : public testing::Test {
+class Bridge : public ::testing::Test {
  protected:
   void SetUp() override {
     // The program's folders are fresh ones of the test's own, never the user's.
@@ -108,7 +108,7 @@ class Bridge : public testing::Test {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, append);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(testing::kPatience.count()));
     curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_slist_free_all(headers);
@@ -139,9 +139,10 @@ std::string read_file(const fs::path& path) {
 }
 
 TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
-  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close"}) {
-    std::string method =
-        std::string(path).rfind("/ipc", 0) == 0 || std::string(path).rfind("/window", 0) == 0 ? "POST" : "GET";
+  for (const char* path : {"/", "/events", "/ipc/launch_state", "/thumb/abc", "/window/close", "/events/x"}) {
+    std::string text(path);
+    bool post = text.rfind("/ipc", 0) == 0 || text.rfind("/window", 0) == 0 || text.rfind("/events/", 0) == 0;
+    std::string method = post ? "POST" : "GET";
     EXPECT_EQ(request(method, path, "{}", false).status, 403) << path;
     EXPECT_EQ(request(method, path, "{}", true, std::string(token_.size(), 'a')).status, 403) << path;
   }
@@ -186,39 +187,25 @@ class BridgeWithUnreadableStore : public Bridge {
 };
 
 TEST_F(BridgeWithUnreadableStore, EventsStreamToTheClientIntact) {
-  std::string received;
-  std::atomic<bool> connected = false;
-  std::thread listener([&] {
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, (url_ + "/events").c_str());
-    curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token_).c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    struct Sink {
-      std::string* text;
-      std::atomic<bool>* connected;
-    } sink{&received, &connected};
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) -> size_t {
-          auto* sink = static_cast<Sink*>(target);
-          sink->text->append(data, size * count);
-          *sink->connected = true;
-          // Stop once the first event is in.
-          return sink->text->find("data: ") != std::string::npos && sink->text->ends_with("\n\n") ? 0 : size * count;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-    curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-  });
-  while (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::BridgeEvents events(url_, token_);
+  ASSERT_TRUE(events.connected());
   EXPECT_EQ(ipc("stores_status", Json::object())["value"].size(), 1u);
   fs::remove(root_ / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json");
-  listener.join();
-  auto start = received.find("data: ");
-  ASSERT_NE(start, std::string::npos) << received;
-  std::string line = received.substr(start + 6, received.find('\n', start) - start - 6);
-  EXPECT_EQ(Json::parse(line), (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
+  const std::vector<Json> received = events.after(0, 1);
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0], (Json{{"event", "stores-recovered"}, {"payload", nullptr}}));
+}
+
+TEST_F(Bridge, ATestAnnouncesAnEventToThePage) {
+  EXPECT_EQ(Json::parse(request("POST", "/events/Not%20an%20event", "{}").body)["ok"], false);
+  EXPECT_EQ(Json::parse(request("POST", "/events/update-available", "{not json").body)["ok"], false);
+  testing::BridgeEvents events(url_, token_);
+  ASSERT_TRUE(events.connected());
+  Json status = {{"enabled", true}, {"available", true}, {"version", "9.0.0"}};
+  EXPECT_EQ(Json::parse(request("POST", "/events/update-available", status.dump()).body)["ok"], true);
+  const std::vector<Json> received = events.after(0, 1);
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0], (Json{{"event", "update-available"}, {"payload", status}}));
 }
 
 TEST_F(Bridge, ThumbnailRequestsReachTheThumbnailScheme) {

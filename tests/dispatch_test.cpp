@@ -13,6 +13,7 @@
 #include "program/program_commands.h"
 #include "support/fake_app.h"
 #include "support/program_folders.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -216,7 +217,7 @@ TEST(DispatchThreads, TaskBodiesRunOnWorkersAndBlockingBodiesOnTheBlockingPool) 
   ASSERT_TRUE(dispatch_from(table, app, {"test_task_cmd", {{"which", "task"}}, reply}));
   ASSERT_TRUE(dispatch_from(table, app, {"test_pool_cmd", {{"which", "pool"}}, reply}));
   std::unique_lock lock(mutex);
-  answered.wait(lock, [&] { return answers == 2; });
+  ASSERT_TRUE(answered.wait_for(lock, testing::kPatience, [&] { return answers == 2; }));
   EXPECT_EQ(ran_on["task"].rfind("runtime-", 0), 0u) << ran_on["task"];
   EXPECT_EQ(ran_on["pool"].rfind("blocking-", 0), 0u) << ran_on["pool"];
 }

@@ -21,6 +21,7 @@
 
 #include "shell/drag_out.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -61,9 +62,9 @@ class PrivateDisplay : public ::testing::Environment {
 
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
 
-// Runs the main loop until `done` holds; false after 20 s.
+// Runs the main loop until `done` holds; false when the tests' patience runs out first.
 bool pump_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     g_main_context_iteration(nullptr, FALSE);

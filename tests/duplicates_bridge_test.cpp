@@ -37,7 +37,7 @@ class DuplicatesBridge : public testing::TempFolderTest {
 
   void start() {
     program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
-    ASSERT_TRUE(program_->started());
+    ASSERT_TRUE(program_->started()) << program_->error_output();
     events_.emplace(program_->url(), program_->token());
     ASSERT_TRUE(events_->connected());
     seen_ = 0;

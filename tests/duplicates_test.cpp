@@ -23,6 +23,7 @@
 #include "platform/file_calls.h"
 #include "stores/store_file.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra::duplicates {
 namespace {
@@ -53,7 +54,7 @@ class ScannedLibrary {
     library = std::make_shared<library::Library>(root.string(), false, nullptr, options);
     if (!scan) return;
     thread_ = std::thread([shared = library] { library::run_library_scanner(shared); });
-    EXPECT_TRUE(library::wait_for_scans(*library, 1, 20s));
+    EXPECT_TRUE(library::wait_for_scans(*library, 1, testing::kPatience));
   }
   ~ScannedLibrary() {
     library::stop_library(*library);
@@ -63,7 +64,7 @@ class ScannedLibrary {
   void rescan() {
     const uint64_t done = library::library_scans_completed(*library);
     library::request_rescan(*library, false);
-    EXPECT_TRUE(library::wait_for_scans(*library, done + 1, 20s));
+    EXPECT_TRUE(library::wait_for_scans(*library, done + 1, testing::kPatience));
   }
 
   std::string id_of(const std::string& filename) const {
@@ -90,7 +91,7 @@ class CaptureReads {
   uint64_t bytes() const { return bytes_.load(); }
   void wait_until_held() {
     std::unique_lock lock(mutex_);
-    EXPECT_TRUE(changed_.wait_for(lock, 20s, [&] { return held_; }));
+    EXPECT_TRUE(changed_.wait_for(lock, testing::kPatience, [&] { return held_; }));
   }
   void release() {
     std::lock_guard lock(mutex_);
@@ -556,7 +557,7 @@ TEST_F(DuplicateCheck, TheCacheIsNeverWrittenLargerThanItsReaderAccepts) {
 class DuplicatesCommands : public DuplicateCheck {
  protected:
   void TearDown() override {
-    EXPECT_TRUE(wait_duplicates_threads_ended(*state_, 20s));
+    EXPECT_TRUE(wait_duplicates_threads_ended(*state_, testing::kPatience));
     DuplicateCheck::TearDown();
   }
 
@@ -576,7 +577,7 @@ class DuplicatesCommands : public DuplicateCheck {
 
   CommandResult run(const LibraryList& libraries, bool force) {
     CommandResult result = duplicates_check(services(), libraries, force);
-    EXPECT_TRUE(wait_duplicates_threads_ended(*state_, 20s));
+    EXPECT_TRUE(wait_duplicates_threads_ended(*state_, testing::kPatience));
     return result;
   }
 
@@ -677,7 +678,7 @@ TEST_F(DuplicatesCommands, ARequestDuringACheckRunsOneMorePassOnlyWhenTheLibrari
     EXPECT_TRUE(duplicates_check(services(), {glimbra.library}, true).ok);
     EXPECT_EQ(event_count(), 1u);
     reads.release();
-    ASSERT_TRUE(wait_duplicates_threads_ended(*state_, 20s));
+    ASSERT_TRUE(wait_duplicates_threads_ended(*state_, testing::kPatience));
 
     const DuplicatesSnapshot result = duplicate_groups_snapshot(*state_);
     EXPECT_EQ(event_count(), change ? 3u : 2u);

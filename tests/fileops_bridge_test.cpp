@@ -15,6 +15,7 @@
 #include "support/capture_fixtures.h"
 #include "support/program_folders.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -74,17 +75,17 @@ class FileOpsBridge : public testing::TempFolderTest {
   }
 
   // The id of the capture at this path below the Glimbra folder (or at the Screenshots folder's top), once a
-  // scan lists it; empty when none does within 20 s.
+  // scan lists it; empty when none does within the tests' patience.
   std::string capture_id(const std::string& relative) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     const std::string in_glimbra = (glimbra_ / relative).string(), in_shots = (screenshots_ / relative).string();
-    for (;;) {
+    std::string id;
+    testing::wait_until([&] {
       for (const Json& capture : captures()) {
-        if (capture["path"] == in_glimbra || capture["path"] == in_shots) return capture["id"];
+        if (capture["path"] == in_glimbra || capture["path"] == in_shots) id = capture["id"].get<std::string>();
       }
-      if (std::chrono::steady_clock::now() > deadline) return {};
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return !id.empty();
+    });
+    return id;
   }
 
   std::string project_id(const std::string& name) {
@@ -259,10 +260,7 @@ TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
 
   // The scan lists the new project before it can be renamed.
   std::string listed;
-  for (int i = 0; i < 1000 && listed.empty(); ++i) {
-    listed = project_id("Beach");
-    if (listed.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  testing::wait_until([&] { return !(listed = project_id("Beach")).empty(); });
   ASSERT_EQ(listed, beach);
   EXPECT_EQ(ipc("project_update", {{"id", beach}, {"name", "Trips"}, {"icon", "star"}, {"color", "blue"}}),
             failure("An item named \u201CTrips\u201D already exists in that location."));

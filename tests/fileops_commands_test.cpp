@@ -23,6 +23,7 @@
 #include "support/file_faults.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -41,7 +42,7 @@ class FileOpsCommands : public ::testing::Test {
     metadata = open_metadata_store(folder / "store" / "library-metadata.json");
     collections.emplace(folder / "store" / "collections.json");
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
-    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
     context.emplace(fileops::FileOpsContext{*metadata.store, *collections,
                                             {[this] { return handle; }, {}},
                                             work,
@@ -54,7 +55,7 @@ class FileOpsCommands : public ::testing::Test {
   }
   void TearDown() override {
     handle->stop();
-    library::wait_library_stopped(handle->library(), std::chrono::seconds(20));
+    library::wait_library_stopped(handle->library(), testing::kPatience);
     handle.reset();
     release_metadata_saver(metadata);
   }
@@ -226,11 +227,7 @@ TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
   EXPECT_EQ(metadata_get(*metadata.store, moved).strandedCopy, "");
   EXPECT_EQ(metadata_get(*metadata.store, a).strandedCopy, "");
   // The id the records moved to is the one the next scan gives the file.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (id_of("Trips/a.png").empty() && std::chrono::steady_clock::now() < deadline) {
-    library::wait_for_scans(handle->library(), library::library_scans_completed(handle->library()) + 1,
-                            std::chrono::seconds(1));
-  }
+  EXPECT_TRUE(testing::wait_until([&] { return !id_of("Trips/a.png").empty(); }));
   EXPECT_EQ(id_of("Trips/a.png"), moved);
 }
 

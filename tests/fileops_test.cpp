@@ -29,6 +29,7 @@
 #include "metadata/metadata_store.h"
 #include "support/file_faults.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -441,7 +442,7 @@ TEST_F(CrossVolume, TwoMovesOfOneFileAtOnceLeaveOneCopy) {
     std::unique_lock lock(mutex);
     first_copying = true;
     changed.notify_all();
-    changed.wait_for(lock, std::chrono::seconds(20), [&] { return second_started; });
+    changed.wait_for(lock, testing::kPatience, [&] { return second_started; });
   };
   const platform::ScopedFileCalls faults(testing::faulty_file_calls({hold}));
 
@@ -449,7 +450,7 @@ TEST_F(CrossVolume, TwoMovesOfOneFileAtOnceLeaveOneCopy) {
   std::thread one([&] { first = moved_text(fileops::move_file_into_folder(source, target)); });
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return first_copying; }));
+    ASSERT_TRUE(changed.wait_for(lock, testing::kPatience, [&] { return first_copying; }));
   }
   std::thread two([&] {
     {
@@ -478,11 +479,11 @@ class DragOut : public testing::TempFolderTest {
       testing::write_file(root / name, "capture");
     }
     handle = library::LibraryHandle::start(root.string(), false, [](const library::LibraryEvent&) {});
-    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
     // The picture stays as the first scan made it: the rescans the checks ask for would drop the files that the
     // cases change.
     handle->stop();
-    ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
     sources.glimbra = [this] { return handle; };
     for (const auto& capture : library::current_index_snapshot(handle->library())->captures) {
       ids[capture.filename] = capture.id;

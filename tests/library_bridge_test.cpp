@@ -32,7 +32,7 @@ class LibraryBridge : public testing::TempFolderTest {
     testing::write_file((glimbra_ / "a.png").string(), testing::png_file(4, 3));
     testing::write_file((glimbra_ / "Trip" / "b.jpg").string(), testing::jpeg_file(2, 2));
     program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
-    ASSERT_TRUE(program_->started());
+    ASSERT_TRUE(program_->started()) << program_->error_output();
     events_.emplace(program_->url(), program_->token());
     ASSERT_TRUE(events_->connected());
     ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);

@@ -42,7 +42,7 @@ class LibraryCommandsTest : public testing::AppFixture {
 
   // The events sent since the last call, once `count` have arrived.
   Events take_events(size_t count) {
-    EXPECT_TRUE(testing::eventually([&] { return app_->events().size() >= seen_ + count; }));
+    EXPECT_TRUE(testing::wait_until([&] { return app_->events().size() >= seen_ + count; }));
     Events all = app_->events();
     Events fresh(all.begin() + static_cast<long>(seen_), all.end());
     seen_ = all.size();
@@ -59,13 +59,13 @@ class LibraryCommandsTest : public testing::AppFixture {
     } else {
       library::request_rescan(open->library(), false);
     }
-    ASSERT_TRUE(library::wait_for_scans(open->library(), done + 1, 20s));
+    ASSERT_TRUE(library::wait_for_scans(open->library(), done + 1, testing::kPatience));
   }
 
   void open_and_wait_first_pass() {
     save_glimbra_folder(glimbra_);
     ASSERT_TRUE(call("library_open").ok);
-    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, 20s));
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
   }
 
   fs::path glimbra_;
@@ -146,11 +146,11 @@ TEST_F(LibraryCommandsTest, OpeningTheSameFolderAgainLeavesItAndAnotherFolderRep
   fs::create_directories(other);
   save_glimbra_folder(other);
   ASSERT_EQ(call("library_open").value, nullptr);
-  EXPECT_TRUE(library::wait_library_stopped(first->library(), 20s));
+  EXPECT_TRUE(library::wait_library_stopped(first->library(), testing::kPatience));
   auto second = managed_library(state());
   ASSERT_NE(second, first);
   EXPECT_EQ(second->library().root(), other.string());
-  ASSERT_TRUE(library::wait_for_scans(second->library(), 1, 20s));
+  ASSERT_TRUE(library::wait_for_scans(second->library(), 1, testing::kPatience));
   // An empty folder still publishes its first snapshot.
   EXPECT_EQ(take_events(3), kFirstPass);
 }
@@ -289,7 +289,7 @@ TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
   fs::last_write_time(cache / "f0000-1-1-grid.jpg", fs::file_time_type::clock::now() - 1h);
   ASSERT_TRUE(call("screenshots_open").ok);
   EXPECT_TRUE(state().prune_allowed.load());
-  EXPECT_TRUE(testing::eventually([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
+  EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include "platform/file_ids.h"
 #include "index/capture_id.h"
 #include "support/capture_fixtures.h"
+#include "support/wait.h"
 
 namespace glimbra::library {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::kPatience;
 using testing::TempFolder;
 using testing::write_file;
 
@@ -80,9 +82,9 @@ struct TestLibrary {
   void rescan(bool full = false) {
     const uint64_t done = library_scans_completed(*library);
     request_rescan(*library, full);
-    ASSERT_TRUE(wait_for_scans(*library, done + 1, 20s));
+    ASSERT_TRUE(wait_for_scans(*library, done + 1, kPatience));
   }
-  void wait_first() { ASSERT_TRUE(wait_for_scans(*library, 1, 20s)); }
+  void wait_first() { ASSERT_TRUE(wait_for_scans(*library, 1, kPatience)); }
   SnapshotPtr snapshot() { return current_index_snapshot(*library); }
   std::multiset<std::string> take_probed() {
     std::lock_guard lock(probed_mutex);
@@ -381,7 +383,7 @@ TEST(LibraryScan, StoppingDuringAPassSendsNothingMore) {
   std::thread thread([library] { run_library_scanner(library); });
   {
     std::unique_lock lock(gate_mutex);
-    gate_changed.wait(lock, [&] { return probing; });
+    ASSERT_TRUE(gate_changed.wait_for(lock, kPatience, [&] { return probing; }));
   }
   stop_library(*library);
   {
@@ -412,7 +414,7 @@ TEST(LibraryScan, RequestsDuringAPassCauseExactlyOneMorePass) {
   TestLibrary lib(root.path(), false, options);
   {
     std::unique_lock lock(gate_mutex);
-    gate_changed.wait(lock, [&] { return entered == 1; });
+    ASSERT_TRUE(gate_changed.wait_for(lock, kPatience, [&] { return entered == 1; }));
   }
   for (int i = 0; i < 5; ++i) request_rescan(*lib.library, i == 2);
   {
@@ -420,8 +422,8 @@ TEST(LibraryScan, RequestsDuringAPassCauseExactlyOneMorePass) {
     release = true;
   }
   gate_changed.notify_all();
-  ASSERT_TRUE(wait_for_scans(*lib.library, 2, 20s));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(wait_for_scans(*lib.library, 2, kPatience));
+  EXPECT_FALSE(library_rescan_pending(*lib.library));
   EXPECT_EQ(library_scans_completed(*lib.library), 2u);
   EXPECT_EQ(entered, 2) << "the full request made the second pass probe again";
 }
@@ -497,33 +499,33 @@ TEST(LibraryScan, RescanIfStale) {
   TestLibrary lib(root.path(), false);
   lib.wait_first();
   rescan_if_stale(*lib.library, 3600);
-  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(library_rescan_pending(*lib.library));
   EXPECT_EQ(library_scans_completed(*lib.library), 1u);
   rescan_if_stale(*lib.library, 0);
-  EXPECT_TRUE(wait_for_scans(*lib.library, 2, 20s));
+  EXPECT_TRUE(wait_for_scans(*lib.library, 2, kPatience));
 }
 
 TEST(LibraryHandle, StartsScansAndWatchesUntilStopped) {
   TempFolder root;
   EventLog log;
   auto handle = LibraryHandle::start(root.path(), false, log.sink());
-  ASSERT_TRUE(wait_for_scans(handle->library(), 1, 20s));
+  ASSERT_TRUE(wait_for_scans(handle->library(), 1, kPatience));
   EXPECT_TRUE(handle->has_watcher());
   ASSERT_TRUE(ready_captures_snapshot(*handle));
   EXPECT_TRUE(ready_captures_snapshot(*handle)->empty());
   auto library = handle->shared_library();
   handle.reset();
-  EXPECT_TRUE(wait_library_stopped(*library, 20s));
+  EXPECT_TRUE(wait_library_stopped(*library, kPatience));
   EXPECT_TRUE(library_is_closing(*library));
 
   EventLog missing_log;
   auto missing = LibraryHandle::start(root / "absent", false, missing_log.sink());
-  ASSERT_TRUE(wait_for_scans(missing->library(), 1, 20s));
+  ASSERT_TRUE(wait_for_scans(missing->library(), 1, kPatience));
   EXPECT_FALSE(missing->has_watcher());
   EXPECT_FALSE(ready_captures_snapshot(*missing));
   auto missing_library = missing->shared_library();
   missing.reset();
-  EXPECT_TRUE(wait_library_stopped(*missing_library, 20s));
+  EXPECT_TRUE(wait_library_stopped(*missing_library, kPatience));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "stores/store_json.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 using namespace glimbra;
 using namespace std::chrono_literals;
@@ -59,14 +60,16 @@ class FakeTiming final : public SaverTiming {
 
   void settle() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return parked_ && !satisfied(); });
+    if (!changed_.wait_for(lock, glimbra::testing::kPatience, [&] { return parked_ && !satisfied(); })) {
+      ADD_FAILURE() << "the saver never came to rest";
+    }
   }
 
   // The time-out of the wait the saver is parked in (none: it waits for a change only).
   std::optional<std::chrono::steady_clock::time_point> parked_deadline() {
     settle();
     std::lock_guard lock(mutex_);
-    return parked_->deadline;
+    return parked_ ? parked_->deadline : std::nullopt;
   }
 
  private:

@@ -22,6 +22,7 @@
 #include "support/capture_fixtures.h"
 #include "support/image_fixtures.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra::decode {
 namespace {
@@ -82,7 +83,7 @@ class PdfHelperTest : public ::testing::Test {
   std::string file(const std::string& name) const { return (dir.path() / name).string(); }
 
   // The letter page's facts, read through `pool` with a generous budget.
-  std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), 30s).info; }
+  std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), testing::kPatience).info; }
 
   testing::TempFolder dir;
   PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2};
@@ -94,23 +95,23 @@ TEST_F(PdfHelperTest, OneHelperServesInfoAndRendersAndTakesAnyPathBytes) {
   // Bytes that are not UTF-8 and that a shell would act on reach the helper as they are.
   const std::string odd = file("\xff\xfe $(touch x) 'q\" *.pdf");
   fs::copy_file(file("letter.pdf"), odd);
-  EXPECT_EQ(read_pdf_info(pool, odd, 30s).info, kLetter);
-  const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, 30s);
+  EXPECT_EQ(read_pdf_info(pool, odd, testing::kPatience).info, kLetter);
+  const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, testing::kPatience);
   ASSERT_TRUE(red.has_value());
   EXPECT_EQ(red->width, 40u);
   EXPECT_EQ(red->height, 20u);
   EXPECT_EQ(red->channels, 3);
   EXPECT_EQ(std::vector<uint8_t>(red->pixels.begin(), red->pixels.begin() + 3), (std::vector<uint8_t>{255, 0, 0}));
-  const auto top = render_pdf_first_page(pool, file("red.pdf"), 40, 5, 30s);
+  const auto top = render_pdf_first_page(pool, file("red.pdf"), 40, 5, testing::kPatience);
   ASSERT_TRUE(top.has_value());
   EXPECT_EQ(top->height, 5u);
   EXPECT_EQ(helper_children().size(), 1u) << "sequential requests share one helper";
   EXPECT_FALSE(fs::exists(dir.path() / "x"));
 
   const std::string with_nul = file("letter.pdf") + std::string(1, '\0') + "tail";
-  EXPECT_EQ(read_pdf_info(pool, with_nul, 30s).info, std::nullopt);
-  EXPECT_EQ(read_pdf_info(pool, std::string(5000, 'a'), 30s).info, std::nullopt);
-  EXPECT_EQ(read_pdf_info(pool, dir.path().string(), 30s).info, std::nullopt) << "a folder";
+  EXPECT_EQ(read_pdf_info(pool, with_nul, testing::kPatience).info, std::nullopt);
+  EXPECT_EQ(read_pdf_info(pool, std::string(5000, 'a'), testing::kPatience).info, std::nullopt);
+  EXPECT_EQ(read_pdf_info(pool, dir.path().string(), testing::kPatience).info, std::nullopt) << "a folder";
   EXPECT_EQ(letter_info(pool), kLetter);
 }
 
@@ -119,7 +120,7 @@ TEST_F(PdfHelperTest, OverrunKillsTheHelperAndTheNextRequestWorks) {
   ASSERT_EQ(letter_info(pool), kLetter);
   const std::set<pid_t> before = helper_children();
   ASSERT_EQ(before.size(), 1u);
-  EXPECT_EQ(read_pdf_info(pool, file("endless.pdf"), 30s).info, (PdfInfo{1, 600, 600})) << "its facts are quick";
+  EXPECT_EQ(read_pdf_info(pool, file("endless.pdf"), testing::kPatience).info, (PdfInfo{1, 600, 600})) << "its facts are quick";
   EXPECT_FALSE(render_pdf_first_page(pool, file("endless.pdf"), 560, 560, 100ms).has_value());
   EXPECT_TRUE(reaped(*before.begin()));
   EXPECT_EQ(letter_info(pool), kLetter);
@@ -128,41 +129,99 @@ TEST_F(PdfHelperTest, OverrunKillsTheHelperAndTheNextRequestWorks) {
   EXPECT_NE(*after.begin(), *before.begin());
 }
 
+// Whether `pid` has the file at `path` open: a helper holds its PDF open while it works on it.
+bool has_open(pid_t pid, const fs::path& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
 // A helper that crashes mid-request: the caller gets no result as soon as the helper is gone, not at its budget.
-TEST_F(PdfHelperTest, CrashedHelperGivesNoResultAndIsReplaced) {
+// A reused helper gets the request once more in a new one (it may have been killed while idle); when that one
+// crashes too, the file is to blame.
+TEST_F(PdfHelperTest, HelperThatCrashesOnAFileGivesNoResultAndIsReplaced) {
   // In a sanitizer build the helper would catch the signal and print a report; it should simply die, as it does
   // in the program.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   testing::ScopedEnv plain_crash("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":handle_segv=0");
-  ASSERT_EQ(letter_info(pool), kLetter);
-  const pid_t helper = *helper_children().begin();
-  std::atomic<bool> done{false};
-  std::optional<Image> image;
-  Clock::duration took{};
-  std::thread caller([&] {
-    const auto start = Clock::now();
-    image = render_pdf_first_page(pool, file("endless.pdf"), 560, 560, 120s);
-    took = Clock::now() - start;
-    done = true;
-  });
-  std::this_thread::sleep_for(200ms);
-  ASSERT_EQ(::kill(helper, SIGSEGV), 0);
-  caller.join();
-  EXPECT_FALSE(image.has_value());
-  EXPECT_LT(took, 60s) << "the crash was noticed, not the budget";
-  EXPECT_TRUE(reaped(helper));
-  EXPECT_EQ(letter_info(pool), kLetter);
+  for (const bool reused : {false, true}) {
+    SCOPED_TRACE(reused ? "a reused helper" : "a new helper");
+    if (reused) {
+      ASSERT_EQ(letter_info(pool), kLetter);
+    }
+    std::atomic<bool> done{false};
+    std::optional<Image> image;
+    Clock::duration took{};
+    std::thread caller([&] {
+      const auto start = Clock::now();
+      image = render_pdf_first_page(pool, file("endless.pdf"), 560, 560, 120s);
+      took = Clock::now() - start;
+      done = true;
+    });
+    // Every helper that takes up the file crashes on it.
+    const fs::path endless = fs::canonical(file("endless.pdf"));
+    std::set<pid_t> crashed;
+    const bool finished = testing::wait_until([&] {
+      for (const pid_t helper : helper_children()) {
+        if (!crashed.contains(helper) && has_open(helper, endless) && ::kill(helper, SIGSEGV) == 0) {
+          crashed.insert(helper);
+        }
+      }
+      return done.load();
+    });
+    caller.join();
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(image.has_value());
+    EXPECT_EQ(crashed.size(), reused ? 2u : 1u);
+    EXPECT_LT(took, 60s) << "the crash was noticed, not the budget";
+    for (const pid_t helper : crashed) EXPECT_TRUE(reaped(helper));
+    EXPECT_EQ(letter_info(pool), kLetter);
+  }
 }
 
-// A helper that died while idle is found dead when handed out: the request goes to a new one.
-TEST_F(PdfHelperTest, HelperThatDiedIdleIsReplacedBeforeUse) {
+// A helper killed while idle (the OOM killer, a Ctrl-C that reached the process group) may be neither reaped nor
+// even done closing its socket when the next request takes it: that request still gets its answer, info and render
+// alike, and the dead helper is reaped.
+TEST_F(PdfHelperTest, HelperKilledWhileIdleNeverCostsARequest) {
   ASSERT_EQ(letter_info(pool), kLetter);
-  const pid_t helper = *helper_children().begin();
-  ASSERT_EQ(::kill(helper, SIGKILL), 0);
-  const fs::path exe = "/proc/" + std::to_string(helper) + "/exe";
-  for (int i = 0; i < 500 && fs::exists(exe); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(letter_info(pool), kLetter);
-  EXPECT_TRUE(reaped(helper));
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t idle = -1;
+    {
+      std::lock_guard lock(pool.mutex);
+      ASSERT_EQ(pool.idle.size(), 1u);
+      idle = pool.idle.back().pid;
+    }
+    ASSERT_EQ(::kill(idle, SIGKILL), 0);
+    if (round % 2 == 0) {
+      ASSERT_EQ(letter_info(pool), kLetter);
+    } else {
+      const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, testing::kPatience);
+      ASSERT_TRUE(red.has_value());
+      ASSERT_EQ(red->pixels[0], 255);
+    }
+    EXPECT_TRUE(reaped(idle));
+  }
+}
+
+// A helper lost while idle with none to be had in its place (here the program went away): the file is not to blame,
+// so the scan is told to come back for it rather than to give up on it.
+TEST_F(PdfHelperTest, LostHelperWithoutAReplacementLeavesTheFileForLater) {
+  const fs::path program = dir.path() / "glimbra-pdf-helper";
+  fs::create_symlink(GLIMBRA_PDF_HELPER, program);
+  PdfHelperPool own(program.string(), 1);
+  ASSERT_EQ(letter_info(own), kLetter);
+  fs::remove(program);
+  {
+    std::lock_guard lock(own.mutex);
+    ASSERT_EQ(own.idle.size(), 1u);
+    ASSERT_EQ(::kill(own.idle.back().pid, SIGKILL), 0);
+  }
+  const PdfInfoResult result = read_pdf_info(own, file("letter.pdf"), testing::kPatience);
+  EXPECT_EQ(result.info, std::nullopt);
+  EXPECT_TRUE(result.busy);
 }
 
 TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
@@ -174,7 +233,7 @@ TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
         if ((t + i) % 2 == 0) {
           if (letter_info(pool) != kLetter) ++wrong;
         } else {
-          const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, 30s);
+          const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, testing::kPatience);
           if (!red || red->width != 40 || red->height != 20 || red->pixels[0] != 255) ++wrong;
         }
       }
@@ -214,8 +273,7 @@ TEST(PdfHelpers, HelperEndsItselfAfterTheBudget) {
   request.path_size = uint32_t(path.size());
   ASSERT_TRUE(platform::send_to_child(*helper, &request, sizeof request, deadline));
   ASSERT_TRUE(platform::send_to_child(*helper, path.data(), path.size(), deadline));
-  while (!platform::child_has_ended(*helper) && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(helper->pid, -1) << "still rendering a minute later";
+  EXPECT_TRUE(testing::wait_until([&] { return platform::child_has_ended(*helper); })) << "still rendering";
   platform::end_child(*helper);
 }
 

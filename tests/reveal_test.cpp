@@ -20,6 +20,7 @@
 #include "platform/opener.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -59,7 +60,7 @@ class FakeFileManager : public ::testing::Environment {
 
     service_ = std::thread([this] { serve(); });
     std::unique_lock lock(mutex_);
-    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ready_; }))
+    ASSERT_TRUE(changed_.wait_for(lock, testing::kPatience, [this] { return ready_; }))
         << "the file manager never took its name";
   }
 
@@ -151,10 +152,10 @@ class Reveal : public testing::TempFolderTest {
     testing::write_file(root / "Trips" / "a b#c.png", "capture");
     testing::write_file(root / "shot.png", "capture");
     handle = library::LibraryHandle::start(root.string(), false, [](const library::LibraryEvent&) {});
-    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
     // The picture stays as the first scan made it, whatever rescans the commands ask for.
     handle->stop();
-    ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
     context.libraries.glimbra = [this] { return handle; };
     context.record = events.recorder();
     FakeFileManager::take_calls();

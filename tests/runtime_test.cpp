@@ -8,8 +8,12 @@
 #include <set>
 #include <string>
 
+#include "support/wait.h"
+
 namespace glimbra {
 namespace {
+
+using testing::ready_in_time;
 
 std::string thread_name() {
   char name[32] = {};
@@ -22,8 +26,10 @@ TEST(Runtime, RunsTasksOnNamedWorkersAndBlockingWorkOnItsOwnPool) {
   Runtime runtime(2);
   runtime.spawn([&] { worker.set_value(thread_name()); });
   runtime.spawn_blocking([&] { blocking.set_value(thread_name()); });
-  EXPECT_EQ(worker.get_future().get().rfind("runtime-", 0), 0u);
-  EXPECT_EQ(blocking.get_future().get().rfind("blocking-", 0), 0u);
+  auto on_worker = worker.get_future(), on_blocking = blocking.get_future();
+  ASSERT_TRUE(ready_in_time(on_worker) && ready_in_time(on_blocking));
+  EXPECT_EQ(on_worker.get().rfind("runtime-", 0), 0u);
+  EXPECT_EQ(on_blocking.get().rfind("blocking-", 0), 0u);
 }
 
 TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
@@ -31,6 +37,11 @@ TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> waiting = 0;
   Runtime runtime(1);
+  // Set before the runtime waits for its threads, whatever the outcome.
+  struct Release {
+    std::promise<void>& release;
+    ~Release() { release.set_value(); }
+  } on_exit{release};
   // Every blocking task waits for the release; each needs its own thread, and the single worker stays free.
   for (int i = 0; i < 5; ++i)
     runtime.spawn_blocking([&waiting, released] {
@@ -38,16 +49,17 @@ TEST(Runtime, BlockedPoolThreadsNeitherStallWorkersNorEachOther) {
       released.wait();
     });
   runtime.spawn([&] { worker_ran.set_value(); });
-  worker_ran.get_future().wait();
-  while (waiting.load() < 5) std::this_thread::yield();
-  release.set_value();
+  EXPECT_TRUE(ready_in_time(worker_ran.get_future()));
+  EXPECT_TRUE(testing::wait_until([&] { return waiting.load() == 5; }));
 }
 
 TEST(Runtime, BlockingThenHandsTheResultBackToAWorker) {
   std::promise<std::pair<int, std::string>> done;
   Runtime runtime(2);
   runtime.blocking_then([] { return 41; }, [&](int value) { done.set_value({value + 1, thread_name()}); });
-  auto [value, name] = done.get_future().get();
+  auto result = done.get_future();
+  ASSERT_TRUE(ready_in_time(result));
+  auto [value, name] = result.get();
   EXPECT_EQ(value, 42);
   EXPECT_EQ(name.rfind("runtime-", 0), 0u);
 }
@@ -58,7 +70,7 @@ TEST(Runtime, AThrowingTaskLeavesItsWorkerRunning) {
   runtime.spawn([] { throw std::runtime_error("boom"); });
   runtime.spawn_blocking([] { throw 7; });
   runtime.spawn([&] { after.set_value(); });
-  after.get_future().wait();
+  EXPECT_TRUE(ready_in_time(after.get_future()));
 }
 
 TEST(Runtime, DestructionFinishesQueuedTasks) {

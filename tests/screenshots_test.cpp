@@ -69,7 +69,7 @@ class ScreenshotsTest : public testing::AppFixture {
   // Waits for the first pass of a connected library, so that its events are all in.
   void settle() {
     if (auto handle = screenshots_library(state())) {
-      ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, 20s));
+      ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
     }
   }
 
@@ -310,7 +310,7 @@ class ScreenshotsBlockedScanTest : public ScreenshotsTest {
 
   void wait_for_blocked_probe() {
     std::unique_lock lock(gate_mutex_);
-    ASSERT_TRUE(gate_changed_.wait_for(lock, 20s, [this] { return probes_waiting_ > 0; }));
+    ASSERT_TRUE(gate_changed_.wait_for(lock, testing::kPatience, [this] { return probes_waiting_ > 0; }));
   }
   void release() {
     std::lock_guard lock(gate_mutex_);
@@ -334,7 +334,7 @@ TEST_F(ScreenshotsBlockedScanTest, SyncGivesUpAfterItsWaitAndTheScanGoesOn) {
   EXPECT_EQ(run("sync").error,
             "Screenshots is taking longer than expected to sync. It keeps going in the background.");
   release();
-  EXPECT_TRUE(library::wait_for_scans(screenshots_library(state())->library(), 2, 20s));
+  EXPECT_TRUE(library::wait_for_scans(screenshots_library(state())->library(), 2, testing::kPatience));
 }
 
 TEST_F(ScreenshotsBlockedScanTest, DisconnectEndsAWaitingSyncAtOnce) {
@@ -344,10 +344,15 @@ TEST_F(ScreenshotsBlockedScanTest, DisconnectEndsAWaitingSyncAtOnce) {
   ASSERT_TRUE(run("open").ok);
   wait_for_blocked_probe();
   auto sync = std::async(std::launch::async, [this] { return run("sync"); });
-  // Give the sync time to start waiting; had it not, it would still find the source gone and say so.
-  std::this_thread::sleep_for(200ms);
+  // The sync has asked for its pass, which cannot start while the probe is held: it is waiting, or about to.
+  // Had it not begun waiting when the disconnect comes, it would still find the source gone and say so.
+  {
+    const auto handle = screenshots_library(state());
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(testing::wait_until([&] { return library::library_rescan_pending(handle->library()); }));
+  }
   EXPECT_EQ(summary(run("disconnect")), "notConnected " + (root / "home" / "Pictures").string());
-  ASSERT_EQ(sync.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(sync.wait_for(testing::kPatience), std::future_status::ready);
   EXPECT_EQ(sync.get().error, "Screenshots is not connected.");
 }
 

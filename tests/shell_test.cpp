@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "program/app.h"
 #include "program/app_context.h"
@@ -21,6 +23,7 @@
 #include "shell/run.h"
 #include "shell/web_files.h"
 #include "shell/window_app.h"
+#include "support/wait.h"
 
 namespace glimbra::shell {
 namespace {
@@ -39,14 +42,18 @@ const char* kLaxPolicy = "default-src 'self'; script-src 'self' 'unsafe-inline';
 
 std::string strict_policy() { return security_policy_text(build_app_context().policy, {}); }
 
-bool run_until(const std::function<bool()>& done, int seconds = 20) {
-  auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// Runs the main loop until `done` holds; false when the tests' patience runs out first.
+bool run_until(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + glimbra::testing::kPatience;
+  // Wakes the loop now and then, so the condition is looked at again even when no event comes.
+  const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool held = done();
+  while (!held && Clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    held = done();
   }
-  return true;
+  g_source_remove(tick);
+  return held;
 }
 
 // Runs `body` as an async function in the page's main frame and returns its result as JSON.
@@ -81,7 +88,7 @@ Json run_js(WebKitWebView* view, const std::string& body) {
   return outcome->value;
 }
 
-class ShellTest : public testing::Test {
+class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data_ = fs::temp_directory_path() / ("glimbra-shell-" + std::to_string(getpid()));
@@ -181,6 +188,23 @@ TEST_F(ShellTest, AnUnknownCommandAndAShellCallOutsideThePermissionsAreRefused) 
   EXPECT_EQ(invoke("plugin:app|version", Json::object()), (Json{{"ok", true}, {"value", "1.0.1"}}));
 }
 
+// WebKit makes the message handler's script object on demand and may collect it later: commands still arrive after
+// the page has made garbage enough for full collections.
+TEST_F(ShellTest, CommandsStillArriveAfterThePageCollectedItsGarbage) {
+  start(test_builder());
+  EXPECT_EQ(invoke("ping", {{"echo", 1}}), (Json{{"ok", true}, {"value", 1}}));
+  EXPECT_EQ(run_js(view(),
+                   "let made = 0;"
+                   "for (let round = 0; round < 20; ++round) {"
+                   "  const garbage = [];"
+                   "  for (let i = 0; i < 200000; ++i) garbage.push({i});"
+                   "  made += garbage.length;"
+                   "}"
+                   "return made"),
+            4000000);
+  EXPECT_EQ(invoke("ping", {{"echo", 2}}), (Json{{"ok", true}, {"value", 2}}));
+}
+
 TEST_F(ShellTest, WindowThemeAndBackgroundCallsReachTheWindow) {
   start(test_builder());
   EXPECT_EQ(invoke("plugin:window|set_theme", {{"label", "main"}, {"value", "light"}})["ok"], true);
@@ -216,9 +240,28 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   ASSERT_TRUE(from_frame.is_string()) << from_frame;
   EXPECT_EQ(Json::parse(from_frame.get<std::string>())["ok"], false);
 
-  // Navigation away from the app origin is refused outright...
+  // Navigation away from the app origin is refused outright: once the view has decided, nothing has started, even
+  // after a round trip through the page.
+  std::vector<std::string> decided;
+  const guint decide_policy = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  const gulong hook = g_signal_add_emission_hook(
+      decide_policy, 0,
+      [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        if (WebKitPolicyDecisionType(g_value_get_enum(&values[2])) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+          WebKitURIRequest* request =
+              webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(decision));
+          static_cast<std::vector<std::string>*>(data)->push_back(webkit_uri_request_get_uri(request));
+        }
+        return TRUE;
+      },
+      &decided, nullptr);
   run_js(view(), "location.href = 'https://example.invalid/'; return 1");
-  run_until([] { return false; }, 1);
+  EXPECT_TRUE(run_until([&] { return !decided.empty(); }));
+  g_signal_remove_emission_hook(decide_policy, hook);
+  EXPECT_EQ(decided, std::vector<std::string>{"https://example.invalid/"});
+  EXPECT_EQ(run_js(view(), "return location.href"), "app://localhost/index.html");
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   EXPECT_STREQ(webkit_web_view_get_uri(view()), "app://localhost/index.html");
 
   // ...and a foreign document that got into the view anyway still cannot call.
@@ -417,7 +460,7 @@ TEST_F(ShellTest, AFailedSetupEndsStartUpWithItsText) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Builder builder;
   builder.setup_hook([](AppHandle&) { return std::optional<std::string>("unknown path"); });
-  EXPECT_EXIT(start(std::move(builder)), testing::ExitedWithCode(101),
+  EXPECT_EXIT(start(std::move(builder)), ::testing::ExitedWithCode(101),
               "^Failed to setup app: error encountered during setup hook: unknown path\n$");
 }
 
@@ -476,9 +519,7 @@ TEST(Run, SigtermAndSigintCloseTheWindowThroughTheExitPath) {
     }
     // The web view's storage appears once the window is up and loading the page.
     fs::path storage = home / "data" / "com.glimapp.GlimbraPro" / "webview";
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(storage) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(fs::exists(storage));
+    EXPECT_TRUE(glimbra::testing::wait_until([&] { return fs::exists(storage); }));
     kill(child, signal_number);
     int status = 0;
     waitpid(child, &status, 0);

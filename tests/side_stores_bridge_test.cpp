@@ -41,7 +41,7 @@ class SideStoresBridge : public ::testing::Test {
     program_.reset();
     folder_.reset();
   }
-  void SetUp() override { ASSERT_TRUE(program_->started()); }
+  void SetUp() override { ASSERT_TRUE(program_->started()) << program_->error_output(); }
 
   static Json ipc(const std::string& command, const Json& args = Json::object()) {
     return program_->ipc(command, args);
@@ -165,7 +165,7 @@ TEST(SideStoresBridgeUnreadable, MetadataCommandsRefuseWhileTheFileCannotBeRead)
   const fs::path in_the_way = folder.path() / "data" / platform::kBundleIdentifier / "library-metadata.json";
   fs::create_directories(in_the_way);
   BridgeProcess program(GLIMBRA_BINARY, testing::fresh_folders(folder.path()));
-  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.started()) << program.error_output();
 
   const Json refused = ipc_failure(read_problem_text(kMetadataNoun, StoreProblem::OpenFailed));
   const Json entries = Json::array({Json::array({"first", {{"isFavorite", true}}})});

@@ -42,7 +42,7 @@ TEST_F(Startup, FirstStartThenOnboardingAndAFolderSurviveARestart) {
   fs::create_directories(folder);
   {
     BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
-    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.started()) << program.error_output();
     EXPECT_EQ(program.ipc("launch_state"), launch_reply(Settings{}, false, nullptr));
     EXPECT_FALSE(fs::exists(config())) << "a first start writes no settings";
     EXPECT_FALSE(fs::exists(data())) << "set-up writes no store";
@@ -55,7 +55,7 @@ TEST_F(Startup, FirstStartThenOnboardingAndAFolderSurviveARestart) {
     close(program);
   }
   BridgeProcess again(GLIMBRA_BINARY, fresh_folders(root));
-  ASSERT_TRUE(again.started());
+  ASSERT_TRUE(again.started()) << again.error_output();
   Settings set_up;
   set_up.product_onboarding_seen = true;
   set_up.glimbra_folder = folder.string();
@@ -77,7 +77,7 @@ TEST_F(Startup, UnreadableSettingsStartTheProgramAndFailTheLaunchState) {
   // A folder where settings.json should be cannot be read as a file.
   fs::create_directories(config() / "settings.json");
   BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
-  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.started()) << program.error_output();
   EXPECT_EQ(program.ipc("launch_state"),
             (Json{{"ok", false}, {"error", read_problem_text(kSettingsNoun, StoreProblem::OpenFailed)}}));
   EXPECT_EQ(program.ipc("complete_product_onboarding")["ok"], false);
@@ -89,7 +89,7 @@ TEST_F(Startup, ASettingsFileThatDoesNotParseIsSetAsideAtStart) {
   fs::create_directories(config());
   testing::write_file(config() / "settings.json", "{not json");
   BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
-  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.started()) << program.error_output();
   EXPECT_FALSE(fs::exists(config() / "settings.json"));
   int set_aside = 0;
   for (const auto& entry : fs::directory_iterator(config())) {
@@ -105,7 +105,7 @@ TEST_F(Startup, AChangeMadeJustBeforeASignalIsOnDiskAfterwards) {
     SCOPED_TRACE(signal_number);
     fs::remove_all(root);
     BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
-    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.started()) << program.error_output();
     Json record = {{"isFavorite", true}, {"tags", {"signal"}}, {"notes", "kept"}};
     ASSERT_EQ(program.ipc("metadata_set", {{"id", "abc123"}, {"metadata", record}})["ok"], true);
     program.signal(signal_number);

@@ -5,12 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <chrono>
-#include <random>
+#include <functional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
@@ -272,7 +272,60 @@ TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
   set_aside_corrupt_store(root / "missing.json", "rules");  // nothing to move: no effect, no failure
 }
 
-// A writer killed at any moment leaves the old complete file or the new one, never a mixture.
+namespace {
+
+// The system's file calls, each announced to `before` with its name first; writes go out at most 16 KiB at a time,
+// so a store file takes several of them.
+platform::FileCalls announced(std::function<void(const char* call)> before) {
+  const platform::FileCalls& system = platform::system_file_calls();
+  platform::FileCalls calls;
+  calls.open = [&system, before](const char* path, int flags, mode_t mode) {
+    before("open");
+    return system.open(path, flags, mode);
+  };
+  calls.read = [&system, before](int fd, void* buffer, size_t size) {
+    before("read");
+    return system.read(fd, buffer, size);
+  };
+  calls.write = [&system, before](int fd, const void* buffer, size_t size) {
+    before("write");
+    return system.write(fd, buffer, std::min<size_t>(size, 16 * 1024));
+  };
+  calls.fsync = [&system, before](int fd) {
+    before("fsync");
+    return system.fsync(fd);
+  };
+  calls.close = [&system, before](int fd) {
+    before("close");
+    return system.close(fd);
+  };
+  calls.rename = [&system, before](const char* from, const char* to) {
+    before("rename");
+    return system.rename(from, to);
+  };
+  calls.rename_no_replace = [&system, before](const char* from, const char* to) {
+    before("rename_no_replace");
+    return system.rename_no_replace(from, to);
+  };
+  calls.mkdir = [&system, before](const char* path, mode_t mode) {
+    before("mkdir");
+    return system.mkdir(path, mode);
+  };
+  calls.unlink = [&system, before](const char* path) {
+    before("unlink");
+    return system.unlink(path);
+  };
+  calls.trash = [&system, before](const char* path) {
+    before("trash");
+    return system.trash(path);
+  };
+  return calls;
+}
+
+}  // namespace
+
+// A writer killed at any point leaves the old complete file or the new one, never a mixture: the writer process is
+// killed just before each of its file calls in turn, and once more after the last.
 TEST_F(StoreFile, KilledWriterLeavesOldOrNewRecord) {
   const fs::path path = root / "library-metadata.json";
   const auto record = [](int sequence) {
@@ -282,44 +335,45 @@ TEST_F(StoreFile, KilledWriterLeavesOldOrNewRecord) {
     object["padding"] = std::string(64 * 1024, static_cast<char>('a' + sequence % 26));
     return pretty_json_text(object);
   };
-  std::vector<std::string> records;
-  for (int sequence = 0; sequence <= 200; ++sequence) records.push_back(record(sequence));
-  ASSERT_FALSE(write_store_atomically(path, records[0]));
+  ASSERT_FALSE(write_store_atomically(path, record(0)));
 
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_FALSE(write_store_atomically(root / "timing.json", records[1]));
-  const auto write_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-  std::mt19937 random(42);
-  std::uniform_int_distribution<long> delay(0, std::max<long>(50, write_time.count() * 2));
+  // The calls of one whole write, in order; every write of a record of this size makes the same ones.
+  std::vector<std::string> calls;
+  {
+    platform::ScopedFileCalls scoped(announced([&](const char* call) { calls.emplace_back(call); }));
+    ASSERT_FALSE(write_store_atomically(path, record(0)));
+  }
+  ASSERT_GT(std::count(calls.begin(), calls.end(), "write"), 2);
+  ASSERT_EQ(std::count(calls.begin(), calls.end(), "rename"), 1);
 
   int current = 0;
-  int completed = 0;
-  for (int attempt = 1; attempt <= 200; ++attempt) {
-    const std::string& next = records[static_cast<std::size_t>(attempt)];
+  for (size_t kill_before = 0; kill_before <= calls.size(); ++kill_before) {
+    SCOPED_TRACE("killed before call " + std::to_string(kill_before) + " of " + std::to_string(calls.size()));
+    const int next = static_cast<int>(kill_before) + 1;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const bool ok = !write_store_atomically(path, next);
-      ::_exit(ok ? 0 : 1);
+      size_t made = 0;
+      platform::ScopedFileCalls scoped(announced([&](const char*) {
+        if (made++ == kill_before) ::kill(::getpid(), SIGKILL);
+      }));
+      ::_exit(write_store_atomically(path, record(next)) ? 1 : 0);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child, SIGKILL);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bool killed = kill_before < calls.size();
+    if (killed) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const auto made = calls.begin() + static_cast<std::ptrdiff_t>(std::min(kill_before, calls.size()));
+    if (std::find(calls.begin(), made, "rename") != made) current = next;
 
     const StoreRead read = read_store_file(path);
     const auto* bytes = std::get_if<std::string>(&read);
-    ASSERT_NE(bytes, nullptr) << "attempt " << attempt;
-    const auto parsed = parse_store_json(*bytes);
-    ASSERT_TRUE(parsed.has_value()) << "attempt " << attempt;
-    const int sequence = (*parsed)["sequence"].get<int>();
-    ASSERT_TRUE(sequence == current || sequence == attempt) << "attempt " << attempt << " found " << sequence;
-    EXPECT_EQ(*bytes, records[static_cast<std::size_t>(sequence)]);
-    if (sequence == attempt) ++completed;
-    current = sequence;
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(*bytes, record(current));
   }
-  // Both outcomes happened, so the kills did land at different points of the write.
-  std::printf("completed writes: %d of 200\n", completed);
-  EXPECT_GT(completed, 0);
-  EXPECT_LT(completed, 200);
+  EXPECT_EQ(current, static_cast<int>(calls.size()) + 1) << "the last writer was not killed";
 }

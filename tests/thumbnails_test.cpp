@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/image_fixtures.h"
+#include "support/wait.h"
 #include "thumbnails/cache_files.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/prune.h"
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testing::ready_in_time;
 using testing::TempFolder;
 
 std::string read_file(const fs::path& path) {
@@ -85,7 +87,10 @@ struct Answer {
     return [this](SchemeResponse r) { promise.set_value(std::move(r)); };
   }
   SchemeResponse get() {
-    EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+    if (!ready_in_time(future)) {
+      ADD_FAILURE() << "the request was never answered";
+      return {};
+    }
     return future.get();
   }
 };
@@ -129,7 +134,9 @@ TEST(ThumbnailWorkers, RunNewestFirstWhileAWorkerIsHeld) {
     holding.set_value(read_file("/proc/thread-self/comm"));
     released.wait();
   });
-  EXPECT_EQ(holding.get_future().get(), "thumbnails-0\n");
+  auto held = holding.get_future();
+  ASSERT_TRUE(ready_in_time(held));
+  EXPECT_EQ(held.get(), "thumbnails-0\n");
   std::mutex m;
   std::vector<char> order;
   std::promise<void> all_done;
@@ -147,7 +154,7 @@ TEST(ThumbnailWorkers, RunNewestFirstWhileAWorkerIsHeld) {
   }
   EXPECT_EQ(pending_thumbnail_jobs(*queue), 3u);
   release.set_value();
-  ASSERT_EQ(all_done.get_future().wait_for(30s), std::future_status::ready);
+  ASSERT_TRUE(ready_in_time(all_done.get_future()));
   EXPECT_THAT(order, ::testing::ElementsAre('C', 'B', 'A'));
 }
 
@@ -156,7 +163,7 @@ TEST(ThumbnailWorkers, AThrowingJobDoesNotEndTheWorker) {
   push_thumbnail_job(*queue, [] { throw std::runtime_error("boom"); });
   std::promise<void> ran;
   push_thumbnail_job(*queue, [&] { ran.set_value(); });
-  EXPECT_EQ(ran.get_future().wait_for(30s), std::future_status::ready);
+  EXPECT_TRUE(ready_in_time(ran.get_future()));
 }
 
 // A library folder with one PNG capture, a cache folder beside it, and the handler wired to both.

@@ -11,6 +11,7 @@
 #include "support/https_test_server.h"
 #include "support/minisign_signer.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 #include "update/update_commands.h"
 
 namespace glimbra {
@@ -319,7 +320,7 @@ TEST_F(Updates, SecondInstallWhileOneRunsIsRefused) {
   std::thread installer([&] { first = update_install(state); });
   {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return first_started; });
+    EXPECT_TRUE(changed.wait_for(lock, testing::kPatience, [&] { return first_started; }));
   }
   auto second = update_install(state);
   {

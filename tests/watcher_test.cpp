@@ -7,6 +7,7 @@
 #include "library/watcher.h"
 #include "platform/fs_watcher.h"
 #include "support/capture_fixtures.h"
+#include "support/wait.h"
 
 namespace glimbra::library {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::kPatience;
 
 // Drives the debounce loop on a fake clock: messages arrive at scripted times, waits advance the clock.
 class ScriptedIo final : public DebounceIo {
@@ -92,7 +94,7 @@ struct Collected {
   int errors = 0;
   bool wait_for(const std::string& path) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 10s, [&] { return std::find(paths.begin(), paths.end(), path) != paths.end(); });
+    return changed.wait_for(lock, kPatience, [&] { return std::find(paths.begin(), paths.end(), path) != paths.end(); });
   }
 };
 
@@ -114,10 +116,11 @@ TEST(FsWatcher, WatchesNewFoldersOfATreeAndTheParent) {
 
   testing::write_file(root + "/existing/a.png", "x");
   EXPECT_TRUE(collected.wait_for(root + "/existing/a.png"));
-  fs::create_directories(root + "/new/inner");
+  // A tree that appears in one go (moved in): its folders are watched by the time its arrival is reported, so a
+  // file saved inside them right after is seen.
+  fs::create_directories(parent / "staging/inner");
+  fs::rename(parent / "staging", root + "/new");
   EXPECT_TRUE(collected.wait_for(root + "/new"));
-  // The folders that appeared are watched too, so a file saved inside them is seen.
-  std::this_thread::sleep_for(50ms);
   testing::write_file(root + "/new/inner/b.png", "x");
   EXPECT_TRUE(collected.wait_for(root + "/new/inner/b.png"));
   testing::write_file(parent / "sibling.txt", "x");
@@ -143,7 +146,7 @@ TEST(FsWatcher, ExhaustedWatchLimitKeepsReportingErrors) {
   ASSERT_TRUE(watcher);
   ASSERT_EQ(watcher->watch(root.path(), true), 0);
   std::unique_lock lock(collected.mutex);
-  EXPECT_TRUE(collected.changed.wait_for(lock, 10s, [&] { return collected.errors >= 3; }));
+  EXPECT_TRUE(collected.changed.wait_for(lock, kPatience, [&] { return collected.errors >= 3; }));
   lock.unlock();
   watcher.reset();
 }
@@ -152,17 +155,14 @@ TEST(LibraryWatcher, AFileSavedIntoTheFolderCausesARescan) {
   testing::TempFolder root;
   auto library = std::make_shared<Library>(root.path(), false, LibrarySink{});
   std::thread scanner([library] { run_library_scanner(library); });
-  ASSERT_TRUE(wait_for_scans(*library, 1, 10s));
+  ASSERT_TRUE(wait_for_scans(*library, 1, kPatience));
   auto watcher = start_library_watcher(library);
   ASSERT_TRUE(watcher);
+  // Saved straight into a folder that has just appeared: seen by the folder's watch or by the pass its arrival
+  // caused, whichever comes first.
   fs::create_directories(root / "Project/sub");
-  std::this_thread::sleep_for(100ms);
   testing::write_file(root / "Project/sub/shot.png", testing::png_file(2, 2));
-  ASSERT_TRUE(wait_for_scans(*library, 2, 10s));
-  for (int i = 0; i < 100 && current_index_snapshot(*library)->captures.empty(); ++i) {
-    std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_EQ(current_index_snapshot(*library)->captures.size(), 1u);
+  EXPECT_TRUE(testing::wait_until([&] { return current_index_snapshot(*library)->captures.size() == 1; }));
   watcher.reset();
   stop_library(*library);
   scanner.join();

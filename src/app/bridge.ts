@@ -75,6 +75,11 @@ async function invokeBridge(cmd: string, args: unknown): Promise<unknown> {
   return decodeReply(await response.text());
 }
 
+/** The text of a failed call as the page shows it: the back end's sentence, or whatever was thrown. */
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
 /** Runs a back-end command; resolves with its value or rejects with an Error whose message is the back end's text. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const ipc = ipcHandler();

@@ -34,17 +34,23 @@ std::optional<platform::ChildProcess> start_helper(const std::string& program) {
   return helper;
 }
 
+// A helper handed to one caller; a reused one may have been killed while it sat idle.
+struct TakenHelper {
+  platform::ChildProcess process;
+  bool reused = false;
+};
+
 // An idle helper that is still running, else a newly started one while fewer than the most run; otherwise waits
 // for one to come back or a place to come free, until the deadline.
-std::optional<platform::ChildProcess> take_helper(PdfHelperPool& pool, Clock::time_point deadline) {
+std::optional<TakenHelper> take_helper(PdfHelperPool& pool, Clock::time_point deadline) {
   std::unique_lock lock(pool.mutex);
   for (;;) {
     while (!pool.idle.empty()) {
       platform::ChildProcess helper = pool.idle.back();
       pool.idle.pop_back();
-      if (!platform::child_has_ended(helper)) {
+      if (!platform::child_has_ended(helper) && platform::child_is_quiet(helper)) {
         ++pool.handed_out;
-        return helper;
+        return TakenHelper{helper, true};
       }
       platform::end_child(helper);
     }
@@ -59,8 +65,9 @@ std::optional<platform::ChildProcess> take_helper(PdfHelperPool& pool, Clock::ti
     lock.lock();
     --pool.handed_out;
     pool.changed.notify_one();
+    return std::nullopt;
   }
-  return helper;
+  return TakenHelper{*helper, false};
 }
 
 void give_back(PdfHelperPool& pool, const platform::ChildProcess& helper) {
@@ -75,6 +82,33 @@ void discard(PdfHelperPool& pool, platform::ChildProcess& helper) {
   std::lock_guard lock(pool.mutex);
   --pool.handed_out;
   pool.changed.notify_one();
+}
+
+enum class Attempt {
+  answered,
+  helper_gone,  // the helper had ended, or ended before the first byte of its reply
+  failed,       // it ran out of time, or its reply was cut short or not well formed
+};
+
+Attempt ask_helper(platform::ChildProcess& helper, const pdf_wire::Request& request, const std::string& path,
+                   platform::Deadline deadline, const PdfReplyReader& read_reply) {
+  if (!platform::send_to_child(helper, &request, sizeof request, deadline) ||
+      !platform::send_to_child(helper, path.data(), path.size(), deadline)) {
+    return platform::child_is_quiet(helper) ? Attempt::failed : Attempt::helper_gone;
+  }
+  switch (platform::wait_for_reply(helper, deadline)) {
+    case platform::ReplyStart::hung_up:
+      return Attempt::helper_gone;
+    case platform::ReplyStart::timed_out:
+      return Attempt::failed;
+    case platform::ReplyStart::arrived:
+      break;
+  }
+  try {
+    return read_reply(helper, deadline) ? Attempt::answered : Attempt::failed;
+  } catch (...) {
+    return Attempt::failed;  // the reader could not hold the reply (out of memory): the helper is mid-reply
+  }
 }
 
 }  // namespace
@@ -97,24 +131,30 @@ PdfRequestOutcome run_pdf_request(PdfHelperPool& pool, pdf_wire::Request request
   if (path.empty() || path.size() > pdf_wire::kMaxPathBytes || path.find('\0') != std::string::npos) {
     return PdfRequestOutcome::failed;
   }
-  auto helper = take_helper(pool, Clock::now() + budget);
-  if (!helper) return PdfRequestOutcome::no_helper;
-  const auto deadline = Clock::now() + budget;
+  auto taken = take_helper(pool, Clock::now() + budget);
+  if (!taken) return PdfRequestOutcome::no_helper;
+  platform::ChildProcess& helper = taken->process;
   request.magic = pdf_wire::kMagic;
   request.path_size = uint32_t(path.size());
   request.budget_ms = uint32_t(std::clamp<int64_t>(budget.count(), 0, int64_t(UINT32_MAX)));
-  bool answered = false;
-  try {
-    answered = platform::send_to_child(*helper, &request, sizeof request, deadline) &&
-               platform::send_to_child(*helper, path.data(), path.size(), deadline) && read_reply(*helper, deadline);
-  } catch (...) {
-    answered = false;  // the reader could not hold the reply (out of memory): the helper is mid-reply
+  Attempt attempt = ask_helper(helper, request, path, Clock::now() + budget, read_reply);
+  if (attempt == Attempt::helper_gone && taken->reused) {
+    // Killed while idle, and not yet seen to be gone when it was handed out: that says nothing about this file.
+    // Requests change nothing, so the same one goes to a helper started for it, in the place of the lost one.
+    platform::end_child(helper);
+    auto fresh = start_helper(pool.program);
+    if (!fresh) {
+      discard(pool, helper);
+      return PdfRequestOutcome::no_helper;
+    }
+    helper = *fresh;
+    attempt = ask_helper(helper, request, path, Clock::now() + budget, read_reply);
   }
-  if (!answered) {
-    discard(pool, *helper);
+  if (attempt != Attempt::answered) {
+    discard(pool, helper);
     return PdfRequestOutcome::failed;
   }
-  give_back(pool, *helper);
+  give_back(pool, helper);
   return PdfRequestOutcome::answered;
 }
 

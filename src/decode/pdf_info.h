@@ -19,7 +19,7 @@ struct PdfInfo {
 
 struct PdfInfoResult {
   std::optional<PdfInfo> info;
-  bool busy = false;  // not tried: no PDF helper could be had in time; try again later
+  bool busy = false;  // not read through no fault of the file (no PDF helper could be had): try again later
 };
 
 // Reads the page count and the first page's size in a helper of the program's pool, waiting at most `budget` for

@@ -226,6 +226,11 @@ uint64_t library_scans_completed(Library& library) {
   return library.scans_completed_;
 }
 
+bool library_rescan_pending(Library& library) {
+  std::lock_guard lock(library.request_mutex_);
+  return library.pending_;
+}
+
 bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(library.activity_mutex_);
   return library.scan_ended_.wait_for(lock, timeout, [&] { return library.scans_completed_ >= count; });

@@ -163,6 +163,7 @@ class Library {
   friend bool library_is_scanning(Library& library);
   friend std::optional<int64_t> library_last_scanned_at(Library& library);
   friend uint64_t library_scans_completed(Library& library);
+  friend bool library_rescan_pending(Library& library);
   friend bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);
   friend bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
   friend ScanProgress library_scan_progress(Library& library);
@@ -232,6 +233,8 @@ uint64_t library_revision(Library& library);
 bool library_is_scanning(Library& library);
 std::optional<int64_t> library_last_scanned_at(Library& library);
 uint64_t library_scans_completed(Library& library);
+// Whether a rescan was requested that no pass has taken up yet.
+bool library_rescan_pending(Library& library);
 
 // Waits until at least `count` passes have finished; false when `timeout` passes first.
 bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);

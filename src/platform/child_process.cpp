@@ -112,6 +112,27 @@ bool receive_from_child(const ChildProcess& child, void* out, size_t size, Deadl
   return true;
 }
 
+bool child_is_quiet(const ChildProcess& child) {
+  if (child.socket < 0) return false;
+  pollfd p{child.socket, POLLIN | POLLRDHUP, 0};
+  int ready;
+  while ((ready = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready == 0;
+}
+
+ReplyStart wait_for_reply(const ChildProcess& child, Deadline deadline) {
+  for (;;) {
+    char first = 0;
+    const ssize_t n = ::recv(child.socket, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return ReplyStart::arrived;
+    if (n == 0) return ReplyStart::hung_up;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return ReplyStart::hung_up;  // reset by a child that died
+    if (!wait_for(child.socket, POLLIN | POLLRDHUP, deadline)) return ReplyStart::timed_out;
+  }
+}
+
 bool child_has_ended(ChildProcess& child) {
   if (child.pid <= 0) return true;
   pid_t r;

@@ -29,6 +29,20 @@ bool send_to_child(const ChildProcess& child, const void* data, size_t size, Dea
 // Reads exactly `size` bytes, or fails at the deadline or at the end of the stream.
 bool receive_from_child(const ChildProcess& child, void* out, size_t size, Deadline deadline);
 
+// True when the socket is open both ways with nothing to read, which is how an idle child looks. A child that has
+// ended or is ending (its end closed, the kernel not yet done with it) or that spoke out of turn is not quiet.
+// Never waits.
+bool child_is_quiet(const ChildProcess& child);
+
+enum class ReplyStart {
+  arrived,    // at least one byte of a reply can be read
+  hung_up,    // the child closed its end (it ended) before sending anything
+  timed_out,  // the deadline passed first
+};
+
+// Waits for the first byte of the child's reply without taking it.
+ReplyStart wait_for_reply(const ChildProcess& child, Deadline deadline);
+
 // Whether the child has ended; an ended child is reaped here and its pid forgotten, so it is never signalled again.
 // A child that cannot be waited for counts as ended.
 bool child_has_ended(ChildProcess& child);

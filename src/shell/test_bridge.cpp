@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +46,15 @@ std::string mark_bridge_transport(std::string html) {
     html.insert(head + 6, "\n    <meta name=\"glimbra-transport\" content=\"bridge\" />");
   }
   return html;
+}
+
+std::string body_text(SoupServerMessage* message) {
+  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(body);
+  return text;
 }
 
 bool token_matches(SoupServerMessage* message, const std::string& token) {
@@ -138,6 +148,7 @@ void TestBridge::handle(SoupServerMessage* message) {
   const char* query = g_uri_get_query(uri);
 
   if (method == "POST" && path.rfind("/ipc/", 0) == 0) return handle_ipc(message, path.substr(5));
+  if (method == "POST" && path.rfind("/events/", 0) == 0) return handle_emit(message, path.substr(8));
   if (method == "POST" && path == "/window/focus") {
     if (builder_.window_event) builder_.window_event(*this, "main", {WindowEvent::Kind::focus_changed, true});
     return respond_envelope(message, CommandResult::success(nullptr));
@@ -160,11 +171,7 @@ void TestBridge::handle(SoupServerMessage* message) {
 }
 
 void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name) {
-  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
-  gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-  std::string text(data ? data : "", size);
-  g_bytes_unref(body);
+  std::string text = body_text(message);
   Json args = text.empty() ? Json(nullptr) : Json::parse(text, nullptr, false);
   if (args.is_discarded()) return respond_envelope(message, CommandResult::failure("The arguments are not JSON"));
   auto answer = hold(message);
@@ -182,6 +189,20 @@ void TestBridge::shell_call(const std::string& name, const Json& args, CommandRe
   if (answer_builtin_call(*this, context_.version, name, args, reply)) return;
   // Without a window there is nothing to pick from or reveal in: the page sees a cancelled dialog.
   reply(CommandResult::success(nullptr));
+}
+
+// Browser tests announce events that the back end sends only on its own schedule (an update found by the daily
+// check); the page hears them exactly as it hears the back end's.
+void TestBridge::handle_emit(SoupServerMessage* message, const std::string& name) {
+  bool valid = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+  if (!valid) return respond_envelope(message, CommandResult::failure("Not an event name: " + name));
+  std::string text = body_text(message);
+  Json payload = text.empty() ? Json(nullptr) : Json::parse(text, nullptr, false);
+  if (payload.is_discarded()) return respond_envelope(message, CommandResult::failure("The payload is not JSON"));
+  emit(name, payload);
+  respond_envelope(message, CommandResult::success(nullptr));
 }
 
 void TestBridge::handle_events(SoupServerMessage* message) {

@@ -1,4 +1,5 @@
-// The loopback test bridge: the back end behind HTTP on 127.0.0.1 for browser tests, without any window.
+// The loopback test bridge: the back end behind HTTP on 127.0.0.1 for browser tests, without any window. Besides the
+// page's own routes it lets a test announce a back-end event to the page: POST /events/<name> with the payload.
 #pragma once
 
 #include <set>
@@ -32,6 +33,7 @@ class TestBridge final : public AppHandle {
   void handle(SoupServerMessage* message);
   void handle_ipc(SoupServerMessage* message, const std::string& name);
   void handle_events(SoupServerMessage* message);
+  void handle_emit(SoupServerMessage* message, const std::string& name);
   void handle_thumb(SoupServerMessage* message, const std::string& rest, const std::string& query);
   void shell_call(const std::string& name, const Json& args, CommandReply reply);
 

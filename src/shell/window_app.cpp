@@ -26,6 +26,9 @@ std::string frame_stamp_script(const std::string& token) {
   return "(function () {\n"
          "  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;\n"
          "  if (!handler) return;\n"
+         // The handler's script object is a wrapper the engine may collect and make afresh without the stamped
+         // postMessage; held from the window, the stamped one is the one every later lookup finds.
+         "  Object.defineProperty(window, '__glimbraIpcHandler', { value: handler });\n"
          "  var post = handler.postMessage.bind(handler);\n"
          "  Object.defineProperty(handler, 'postMessage', {\n"
          "    value: function (message) {\n"
@@ -36,6 +39,9 @@ std::string frame_stamp_script(const std::string& token) {
          "    },\n"
          "    writable: false, configurable: false\n"
          "  });\n"
+         // WebKit makes the handler's script object on demand and lets the garbage collector take it once nothing
+         // refers to it; the next one would come without the stamp. The window refers to this one for good.
+         "  Object.defineProperty(window, Symbol('ipc'), { value: handler });\n"
          "})();\n";
 }
 

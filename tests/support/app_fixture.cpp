@@ -12,7 +12,6 @@ void AppFixture::SetUp() {
 }
 
 void AppFixture::TearDown() {
-  using namespace std::chrono_literals;
   std::vector<std::shared_ptr<library::LibraryHandle>> open;
   if (auto managed = managed_library(state())) open.push_back(managed);
   if (auto screenshots = screenshots_library(state())) open.push_back(screenshots);
@@ -23,9 +22,9 @@ void AppFixture::TearDown() {
   disconnect_screenshots(state().screenshots_source);
   for (const auto& handle : open) {
     handle->stop();
-    EXPECT_TRUE(library::wait_library_stopped(handle->library(), 20s));
+    EXPECT_TRUE(library::wait_library_stopped(handle->library(), kPatience));
   }
-  EXPECT_TRUE(duplicates::wait_duplicates_threads_ended(*state().duplicates, 20s));
+  EXPECT_TRUE(duplicates::wait_duplicates_threads_ended(*state().duplicates, kPatience));
   app_.reset();
   ProgramFoldersTest::TearDown();
 }

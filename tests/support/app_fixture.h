@@ -1,28 +1,15 @@
 // A set-up program over the test's own home and XDG folders, with a host that records events.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "fake_app.h"
 #include "program/app_state.h"
 #include "program_folders.h"
+#include "wait.h"
 
 namespace glimbra::testing {
-
-// Waits (at most 20 s) until `done` holds; false when it never does.
-template <class Pred>
-bool eventually(Pred done) {
-  using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 class AppFixture : public ProgramFoldersTest {
  protected:

@@ -2,14 +2,13 @@
 
 #include <curl/curl.h>
 
-namespace glimbra::testing {
+#include "wait.h"
 
-using namespace std::chrono_literals;
+namespace glimbra::testing {
 
 BridgeEvents::BridgeEvents(const std::string& url, const std::string& token)
     : thread_([this, url, token] { read_stream(url, token); }) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!connected() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  wait_until([this] { return connected(); });
 }
 
 BridgeEvents::~BridgeEvents() {
@@ -28,16 +27,12 @@ std::vector<Json> BridgeEvents::all() {
 }
 
 std::vector<Json> BridgeEvents::after(size_t from, size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  for (;;) {
-    {
-      std::lock_guard lock(mutex_);
-      if (events_.size() >= from + count || std::chrono::steady_clock::now() > deadline) {
-        return std::vector<Json>(events_.begin() + static_cast<long>(std::min(from, events_.size())), events_.end());
-      }
-    }
-    std::this_thread::sleep_for(5ms);
-  }
+  wait_until([&] {
+    std::lock_guard lock(mutex_);
+    return events_.size() >= from + count;
+  });
+  std::lock_guard lock(mutex_);
+  return std::vector<Json>(events_.begin() + static_cast<long>(std::min(from, events_.size())), events_.end());
 }
 
 size_t BridgeEvents::receive(const char* data, size_t size) {

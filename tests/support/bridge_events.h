@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +14,8 @@ namespace glimbra::testing {
 
 class BridgeEvents {
  public:
-  // Connects and returns once the bridge has greeted the stream, so no later event is missed.
+  // Connects and returns once the bridge has greeted the stream, so no later event is missed (or, should it never
+  // greet, after the tests' patience: connected() says which).
   BridgeEvents(const std::string& url, const std::string& token);
   ~BridgeEvents();
   BridgeEvents(const BridgeEvents&) = delete;
@@ -24,7 +24,8 @@ class BridgeEvents {
   bool connected();
   // Every {"event", "payload"} received so far, in order.
   std::vector<Json> all();
-  // Waits (at most 20 s) until `count` events arrived after the first `from`; the events after `from`.
+  // Waits (at most the tests' patience) until `count` events arrived after the first `from`; the events after
+  // `from`.
   std::vector<Json> after(size_t from, size_t count);
 
  private:

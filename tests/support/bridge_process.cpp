@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wait.h"
+
 extern char** environ;
 
 namespace glimbra::testing {
@@ -58,11 +60,14 @@ BridgeProcess::BridgeProcess(const std::string& binary,
   }
   char line[512] = {};
   char url[256] = {}, token[256] = {};
-  if (fgets(line, sizeof line, output) && std::sscanf(line, "GLIMBRA_TEST_BRIDGE %255s %255s", url, token) == 2) {
+  const bool got_line = fgets(line, sizeof line, output) != nullptr;
+  if (got_line && std::sscanf(line, "GLIMBRA_TEST_BRIDGE %255s %255s", url, token) == 2) {
     url_ = url;
     token_ = token;
   }
   fclose(output);
+  // Ended before offering its bridge: what it said on the way out tells why.
+  if (!got_line) wait_exit();
 }
 
 BridgeProcess::~BridgeProcess() {
@@ -86,7 +91,7 @@ std::string BridgeProcess::request(const std::string& path, const std::string& s
     return size * count;
   });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(kPatience.count()));
   curl_easy_perform(curl);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);

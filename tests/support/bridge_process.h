@@ -19,7 +19,8 @@ inline Json ipc_failure(const std::string& text) { return Json{{"ok", false}, {"
 class BridgeProcess {
  public:
   // Starts `glimbra-pro --test-bridge` with these variables replacing HOME and the XDG_* variables (a
-  // variable given as none is left out) and waits for its address line. `started()` tells whether it came.
+  // variable given as none is left out) and waits for its address line. `started()` tells whether it came; when
+  // the program ended instead, error_output() says what it wrote.
   BridgeProcess(const std::string& binary, const std::map<std::string, std::optional<std::string>>& environment);
   ~BridgeProcess();  // kills the program if it still runs
   BridgeProcess(const BridgeProcess&) = delete;

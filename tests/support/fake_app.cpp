@@ -1,25 +1,36 @@
 #include "fake_app.h"
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
+#include <memory>
 
 #include "ipc/dispatch.h"
 #include "program/program_commands.h"
+#include "wait.h"
 
 namespace glimbra::testing {
 
 CommandResult call_command(AppHandle& app, const std::string& name, Json args) {
-  std::mutex mutex;
-  std::condition_variable done;
-  std::optional<CommandResult> result;
-  bool started = dispatch_command(app, {name, std::move(args), [&](CommandResult answer) {
-                                          std::lock_guard lock(mutex);
-                                          result = std::move(answer);
-                                          done.notify_all();
+  // Shared with the reply, which may still come after a wait that ran out.
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<CommandResult> result;
+  };
+  auto answer = std::make_shared<Answer>();
+  bool started = dispatch_command(app, {name, std::move(args), [answer](CommandResult result) {
+                                          std::lock_guard lock(answer->mutex);
+                                          answer->result = std::move(result);
+                                          answer->done.notify_all();
                                         }});
   if (!started) return CommandResult::failure(command_not_found_text(name));
-  std::unique_lock lock(mutex);
-  done.wait(lock, [&] { return result.has_value(); });
-  return *result;
+  std::unique_lock lock(answer->mutex);
+  if (!answer->done.wait_for(lock, kPatience, [&] { return answer->result.has_value(); })) {
+    ADD_FAILURE() << name << " was never answered";
+    return CommandResult::failure("no answer");
+  }
+  return *answer->result;
 }
 
 }  // namespace glimbra::testing

@@ -15,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "wait.h"
+
 namespace glimbra::test {
 namespace {
 
@@ -122,7 +124,8 @@ void HttpsTestServer::accept_loop() {
     if (poll(&waiting, 1, 50) <= 0) continue;
     int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    timeval timeout{5, 0};
+    // Only a client that has stopped talking reaches this; one that is slow under load must not.
+    timeval timeout{glimbra::testing::kPatience.count(), 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     answer(client);

@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { isPluralEntry, placeholdersOf, type Entry } from "./catalog";
 import { FAMILIES } from "./catalogs";
@@ -63,5 +65,25 @@ describe("the catalogs", () => {
     const keys = Object.keys(english);
     const copied = keys.filter((key) => JSON.stringify(table[key]) === JSON.stringify(english[key]));
     expect(copied.length / keys.length, copied.join(", ")).toBeLessThan(0.05);
+  });
+});
+
+/** Every source file of the page but the catalogs and the tests. */
+function pageSources(folder = join(import.meta.dirname, "..")): string[] {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return entry.name === "catalogs" ? [] : pageSources(path);
+    return /\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) ? [path] : [];
+  });
+}
+
+describe("the page's code", () => {
+  it("names only keys the catalogs hold", () => {
+    const prefixes = FAMILIES.map((family) => family.prefix.replace(".", "\\.")).join("|");
+    const key = new RegExp(`"((?:${prefixes})[A-Za-z0-9_.]*[A-Za-z0-9_])"`, "g");
+    const missing = pageSources().flatMap((file) =>
+      [...readFileSync(file, "utf8").matchAll(key)].map((match) => match[1]).filter((name) => !(name in english)),
+    );
+    expect(missing).toEqual([]);
   });
 });

@@ -1,9 +1,10 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
+import type { FakeBridge, Handler } from "../testing/fakeBridge";
 import { LibraryProvider, useLibrary, useSelectedCapture, type Library } from ".";
 import type { Capture, CaptureMetadata } from "./types";
 import { captureFixture } from "../testing/captures";
+import { connectedScreenshots, libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
 
 const WAIT = { timeout: 10_000 };
 
@@ -11,32 +12,11 @@ function capture(id: string, fields: Partial<Capture> = {}): Capture {
   return captureFixture(id, { fileSize: 100, capturedAt: 1, createdAt: 1, modifiedAt: 1, pixelWidth: 10, pixelHeight: 10, ...fields });
 }
 
-function snapshot(captures: Capture[], revision = 1) {
-  return {
-    revision,
-    result: { captures, projects: [], folderBytes: 300, identity: null },
-    freeBytes: 1_000,
-    rootPath: "/home/me/Glimbra",
-    rootFriendlyPath: "Glimbra",
-  };
-}
+const snapshot = (captures: Capture[], revision = 1) => snapshotOf(captures, revision);
 
 // The back end of an idle, readable library; tests replace single commands.
 function backEnd(overrides: Record<string, Handler> = {}): FakeBridge {
-  return installFakeBridge({
-    metadata_all: () => ({}),
-    project_appearances: () => ({}),
-    collections_all: () => [],
-    rules_all: () => [],
-    rules_failures: () => ({}),
-    stores_status: () => [],
-    library_open: () => null,
-    library_close: () => null,
-    library_snapshot: () => snapshot([capture("a"), capture("b")]),
-    screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
-    metadata_set: () => null,
-    ...overrides,
-  });
+  return libraryBackEnd([capture("a"), capture("b")], overrides);
 }
 
 let hub: Library;
@@ -303,14 +283,7 @@ describe("Screenshots", () => {
 
   it("marks captures of the source and adds them after the library's", async () => {
     await mounted({
-      screenshots_open: () => ({
-        status: "connected",
-        path: "/home/me/Pictures/Screenshots",
-        friendlyPath: "Pictures / Screenshots",
-        revision: 1,
-        hasScanned: true,
-        captures: [capture("s1")],
-      }),
+      screenshots_open: () => connectedScreenshots([capture("s1")]),
     });
     expect(hub.allCaptures.map((c) => [c.id, c.source])).toEqual([
       ["a", undefined],

@@ -48,6 +48,7 @@ import {
   metadataViewOf,
   pruneSelection,
   recycleFailureText,
+  sameForLists,
   singleSelection,
   sourceGroups,
   tagEntries,
@@ -207,7 +208,8 @@ export interface Library {
 
 const LibraryContext = createContext<Library | null>(null);
 // Kept apart so that a notes keystroke re-renders only what shows the live record (the inspector), not the lists.
-const LiveMetadataContext = createContext<MetadataMap>({});
+// The stamp moves when a record changed in place (see updateMetadata).
+const LiveMetadataContext = createContext<{ map: MetadataMap; stamp: number }>({ map: {}, stamp: 0 });
 
 const EMPTY_DUPLICATES: DuplicatesState = {
   groups: [],
@@ -246,6 +248,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const [projectRecords, setProjectRecords] = useState<readonly ProjectRecord[]>([]);
   const [appearances, setAppearances] = useState<Readonly<Record<string, Appearance>>>({});
   const [liveMetadata, setLiveMetadata] = useState<MetadataMap>({});
+  const [liveStamp, setLiveStamp] = useState(0);
   const [selection, setSelectionState] = useState<Selection>(emptySelection);
   const [storedCollections, setStoredCollections] = useState<readonly Collection[]>([]);
   const [collectionsLoaded, setCollectionsLoaded] = useState(false);
@@ -519,11 +522,19 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const updateMetadata = useCallback(
     (id: string, updater: (record: CaptureMetadata) => CaptureMetadata, via: Via | null = null) => {
       const current = liveRef.current;
-      const record = updater(current[id] ?? defaultMetadata);
-      const next = { ...current };
-      if (isEmptyMetadata(record)) delete next[id];
-      else next[id] = record;
-      publishMetadata(next);
+      const previous = current[id];
+      const record = updater(previous ?? defaultMetadata);
+      if (previous && !isEmptyMetadata(record) && sameForLists(previous, record)) {
+        // Only text that no list shows changed (a notes keystroke): the record is replaced in place, so typing
+        // neither copies the library's records nor hands the lists a new map to sort.
+        (current as Record<string, CaptureMetadata>)[id] = record;
+        setLiveStamp((stamp) => stamp + 1);
+      } else {
+        const next = { ...current };
+        if (isEmptyMetadata(record)) delete next[id];
+        else next[id] = record;
+        publishMetadata(next);
+      }
       if (hasBackEnd()) sender.submit(id, via);
     },
     [publishMetadata, sender],
@@ -1076,9 +1087,11 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     ],
   );
 
+  const live = useMemo(() => ({ map: liveMetadata, stamp: liveStamp }), [liveMetadata, liveStamp]);
+
   return (
     <LibraryContext.Provider value={value}>
-      <LiveMetadataContext.Provider value={liveMetadata}>{children}</LiveMetadataContext.Provider>
+      <LiveMetadataContext.Provider value={live}>{children}</LiveMetadataContext.Provider>
     </LibraryContext.Provider>
   );
 }
@@ -1095,7 +1108,7 @@ export function useSelectedCapture(): { capture: Capture; metadata: CaptureMetad
   const live = useContext(LiveMetadataContext);
   const capture = selectedId === null ? undefined : captureById.get(selectedId);
   if (!capture) return null;
-  return { capture, metadata: live[capture.id] ?? defaultMetadata };
+  return { capture, metadata: live.map[capture.id] ?? defaultMetadata };
 }
 
 /** What the app frame needs of the hub: the models behind its titles, the selection and four actions. */

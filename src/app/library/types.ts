@@ -20,12 +20,14 @@ export interface EmbeddedSelection {
 
 /** What the browser extension wrote into the capture file. */
 export interface EmbeddedCapture {
+  capturedAt?: number | null;
   pageUrl?: string | null;
   hostname?: string | null;
   viewport?: EmbeddedViewport | null;
   part?: number | null;
   totalParts?: number | null;
   selection?: EmbeddedSelection | null;
+  extensionVersion?: string | null;
 }
 
 export interface Capture {

@@ -1,5 +1,5 @@
-// The library frame with placeholder columns. It stands where the start-up phases will route, until the session,
-// the data hub and the library screens exist; it uses only the frame's own pieces.
+// The library frame over the data hub, shown in the library phase: a plain list of captures in place of the grid,
+// the inspector and the capture dialogs, and the Settings page for the Settings view.
 import {
   ClockIcon,
   DesktopTowerIcon,
@@ -12,23 +12,25 @@ import {
   type Icon,
 } from "@phosphor-icons/react";
 import { useMemo, useState } from "react";
-import { hasBackEnd, invoke } from "../bridge";
-import { PopupMenu, MessageDialog, type MenuItem, type Point } from "../dialogs";
+import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
+import { PopupMenu, type MenuItem, type Point } from "../dialogs";
 import {
   AppShell,
-  NO_MODELS,
-  NavigationProvider,
   SMART_SECTIONS,
   sameView,
   smartSectionTitle,
   useNavigation,
   viewSubtitle,
   viewTitle,
-  type FrameLibrary,
+  type LibraryModels,
   type View,
 } from "../frame";
 import { useI18n } from "../i18n";
+import { InspectorPanel } from "../inspector";
+import { clickSelection, useFrameLibrary, useLibrary } from "../library";
 import { BrandLockup, SectionHeader, SidebarRow, SidebarSectionHeader, UtilityBar } from "../pieces";
+import { StatisticsPrompt } from "../privacy";
+import { SettingsPage } from "../settings";
 import "./preview.css";
 
 interface Row {
@@ -119,56 +121,70 @@ function PreviewSidebar() {
   );
 }
 
-function PreviewContent() {
-  const { view } = useNavigation();
+function PreviewCaptures() {
+  const { allCaptures, selection, setSelection } = useLibrary();
+  const [menu, setMenu] = useState<{ id: string; at: Point } | null>(null);
+  const order = useMemo(() => allCaptures.map((capture) => capture.id), [allCaptures]);
+  return (
+    <ul className="preview-captures">
+      {allCaptures.map((capture) => (
+        <li key={capture.id}>
+          <button
+            type="button"
+            className={selection.ids.has(capture.id) ? "preview-capture is-selected" : "preview-capture"}
+            data-capture-id={capture.id}
+            onClick={(event) =>
+              setSelection(clickSelection(selection, capture.id, order, { shift: event.shiftKey, ctrl: event.ctrlKey }))
+            }
+            onContextMenu={(event) => {
+              event.preventDefault();
+              if (!selection.ids.has(capture.id)) setSelection(clickSelection(selection, capture.id, order, {}));
+              setMenu({ id: capture.id, at: { x: event.clientX, y: event.clientY } });
+            }}
+          >
+            {capture.filename}
+          </button>
+        </li>
+      ))}
+      {menu && <CaptureMenu captureId={menu.id} order={order} at={menu.at} onClose={() => setMenu(null)} />}
+    </ul>
+  );
+}
+
+function PreviewContent({ models }: { models: LibraryModels }) {
+  const { view, goBack } = useNavigation();
+  if (view.kind === "settings") {
+    return (
+      <div className="content">
+        <SettingsPage onClose={goBack} />
+      </div>
+    );
+  }
   return (
     <div className="content">
       <UtilityBar />
-      <SectionHeader title={viewTitle(view, NO_MODELS)} subtitle={viewSubtitle(view, NO_MODELS)} />
-      <div className="preview-body" />
+      <SectionHeader title={viewTitle(view, models)} subtitle={viewSubtitle(view, models)} />
+      <div className="preview-body">
+        <PreviewCaptures />
+      </div>
     </div>
   );
 }
 
-function PreviewShell() {
-  const { nativeText } = useI18n();
-  const [notice, setNotice] = useState(false);
-  const library = useMemo<FrameLibrary>(
-    () => ({
-      models: NO_MODELS,
-      selection: [],
-      rescan: () => {
-        if (hasBackEnd()) invoke("library_rescan").catch(() => {});
-      },
-      beginRename: () => {},
-      beginNewProject: () => setNotice(true),
-      beginNewCollection: () => setNotice(true),
-    }),
-    [],
-  );
+export function FramePreview() {
+  const library = useFrameLibrary();
   return (
     <AppShell
       library={library}
       sidebar={<PreviewSidebar />}
-      content={<PreviewContent />}
-      inspector={<aside className="preview-inspector" />}
+      content={<PreviewContent models={library.models} />}
+      inspector={<InspectorPanel />}
       overlays={
-        notice && (
-          <MessageDialog
-            title={nativeText("Action needed")}
-            message={nativeText("Choose a Glimbra folder first.")}
-            onClose={() => setNotice(false)}
-          />
-        )
+        <>
+          <LibraryDialogHost />
+          <StatisticsPrompt />
+        </>
       }
     />
-  );
-}
-
-export function FramePreview() {
-  return (
-    <NavigationProvider>
-      <PreviewShell />
-    </NavigationProvider>
   );
 }

@@ -5,6 +5,8 @@ import { contentCatalog } from "./content";
 import { formatCatalog } from "./format";
 import { inspectorCatalog } from "./inspector";
 import { nativeCatalog } from "./native";
+import { onboardingCatalog } from "./onboarding";
+import { privacyCatalog } from "./privacy";
 import { shellCatalog } from "./shell";
 
 export interface Family {
@@ -19,4 +21,6 @@ export const FAMILIES: readonly Family[] = [
   { prefix: "content.", catalog: contentCatalog },
   { prefix: "inspector.", catalog: inspectorCatalog },
   { prefix: "containers.", catalog: containersCatalog },
+  { prefix: "onboarding.", catalog: onboardingCatalog },
+  { prefix: "privacy.", catalog: privacyCatalog },
 ];

@@ -81,7 +81,7 @@ function sameTags(a: readonly string[], b: readonly string[]): boolean {
 }
 
 /** Equal in everything a list shows or sorts by; notes, rule history and stranded copies are not compared. */
-function sameForLists(a: CaptureMetadata, b: CaptureMetadata): boolean {
+export function sameForLists(a: CaptureMetadata, b: CaptureMetadata): boolean {
   return (
     a === b ||
     (a.isFavorite === b.isFavorite &&

@@ -1,9 +1,10 @@
 // The `content.` family: one group of keys per part of the capture views.
 import { mergeCatalogs } from "../../catalog";
 import { backCatalog } from "./back";
+import { captureMenuCatalog } from "./captureMenu";
 import { dragCatalog } from "./drag";
 import { libraryCatalog } from "./library";
 import { listControlsCatalog } from "./listControls";
 import { recycleCatalog } from "./recycle";
 
-export const contentCatalog = mergeCatalogs(backCatalog, libraryCatalog, recycleCatalog, listControlsCatalog, dragCatalog);
+export const contentCatalog = mergeCatalogs(backCatalog, libraryCatalog, recycleCatalog, listControlsCatalog, dragCatalog, captureMenuCatalog);

@@ -3,5 +3,7 @@ import { mergeCatalogs } from "../../catalog";
 import { announceCatalog } from "./announce";
 import { frameCatalog } from "./frame";
 import { piecesCatalog } from "./pieces";
+import { settingsCatalog } from "./settings";
+import { updateCatalog } from "./update";
 
-export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog);
+export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, updateCatalog, settingsCatalog);

@@ -1,0 +1,103 @@
+// The cost of one notes keystroke in the inspector, with the library of a given size behind it: the hub, a list
+// that sorts the captures by what the lists show, and the inspector on one selected capture.
+import { useMemo } from "react";
+import { createRoot } from "react-dom/client";
+import { flushSync } from "react-dom";
+import { InspectorPanel } from "../../src/app/inspector";
+import { LanguageRoot } from "../../src/app/i18n";
+import { NavigationProvider } from "../../src/app/frame";
+import { LibraryProvider, sortCaptures, useLibrary, type Capture, type Library } from "../../src/app/library";
+import { libraryBackEnd, snapshotOf } from "../../src/app/testing/libraryBackEnd";
+import { captureFixture } from "../../src/app/testing/captures";
+
+declare global {
+  interface Window {
+    runBench(count: number): Promise<number>;
+  }
+}
+
+const KEYSTROKES = 300;
+const WARM_UP = 40;
+
+let hub: Library | null = null;
+
+// Stands for the grid: it reads the hub's list metadata and sorts the whole library when that changes.
+function SortedList() {
+  const library = useLibrary();
+  hub = library;
+  const sorted = useMemo(
+    () => sortCaptures(library.allCaptures, "lastViewed", library.metadata),
+    [library.allCaptures, library.metadata],
+  );
+  return <div data-first={sorted[0]?.id} />;
+}
+
+function library(count: number): { captures: Capture[]; metadata: Record<string, unknown> } {
+  const captures: Capture[] = [];
+  const metadata: Record<string, unknown> = {};
+  for (let i = 0; i < count; i++) {
+    const id = `c${i}`;
+    captures.push(captureFixture(id, { capturedAt: 1_700_000_000_000 - i * 60_000, fileSize: 1000 + i }));
+    // One capture in five carries side data, as a library in use does.
+    if (i % 5 === 0) metadata[id] = { isFavorite: i % 10 === 0, tags: ["work"], notes: "", sourceURL: "", viewport: "", lastViewedAt: i };
+  }
+  return { captures, metadata };
+}
+
+async function until(condition: () => boolean): Promise<void> {
+  const deadline = performance.now() + 60_000;
+  while (!condition()) {
+    if (performance.now() > deadline) throw new Error("the library did not load");
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const setTextAreaValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+
+window.runBench = async (count) => {
+  const { captures, metadata } = library(count);
+  libraryBackEnd(captures, {
+    library_snapshot: () => snapshotOf(captures),
+    metadata_all: () => metadata,
+  });
+  const host = document.getElementById("root")!;
+  const root = createRoot(host);
+  hub = null;
+  root.render(
+    <LanguageRoot>
+      {() => (
+        <NavigationProvider>
+          <LibraryProvider key={count}>
+            <SortedList />
+            <InspectorPanel />
+          </LibraryProvider>
+        </NavigationProvider>
+      )}
+    </LanguageRoot>,
+  );
+  await until(() => !!hub && hub.index.captures.length === count);
+  flushSync(() => hub!.select("c5"));
+  const notes = host.querySelector<HTMLTextAreaElement>("textarea")!;
+  const times: number[] = [];
+  let text = "";
+  for (let i = 0; i < WARM_UP + KEYSTROKES; i++) {
+    text += "abcdefghij"[i % 10];
+    const start = performance.now();
+    flushSync(() => {
+      setTextAreaValue.call(notes, text);
+      notes.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    const spent = performance.now() - start;
+    if (i >= WARM_UP) times.push(spent);
+    // Let the write of the keystroke settle, as between two key presses.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  if (notes.value !== text) throw new Error("the notes field lost text");
+  root.unmount();
+  return median(times);
+};

@@ -1,0 +1,146 @@
+// The capture dialogs and the one host that mounts every dialog the data hub asks for, in stacking order.
+import { useId, type ReactNode } from "react";
+import { MessageDialog, Modal, PromptDialog } from "../dialogs";
+import { useI18n } from "../i18n";
+import { baseName, useLibrary, type Capture } from "../library";
+
+export interface AddTagDialogProps {
+  ids: readonly string[];
+  onDone: () => void;
+}
+
+export function AddTagDialog({ ids, onDone }: AddTagDialogProps) {
+  const { t, tn } = useI18n();
+  const { addTag } = useLibrary();
+  return (
+    <PromptDialog
+      title={ids.length > 1 ? tn("content.tag.titleMany", ids.length) : t("content.tag.title")}
+      message={t("content.tag.message")}
+      fieldLabel={t("content.tag.field")}
+      confirmTitle={t("content.tag.confirm")}
+      onConfirm={(text) => {
+        addTag(ids, text);
+        onDone();
+      }}
+      onCancel={onDone}
+    />
+  );
+}
+
+function RenamePrompt({ capture }: { capture: Capture }) {
+  const { t } = useI18n();
+  const { renameCapture, endRename } = useLibrary();
+  return (
+    <PromptDialog
+      title={t("content.rename.title")}
+      message={t("content.rename.message")}
+      fieldLabel={t("content.rename.field")}
+      confirmTitle={t("content.rename.confirm")}
+      initialValue={baseName(capture.filename)}
+      onConfirm={async (name) => {
+        const failure = await renameCapture(capture.id, name);
+        if (failure) return failure;
+        endRename();
+        return null;
+      }}
+      onCancel={endRename}
+    />
+  );
+}
+
+/** The rename prompt for the hub's rename target; a failure stays in the prompt. */
+export function RenameDialog() {
+  const { renameTarget } = useLibrary();
+  return renameTarget ? <RenamePrompt key={renameTarget.id} capture={renameTarget} /> : null;
+}
+
+const FOCUS_AFTER_RECYCLE = [".capture-grid", ".capture-list", ".duplicates-view"];
+
+function recycleFallback(): HTMLElement | null {
+  for (const selector of FOCUS_AFTER_RECYCLE) {
+    const found = document.querySelector<HTMLElement>(selector);
+    if (found) return found;
+  }
+  return null;
+}
+
+/** The confirmation before captures go to the Recycle Bin, shown while the hub holds targets that still exist. */
+export function RecycleDialog() {
+  const { t, tn } = useI18n();
+  const { recycleTargets, recycleKeep, recycleVia, endRecycle, recycleCaptures } = useLibrary();
+  const titleId = useId();
+  const count = recycleTargets.length;
+  if (count === 0) return null;
+  const title =
+    count === 1
+      ? t("content.recycle.confirmTitle", { name: recycleTargets[0].filename })
+      : tn("content.recycle.confirmTitleMany", count);
+  const confirm = () => {
+    const ids = recycleTargets.map((capture) => capture.id);
+    endRecycle();
+    void recycleCaptures(ids, recycleKeep, recycleVia);
+  };
+  return (
+    <Modal className="recycle-dialog" labelledBy={titleId} onCancel={endRecycle} fallbackFocus={recycleFallback}>
+      <h2 id={titleId} className="dialog-title">
+        {title}
+      </h2>
+      <p className="dialog-message">{tn("content.recycle.confirmMessage", count)}</p>
+      <div className="dialog-buttons">
+        <button type="button" className="dialog-button" onClick={endRecycle}>
+          {t("content.recycle.cancel")}
+        </button>
+        <button type="button" className="dialog-button is-danger" data-autofocus onClick={confirm}>
+          {t("content.recycle.confirm")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+const NOTICE_TITLES: Readonly<Record<string, string>> = {
+  "Action needed": "content.notice.actionNeeded",
+  "Capture not found": "content.notice.captureNotFound",
+};
+
+function MessageDialogs() {
+  const { t, nativeText } = useI18n();
+  const { errorMessage, clearError, notice, clearNotice } = useLibrary();
+  if (errorMessage !== null) {
+    return <MessageDialog title={t("content.error.title")} message={nativeText(errorMessage)} onClose={clearError} />;
+  }
+  if (!notice) return null;
+  const titleKey = NOTICE_TITLES[notice.title];
+  return (
+    <MessageDialog
+      title={titleKey ? t(titleKey) : notice.title}
+      message={nativeText(notice.message)}
+      onClose={clearNotice}
+    />
+  );
+}
+
+export interface LibraryDialogHostProps {
+  /** The project editor and the delete-project question. */
+  projectDialogs?: ReactNode;
+  /** The collection editor and the delete-collection question. */
+  collectionDialogs?: ReactNode;
+  /** The rule editor, the rule scope question and the delete-rule question. */
+  ruleDialogs?: ReactNode;
+}
+
+/** Mounted once by the library window; later dialogs lie above earlier ones. */
+export function LibraryDialogHost({ projectDialogs, collectionDialogs, ruleDialogs }: LibraryDialogHostProps) {
+  const { tagTargets, endAddTag } = useLibrary();
+  return (
+    <>
+      <RenameDialog />
+      {tagTargets && <AddTagDialog ids={tagTargets} onDone={endAddTag} />}
+      {projectDialogs}
+      {collectionDialogs}
+      <RecycleDialog />
+      {ruleDialogs}
+      <MessageDialogs />
+    </>
+  );
+}

@@ -1,0 +1,6 @@
+// The statistics consent as the user sees it: the notice, the usage question and the Settings switches.
+import "./privacy.css";
+export { PrivacyNoticeHint } from "./PrivacyNoticeHint";
+export { PrivacyNoticeLine } from "./PrivacyNoticeLine";
+export { PrivacySettings } from "./PrivacySettings";
+export { StatisticsPrompt } from "./StatisticsPrompt";
