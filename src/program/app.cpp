@@ -10,6 +10,7 @@
 #include "platform/app_folders.h"
 #include "platform/os_error.h"
 #include "platform/self_replace.h"
+#include "program/app_rules.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 #include "program/program_commands.h"
@@ -102,8 +103,11 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   // This first read sets aside a settings.json that does not parse, before anything else reads it.
   const SettingsRead settings_at_start = load_settings(*settings_path);
 
-  auto state = std::make_shared<AppState>(open_metadata_store_or_end(*data_folder / "library-metadata.json"),
-                                          std::make_shared<CollectionsStore>(*data_folder / "collections.json"));
+  MetadataStoreHandle metadata = open_metadata_store_or_end(*data_folder / "library-metadata.json");
+  auto collections = std::make_shared<CollectionsStore>(*data_folder / "collections.json");
+  auto hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
+  auto rules_store = std::make_shared<rules::RulesStore>(*data_folder / "rules.json");
+  auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
   state->analytics = analytics::open_analytics_state(
       {.app_version = GLIMBRA_VERSION,
        .os = "linux",
@@ -111,15 +115,19 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
        .settings_path = *settings_path,
        .queue_path = *data_folder / "analytics-queue.json",
        .settings = settings_at_start.settings ? std::optional(settings_at_start.settings->statistics) : std::nullopt});
-  state->hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
+  state->hash_cache = std::move(hash_cache);
   state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
   state->thumbnail_jobs = thumbnails::start_thumbnail_workers();
   state->update = build_update_state(app, *state, updater_configured);
   app.managed().manage(state);
+  start_for_good([&] { start_rules_worker(app, *state); });
 
   if (updater_configured) start_for_good([&] { start_update_checker(state->update, emitter(app)); });
   if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
-  start_for_good([&] { start_stores_recovered_poller(guarded_stores(*state), emitter(app), {}); });
+  start_for_good([&] {
+    start_stores_recovered_poller(guarded_stores(*state), emitter(app),
+                                  [state = state.get()] { request_rules_run(*state); });
+  });
   return std::nullopt;
 }
 

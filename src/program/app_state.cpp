@@ -22,7 +22,8 @@ GuardedStore holding(GuardedStore store, std::shared_ptr<const void> owner) {
 
 std::vector<GuardedStore> guarded_stores(const AppState& state) {
   return {holding(metadata_guarded_store(*state.metadata_store.store), state.metadata_store.store),
-          holding(collections_guarded_store(*state.collections_store), state.collections_store)};
+          holding(collections_guarded_store(*state.collections_store), state.collections_store),
+          holding(rules::rules_guarded_store(*state.rules_store), state.rules_store)};
 }
 
 bool file_work_in_progress(AppState& state) {

@@ -18,6 +18,10 @@
 #include "program/captures_indexed.h"
 #include "program/library_hooks.h"
 #include "program/screenshots_source.h"
+#include "rules/rule_failures.h"
+#include "rules/rules_run.h"
+#include "rules/rules_store.h"
+#include "rules/rules_worker.h"
 #include "stores/store_recovery.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/thumbnail_state.h"
@@ -26,12 +30,14 @@
 namespace glimbra {
 
 struct AppState {
-  AppState(MetadataStoreHandle metadata, std::shared_ptr<CollectionsStore> collections)
-      : metadata_store(std::move(metadata)), collections_store(std::move(collections)) {}
+  AppState(MetadataStoreHandle metadata, std::shared_ptr<CollectionsStore> collections,
+           std::shared_ptr<rules::RulesStore> rules)
+      : metadata_store(std::move(metadata)), collections_store(std::move(collections)), rules_store(std::move(rules)) {}
 
   // Releasing it writes unsaved changes and ends the "metadata-save" thread.
   MetadataStoreHandle metadata_store;
   std::shared_ptr<CollectionsStore> collections_store;
+  std::shared_ptr<rules::RulesStore> rules_store;
   // The pending update, the installing flag and whether updates are configured.
   std::shared_ptr<UpdateState> update;
 
@@ -62,6 +68,11 @@ struct AppState {
   std::atomic<std::uint64_t> file_work_count{0};
   // Held by a rules run for its whole length; guards no data.
   std::mutex rules_run_lock;
+  // What each rule failed to do in the latest run, and the moves held back until their file or rule changes.
+  rules::RuleFailures rule_failures;
+  rules::HeldBackMoves held_back_moves;
+  // The "rules" thread that runs rules after scans and store recovery; started by setup_app, last to go.
+  std::unique_ptr<rules::RulesWorker> rules_worker;
 };
 
 // The state registered by setup_app; ends the process when it is looked up before that.

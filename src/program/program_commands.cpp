@@ -17,6 +17,7 @@
 #include "ipc/dispatch.h"
 #include "metadata/metadata_commands.h"
 #include "platform/opener.h"
+#include "program/app_rules.h"
 #include "program/app_state.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
@@ -97,10 +98,6 @@ duplicates::LibraryList libraries_to_compare(AppState& state) {
 
 ScreenshotsCommandContext screenshots(AppHandle& app) { return ScreenshotsCommandContext{app, app_state(app), {}}; }
 
-// The rules' part in project renames: the rules store's read check and the rules that follow a renamed
-// project. Rules are not part of this build yet, so both are left empty.
-fileops::RulesHooks project_rules_hooks() { return {}; }
-
 fileops::FileOpsContext file_ops(AppHandle& app) {
   AppState& state = app_state(app);
   return fileops::FileOpsContext{
@@ -109,9 +106,19 @@ fileops::FileOpsContext file_ops(AppHandle& app) {
       {[&state] { return managed_library(state); }, [&state] { return screenshots_library(state); }},
       state.file_work_count,
       analytics::statistics_recorder(state.analytics),
-      project_rules_hooks(),
+      project_rules_hooks(state),
       {platform::open_path, platform::open_url, platform::reveal_item},
   };
+}
+
+CommandResult rules_readiness_command(AppState& state, const Json& args) {
+  CommandArgs read("rules_readiness", args);
+  const rules::Rule rule = read.record<rules::Rule>("rule", rules::rule_from_json);
+  const rules::ReadinessMode mode = read.record<rules::ReadinessMode>("mode", rules::readiness_mode_from_json);
+  if (!read.ok()) return read.failure();
+  return CommandResult::success(rules::rules_readiness(rule, mode, glimbra_readiness_part(state),
+                                                       screenshots_readiness_part(state),
+                                                       *state.metadata_store.store));
 }
 
 // The page's drags come from the main window, the only one the program has.
@@ -281,6 +288,26 @@ CommandTable build_program_commands() {
        [](AppHandle& app, const Json& args) {
          return fileops::project_reveal(file_ops(app), checked_text(args, "id"));
        }},
+
+      // Rules.
+      {"rules_all", {}, Runs::task, [](AppHandle& app, const Json&) { return rules::rules_all(*app_state(app).rules_store); }},
+      {"rules_failures", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return rules::rules_failures(app_state(app).rule_failures); }},
+      // Saving a rule runs the rules and waits for them, so it goes to the blocking pool.
+      {"rules_commit", {{"rule", record}, {"clearHistory", boolean}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return rules::rules_commit(rules_command_context(app, app_state(app)), args);
+       }},
+      {"rules_disable", {{"id", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return rules::rules_disable(rules_command_context(app, app_state(app)), args);
+       }},
+      {"rules_delete", {{"id", text}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return rules::rules_delete(rules_command_context(app, app_state(app)), args);
+       }},
+      {"rules_readiness", {{"rule", record}, {"mode", record}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return rules_readiness_command(app_state(app), args); }},
 
       // Duplicates.
       {"duplicates_check", {{"force", boolean}}, Runs::task,

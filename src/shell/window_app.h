@@ -10,17 +10,15 @@
 
 #include "program/app_context.h"
 #include "shell/builder.h"
+#include "shell/gobject_ptr.h"
+#include "shell/main_window.h"
+#include "shell/schemes.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
-typedef struct _GtkWidget GtkWidget;
 
 namespace glimbra::shell {
-
-// Answers a request on app://localhost/ for a path such as "/index.html".
-using PageSource = std::function<SchemeResponse(std::string_view path)>;
 
 struct WindowOptions {
   PageSource page;
@@ -28,8 +26,6 @@ struct WindowOptions {
   std::filesystem::path cache_dir;  // the web view's caches
   bool developer_extras = false;
 };
-
-class MainWindow;
 
 class WindowApp final : public AppHandle {
  public:
@@ -56,14 +52,14 @@ class WindowApp final : public AppHandle {
                                const std::vector<std::filesystem::path>& files) override;
 
   WebKitWebView* web_view(const std::string& label);
+  // The label of the window showing `view`; empty for none.
+  std::string window_label(WebKitWebView* view) const;
 
  private:
   WindowApp(const AppContext& context, Builder builder, WindowOptions options);
   void create_web_context();
   void window_destroyed(const std::string& label);
   void exit_loop();
-  void serve_app_scheme(WebKitURISchemeRequest* request);
-  void serve_custom_scheme(const SchemeHandler& handler, WebKitURISchemeRequest* request);
   void receive_page_call(WebKitWebView* view, const std::string& message, std::function<void(std::string)> send);
   void shell_call(const std::string& name, const Json& args, CommandReply reply);
   void theme_changed();
@@ -73,9 +69,9 @@ class WindowApp final : public AppHandle {
   WindowOptions options_;
   RunEventHandler run_event_;
   std::string frame_token_;  // stamped on messages by the top frame of the app origin only
-  WebKitWebsiteDataManager* data_manager_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
-  std::map<std::string, std::unique_ptr<MainWindow>> windows_;
+  GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+  GObjectPtr<WebKitWebContext> web_context_;
+  std::map<std::string, MainWindowPtr> windows_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   bool finished_ = false;
   bool quit_requested_ = false;

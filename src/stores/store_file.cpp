@@ -120,6 +120,8 @@ std::mutex& store_write_mutex(const fs::path& path) {
 }
 
 std::error_code write_store_atomically(const fs::path& path, std::string_view bytes) {
+  // A file the reader would refuse must never replace one it accepts.
+  if (bytes.size() > kMaxStoreBytes) return std::make_error_code(std::errc::file_too_large);
   const fs::path folder = path.parent_path();
   if (auto error = create_folders(folder)) return error;
   const fs::path temporary = temporary_path(path);

@@ -44,7 +44,7 @@ StoreRead read_store_file(const std::filesystem::path& path);
 // The problem that an errno value of a failed read stands for.
 StoreProblem store_problem_for(int error_number);
 
-// Replaces the file with exactly `bytes`: creates missing folders (0700), writes <name>.json.tmp (0600),
+// Replaces the file with exactly `bytes` (refused with EFBIG above kMaxStoreBytes): creates missing folders (0700), writes <name>.json.tmp (0600),
 // fsyncs it, renames it over the target and fsyncs the folder, all under the file's write lock. Returns
 // the first error met (empty on success); the target is unchanged unless the rename happened, and a failed
 // temporary file is left for the next write to truncate.

@@ -65,15 +65,11 @@ async function openCaptureMenu(page, filename) {
 }
 
 // The library screens on a Glimbra folder of real captures, through the program's own commands.
-export async function libraryChecks(page, url, folders) {
+export async function libraryChecks(page, folders) {
   const folder = freshFolder("glimbra");
   mkdirSync(join(folder, "Work"));
   const colours = { "alpha.png": [200, 40, 40], "beta.png": [40, 200, 40], "gamma.png": [40, 40, 200], "delta.png": [90, 90, 90] };
   for (const [name, rgb] of Object.entries(colours)) writeFileSync(join(folder, name), pngBytes(64, 48, rgb));
-
-  // The rules commands have not landed in the back end yet; until they do, the page gets an empty rule list.
-  await page.route(`${url}/ipc/rules_all`, (route) => route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: [] }) }));
-  await page.route(`${url}/ipc/rules_failures`, (route) => route.fulfill({ contentType: "application/json", body: JSON.stringify({ ok: true, value: {} }) }));
 
   await check("the library opens on the chosen Glimbra folder and lists its captures", async () => {
     await page.evaluate((path) => window.__glimbraBridge.invoke("choose_glimbra_folder", { path }), folder);

@@ -147,7 +147,7 @@ async function main() {
     });
     await withProgram(binary, user, async (program, browser) => {
       await browser.page.goto(`${program.url}/`);
-      await libraryChecks(browser.page, program.url, user);
+      await libraryChecks(browser.page, user);
     });
     const broken = programFolders();
     breakSettings(broken);

@@ -1,0 +1,118 @@
+#include "rules/matching.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "embedded/download_source.h"
+#include "text/text_trim.h"
+#include "text/unicode_case.h"
+
+namespace glimbra::rules {
+
+namespace {
+
+bool blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+}  // namespace
+
+bool condition_complete(const Condition& condition) {
+  if (const auto* equals = std::get_if<SourceDomainEquals>(&condition)) return !blank(equals->value);
+  if (const auto* contains = std::get_if<SourceDomainContains>(&condition)) return !blank(contains->value);
+  if (const auto* size = std::get_if<FileSizeGreaterThanMb>(&condition)) return size->megabytes != 0;
+  return true;
+}
+
+bool action_complete(const Action& action) {
+  if (const auto* move = std::get_if<MoveToProject>(&action)) return !blank(move->project);
+  if (const auto* add = std::get_if<AddToCollection>(&action)) return !add->collection.empty();
+  if (const auto* tag = std::get_if<AddTag>(&action)) return !blank(tag->tag);
+  return true;
+}
+
+bool rule_is_active(const Rule& rule) {
+  return rule.isEnabled && !blank(rule.name) && condition_complete(rule.condition) && action_complete(rule.action);
+}
+
+std::optional<std::string> capture_source_host(const index::Capture& capture, std::string_view source_url) {
+  if (auto host = embedded::source_host(source_url)) return host;
+  if (capture.embedded) {
+    if (capture.embedded->hostname) {
+      if (auto host = embedded::source_host(*capture.embedded->hostname)) return host;
+    }
+    if (capture.embedded->page_url) return embedded::source_host(*capture.embedded->page_url);
+  }
+  if (capture.downloaded_from) return embedded::source_host(*capture.downloaded_from);
+  return std::nullopt;
+}
+
+bool shape_matches(CaptureShape shape, std::uint32_t width, std::uint32_t height) {
+  // The ratio and the bounds are compared in double precision exactly as written, so 95x100 and 105x100 fall
+  // between portrait, square and landscape.
+  const double ratio = static_cast<double>(width) / static_cast<double>(height);
+  switch (shape) {
+    case CaptureShape::landscape: return ratio > 1.05;
+    case CaptureShape::portrait: return ratio < 0.95;
+    case CaptureShape::square: return std::abs(ratio - 1.0) <= 0.05;
+    case CaptureShape::veryTall: return ratio <= 0.4;
+    case CaptureShape::veryWide: return ratio >= 2.5;
+  }
+  return false;
+}
+
+bool condition_matches(const Condition& condition, const index::Capture& capture,
+                       const std::optional<std::string>& host, bool from_screenshots) {
+  if (const auto* equals = std::get_if<SourceDomainEquals>(&condition)) {
+    if (!host) return false;
+    const auto wanted = embedded::source_host(equals->value);
+    return wanted && *wanted == *host;
+  }
+  if (const auto* contains = std::get_if<SourceDomainContains>(&condition)) {
+    if (!host) return false;
+    const std::string needle = unicode::to_lower(trim_white_space(contains->value));
+    return !needle.empty() && host->find(needle) != std::string::npos;
+  }
+  if (std::holds_alternative<IsScreenshot>(condition)) return from_screenshots;
+  if (const auto* format = std::get_if<FormatIs>(&condition)) return capture.format == format->format;
+  if (const auto* shape = std::get_if<ShapeIs>(&condition)) {
+    if (!capture.pixel_width || !capture.pixel_height || *capture.pixel_width == 0 || *capture.pixel_height == 0) {
+      return false;
+    }
+    return shape_matches(shape->shape, *capture.pixel_width, *capture.pixel_height);
+  }
+  const auto& size = std::get<FileSizeGreaterThanMb>(condition);
+  if (size.megabytes == 0) return false;
+  // Saturating: a threshold beyond the largest file size is never passed.
+  if (size.megabytes > UINT64_MAX / 1000000) return false;
+  return capture.file_size > size.megabytes * 1000000;
+}
+
+const std::optional<std::string>& LazyHost::get() {
+  if (!known_) {
+    host_ = capture_source_host(capture_, url_);
+    known_ = true;
+  }
+  return host_;
+}
+
+bool rule_applied(const std::vector<std::string>& applied_ids, std::string_view id) {
+  return std::find(applied_ids.begin(), applied_ids.end(), id) != applied_ids.end();
+}
+
+std::vector<const Rule*> matching_rules(const std::vector<const Rule*>& active, const index::Capture& capture,
+                                        bool from_screenshots, const std::vector<std::string>& applied_ids,
+                                        LazyHost& host, const RuleTargets& targets) {
+  std::vector<const Rule*> candidates;
+  for (const Rule* rule : active) {
+    if (rule_applied(applied_ids, rule->id)) continue;
+    if (rule->scope == RuleScope::futureOnly && capture.captured_at < rule->activeFrom) continue;
+    if (const auto* move = std::get_if<MoveToProject>(&rule->action)) {
+      if (!targets.project_exists(*move)) continue;
+    } else if (const auto* add = std::get_if<AddToCollection>(&rule->action)) {
+      if (!targets.collection_exists(add->collection)) continue;
+    }
+    if (condition_matches(rule->condition, capture, host.get(), from_screenshots)) candidates.push_back(rule);
+  }
+  return candidates;
+}
+
+}  // namespace glimbra::rules

@@ -1,0 +1,353 @@
+#include "rules/rules_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "fileops/capture_commands.h"
+#include "fileops/capture_moves.h"
+#include "fileops/file_op_error.h"
+#include "library/library.h"
+#include "platform/item_identity.h"
+#include "rules/matching.h"
+#include "text/text_trim.h"
+
+namespace glimbra::rules {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunCapture {
+  const index::Capture* capture;
+  bool from_screenshots;
+};
+
+struct PendingAddition {
+  std::string rule_id;
+  std::string collection;
+  const index::Capture* capture;
+};
+
+struct MoveFailure {
+  std::string text;
+  bool action_needed = false;
+  // A copy was made but the system refused to remove the original, so the copy was taken back; trying again
+  // would copy the file again for nothing.
+  bool source_kept = false;
+};
+
+// One run's working state: its copies of the snapshots and projects, and the result being built.
+struct Run {
+  const RulesRunContext& context;
+  std::string root;
+  std::vector<RuleContextProject> projects;
+  std::vector<PendingAddition> batch;
+  RulesRunResult result;
+
+  void fail(const std::string& rule_id, std::string text, bool action_needed) {
+    if (action_needed) result.action_needed_texts.insert(text);
+    result.failures.emplace_back(rule_id, std::move(text));
+  }
+};
+
+// Carries out the collected "add to collection" actions in one edit and records the rules that succeeded.
+void apply_rule_actions(Run& run) {
+  if (run.batch.empty()) return;
+  std::vector<PendingAddition> batch = std::move(run.batch);
+  run.batch.clear();
+  std::vector<CollectionAddRequest> requests;
+  requests.reserve(batch.size());
+  for (const PendingAddition& entry : batch) requests.push_back({entry.collection, entry.capture->id});
+  const std::vector<CollectionAddOutcome> outcomes = add_captures_to_collection(run.context.collections, requests);
+  for (std::size_t i = 0; i < batch.size() && i < outcomes.size(); ++i) {
+    if (outcomes[i].ok) {
+      metadata_add_applied_rules(run.context.metadata, batch[i].capture->id, {batch[i].rule_id});
+      ++run.result.applied_counts[batch[i].rule_id];
+    } else {
+      run.fail(batch[i].rule_id, fileops::quoted_name(batch[i].capture->filename) + ": " + outcomes[i].error,
+               outcomes[i].collection_missing);
+    }
+  }
+}
+
+std::string target_name(const Run& run, const MoveToProject& move) {
+  return rule_context_find_project(run.projects, move.projectId, move.project).value_or(move.project);
+}
+
+// The errors with which a system refuses to remove a file for good (as opposed to a file in use).
+constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
+
+std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
+  const fs::path folder = fs::path(run.root) / project;
+  const auto item = platform::item_identity(folder, true);
+  if (!item || item->kind != platform::ItemKind::folder) {
+    return MoveFailure{"the Project " + fileops::quoted_name(project) + " can no longer be found", true};
+  }
+  fileops::CaptureMoveOutcome outcome =
+      fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture, folder);
+  if (outcome.moved) return std::nullopt;
+  const fileops::FileOpError error = outcome.error.value_or(fileops::FileOpError::message({}));
+  const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
+                                   [&](int code) { return error.text == fileops::file_error_reason(code); });
+  return MoveFailure{fileops::file_op_error_text(error), false,
+                     error.kind == fileops::FileOpError::Kind::SourceNotRemoved && refused};
+}
+
+std::string move_failure_text(const index::Capture& capture, const std::string& project, const std::string& error) {
+  return fileops::quoted_name(capture.filename) + " could not be moved to " + fileops::quoted_name(project) + ": " + error;
+}
+
+// The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
+std::optional<std::string> held_back_failure(HeldBackMoves& held, const index::Capture& capture,
+                                             const std::string& rule_text) {
+  std::lock_guard lock(held.mutex);
+  const auto found = held.by_capture.find(capture.id);
+  if (found == held.by_capture.end()) return std::nullopt;
+  const HeldBackMove& entry = found->second;
+  if (entry.rule_text == rule_text && entry.file_size == capture.file_size &&
+      entry.modified_at == capture.modified_at) {
+    return entry.failure;
+  }
+  held.by_capture.erase(found);
+  return std::nullopt;
+}
+
+void hold_back(HeldBackMoves& held, const index::Capture& capture, std::string rule_text, std::string failure) {
+  std::lock_guard lock(held.mutex);
+  held.by_capture[capture.id] = HeldBackMove{std::move(rule_text), capture.file_size, capture.modified_at,
+                                             std::move(failure)};
+}
+
+void take_back_ids(MetadataStore& metadata, const std::string& capture_id, const std::vector<std::string>& ids) {
+  update_capture_metadata(metadata, capture_id, [&](CaptureMetadata& record) {
+    std::erase_if(record.appliedRuleIDs, [&](const std::string& id) { return rule_applied(ids, id); });
+  });
+}
+
+void apply_to_capture(Run& run, const std::vector<const Rule*>& active, const RuleTargets& targets,
+                      const RunCapture& item) {
+  const index::Capture& capture = *item.capture;
+  const RulesRunContext& context = run.context;
+  const CaptureMetadata record = metadata_get(context.metadata, capture.id);
+  LazyHost host(capture, record.sourceURL);
+  const std::vector<const Rule*> candidates =
+      matching_rules(active, capture, item.from_screenshots, record.appliedRuleIDs, host, targets);
+  if (candidates.empty()) return;
+
+  std::vector<std::string> acted, settled;
+  const Rule* deciding = nullptr;
+  std::string deciding_target;
+  bool held = false;
+  bool move_decided = false;
+  for (const Rule* rule : candidates) {
+    if (std::holds_alternative<Favourite>(rule->action)) {
+      update_capture_metadata(context.metadata, capture.id, [](CaptureMetadata& r) { r.isFavorite = true; });
+      acted.push_back(rule->id);
+    } else if (const auto* tag = std::get_if<AddTag>(&rule->action)) {
+      const std::string text(trim_white_space(tag->tag));
+      update_capture_metadata(context.metadata, capture.id, [&](CaptureMetadata& r) { r.tags.push_back(text); });
+      acted.push_back(rule->id);
+    } else if (const auto* add = std::get_if<AddToCollection>(&rule->action)) {
+      run.batch.push_back({rule->id, add->collection, item.capture});
+    } else if (move_decided) {
+      settled.push_back(rule->id);
+    } else {
+      move_decided = true;
+      const std::string target = target_name(run, std::get<MoveToProject>(rule->action));
+      if (!item.from_screenshots && capture.project_name && *capture.project_name == target) {
+        settled.push_back(rule->id);
+      } else if (capture.is_offline) {
+        run.fail(rule->id,
+                 fileops::quoted_name(capture.filename) + " is online only, so Glimbra Pro did not download it to move it to " +
+                     fileops::quoted_name(target) + ". It will be moved once it is available on this PC.",
+                 true);
+        held = true;
+      } else {
+        // A file that cannot leave its folder is not copied only to be taken back; the check is cheap, so it is
+        // made again at every run.
+        std::optional<std::string> failure =
+            held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
+        if (!failure) {
+          if (const int error = context.removal_error(capture.path)) {
+            failure = move_failure_text(capture, target, fileops::file_error_reason(error));
+          }
+        }
+        if (failure) {
+          run.fail(rule->id, std::move(*failure), false);
+          held = true;
+        } else {
+          deciding = rule;
+          deciding_target = target;
+        }
+      }
+    }
+  }
+  if (held) settled.clear();
+
+  std::vector<std::string> ids = acted;
+  ids.insert(ids.end(), settled.begin(), settled.end());
+  if (deciding) ids.push_back(deciding->id);
+  if (!ids.empty()) metadata_add_applied_rules(context.metadata, capture.id, ids);
+  if (deciding) {
+    // Memberships are added while the capture still has its present id; the move carries them along.
+    apply_rule_actions(run);
+    if (auto failure = move_to_project(run, capture, deciding_target)) {
+      std::vector<std::string> undone = settled;
+      undone.push_back(deciding->id);
+      take_back_ids(context.metadata, capture.id, undone);
+      const std::string text = move_failure_text(capture, deciding_target, failure->text);
+      if (failure->source_kept) {
+        hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
+      }
+      run.fail(deciding->id, text, failure->action_needed);
+    } else {
+      run.result.moved = true;
+      acted.push_back(deciding->id);
+    }
+  }
+  for (const std::string& id : acted) ++run.result.applied_counts[id];
+}
+
+void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std::vector<RunCapture>& captures) {
+  std::vector<const Rule*> active;
+  for (const Rule& rule : rules) {
+    if (rule_is_active(rule)) active.push_back(&rule);
+  }
+  if (active.empty()) return;
+  const RuleTargets targets{
+      [&run](const MoveToProject& move) {
+        return rule_context_find_project(run.projects, move.projectId, move.project).has_value();
+      },
+      [&run](const std::string& id) { return rule_context_collection_exists(run.context.collections, id); }};
+  for (const RunCapture& item : captures) apply_to_capture(run, active, targets, item);
+  apply_rule_actions(run);
+}
+
+// Brings "moveToProject" targets in step with the project folders; best effort.
+void keep_targets_in_step(const Run& run, const std::vector<Rule>& rules) {
+  const bool needed = std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
+    return reconcile_rule_project(run.projects, rule.action).has_value();
+  });
+  if (!needed) return;
+  change_rules(run.context.rules, [&](std::vector<Rule>& copy) {
+    for (Rule& rule : copy) {
+      if (auto project = reconcile_rule_project(run.projects, rule.action)) {
+        auto& move = std::get<MoveToProject>(rule.action);
+        move.project = project->name;
+        move.projectId = project->id;
+      }
+    }
+  });
+}
+
+// The snapshot of an open library whose folder is available; none otherwise.
+library::SnapshotPtr available_snapshot(const std::shared_ptr<library::LibraryHandle>& handle) {
+  if (!handle) return nullptr;
+  library::Library& library = handle->library();
+  if (library::library_root_status(library) != platform::FolderStatus::available) return nullptr;
+  return library::current_index_snapshot(library);
+}
+
+void count_and_announce(const Run& run) {
+  const RulesRunResult& result = run.result;
+  if (!result.applied_counts.empty()) {
+    change_rules(run.context.rules, [&](std::vector<Rule>& copy) {
+      for (Rule& rule : copy) {
+        const auto count = result.applied_counts.find(rule.id);
+        if (count != result.applied_counts.end()) rule.appliedCount += count->second;
+      }
+    });
+  }
+  std::uint64_t total = 0;
+  for (const auto& [id, count] : result.applied_counts) total += count;
+  record_statistics(run.context.record, statistics_event("rules_applied"),
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX)));
+  if (result.moved) fileops::release_library_guard(run.context.libraries);
+  if (!result.applied_counts.empty()) run.context.emit("rules-applied", Json(nullptr));
+}
+
+class FileWorkCounted {
+ public:
+  explicit FileWorkCounted(std::atomic<std::uint64_t>& count) : count_(count) { ++count_; }
+  ~FileWorkCounted() { --count_; }
+  FileWorkCounted(const FileWorkCounted&) = delete;
+  FileWorkCounted& operator=(const FileWorkCounted&) = delete;
+
+ private:
+  std::atomic<std::uint64_t>& count_;
+};
+
+}  // namespace
+
+int source_removal_error(const std::string& path) {
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno == ENOENT ? 0 : errno;
+  struct stat folder_state {};
+  struct stat file_state {};
+  if (::stat(folder.c_str(), &folder_state) != 0 || ::lstat(file.c_str(), &file_state) != 0) return 0;
+  const uid_t me = ::geteuid();
+  if ((folder_state.st_mode & S_ISVTX) != 0 && me != 0 && file_state.st_uid != me && folder_state.st_uid != me) {
+    return EACCES;
+  }
+  return 0;
+}
+
+std::optional<RuleContextProject> reconcile_rule_project(const std::vector<RuleContextProject>& projects,
+                                                         const Action& action) {
+  const auto* move = std::get_if<MoveToProject>(&action);
+  if (move == nullptr) return std::nullopt;
+  if (move->projectId) {
+    const auto found = std::find_if(projects.begin(), projects.end(),
+                                    [&](const RuleContextProject& p) { return p.id == *move->projectId; });
+    if (found == projects.end() || found->name == move->project) return std::nullopt;
+    return *found;
+  }
+  const auto found = std::find_if(projects.begin(), projects.end(),
+                                  [&](const RuleContextProject& p) { return p.name == move->project; });
+  if (found == projects.end()) return std::nullopt;
+  return *found;
+}
+
+RulesRunResult apply_rules(const RulesRunContext& context) {
+  std::lock_guard run_lock(context.run_lock);
+  FileWorkCounted counted(context.file_work_count);
+  if (!context.store_problems().empty()) return {};
+
+  Run run{context, {}, {}, {}, {}};
+  std::vector<Rule> rules = rules_snapshot(context.rules);
+  const bool any_enabled = std::any_of(rules.begin(), rules.end(), [](const Rule& rule) { return rule.isEnabled; });
+  if (any_enabled) {
+    const auto glimbra = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
+    const library::SnapshotPtr snapshot = available_snapshot(glimbra);
+    if (!snapshot) return {};
+    const library::SnapshotPtr screenshots = available_snapshot(
+        context.libraries.screenshots ? context.libraries.screenshots() : nullptr);
+    run.root = glimbra->library().root();
+    for (const library::LibraryProject& project : snapshot->projects) run.projects.push_back({project.id, project.name});
+
+    std::vector<RunCapture> captures;
+    captures.reserve(snapshot->captures.size() + (screenshots ? screenshots->captures.size() : 0));
+    for (const index::Capture& capture : snapshot->captures) captures.push_back({&capture, false});
+    if (screenshots) {
+      for (const index::Capture& capture : screenshots->captures) captures.push_back({&capture, true});
+    }
+    keep_targets_in_step(run, rules);
+    rules = rules_snapshot(context.rules);
+    apply_rules_to_captures(run, rules, captures);
+    count_and_announce(run);
+  }
+  run.result.new_failures = record_run_failures(context.failures, run.result.failures, context.emit);
+  return std::move(run.result);
+}
+
+void rules_run_body(const RulesRunContext& context) {
+  const RulesRunResult result = apply_rules(context);
+  report_rules_failures(result, std::nullopt, context.emit, context.record);
+}
+
+}  // namespace glimbra::rules

@@ -1,0 +1,71 @@
+// One rules run: every active rule applied, in order, to every capture of both sources that it has not
+// acted on yet, one run at a time under the run lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analytics/feature_events.h"
+#include "collections/collections_store.h"
+#include "collections/memberships.h"
+#include "fileops/sources.h"
+#include "ipc/host.h"
+#include "metadata/metadata_store.h"
+#include "rules/rule_failures.h"
+#include "rules/rules_store.h"
+
+namespace glimbra::rules {
+
+// A capture whose move by a rule cannot take its source away (another volume whose folder refuses the
+// removal): the pair is held back until the file or the rule changes, so no run copies the file again.
+struct HeldBackMove {
+  std::string rule_text;  // the rule as JSON, so any change to it lets the move be tried again
+  std::uint64_t file_size = 0;
+  std::int64_t modified_at = 0;
+  std::string failure;
+};
+
+struct HeldBackMoves {
+  std::mutex mutex;
+  std::map<std::string, HeldBackMove> by_capture;  // capture id to the held-back move
+};
+
+// Whether the file's folder lets this process remove the file (write and search rights, and for a sticky
+// folder ownership of the file or the folder); the errno that says why not, or 0.
+int source_removal_error(const std::string& path);
+
+// Everything a run reaches; owned by the application state.
+struct RulesRunContext {
+  MetadataStore& metadata;
+  CollectionsStore& collections;
+  RulesStore& rules;
+  RuleFailures& failures;
+  HeldBackMoves& held_back;
+  fileops::LibrarySources libraries;
+  std::mutex& run_lock;
+  std::atomic<std::uint64_t>& file_work_count;
+  // The read-problem texts of the guarded stores; a run does nothing while there is one.
+  std::function<std::vector<std::string>()> store_problems;
+  EventEmitter emit;
+  StatisticsRecorder record;
+  // Tells whether a file cannot be removed from its folder (the errno, or 0); the system's check by default.
+  std::function<int(const std::string& path)> removal_error = source_removal_error;
+};
+
+// The project name and id that an out-of-step "moveToProject" action should get, or none.
+std::optional<RuleContextProject> reconcile_rule_project(const std::vector<RuleContextProject>& projects,
+                                                         const Action& action);
+
+// One run; never fails towards its caller.
+RulesRunResult apply_rules(const RulesRunContext& context);
+
+// A run followed by its notice, as the rules worker does it.
+void rules_run_body(const RulesRunContext& context);
+
+}  // namespace glimbra::rules

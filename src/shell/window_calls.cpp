@@ -1,0 +1,58 @@
+#include "shell/window_calls.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/opener.h"
+#include "shell/gobject_ptr.h"
+
+namespace glimbra::shell {
+
+namespace {
+
+void reveal(Runtime& runtime, const Json& args, CommandReply reply) {
+  auto path = args.find("path");
+  if (path == args.end() || !path->is_string()) return reply(CommandResult::failure("reveal needs a path"));
+  runtime.spawn_blocking([path = path->get<std::string>(), reply] {
+    auto error = platform::reveal_item(path);
+    reply(error ? CommandResult::failure(*error) : CommandResult::success(nullptr));
+  });
+}
+
+void choose(GtkWindow* parent, const Json& args, CommandReply reply) {
+  const bool folder = args.value("directory", false);
+  const std::string title = args.contains("title") && args["title"].is_string()
+                                ? args["title"].get<std::string>()
+                                : std::string(folder ? "Choose a folder" : "Choose a file");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+      nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  if (args.contains("defaultPath") && args["defaultPath"].is_string()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), args["defaultPath"].get<std::string>().c_str());
+  }
+  // The dialog and the reply live until the user answers: the response handler takes both back.
+  auto* pending = new CommandReply(std::move(reply));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* chooser, int response, CommandReply* answer) {
+                     GObjectPtr<GtkNativeDialog> done(chooser);
+                     std::unique_ptr<CommandReply> owned(answer);
+                     Json chosen = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       CharsPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)));
+                       if (file) chosen = std::string(file.get());
+                     }
+                     (*owned)(CommandResult::success(chosen));
+                   }),
+                   pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
+void answer_window_call(Runtime& runtime, GtkWindow* parent, const std::string& name, const Json& args,
+                        CommandReply reply) {
+  if (name == "plugin:opener|reveal_item_in_dir") return reveal(runtime, args, std::move(reply));
+  if (name == "plugin:dialog|open") return choose(parent, args, std::move(reply));
+  reply(CommandResult::failure("Command " + name + " not allowed"));
+}
+
+}  // namespace glimbra::shell

@@ -1,0 +1,167 @@
+// The rules commands through the program's test bridge over a Glimbra folder on the disk: the checks before a
+// rule is saved, a saved rule acting at once, the counts before saving, switching off and removing, and a rule
+// that follows its project's new name.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "support/bridge_events.h"
+#include "support/bridge_process.h"
+#include "support/capture_fixtures.h"
+#include "support/program_folders.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BridgeProcess;
+using testing::failure;
+using testing::success;
+
+const std::string kId = "r0123456789abcdef0123456789ABCDEF";
+
+Json rule(const std::string& id, const std::string& name, Json condition, Json action, bool enabled = true) {
+  return Json{{"id", id},         {"name", name},           {"isEnabled", enabled}, {"condition", std::move(condition)},
+              {"action", action}, {"createdAt", 1},         {"appliedCount", 0},    {"scope", "existingAndFuture"},
+              {"activeFrom", 0}};
+}
+
+const Json kPng = {{"kind", "formatIs"}, {"format", "png"}};
+const Json kFavourite = {{"kind", "favourite"}};
+
+class RulesBridge : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    glimbra_ = root / "home" / "Glimbra";
+    fs::create_directories(glimbra_ / "Trips");
+    const std::string png = testing::png_file(4, 3);
+    for (const char* file : {"a.png", "b.png", "Trips/t.png"}) testing::write_file(glimbra_ / file, png);
+
+    program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
+    ASSERT_TRUE(program_->started());
+    ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
+    ASSERT_EQ(ipc("library_open"), success(nullptr));
+    // The count is "waiting" until the first scan has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readiness(rule(kId, "x", kPng, kFavourite), "new")["value"]["status"] != "ready") {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  void TearDown() override {
+    program_->post("/window/close");
+    EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
+    TempFolderTest::TearDown();
+  }
+
+  Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
+  Json readiness(const Json& rule, const std::string& mode) {
+    return ipc("rules_readiness", {{"rule", rule}, {"mode", mode}});
+  }
+  Json commit(const Json& rule, bool clear_history = false) {
+    return ipc("rules_commit", {{"rule", rule}, {"clearHistory", clear_history}});
+  }
+
+  static bool saw_event(testing::BridgeEvents& events, const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const Json& event : events.all()) {
+        if (event["event"] == name) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  fs::path glimbra_;
+  std::optional<BridgeProcess> program_;
+};
+
+TEST_F(RulesBridge, RefusesIncompleteRulesAndStoresNothing) {
+  const Json tag = {{"kind", "addTag"}, {"tag", " "}};
+  struct Case {
+    Json rule;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {rule("bad", "  ", kPng, kFavourite), "Please give the rule a name."},
+      {rule("R0123456789abcdef0123456789abcdef", "Shots", kPng, kFavourite), "That rule could not be saved."},
+      {rule(kId, "Shots", kPng, {{"kind", "addToCollection"}, {"collection", ""}}),
+       "Choose a Collection for this rule, or choose another action."},
+      {rule(kId, "Shots", kPng, tag), "Please finish the rule before saving it."},
+      {rule(kId, "Shots", {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", 0}}, kFavourite),
+       "Please finish the rule before saving it."},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.rule.dump());
+    EXPECT_EQ(commit(one.rule), failure(one.error));
+  }
+  EXPECT_EQ(ipc("rules_all"), success(Json::array()));
+  Json unread = rule(kId, "Shots", kPng, kFavourite);
+  unread.erase("activeFrom");
+  EXPECT_EQ(commit(unread)["ok"], false);
+  EXPECT_EQ(readiness(rule(kId, "x", kPng, kFavourite), "Edited")["ok"], false);
+}
+
+TEST_F(RulesBridge, ASavedRuleActsAtOnceAndCountsFollowIt) {
+  testing::BridgeEvents events(program_->url(), program_->token());
+  ASSERT_TRUE(events.connected());
+  EXPECT_EQ(readiness(rule(kId, "x", kPng, kFavourite), "new"),
+            success({{"status", "ready"}, {"count", 3}, {"all", 3}}));
+
+  EXPECT_EQ(commit(rule(kId, "  Shots ", kPng, kFavourite)),
+            success({{"applied", 3}, {"failures", Json::array()}, {"failureTitle", "Action needed"}}));
+  const Json stored = ipc("rules_all")["value"];
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["name"], "Shots");
+  EXPECT_EQ(stored[0]["appliedCount"], 3);
+  EXPECT_TRUE(saw_event(events, "rules-applied"));
+  int favourites = 0;
+  const Json records = ipc("metadata_all")["value"];
+  for (const auto& [id, record] : records.items()) favourites += record["isFavorite"] == true;
+  EXPECT_EQ(favourites, 3);
+
+  // Acted on already: "new" counts nothing, "edited" counts them again.
+  EXPECT_EQ(readiness(stored[0], "new"), success({{"status", "ready"}, {"count", 0}, {"all", 0}}));
+  EXPECT_EQ(readiness(stored[0], "edited"), success({{"status", "ready"}, {"count", 3}, {"all", 3}}));
+
+  EXPECT_EQ(ipc("rules_disable", {{"id", kId}}), success(nullptr));
+  EXPECT_EQ(ipc("rules_all")["value"][0]["isEnabled"], false);
+  EXPECT_EQ(commit(rule(kId, "Shots", kPng, kFavourite, false)),
+            success({{"applied", 0}, {"failures", Json::array()}, {"failureTitle", "Something went wrong"}}));
+  EXPECT_EQ(ipc("rules_delete", {{"id", kId}}), success(nullptr));
+  EXPECT_EQ(ipc("rules_all"), success(Json::array()));
+  EXPECT_EQ(ipc("rules_failures"), success(Json::object()));
+}
+
+TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
+  const Json move = {{"kind", "moveToProject"}, {"project", "Trips"}};
+  const Json result = commit(rule(kId, "To trips", {{"kind", "shapeIs"}, {"shape", "landscape"}}, move));
+  ASSERT_EQ(result["ok"], true) << result.dump();
+  EXPECT_EQ(result["value"]["applied"], 2) << "a.png and b.png move; t.png is there already";
+  EXPECT_TRUE(fs::exists(glimbra_ / "Trips" / "a.png"));
+  const Json stored = ipc("rules_all")["value"][0]["action"];
+  ASSERT_TRUE(stored.contains("projectId")) << stored.dump();
+
+  ASSERT_EQ(ipc("project_update", {{"id", stored["projectId"]}, {"name", "Journeys"}, {"icon", "star"}, {"color", "blue"}}),
+            success("Journeys"));
+  // A run that started from a scan before the rename may still bring the name in step with that older picture;
+  // the rescan after the rename ends in a run that settles it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  Json followed = ipc("rules_all")["value"][0]["action"];
+  while (followed["project"] != "Journeys" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    followed = ipc("rules_all")["value"][0]["action"];
+  }
+  EXPECT_EQ(followed["project"], "Journeys");
+  EXPECT_TRUE(followed.contains("projectId"));
+  EXPECT_TRUE(fs::exists(glimbra_ / "Journeys" / "a.png"));
+}
+
+}  // namespace
+}  // namespace glimbra

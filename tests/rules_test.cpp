@@ -1,0 +1,576 @@
+// Rules: the strict reader and the exact bytes of rules.json, the condition and candidate tests, the order of a
+// run over a real scanned folder (with file calls made to fail), the failure record, the worker that merges
+// requests, and rules following a renamed project.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "collections/collections_store.h"
+#include "collections/memberships.h"
+#include "fileops/capture_ids.h"
+#include "library/library.h"
+#include "library/library_handle.h"
+#include "metadata/metadata_store.h"
+#include "platform/file_calls.h"
+#include "rules/matching.h"
+#include "rules/project_follow.h"
+#include "rules/rule.h"
+#include "rules/rule_failures.h"
+#include "rules/rules_run.h"
+#include "rules/rules_store.h"
+#include "rules/rules_worker.h"
+#include "stores/store_file.h"
+#include "support/file_faults.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rules;
+
+const std::string kId1 = "r0123456789abcdef0123456789abcdef";
+const std::string kId2 = "r00000000000000000000000000000002";
+const std::string kId3 = "r00000000000000000000000000000003";
+const std::string kId4 = "r00000000000000000000000000000004";
+
+Json rule_json() {
+  return Json::parse(R"({"id":"r1","name":"Shots","isEnabled":true,"condition":{"kind":"isScreenshot"},
+    "action":{"kind":"favourite"},"createdAt":-5,"activeFrom":7})");
+}
+
+Rule make_rule(std::string id, Condition condition, Action action) {
+  Rule rule;
+  rule.id = std::move(id);
+  rule.name = "Rule";
+  rule.isEnabled = true;
+  rule.condition = std::move(condition);
+  rule.action = std::move(action);
+  return rule;
+}
+
+TEST(RuleReader, AcceptsWhatTheFileHoldsAndRefusesEveryOtherType) {
+  struct Case {
+    std::string name;
+    std::function<void(Json&)> change;
+    bool reads;
+  };
+  const std::vector<Case> cases = {
+      {"as written", [](Json&) {}, true},
+      {"unknown keys are ignored", [](Json& j) { j["extra"] = {1, 2}; }, true},
+      {"appliedCount and scope may be missing", [](Json&) {}, true},
+      {"activeFrom missing", [](Json& j) { j.erase("activeFrom"); }, false},
+      {"createdAt missing", [](Json& j) { j.erase("createdAt"); }, false},
+      {"name missing", [](Json& j) { j.erase("name"); }, false},
+      {"isEnabled as a number", [](Json& j) { j["isEnabled"] = 1; }, false},
+      {"createdAt with a fraction", [](Json& j) { j["createdAt"] = 1.5; }, false},
+      {"createdAt beyond i64", [](Json& j) { j["createdAt"] = 18446744073709551615ull; }, false},
+      {"negative appliedCount", [](Json& j) { j["appliedCount"] = -1; }, false},
+      {"appliedCount null", [](Json& j) { j["appliedCount"] = nullptr; }, false},
+      {"the largest appliedCount", [](Json& j) { j["appliedCount"] = 18446744073709551615ull; }, true},
+      {"scope in another case", [](Json& j) { j["scope"] = "FutureOnly"; }, false},
+      {"unknown condition kind", [](Json& j) { j["condition"] = {{"kind", "isPhoto"}}; }, false},
+      {"formatIs without format", [](Json& j) { j["condition"] = {{"kind", "formatIs"}}; }, false},
+      {"formatIs gif", [](Json& j) { j["condition"] = {{"kind", "formatIs"}, {"format", "gif"}}; }, false},
+      {"megabytes negative", [](Json& j) { j["condition"] = {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", -2}}; },
+       false},
+      {"megabytes 0 reads (saving refuses it)",
+       [](Json& j) { j["condition"] = {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", 0}}; }, true},
+      {"projectId null counts as absent",
+       [](Json& j) { j["action"] = {{"kind", "moveToProject"}, {"project", "Trips"}, {"projectId", nullptr}}; }, true},
+      {"projectId a number",
+       [](Json& j) { j["action"] = {{"kind", "moveToProject"}, {"project", "Trips"}, {"projectId", 3}}; }, false},
+      {"addTag without tag", [](Json& j) { j["action"] = {{"kind", "addTag"}}; }, false},
+      {"action not an object", [](Json& j) { j["action"] = "favourite"; }, false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    Json value = rule_json();
+    one.change(value);
+    std::string error;
+    const auto rule = rule_from_json(value, error);
+    EXPECT_EQ(rule.has_value(), one.reads) << error;
+    if (!one.reads) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  std::string error;
+  const Rule read = *rule_from_json(rule_json(), error);
+  EXPECT_EQ(read.appliedCount, 0u);
+  EXPECT_EQ(read.scope, RuleScope::existingAndFuture);
+  EXPECT_EQ(read.createdAt, -5);
+  EXPECT_FALSE(rule_from_json(Json::array(), error));
+}
+
+class RulesStoreTest : public testing::TempFolderTest {
+ protected:
+  fs::path file() const { return root / "rules.json"; }
+  std::vector<std::string> set_aside() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("rules.corrupt-", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+TEST_F(RulesStoreTest, WritesTheExactBytes) {
+  Rule rule = make_rule(kId1, ShapeIs{CaptureShape::veryTall}, MoveToProject{"Trips", "p1"});
+  rule.createdAt = 1700000000000;
+  rule.appliedCount = 3;
+  rule.scope = RuleScope::futureOnly;
+  rule.activeFrom = -1;
+  const std::string expected =
+      "{\n"
+      "  \"version\": 1,\n"
+      "  \"rules\": [\n"
+      "    {\n"
+      "      \"id\": \"r0123456789abcdef0123456789abcdef\",\n"
+      "      \"name\": \"Rule\",\n"
+      "      \"isEnabled\": true,\n"
+      "      \"condition\": {\n"
+      "        \"kind\": \"shapeIs\",\n"
+      "        \"shape\": \"veryTall\"\n"
+      "      },\n"
+      "      \"action\": {\n"
+      "        \"kind\": \"moveToProject\",\n"
+      "        \"project\": \"Trips\",\n"
+      "        \"projectId\": \"p1\"\n"
+      "      },\n"
+      "      \"createdAt\": 1700000000000,\n"
+      "      \"appliedCount\": 3,\n"
+      "      \"scope\": \"futureOnly\",\n"
+      "      \"activeFrom\": -1\n"
+      "    }\n"
+      "  ]\n"
+      "}";
+  ASSERT_FALSE(write_rules_store(file(), {rule}));
+  EXPECT_EQ(testing::read_file(file()), expected);
+  ASSERT_FALSE(write_rules_store(file(), {}));
+  EXPECT_EQ(testing::read_file(file()), "{\n  \"version\": 1,\n  \"rules\": []\n}");
+
+  RulesStore store(file());
+  ASSERT_FALSE(write_rules_store(file(), {rule}));
+  EXPECT_TRUE(rules_snapshot(store).empty()) << "a file read once is not read again";
+  RulesStore again(file());
+  EXPECT_EQ(rules_snapshot(again), std::vector<Rule>{rule});
+}
+
+TEST_F(RulesStoreTest, LoadsWhatParsesAndSetsAsideWhatDoesNot) {
+  const std::string good = rule_json().dump();
+  struct Case {
+    std::string text;
+    std::size_t rules;  // rules read when the file is kept
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, false},
+      {" \n\t", 0, false},
+      {R"({"rules": {}})", 0, false},
+      {"[]", 0, false},
+      {R"({"version": 1})", 0, false},
+      {R"({"rules": []} x)", 0, false},
+      {R"({"version": 2, "rules": []})", 0, true},
+      {R"({"rules": [)" + good + R"(, {"id": 1}, )" + good + "]}", 2, true},
+      {"\xEF\xBB\xBF{\"rules\": [" + good + "]}", 1, true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.text);
+    for (const auto& name : set_aside()) fs::remove(root / name);
+    testing::write_file(file(), one.text);
+    RulesStore store(file());
+    EXPECT_FALSE(rules_read_problem(store));
+    EXPECT_EQ(rules_snapshot(store).size(), one.rules);
+    EXPECT_EQ(fs::exists(file()), one.kept);
+    EXPECT_EQ(set_aside().size(), one.kept ? 0u : 1u);
+  }
+}
+
+TEST_F(RulesStoreTest, AFailedSaveKeepsMemoryAndFile) {
+  ASSERT_FALSE(write_rules_store(file(), {make_rule(kId1, IsScreenshot{}, Favourite{})}));
+  const std::string before = testing::read_file(file());
+  RulesStore store(file());
+  platform::ScopedFileCalls faults(testing::faulty_file_calls({testing::failing(testing::FileCall::write, 1, ENOSPC)}));
+  const auto failure = change_rules(store, [](std::vector<Rule>& rules) { rules.clear(); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->rfind("Your rules could not be saved: ", 0), 0u) << *failure;
+  EXPECT_EQ(rules_snapshot(store).size(), 1u);
+  EXPECT_EQ(testing::read_file(file()), before);
+}
+
+index::Capture capture_of(std::uint32_t width, std::uint32_t height) {
+  index::Capture capture;
+  capture.id = "c";
+  capture.filename = "c.png";
+  capture.pixel_width = width;
+  capture.pixel_height = height;
+  return capture;
+}
+
+TEST(RuleMatching, ShapesAtTheirEdges) {
+  using S = CaptureShape;
+  struct Case {
+    std::uint32_t width, height;
+    std::vector<S> holds;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, {S::landscape}}, {1080, 1920, {S::portrait}},
+      {300, 100, {S::landscape, S::veryWide}}, {40, 100, {S::portrait, S::veryTall}},
+      {250, 100, {S::landscape, S::veryWide}}, {100, 100, {S::square}},
+      {95, 100, {}}, {105, 100, {}}, {96, 100, {S::square}},
+      {0, 100, {}}, {100, 0, {}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(std::to_string(one.width) + "x" + std::to_string(one.height));
+    for (S shape : {S::landscape, S::portrait, S::square, S::veryTall, S::veryWide}) {
+      const bool expected = std::find(one.holds.begin(), one.holds.end(), shape) != one.holds.end();
+      EXPECT_EQ(condition_matches(ShapeIs{shape}, capture_of(one.width, one.height), std::nullopt, false), expected)
+          << static_cast<int>(shape);
+    }
+  }
+  index::Capture unsized = capture_of(1, 1);
+  unsized.pixel_height.reset();
+  EXPECT_FALSE(condition_matches(ShapeIs{S::square}, unsized, std::nullopt, false));
+}
+
+TEST(RuleMatching, SourceHostsAndDomainsAndSizes) {
+  index::Capture embedded = capture_of(1, 1);
+  embedded::EmbeddedCapture details;
+  details.hostname = "WWW.Example.COM";
+  embedded.embedded = details;
+  EXPECT_EQ(capture_source_host(embedded, "not a url"), "example.com");
+
+  index::Capture page_without_host = capture_of(1, 1);
+  embedded::EmbeddedCapture page;
+  page.page_url = "no address here";
+  page_without_host.embedded = page;
+  page_without_host.downloaded_from = std::string("https://files.example.org/x");
+  EXPECT_EQ(capture_source_host(page_without_host, ""), std::nullopt) << "the page address ends the search";
+  index::Capture downloaded = capture_of(1, 1);
+  downloaded.downloaded_from = std::string("https://files.example.org/x");
+  EXPECT_EQ(capture_source_host(downloaded, ""), "files.example.org");
+
+  struct Case {
+    Condition condition;
+    std::optional<std::string> host;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {SourceDomainEquals{"HTTPS://WWW.Docs.Example.com/a/b?c"}, "docs.example.com", true},
+      {SourceDomainEquals{"example.com"}, "docs.example.com", false},
+      {SourceDomainEquals{"example.com"}, std::nullopt, false},
+      {SourceDomainContains{"  EXAMPLE "}, "docs.example.com", true},
+      {SourceDomainContains{"www.example"}, "example.com", false},
+      {SourceDomainContains{"   "}, "example.com", false},
+      {SourceDomainContains{"example"}, std::nullopt, false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(condition_to_json(one.condition).dump() + " on " + one.host.value_or("(none)"));
+    EXPECT_EQ(condition_matches(one.condition, capture_of(1, 1), one.host, false), one.holds);
+  }
+
+  index::Capture sized = capture_of(1, 1);
+  for (const auto& [bytes, megabytes, holds] :
+       std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>>{{5000000, 5, false}, {5000001, 5, true},
+                                                                   {1, 0, false}, {UINT64_MAX, UINT64_MAX, false}}) {
+    sized.file_size = bytes;
+    EXPECT_EQ(condition_matches(FileSizeGreaterThanMb{megabytes}, sized, std::nullopt, false), holds)
+        << bytes << " > " << megabytes << " MB";
+  }
+  EXPECT_TRUE(condition_matches(IsScreenshot{}, sized, std::nullopt, true));
+  EXPECT_FALSE(condition_matches(IsScreenshot{}, sized, std::nullopt, false));
+}
+
+TEST(RuleMatching, CandidatesSkipActedOutOfScopeInactiveAndTargetless) {
+  index::Capture capture = capture_of(100, 100);
+  capture.captured_at = 1000;
+  const auto all = [](auto&&...) { return true; };
+  const RuleTargets targets{[](const MoveToProject& move) { return move.projectId != "gone"; }, all};
+  Rule acted = make_rule(kId1, IsScreenshot{}, Favourite{});
+  Rule future_now = make_rule(kId2, IsScreenshot{}, AddTag{"x"});
+  future_now.scope = RuleScope::futureOnly;
+  future_now.activeFrom = 1000;
+  Rule future_later = future_now;
+  future_later.id = kId3;
+  future_later.activeFrom = 1001;
+  Rule targetless = make_rule(kId4, IsScreenshot{}, MoveToProject{"Trips", "gone"});
+  Rule blank_name = make_rule("rblank", IsScreenshot{}, Favourite{});
+  blank_name.name = " \u3000";
+  EXPECT_FALSE(rule_is_active(blank_name));
+  EXPECT_FALSE(rule_is_active(make_rule("rtag", IsScreenshot{}, AddTag{"  "})));
+  EXPECT_TRUE(rule_is_active(make_rule("rcol", IsScreenshot{}, AddToCollection{"  "})));
+
+  const std::vector<const Rule*> active{&acted, &future_now, &future_later, &targetless};
+  LazyHost host(capture, "");
+  const auto candidates = matching_rules(active, capture, true, {kId1}, host, targets);
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(candidates[0]->id, kId2);
+}
+
+// A run over a scanned Glimbra folder: a.png and b.jpg at the top, Trips/t.jpg, and an empty Work project.
+class RulesRun : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    glimbra = root / "Glimbra";
+    fs::create_directories(glimbra / "Trips");
+    fs::create_directories(glimbra / "Work");
+    for (const char* name : {"a.png", "b.jpg", "Trips/t.jpg"}) testing::write_file(glimbra / name, "capture");
+    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+    // The run works on the first scan's picture; the rescan a move asks for must not change it under the test.
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
+    for (const auto& capture : library::current_index_snapshot(handle->library())->captures) {
+      ids[capture.filename] = capture.id;
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    metadata = open_metadata_store(root / "data" / "library-metadata.json");
+    collections = std::make_unique<CollectionsStore>(root / "data" / "collections.json");
+    ASSERT_FALSE(edit_collections(*collections, [](std::vector<Collection>& list) -> std::optional<CollectionError> {
+      list.push_back(Collection{"c1", "Picks", "star", "blue", 0, {}});
+      return std::nullopt;
+    }));
+    store = std::make_unique<RulesStore>(root / "data" / "rules.json");
+  }
+  void TearDown() override {
+    handle.reset();
+    metadata = {};
+    TempFolderTest::TearDown();
+  }
+
+  void set_rules(const std::vector<Rule>& list) {
+    ASSERT_FALSE(change_rules(*store, [&](std::vector<Rule>& rules) { rules = list; }));
+  }
+
+  RulesRunContext context() {
+    return RulesRunContext{
+        *metadata.store,
+        *collections,
+        *store,
+        failures,
+        held_back,
+        {[this] { return handle; }, {}},
+        run_lock,
+        file_work,
+        [] { return std::vector<std::string>{}; },
+        [this](const std::string& name, const Json& payload) { events.push_back(name + " " + payload.dump()); },
+        [this](const Json& event, std::uint32_t count) { statistics.push_back(event.dump() + " x" + std::to_string(count)); },
+    };
+  }
+
+  // The record of a capture at this path below the Glimbra folder now, under the id the path has now.
+  std::pair<std::string, CaptureMetadata> record_at(const std::string& relative) {
+    const std::string id = fileops::capture_id_for_path(glimbra.string(), glimbra / relative);
+    return {id, metadata_get(*metadata.store, id)};
+  }
+
+  fs::path glimbra;
+  std::shared_ptr<library::LibraryHandle> handle;
+  std::map<std::string, std::string> ids;
+  MetadataStoreHandle metadata;
+  std::unique_ptr<CollectionsStore> collections;
+  std::unique_ptr<RulesStore> store;
+  RuleFailures failures;
+  HeldBackMoves held_back;
+  std::mutex run_lock;
+  std::atomic<std::uint64_t> file_work{0};
+  std::vector<std::string> events;
+  std::vector<std::string> statistics;
+};
+
+TEST_F(RulesRun, FavouriteTagCollectionAndMoveOnOneCapture) {
+  const FormatIs png{index::CaptureFormat::png};
+  set_rules({make_rule(kId1, png, Favourite{}), make_rule(kId2, png, AddTag{" Work "}),
+             make_rule(kId3, png, MoveToProject{"Trips", std::nullopt}), make_rule(kId4, png, AddToCollection{"c1"})});
+  const RulesRunResult result = apply_rules(context());
+
+  EXPECT_TRUE(result.moved);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(result.applied_counts, (std::map<std::string, std::uint64_t>{{kId1, 1}, {kId2, 1}, {kId3, 1}, {kId4, 1}}));
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
+  EXPECT_FALSE(fs::exists(glimbra / "a.png"));
+  const auto [new_id, record] = record_at("Trips/a.png");
+  ASSERT_FALSE(new_id.empty());
+  EXPECT_TRUE(record.isFavorite);
+  EXPECT_EQ(record.tags, std::vector<std::string>{"Work"});
+  // Recorded before the move in the order acted, deciding move; the collection rule when its batch went in.
+  EXPECT_EQ(record.appliedRuleIDs, (std::vector<std::string>{kId1, kId2, kId3, kId4}));
+  if (new_id != ids["a.png"]) {
+    EXPECT_FALSE(metadata_get(*metadata.store, ids["a.png"]).isFavorite);
+  }
+  const auto collection = collections_snapshot(*collections).front();
+  ASSERT_EQ(collection.members.size(), 1u);
+  EXPECT_EQ(collection.members.front().captureId, new_id);
+
+  // The move rule got the project's id, and every rule its count.
+  const std::vector<Rule> stored = rules_snapshot(*store);
+  EXPECT_TRUE(std::get<MoveToProject>(stored[2].action).projectId.has_value());
+  for (const Rule& rule : stored) EXPECT_EQ(rule.appliedCount, 1u) << rule.id;
+  EXPECT_EQ(events, std::vector<std::string>{"rules-applied null"});
+  EXPECT_EQ(statistics, std::vector<std::string>{R"({"name":"rules_applied","props":{}} x4)"});
+  EXPECT_EQ(file_work, 0u);
+}
+
+TEST_F(RulesRun, TheFirstMoveDecidesAndACaptureInItsProjectIsSettled) {
+  const FormatIs png{index::CaptureFormat::png};
+  const FormatIs jpeg{index::CaptureFormat::jpeg};
+  set_rules({make_rule(kId1, png, MoveToProject{"Work", std::nullopt}),
+             make_rule(kId2, png, MoveToProject{"Trips", std::nullopt}),
+             make_rule(kId3, jpeg, MoveToProject{"Trips", std::nullopt})});
+  const RulesRunResult result = apply_rules(context());
+
+  EXPECT_TRUE(fs::exists(glimbra / "Work" / "a.png"));
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "b.jpg"));
+  // The settled rule comes before the deciding move.
+  EXPECT_EQ(record_at("Work/a.png").second.appliedRuleIDs, (std::vector<std::string>{kId2, kId1}));
+  // t.jpg already lies in Trips: recorded, not counted, not moved.
+  EXPECT_EQ(metadata_get(*metadata.store, ids["t.jpg"]).appliedRuleIDs, std::vector<std::string>{kId3});
+  EXPECT_EQ(result.applied_counts, (std::map<std::string, std::uint64_t>{{kId1, 1}, {kId3, 1}}));
+}
+
+TEST_F(RulesRun, AFailedMoveTakesItsIdsBackAndIsTriedAgain) {
+  const FormatIs png{index::CaptureFormat::png};
+  set_rules({make_rule(kId1, png, Favourite{}), make_rule(kId2, png, MoveToProject{"Trips", std::nullopt}),
+             make_rule(kId3, png, MoveToProject{"Work", std::nullopt}), make_rule(kId4, png, AddToCollection{"c1"})});
+  RulesRunResult result;
+  {
+    platform::ScopedFileCalls faults(
+        testing::faulty_file_calls({testing::failing(testing::FileCall::rename_no_replace, 0, EACCES, "a.png")}));
+    result = apply_rules(context());
+  }
+  EXPECT_TRUE(fs::exists(glimbra / "a.png"));
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].first, kId2);
+  EXPECT_EQ(result.failures[0].second.rfind("\u201ca.png\u201d could not be moved to \u201cTrips\u201d: ", 0), 0u)
+      << result.failures[0].second;
+  EXPECT_FALSE(result.moved);
+  EXPECT_EQ(result.applied_counts, (std::map<std::string, std::uint64_t>{{kId1, 1}, {kId4, 1}}));
+  const CaptureMetadata record = metadata_get(*metadata.store, ids["a.png"]);
+  EXPECT_TRUE(record.isFavorite);
+  EXPECT_EQ(record.appliedRuleIDs, (std::vector<std::string>{kId1, kId4}));
+  EXPECT_EQ(events, (std::vector<std::string>{"rules-applied null",
+                                              "rule-failures {\"" + kId2 + "\":[" + Json(result.failures[0].second).dump() + "]}"}));
+  ASSERT_EQ(result.new_failures.size(), 1u);
+
+  events.clear();
+  const RulesRunResult again = apply_rules(context());
+  EXPECT_TRUE(again.failures.empty());
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
+  EXPECT_EQ(record_at("Trips/a.png").second.appliedRuleIDs, (std::vector<std::string>{kId1, kId4, kId3, kId2}));
+  EXPECT_EQ(again.applied_counts, (std::map<std::string, std::uint64_t>{{kId2, 1}}));
+  EXPECT_EQ(events, (std::vector<std::string>{"rules-applied null", "rule-failures {}"}));
+}
+
+TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {
+  Rule off = make_rule(kId1, FormatIs{index::CaptureFormat::png}, Favourite{});
+  off.isEnabled = false;
+  set_rules({off});
+  {
+    std::lock_guard lock(failures.mutex);
+    failures.entries[kId2] = {"old"};
+  }
+  RulesRunContext unreadable = context();
+  unreadable.store_problems = [] { return std::vector<std::string>{"problem"}; };
+  apply_rules(unreadable);
+  EXPECT_EQ(failures.entries.size(), 1u) << "an unreadable store leaves the record alone";
+  apply_rules(context());
+  EXPECT_TRUE(failures.entries.empty()) << "no enabled rule empties the record";
+  EXPECT_TRUE(metadata_all_records(*metadata.store).empty());
+}
+
+TEST(RuleFailureRecord, AnnouncesOnlyNewTextsAndEmitsOnlyChanges) {
+  RuleFailures record;
+  std::vector<std::string> emitted;
+  const EventEmitter emit = [&](const std::string& name, const Json& payload) { emitted.push_back(name + payload.dump()); };
+  std::vector<std::string> recorded;
+  const StatisticsRecorder statistics = [&](const Json& event, std::uint32_t) { recorded.push_back(event.dump()); };
+
+  RulesRunResult run;
+  run.action_needed_texts = {"offline"};
+  run.new_failures = record_run_failures(record, {{"rb", "offline"}, {"ra", "offline"}, {"rb", "offline"}}, emit);
+  EXPECT_EQ(emitted, std::vector<std::string>{R"(rule-failures{"ra":["offline"],"rb":["offline"]})"});
+  report_rules_failures(run, std::nullopt, emit, statistics);
+  EXPECT_EQ(emitted.back(), R"(rules-failed{"title":"Action needed","message":"offline; offline"})");
+  EXPECT_EQ(recorded.size(), 1u);
+
+  emitted.clear();
+  run.new_failures = record_run_failures(record, {{"ra", "offline"}, {"rb", "offline"}}, emit);
+  report_rules_failures(run, std::nullopt, emit, statistics);
+  EXPECT_TRUE(emitted.empty()) << "the same failures again change nothing and announce nothing";
+
+  run.new_failures = record_run_failures(record, {{"ra", "offline"}, {"ra", "broken"}}, emit);
+  report_rules_failures(run, std::nullopt, emit, statistics);
+  EXPECT_EQ(emitted, (std::vector<std::string>{R"(rule-failures{"ra":["offline","broken"]})",
+                                               R"(rules-failed{"title":"Something went wrong","message":"broken"})"}));
+  emitted.clear();
+  report_rules_failures(run, std::string("ra"), emit, statistics);
+  EXPECT_TRUE(emitted.empty()) << "the committed rule's failures are the command's to report";
+
+  clear_rule_failure(record, "rz", emit);
+  EXPECT_TRUE(emitted.empty());
+  clear_rule_failure(record, "ra", emit);
+  EXPECT_EQ(emitted, std::vector<std::string>{"rule-failures{}"});
+}
+
+TEST(RulesWorkerTest, ABurstOfRequestsMergesIntoOneFurtherRun) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  bool release = false;
+  RulesWorker worker([&] {
+    std::unique_lock lock(mutex);
+    ++started;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  worker.request();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return started == 1; }));
+  }
+  for (int i = 0; i < 50; ++i) worker.request();
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(worker.wait_idle(std::chrono::seconds(30)));
+  EXPECT_EQ(worker.runs_started(), 2u);
+}
+
+TEST_F(RulesStoreTest, RulesFollowARenamedProject) {
+  const auto move = [](const std::string& id, MoveToProject action) { return make_rule(id, IsScreenshot{}, action); };
+  const std::vector<Rule> before = {
+      move(kId1, {"Old name", "p1"}),       // by id, outdated name
+      move(kId2, {"Trips", std::nullopt}),  // by exact name
+      move(kId3, {"trips", std::nullopt}),  // another case
+      move(kId4, {"Trips", "p9"}),          // another project's id
+      make_rule("rtag", IsScreenshot{}, AddTag{"Trips"}),
+  };
+  ASSERT_FALSE(write_rules_store(file(), before));
+  RulesStore store(file());
+  ASSERT_FALSE(rules_follow_project_change(store, "p1", "Trips", "p2", "Journeys"));
+  const std::vector<Rule> after = rules_snapshot(store);
+  EXPECT_EQ(after[0].action, (Action{MoveToProject{"Journeys", "p2"}}));
+  EXPECT_EQ(after[1].action, (Action{MoveToProject{"Journeys", "p2"}}));
+  for (std::size_t i = 2; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  EXPECT_EQ(testing::read_file(file()), rules_store_text(after));
+
+  // A rename that no rule names writes nothing.
+  fs::remove(file());
+  ASSERT_FALSE(rules_follow_project_change(store, "p7", "Other", "p8", "Else"));
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+}  // namespace
+}  // namespace glimbra
