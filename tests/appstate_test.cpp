@@ -340,5 +340,31 @@ TEST_F(AppStateTest, TheExitPathNamesTheStoreItCouldNotSave) {
   EXPECT_NE(said.find("No space left on device (os error 28)"), std::string::npos) << said;
 }
 
+TEST_F(AppStateTest, TheStatisticsQueueIsReadAtStartAndWrittenOnTheWayOut) {
+  const fs::path file = root / "data" / "com.glimapp.GlimbraPro" / "analytics-queue.json";
+  fs::create_directories(file.parent_path());
+  const std::string stored =
+      R"({"entries":[],"outbox":{"tier":"usage","batch_id":"b-1","body":"{\"events\":[]}"},"next_send_at":99})";
+  testing::write_file(file, stored);
+  FakeApp app(false);
+  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  analytics::AnalyticsState& statistics = *app_state(app).analytics;
+  ASSERT_TRUE(statistics.queue.outbox);
+  EXPECT_EQ(statistics.queue.outbox->body, R"({"events":[]})");
+  EXPECT_EQ(statistics.queue.next_send_at, 99);
+  EXPECT_TRUE(statistics.settings_loaded);
+
+  on_run_event(app, RunEvent::exit);
+  EXPECT_EQ(testing::read_file(file), stored) << "an unchanged queue is not written";
+  {
+    std::lock_guard lock(statistics.mutex);
+    statistics.queue.failures = 2;
+    statistics.queue_dirty = true;
+  }
+  on_run_event(app, RunEvent::exit);
+  EXPECT_EQ(analytics::load_analytics_queue(file).failures, 2u);
+  EXPECT_EQ(analytics::load_analytics_queue(file).outbox, statistics.queue.outbox);
+}
+
 }  // namespace
 }  // namespace glimbra

@@ -255,7 +255,7 @@ TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
       {"update missing", {{"name", "Other"}, {"icon", "folder"}, {"color", "blue"}}, "That Collection no longer exists.",
        {kFailed}, false},
       {"delete missing", Json::object(), "That Collection no longer exists.", {kFailed}, false},
-      {"delete home", Json::object(), "null", {R"({"name":"collection_deleted","props":{}} x1)"}, true},
+      {"delete home", Json::object(), "null", {R"({"name":"collection_deleted"} x1)"}, true},
   };
   const fs::path path = root / "collections.json";
   CollectionsStore store(path);

@@ -39,11 +39,13 @@ bool file_work_in_progress(AppState& state) {
 }
 
 void save_before_exit(AppState& state) {
-  if (!state.metadata_store.store) return;
-  if (const std::error_code error = flush_metadata_if_dirty(*state.metadata_store.store)) {
-    std::fprintf(stderr, "glimbra-pro: could not save %s (your favorites, tags, notes and Project looks): %s\n",
-                 state.metadata_store.path.c_str(), platform::os_error_text(error).c_str());
+  if (state.metadata_store.store) {
+    if (const std::error_code error = flush_metadata_if_dirty(*state.metadata_store.store)) {
+      std::fprintf(stderr, "glimbra-pro: could not save %s (your favorites, tags, notes and Project looks): %s\n",
+                   state.metadata_store.path.c_str(), platform::os_error_text(error).c_str());
+    }
   }
+  if (state.analytics) analytics::save_analytics_queue(*state.analytics);
 }
 
 }  // namespace glimbra

@@ -15,7 +15,8 @@
 
 namespace glimbra::testing {
 
-// Collects what commands hand to the statistics recorder, each event as compact JSON with its count.
+// Collects what commands hand to the statistics recorder, each event as compact JSON with its count; an event
+// that the program's recorder would drop (it does not read or fails the check) is kept as "unreadable ...".
 struct RecordedEvents {
   std::vector<std::pair<std::string, std::uint32_t>> events;
   StatisticsRecorder recorder();
