@@ -56,6 +56,11 @@ Json valid_value(std::string_view command, const ArgSpec& arg) {
     case ArgKind::record:
       if (command == "metadata_set") return Json::object();
       if (command == "metadata_set_many") return Json::array();
+      if (arg.key == "rule") {
+        return Json::parse(R"({"id":"r1","name":"Shots","isEnabled":true,"condition":{"kind":"isScreenshot"},
+          "action":{"kind":"favourite"},"createdAt":1,"activeFrom":1})");
+      }
+      if (command == "rules_readiness" && arg.key == "mode") return "new";
       ADD_FAILURE() << "no valid value for the record " << arg.key << " of " << command;
       return nullptr;
   }

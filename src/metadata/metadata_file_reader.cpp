@@ -130,6 +130,7 @@ class MetadataReader : public JsonSaxTypes {
   }
 
   bool start_object(std::size_t) {
+    note_projects_list_item();
     if (frames_.size() >= kMaxDepth) return false;
     if (frames_.empty()) return push(Frame::Top);
     switch (frames_.back()) {
@@ -161,7 +162,13 @@ class MetadataReader : public JsonSaxTypes {
   }
 
   bool start_array(std::size_t) {
+    note_projects_list_item();
     if (frames_.size() >= kMaxDepth) return false;
+    if (in(Frame::Top) && top_key_ == TopKey::Projects) {
+      maps_.projects.clear();
+      projects_list_depth_ = frames_.size() + 1;
+      return push(Frame::Skip);
+    }
     if (in(Frame::Record) && (field_ == Field::Tags || field_ == Field::AppliedRuleIds)) {
       texts_ = field_ == Field::Tags ? &record_.tags : &record_.appliedRuleIDs;
       texts_->clear();
@@ -200,6 +207,7 @@ class MetadataReader : public JsonSaxTypes {
   }
 
   bool end_array() {
+    if (frames_.size() == projects_list_depth_) projects_list_depth_ = 0;
     frames_.pop_back();
     return true;
   }
@@ -261,8 +269,14 @@ class MetadataReader : public JsonSaxTypes {
     return valid(true);
   }
 
+  // Anything inside a "projects" list: looks the file meant to keep but that cannot be read.
+  void note_projects_list_item() {
+    if (projects_list_depth_ != 0 && frames_.size() == projects_list_depth_) maps_.dropped_some = true;
+  }
+
   // A scalar where the reader did not take it: it spoils the record field or look part it stands for.
   bool scalar(Scalar kind) {
+    note_projects_list_item();
     if (frames_.empty()) return true;  // a file that is not an object: not complete, so refused
     switch (frames_.back()) {
       case Frame::Top:
@@ -320,6 +334,7 @@ class MetadataReader : public JsonSaxTypes {
   bool has_color_ = false;
   Field field_ = Field::Other;
   std::uint32_t invalid_fields_ = 0;
+  std::size_t projects_list_depth_ = 0;  // the depth of a "projects" list being read, 0 outside one
   std::vector<std::string>* texts_ = nullptr;
 };
 
