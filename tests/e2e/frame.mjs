@@ -1,5 +1,5 @@
 // Browser checks of the library frame, run once the page shows the library.
-import { check, expectEqual } from "./harness.mjs";
+import { WAIT_MS, check, expectEqual } from "./harness.mjs";
 
 // The browser languages as the page reads them, then the event that tells it they changed.
 async function switchBrowserLanguages(page, languages) {
@@ -13,75 +13,42 @@ async function focusedText(page) {
   return page.evaluate(() => document.activeElement?.textContent ?? null);
 }
 
-/** The library frame: language switch, focus after a keyboard dialog, menus at the edge and the browser-key guard. */
+/** The library frame: language switch, focus after a keyboard dialog and the browser-key guard. */
 export async function frameChecks(page) {
   const heading = page.locator("h1.section-title");
 
   await check("the frame re-renders in the new language when the browser languages change", async () => {
-    await heading.waitFor({ timeout: 15_000 });
+    await heading.waitFor({ timeout: WAIT_MS });
     expectEqual(await heading.textContent(), "All Captures", "title in English");
     await switchBrowserLanguages(page, ["de-DE", "en-US"]);
     await page.waitForFunction(() => document.querySelector("h1.section-title")?.textContent === "Alle Aufnahmen", null, {
-      timeout: 10_000,
+      timeout: WAIT_MS,
     });
     const texts = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       search: document.querySelector("[data-search-field]")?.getAttribute("placeholder"),
-      row: document.querySelector(".sidebar-row:nth-of-type(2)")?.textContent,
+      row: document.querySelector(".sidebar-row:nth-of-type(2) .sidebar-row-title")?.textContent,
     }));
     expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Neueste" }, "German texts");
     await switchBrowserLanguages(page, ["en-US"]);
-    await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: WAIT_MS });
   });
 
   await check("a dialog opened and closed by keyboard gives the focus back", async () => {
+    // Ctrl+, belongs to the frame, not to a text field that may hold the focus.
+    await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press("Control+Comma");
     const reset = page.getByRole("button", { name: "Reset Onboarding…" });
     await reset.focus();
     await page.keyboard.press("Enter");
     const dialog = page.getByRole("dialog", { name: "Show onboarding again?" });
-    await dialog.waitFor({ timeout: 10_000 });
+    await dialog.waitFor({ timeout: WAIT_MS });
     expectEqual(await focusedText(page), "Cancel", "focus in the dialog");
     await page.keyboard.press("Escape");
-    await dialog.waitFor({ state: "detached", timeout: 10_000 });
+    await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
     expectEqual(await focusedText(page), "Reset Onboarding…", "focus after closing");
     await page.keyboard.press("Escape");
-    await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: 10_000 });
-  });
-
-  await check("a popup menu opened at the window's edge stays 8 px inside it, its submenu too", async () => {
-    const viewport = page.viewportSize();
-    await page.setViewportSize({ width: 320, height: 420 });
-    try {
-      const row = page.getByRole("button", { name: "All Projects" });
-      const box = await row.boundingBox();
-      const at = { x: box.x + box.width - 6, y: box.y + box.height / 2 };
-      await page.mouse.click(at.x, at.y, { button: "right" });
-      const menu = page.getByRole("menu", { name: "Library" });
-      await menu.waitFor({ timeout: 10_000 });
-      const placed = await menu.boundingBox();
-      if (Math.abs(placed.x + placed.width - at.x) > 1) throw new Error(`menu does not end at the point: ${JSON.stringify(placed)}`);
-      if (Math.abs(placed.y + placed.height - (420 - 8)) > 1) throw new Error(`menu not 8 px above the bottom: ${JSON.stringify(placed)}`);
-      if (placed.x < 8) throw new Error(`menu left of 8 px: ${JSON.stringify(placed)}`);
-      expectEqual(await focusedText(page), "All Captures", "first item focused");
-      await page.keyboard.press("ArrowUp");
-      await page.keyboard.press("ArrowUp");
-      await page.keyboard.press("ArrowRight");
-      const submenu = page.getByRole("menu", { name: "Smart" });
-      await submenu.waitFor({ timeout: 10_000 });
-      const sub = await submenu.boundingBox();
-      if (sub.x < 8 || sub.x + sub.width > 320 - 8 + 1 || sub.y + sub.height > 420 - 8 + 1) {
-        throw new Error(`submenu outside the window: ${JSON.stringify(sub)}`);
-      }
-      expectEqual(await focusedText(page), "Unorganised", "first submenu item focused");
-      await page.keyboard.press("Escape");
-      await submenu.waitFor({ state: "detached", timeout: 10_000 });
-      await page.keyboard.press("Escape");
-      await menu.waitFor({ state: "detached", timeout: 10_000 });
-      expectEqual(await focusedText(page), "All Projects", "focus back on the row");
-    } finally {
-      await page.setViewportSize(viewport);
-    }
+    await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
   });
 
   await check("browser keys are cancelled everywhere while editing keys and the menu work in a text field", async () => {

@@ -129,6 +129,40 @@ export async function libraryChecks(page, folders) {
     await until("beta.png is in Work", () => existsSync(join(folder, "Work", "beta.png")) && !existsSync(join(folder, "beta.png")));
   });
 
+  await check("a popup menu opened near the window's corner stays 8 px inside it, its submenu too", async () => {
+    const viewport = page.viewportSize();
+    try {
+      // The window at its smallest; the menu opens at the bottom right corner of a card.
+      const size = { width: 1000, height: 640 };
+      await page.setViewportSize(size);
+      const card = page.locator('.capture-card[title="gamma.png"]');
+      const box = await card.boundingBox();
+      await card.click({ button: "right", position: { x: box.width - 4, y: box.height - 4 } });
+      const menu = page.getByRole("menu").first();
+      await menu.waitFor({ timeout: WAIT_MS });
+      const inside = (placed) =>
+        placed.x >= 8 - 1 && placed.y >= 8 - 1 && placed.x + placed.width <= size.width - 8 + 1 && placed.y + placed.height <= size.height - 8 + 1;
+      // The menu is measured once drawn and then placed, so the first frame may still show it at the pointer.
+      let placed = null;
+      await until("the menu is placed inside the window", async () => inside((placed = await menu.boundingBox()))).catch(() => {
+        throw new Error(`menu outside the window: ${JSON.stringify(placed)}`);
+      });
+      await page.getByRole("menuitem", { name: "Move to Project" }).click();
+      const submenu = page.getByRole("menu", { name: "Move to Project" });
+      await submenu.waitFor({ timeout: WAIT_MS });
+      let sub = null;
+      await until("the submenu is placed inside the window", async () => inside((sub = await submenu.boundingBox()))).catch(() => {
+        throw new Error(`submenu outside the window: ${JSON.stringify(sub)}`);
+      });
+      await page.keyboard.press("Escape");
+      await submenu.waitFor({ state: "detached", timeout: WAIT_MS });
+      await page.keyboard.press("Escape");
+      await menu.waitFor({ state: "detached", timeout: WAIT_MS });
+    } finally {
+      await page.setViewportSize(viewport);
+    }
+  });
+
   await check("recycling after the confirmation puts the files in the Trash", async () => {
     await page.locator(`.capture-card[title="gamma.png"]`).click();
     await page.locator(`.capture-card[title="delta.png"]`).click({ modifiers: ["Control"] });

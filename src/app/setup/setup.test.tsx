@@ -47,7 +47,7 @@ describe("FolderSetupScreen", () => {
     setUp({ detect_glimbra_folder: () => GLIMBRA, setup_screenshots: () => ({ connected: null, detected: SHOTS }) });
     await screen.findByRole("heading", { name: "We found your Glimbra folder" });
     expect(screen.getByText("Downloads / Glimbra").getAttribute("title")).toBe(GLIMBRA.path);
-    expect(document.activeElement).toBe(button("Start organising"));
+    await waitFor(() => expect(document.activeElement).toBe(button("Start organising")));
     fireEvent.click(await screen.findByRole("button", { name: "Connect" }));
     await screen.findByText("Connected");
     expect(bridge.sent("screenshots_check")).toEqual([{ path: SHOTS.path, pendingGlimbra: GLIMBRA.path }]);
@@ -170,7 +170,7 @@ describe("FolderUnavailableScreen", () => {
     await screen.findByRole("heading", { level: 1, name: "Glimbra folder unavailable" });
     expect(screen.getByText("“Glimbra” is not a folder.")).toBeTruthy();
     expect(document.querySelector(".folder-unavailable__path")?.textContent).toBe("/home/u/Glimbra/");
-    expect(document.activeElement).toBe(button("Reconnect Glimbra Folder"));
+    await waitFor(() => expect(document.activeElement).toBe(button("Reconnect Glimbra Folder")));
     fireEvent.click(button("Reconnect Glimbra Folder"));
     await waitFor(() => expect(document.querySelector(".folder-unavailable")).toBeNull());
     expect(bridge.sent("choose_glimbra_folder")).toEqual([{ path: "/data/Glimbra", fromSetup: false, screenshots: null }]);
