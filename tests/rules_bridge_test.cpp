@@ -1,6 +1,6 @@
 // The rules commands through the program's test bridge over a Glimbra folder on the disk: the checks before a
 // rule is saved, a saved rule acting at once, the counts before saving, switching off and removing, a rule for
-// future captures only, and a rule that follows its project's new name.
+// future captures only, the count while the folder is away, and a rule that follows its project's new name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +177,21 @@ TEST_F(RulesBridge, AFutureOnlyRuleWaitsForCapturesTakenAfterItsStart) {
   }
   EXPECT_EQ(favourites(), std::vector<std::string>{added});
   EXPECT_EQ(ipc("rules_all")["value"][0]["appliedCount"], 1);
+}
+
+TEST_F(RulesBridge, TheCountFailsWhileTheGlimbraFolderIsAwayAndComesBackWithIt) {
+  const Json shots = rule(kId, "x", kPng, kFavourite);
+  const Json away = success({{"status", "failed"},
+                             {"reason", "Glimbra Pro could not finish reading your library, so it cannot tell how many "
+                                        "captures this rule matches. Try again once your library has loaded."}});
+  const fs::path aside = root / "aside";
+  fs::rename(glimbra_, aside);
+  ipc("library_rescan");
+  ASSERT_TRUE(testing::wait_until([&] { return readiness(shots, "edited") == away; }));
+  fs::rename(aside, glimbra_);
+  ASSERT_EQ(ipc("library_rescan"), success(nullptr));
+  EXPECT_TRUE(testing::wait_until([&] { return readiness(shots, "edited")["value"]["status"] == "ready"; }));
+  EXPECT_EQ(readiness(shots, "edited"), success({{"status", "ready"}, {"count", 3}, {"all", 3}}));
 }
 
 TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
