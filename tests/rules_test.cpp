@@ -312,7 +312,7 @@ TEST(RuleMatching, CandidatesSkipActedOutOfScopeInactiveAndTargetless) {
   EXPECT_FALSE(rule_is_active(make_rule("rtag", IsScreenshot{}, AddTag{"  "})));
   EXPECT_TRUE(rule_is_active(make_rule("rcol", IsScreenshot{}, AddToCollection{"  "})));
 
-  const std::vector<const Rule*> active{&acted, &future_now, &future_later, &targetless};
+  const std::vector<ActiveRule> active = prepare_rules({&acted, &future_now, &future_later, &targetless});
   LazyHost host(capture, "");
   const auto candidates = matching_rules(active, capture, true, {kId1}, host, targets);
   ASSERT_EQ(candidates.size(), 1u);
