@@ -69,6 +69,7 @@ bench: setup
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
 	@echo "== page"; node bench/page_bench.mjs
+	@echo "== page grid"; node bench/page_grid.mjs
 
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 FUZZ_SMOKE_SECONDS ?= 4

@@ -18,6 +18,7 @@
 #include "support/capture_fixtures.h"
 #include "support/fake_app.h"
 #include "support/program_folders.h"
+#include "support/side_stores.h"
 #include "support/wait.h"
 
 namespace glimbra {
@@ -321,6 +322,48 @@ TEST_F(AppStateTest, TheExitPathWritesUnsavedMetadataAndNothingElse) {
   on_run_event(app, RunEvent::ready);
   on_run_event(app, RunEvent::exit);
   EXPECT_EQ(Json::parse(testing::read_file(file))["captures"]["abc"]["notes"], "n");
+}
+
+TEST_F(AppStateTest, TheExitPathNamesTheStoreItCouldNotSave) {
+  // Outlives the application, so the saver thread never calls into calls that are gone.
+  std::atomic<bool> failing{false};
+  platform::ScopedFileCalls calls(testing::writes_failing(ENOSPC, failing));
+  FakeApp app(false);
+  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  failing = true;
+  ASSERT_EQ(testing::call_command(app, "metadata_set", {{"id", "abc"}, {"metadata", {{"notes", "n"}}}}).error, "");
+  ::testing::internal::CaptureStderr();
+  on_run_event(app, RunEvent::exit);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  failing = false;
+  EXPECT_NE(said.find("library-metadata.json"), std::string::npos) << said;
+  EXPECT_NE(said.find("No space left on device (os error 28)"), std::string::npos) << said;
+}
+
+TEST_F(AppStateTest, TheStatisticsQueueIsReadAtStartAndWrittenOnTheWayOut) {
+  const fs::path file = root / "data" / "com.glimapp.GlimbraPro" / "analytics-queue.json";
+  fs::create_directories(file.parent_path());
+  const std::string stored =
+      R"({"entries":[],"outbox":{"tier":"usage","batch_id":"b-1","body":"{\"events\":[]}"},"next_send_at":99})";
+  testing::write_file(file, stored);
+  FakeApp app(false);
+  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  analytics::AnalyticsState& statistics = *app_state(app).analytics;
+  ASSERT_TRUE(statistics.queue.outbox);
+  EXPECT_EQ(statistics.queue.outbox->body, R"({"events":[]})");
+  EXPECT_EQ(statistics.queue.next_send_at, 99);
+  EXPECT_TRUE(statistics.settings_loaded);
+
+  on_run_event(app, RunEvent::exit);
+  EXPECT_EQ(testing::read_file(file), stored) << "an unchanged queue is not written";
+  {
+    std::lock_guard lock(statistics.mutex);
+    statistics.queue.failures = 2;
+    statistics.queue_dirty = true;
+  }
+  on_run_event(app, RunEvent::exit);
+  EXPECT_EQ(analytics::load_analytics_queue(file).failures, 2u);
+  EXPECT_EQ(analytics::load_analytics_queue(file).outbox, statistics.queue.outbox);
 }
 
 }  // namespace

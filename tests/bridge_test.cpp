@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/json.h"
 #include "support/bridge_events.h"
@@ -160,6 +162,32 @@ TEST_F(Bridge, CommandsAndShellCallsAnswerInTheEnvelope) {
             (Json{{"ok", false}, {"error", "Command plugin:opener|open_url not allowed"}}));
   Reply malformed = request("POST", "/ipc/launch_state", "{not json");
   EXPECT_EQ(Json::parse(malformed.body)["ok"], false);
+}
+
+// A body built to be slow to read is refused at once, and the program answers other calls meanwhile.
+TEST_F(Bridge, AHostileBodyIsRefusedQuicklyWhileOtherCommandsAnswer) {
+  std::string many_keys = "{\"id\":\"a\"";
+  for (int i = 0; i < 200'000; ++i) many_keys += ",\"k" + std::to_string(i) + "\":0";
+  many_keys += "}";
+  Reply refused;
+  std::chrono::steady_clock::duration took{};
+  std::thread hostile([&] {
+    const auto start = std::chrono::steady_clock::now();
+    refused = request("POST", "/ipc/metadata_set", many_keys);
+    took = std::chrono::steady_clock::now() - start;
+  });
+  EXPECT_EQ(ipc("launch_state", Json::object())["ok"], true);
+  hostile.join();
+  EXPECT_EQ(Json::parse(refused.body, nullptr, false),
+            (Json{{"ok", false},
+                  {"error", "invalid args for command `metadata_set`: the arguments hold more than 100000 keys in "
+                            "one object or 1000000 in all"}}));
+  EXPECT_LT(took, std::chrono::seconds(1));
+
+  const Reply too_large = request("POST", "/ipc/metadata_set", "\"" + std::string(16u << 20, 'a') + "\"");
+  EXPECT_EQ(Json::parse(too_large.body, nullptr, false),
+            (Json{{"ok", false}, {"error", "invalid args for command `metadata_set`: the arguments are larger than 16 MiB"}}));
+  EXPECT_EQ(ipc("stores_status", Json::object())["ok"], true);
 }
 
 TEST_F(Bridge, ServesTheEmbeddedPageMarkedForTheBridge) {

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -252,7 +255,7 @@ TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
       {"update missing", {{"name", "Other"}, {"icon", "folder"}, {"color", "blue"}}, "That Collection no longer exists.",
        {kFailed}, false},
       {"delete missing", Json::object(), "That Collection no longer exists.", {kFailed}, false},
-      {"delete home", Json::object(), "null", {R"({"name":"collection_deleted","props":{}} x1)"}, true},
+      {"delete home", Json::object(), "null", {R"({"name":"collection_deleted"} x1)"}, true},
   };
   const fs::path path = root / "collections.json";
   CollectionsStore store(path);
@@ -473,4 +476,180 @@ TEST_F(CollectionsStoreTest, StoresStatusNamesTheSideStoresThatCannotBeRead) {
   EXPECT_EQ(stores_status(stores).value, Json::array());
   EXPECT_EQ(metadata_read_problem(*metadata.store), std::nullopt);
   EXPECT_EQ(collections_read_problem(collections), std::nullopt);
+}
+
+namespace {
+
+// A side store as the table below drives it, whichever store it is.
+struct DrivenStore {
+  std::string store_name;
+  std::string_view noun;
+  std::function<std::size_t()> count;        // entries in memory
+  std::function<void(int)> change_and_save;  // adds entry number n and writes the file
+  GuardedStore guarded;
+};
+
+DrivenStore drive_metadata(const fs::path& path) {
+  auto handle = std::make_shared<MetadataStoreHandle>(open_metadata_store(path));
+  MetadataStore& store = *handle->store;
+  return {"library-metadata", kMetadataNoun,
+          [handle, &store] { return metadata_all_records(store).size() + project_appearances_snapshot(store).size(); },
+          [handle, &store](int n) {
+            CaptureMetadata record;
+            record.notes = "added";
+            ASSERT_TRUE(metadata_set_one(store, "added" + std::to_string(n), record).stored);
+            ASSERT_FALSE(flush_metadata_if_dirty(store));
+          },
+          metadata_guarded_store(store)};
+}
+
+DrivenStore drive_collections(const fs::path& path) {
+  auto store = std::make_shared<CollectionsStore>(path);
+  return {"collections", kCollectionsNoun, [store] { return collections_snapshot(*store).size(); },
+          [store](int n) {
+            ASSERT_EQ(edit_collections(*store,
+                                       [n](std::vector<Collection>& list) {
+                                         list.push_back(collection("added" + std::to_string(n), "Added"));
+                                         return std::optional<CollectionError>();
+                                       }),
+                      std::nullopt);
+          },
+          collections_guarded_store(*store)};
+}
+
+std::vector<fs::path> kept_copies(const fs::path& folder, const std::string& store_name) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+}  // namespace
+
+// Entries that do not read are left out as before, but the user hears of it, and the file as it was is
+// kept beside the store before the first save that leaves them out, once.
+TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSave) {
+  const std::string good = R"({"id":"c1","name":"A","icon":"star","color":"blue","createdAt":5,"members":[]})";
+  struct Case {
+    const char* name;
+    DrivenStore (*drive)(const fs::path&);
+    const char* file_name;
+    std::string text;
+    std::size_t loaded;
+    bool left_out;
+  };
+  const std::vector<Case> cases = {
+      {"metadata records of the wrong types", drive_metadata, "library-metadata.json",
+       R"({"version":1,"captures":{"good":{"isFavorite":true},"yes":{"isFavorite":"yes"},
+           "late":{"lastViewedAt":9223372036854775808}}})",
+       1, true},
+      {"project look without a colour", drive_metadata, "library-metadata.json",
+       R"({"captures":{"a":{"notes":"x"}},"projects":{"p":{"icon":"star"},"q":{"icon":"star","color":"red"}}})", 2,
+       true},
+      {"only empty records and an empty project list", drive_metadata, "library-metadata.json",
+       R"({"captures":{"a":{"notes":"x"},"empty":{},"blank":{"tags":[" "]}},"projects":[]})", 1, false},
+      {"collections without an icon or with a fractional time", drive_collections, "collections.json",
+       R"({"collections":[)" + good +
+           R"(,{"id":"c2","name":"B","color":"blue","createdAt":5,"members":[]},
+              {"id":"c3","name":"C","icon":"star","color":"blue","createdAt":1.5,"members":[]}]})",
+       1, true},
+      {"collections that all read", drive_collections, "collections.json",
+       R"({"collections":[{"id":"c1","name":"A","icon":"spaceship","color":"blue","createdAt":5,
+           "members":[{"captureId":"x","addedAt":1},{"captureId":"x","addedAt":2}]}]})",
+       1, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = root / c.name;
+    fs::create_directories(folder);
+    const fs::path path = folder / c.file_name;
+    write_file(path, c.text);
+    {
+      DrivenStore store = c.drive(path);
+      EXPECT_EQ(store.count(), c.loaded) << c.name;
+      const std::vector<GuardedStore> stores = {store.guarded};
+      EXPECT_EQ(stores_status(stores).value,
+                c.left_out ? Json::array({dropped_entries_text(store.noun)}) : Json::array())
+          << c.name;
+      EXPECT_TRUE(store_problems(stores).empty()) << c.name << ": a notice, not a problem that holds rules back";
+      EXPECT_TRUE(kept_copies(folder, store.store_name).empty()) << c.name << ": nothing kept before a save";
+
+      store.change_and_save(1);
+      const auto kept = kept_copies(folder, store.store_name);
+      ASSERT_EQ(kept.size(), c.left_out ? 1u : 0u) << c.name;
+      if (c.left_out) {
+        EXPECT_EQ(read_file(kept[0]), c.text) << c.name;
+      }
+      store.change_and_save(2);
+      EXPECT_EQ(kept_copies(folder, store.store_name).size(), kept.size()) << c.name << ": kept once";
+    }
+    DrivenStore again = c.drive(path);
+    EXPECT_EQ(again.count(), c.loaded + 2) << c.name;
+    const std::vector<GuardedStore> stores = {again.guarded};
+    EXPECT_EQ(stores_status(stores).value, Json::array()) << c.name;
+  }
+  EXPECT_EQ(dropped_entries_text(kCollectionsNoun),
+            "Glimbra Pro couldn\u2019t read part of your Collections, so that part is left out. Nothing has been lost: "
+            "before saving over the file, Glimbra Pro keeps a copy of it in the same folder, with \u201Ccorrupt\u201D "
+            "in its name.");
+}
+
+TEST_F(CollectionsStoreTest, AFileThatCannotBeKeptAsideIsNotSavedOver) {
+  const fs::path path = root / "collections.json";
+  const std::string text = R"({"collections":[{"id":"c2","name":"B"}]})";
+  write_file(path, text);
+  CollectionsStore store(path);
+  const auto add = [&] {
+    return edit_collections(store, [](std::vector<Collection>& list) {
+      list.push_back(collection("c1", "A"));
+      return std::optional<CollectionError>();
+    });
+  };
+  {
+    // Opening the copy for writing fails; the store itself still reads.
+    platform::FileCalls calls = platform::system_file_calls();
+    calls.open = [](const char* name, int flags, mode_t mode) {
+      if ((flags & O_EXCL) != 0) {
+        errno = EACCES;
+        return -1;
+      }
+      return platform::system_file_calls().open(name, flags, mode);
+    };
+    platform::ScopedFileCalls denied(calls);
+    const auto error = add();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: Permission denied (os error 13)");
+  }
+  EXPECT_EQ(read_file(path), text);
+  EXPECT_TRUE(collections_snapshot(store).empty());
+  EXPECT_EQ(add(), std::nullopt);
+  EXPECT_EQ(kept_copies(root, "collections").size(), 1u);
+}
+
+TEST_F(CollectionsStoreTest, AnEditThatWouldTakeTheFileOverTheLimitIsRefused) {
+  constexpr std::size_t kLimit = 1 << 20;
+  const ScopedMaxStoreBytes limit(kLimit);
+  const fs::path path = root / "collections.json";
+  CollectionsStore store(path);
+  // One collection of a thousand members is about 80 KB of file.
+  const auto add_big = [&](int n) {
+    return edit_collections(store, [n](std::vector<Collection>& list) {
+      Collection big = collection("c" + std::to_string(n), "Big " + std::to_string(n));
+      for (int i = 0; i < 1000; ++i) big.members.push_back({"f" + std::to_string(1000000 * n + i), 1767225600000});
+      list.push_back(std::move(big));
+      return std::optional<CollectionError>();
+    });
+  };
+  int added = 0;
+  std::optional<CollectionError> error;
+  while (!(error = add_big(added))) ASSERT_LT(++added, 100);
+  EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: File too large (os error 27)");
+  EXPECT_EQ(collections_snapshot(store).size(), static_cast<std::size_t>(added));
+  const auto size = fs::file_size(path);
+  EXPECT_LE(size, kLimit);
+  EXPECT_GT(size, kLimit - 100000) << "filled to within one collection of the limit";
+
+  CollectionsStore restarted(path);
+  EXPECT_EQ(collections_read_problem(restarted), std::nullopt);
+  EXPECT_EQ(collections_snapshot(restarted).size(), static_cast<std::size_t>(added));
 }

@@ -138,7 +138,7 @@ TEST_F(FileOpsCommands, EachCommandHandsOverItsEventsAndLeavesNoFileWorkCounted)
        [&] { return fileops::project_create(*context, "Trips", "star", "blue", {}); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"project_create_failed"}} x1)"}},
       {"a new look for a project", [&] { return fileops::project_update(*context, project_id("Trips"), "Trips", "star", "blue"); },
-       {R"({"name":"project_appearance_changed","props":{}} x1)"}},
+       {R"({"name":"project_appearance_changed"} x1)"}},
       {"update an unknown project", [&] { return fileops::project_update(*context, "p0", "X", "star", "blue"); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"other"}} x1)"}},
       {"delete an unknown project", [&] { return fileops::project_delete(*context, "p0", true); },

@@ -292,15 +292,5 @@ TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
   EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
 }
 
-TEST(LibraryScanBuckets, DurationAndCaptureCount) {
-  const std::vector<std::pair<double, std::string>> durations = {
-      {0.0, "lt1s"}, {0.9, "lt1s"}, {1.0, "s1_5"}, {4.99, "s1_5"}, {5.0, "s5_30"}, {29.9, "s5_30"}, {30.0, "s30_plus"}};
-  for (const auto& [seconds, bucket] : durations) EXPECT_EQ(scan_duration_bucket(seconds), bucket) << seconds;
-  const std::vector<std::pair<uint64_t, std::string>> counts = {
-      {0, "0"}, {1, "1-50"}, {50, "1-50"}, {51, "51-500"}, {500, "51-500"}, {501, "501-5000"}, {5000, "501-5000"},
-      {5001, "5001+"}};
-  for (const auto& [captures, bucket] : counts) EXPECT_EQ(capture_count_bucket(captures), bucket) << captures;
-}
-
 }  // namespace
 }  // namespace glimbra

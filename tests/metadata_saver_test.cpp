@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <vector>
 #include <string>
 #include <thread>
 
 #include "metadata/metadata_store.h"
 #include "platform/address_wait.h"
 #include "platform/file_calls.h"
+#include "stores/store_recovery.h"
 #include "stores/store_json.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
@@ -164,6 +167,64 @@ TEST_F(MetadataSaver, AFailedWriteIsTriedAgainEverySixHundredMilliseconds) {
   EXPECT_FALSE(is_dirty(store));
 }
 
+TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+  const std::vector<GuardedStore> stores = {metadata_guarded_store(store)};
+  std::vector<std::string> events;
+  int rules_runs = 0;
+  const auto poll = [&] {
+    stores_recovery_check(
+        stores, [&](const std::string& name, const Json&) { events.push_back(name); }, [&] { ++rules_runs; });
+  };
+  metadata_set_one(store, "a", notes("saved"));
+  timing->advance(600ms);
+  timing->settle();
+  ASSERT_EQ(notes_on_disk(path), "saved");
+
+  std::atomic<bool> failing{true};
+  platform::ScopedFileCalls disk_full(glimbra::testing::writes_failing(ENOSPC, failing));
+  metadata_set_one(store, "a", notes("kept in memory"));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    timing->advance(600ms);
+    timing->settle();
+    poll();
+  }
+  const std::string problem =
+      "Glimbra Pro can\u2019t save your favorites, tags, notes and Project looks right now: No space left on device "
+      "(os error 28). Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying "
+      "to save them.";
+  EXPECT_EQ(store_problems(stores), std::vector<std::string>{problem});
+  EXPECT_EQ(stores_status(stores).value, Json::array({problem}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(metadata_get(store, "a").notes, "kept in memory");
+  EXPECT_EQ(notes_on_disk(path), "saved");
+  EXPECT_EQ(flush_metadata_if_dirty(store), std::error_code(ENOSPC, std::system_category()));
+
+  failing = false;
+  timing->advance(600ms);
+  timing->settle();
+  EXPECT_EQ(notes_on_disk(path), "kept in memory");
+  poll();
+  EXPECT_EQ(events, std::vector<std::string>{"stores-recovered"});
+  EXPECT_EQ(rules_runs, 1);
+  EXPECT_EQ(stores_status(stores).value, Json::array());
+  poll();
+  EXPECT_EQ(events.size(), 1u);
+
+  // stores_status saves at once when the saver has not succeeded yet, and lists nothing then.
+  failing = true;
+  metadata_set_one(store, "a", notes("again"));
+  timing->advance(600ms);
+  timing->settle();
+  ASSERT_EQ(store_problems(stores).size(), 1u);
+  failing = false;
+  EXPECT_EQ(stores_status(stores).value, Json::array());
+  EXPECT_EQ(notes_on_disk(path), "again");
+}
+
 TEST_F(MetadataSaver, ChangesWhileTheFileCannotBeReadAreNeverWritten) {
   auto timing = std::make_shared<FakeTiming>();
   const fs::path path = root / "library-metadata.json";
@@ -247,6 +308,12 @@ TEST_F(MetadataSaver, SaverAndFlushRacingLeaveTheNewestDataOnDisk) {
     }
     if (round % 3 == 0) std::this_thread::yield();
     flush_metadata_if_dirty(store);
+    if (fs::exists(path)) {
+      // What changes count against the size limit never falls below the file they make.
+      std::lock_guard lock(store.mutex);
+      ASSERT_GE(store.file_bytes, fs::file_size(path)) << "round " << round;
+      ASSERT_LE(store.file_bytes, fs::file_size(path) + 2 * kMetadataFileSlack) << "round " << round;
+    }
     const auto on_disk = load_metadata_store(path);
     ASSERT_TRUE(std::holds_alternative<MetadataMaps>(on_disk)) << "round " << round;
     ASSERT_EQ(std::get<MetadataMaps>(on_disk).captures, metadata_all_records(store)) << "round " << round;

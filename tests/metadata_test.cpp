@@ -372,6 +372,49 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
   EXPECT_EQ(metadata_read_problem(*handle.store), std::nullopt);
 }
 
+TEST_F(MetadataStoreTest, AChangeThatWouldTakeTheFileOverTheLimitIsRefused) {
+  constexpr std::size_t kLimit = 1 << 20;
+  const ScopedMaxStoreBytes limit(kLimit);
+  const fs::path path = root / "library-metadata.json";
+  const std::string big(50000, 'n');
+  const std::string too_large =
+      "Your favorites, tags, notes and Project looks could not be saved: File too large (os error 27)";
+  MetadataStoreHandle handle = open_metadata_store(path);
+  MetadataStore& store = *handle.store;
+  int stored = 0;
+  MetadataSetOutcome outcome;
+  while ((outcome = metadata_set_one(store, "n" + std::to_string(stored), record_with_notes(big))).stored) {
+    ASSERT_LT(++stored, 100);
+  }
+  EXPECT_EQ(outcome.error, too_large);
+  const std::string refused_id = "n" + std::to_string(stored);
+  EXPECT_EQ(metadata_get(store, refused_id), CaptureMetadata{});
+  ASSERT_FALSE(flush_metadata_if_dirty(store));
+  EXPECT_LE(fs::file_size(path), kLimit);
+  EXPECT_GT(fs::file_size(path), kLimit - big.size() - 200) << "filled to within one record of the limit";
+
+  // The page hears it as a failed save; a rule adding to a record is refused the same way.
+  RecordedEvents recorded;
+  const CommandResult result =
+      metadata_set(store, recorded.recorder(), {{"id", refused_id}, {"metadata", {{"notes", big}}}});
+  EXPECT_EQ(result.error, too_large);
+  EXPECT_EQ(recorded.events.size(), 1u);
+  EXPECT_EQ(update_capture_metadata(store, "n1", [&](CaptureMetadata& record) { record.tags.push_back(big); }),
+            too_large);
+  EXPECT_EQ(metadata_get(store, "n1").tags, std::vector<std::string>{});
+
+  // Making room lets the change in.
+  ASSERT_TRUE(metadata_set_one(store, "n0", CaptureMetadata{}).stored);
+  ASSERT_TRUE(metadata_set_one(store, refused_id, record_with_notes(big)).stored);
+  release_metadata_saver(handle);
+  EXPECT_LE(fs::file_size(path), kLimit);
+
+  handle = open_metadata_store(path);
+  EXPECT_EQ(metadata_read_problem(*handle.store), std::nullopt);
+  EXPECT_EQ(metadata_all_records(*handle.store).size(), static_cast<std::size_t>(stored));
+  EXPECT_EQ(metadata_get(*handle.store, refused_id).notes, big);
+}
+
 TEST_F(MetadataCommands, MetadataSetTable) {
   struct Case {
     const char* name;

@@ -542,7 +542,7 @@ TEST_F(RulesRun, FavouriteTagCollectionAndMoveOnOneCapture) {
   EXPECT_TRUE(std::get<MoveToProject>(stored[2].action).projectId.has_value());
   for (const Rule& rule : stored) EXPECT_EQ(rule.appliedCount, 1u) << rule.id;
   EXPECT_EQ(events, std::vector<std::string>{"rules-applied null"});
-  EXPECT_EQ(statistics, std::vector<std::string>{R"({"name":"rules_applied","props":{}} x4)"});
+  EXPECT_EQ(statistics, std::vector<std::string>{R"({"name":"rules_applied"} x4)"});
   EXPECT_EQ(file_work, 0u);
 }
 

@@ -188,6 +188,23 @@ TEST_F(ShellTest, AnUnknownCommandAndAShellCallOutsideThePermissionsAreRefused) 
   EXPECT_EQ(invoke("plugin:app|version", Json::object()), (Json{{"ok", true}, {"value", "1.0.1"}}));
 }
 
+// A message built to be slow to read is refused with the command's argument error, and a call sent right
+// after it is answered as usual.
+TEST_F(ShellTest, AHostileMessageIsRefusedWhileOtherCallsAnswer) {
+  start(test_builder());
+  const Json replies = run_js(view(),
+                              "const post = (message) => window.webkit.messageHandlers.ipc.postMessage(message); "
+                              "const args = {}; for (let i = 0; i < 200000; i++) args['k' + i] = 0; "
+                              "return await Promise.all([post({cmd: 'ping', args}), "
+                              "post({cmd: 'ping', args: {echo: 1}})]);");
+  ASSERT_TRUE(replies.is_array() && replies.size() == 2) << replies;
+  EXPECT_EQ(Json::parse(replies[0].get<std::string>()),
+            (Json{{"ok", false},
+                  {"error", "invalid args for command `ping`: the arguments hold more than 100000 keys in one object "
+                            "or 1000000 in all"}}));
+  EXPECT_EQ(Json::parse(replies[1].get<std::string>()), (Json{{"ok", true}, {"value", 1}}));
+}
+
 // WebKit makes the message handler's script object on demand and may collect it later: commands still arrive after
 // the page has made garbage enough for full collections.
 TEST_F(ShellTest, CommandsStillArriveAfterThePageCollectedItsGarbage) {

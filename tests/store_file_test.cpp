@@ -272,6 +272,44 @@ TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
   set_aside_corrupt_store(root / "missing.json", "rules");  // nothing to move: no effect, no failure
 }
 
+TEST_F(StoreFile, KeptCopiesLeaveTheStoreInPlaceAndNeverReplaceAnotherFile) {
+  const fs::path path = root / "collections.json";
+  write_file(path, "\xEF\xBB\xBF" "first");
+  ASSERT_FALSE(keep_store_copy(path, "collections", 1700000000));
+  write_file(path, "second");
+  ASSERT_FALSE(keep_store_copy(path, "collections", 1700000000));
+  EXPECT_EQ(read_file(root / "collections.corrupt-1700000000.json"), "\xEF\xBB\xBF" "first") << "byte for byte";
+  EXPECT_EQ(read_file(root / "collections.corrupt-1700000000-1.json"), "second");
+  EXPECT_EQ(read_file(path), "second");
+
+  // A copy that cannot be completed is no copy: nothing is left that could pass for the user's data.
+  {
+    platform::ScopedFileCalls calls(failing("write", ENOSPC));
+    EXPECT_EQ(keep_store_copy(path, "collections", 1700000001).value(), ENOSPC);
+  }
+  EXPECT_FALSE(fs::exists(root / "collections.corrupt-1700000001.json"));
+  {
+    platform::ScopedFileCalls calls(failing("open", EACCES));
+    EXPECT_EQ(keep_store_copy(path, "collections", 1700000001).value(), EACCES);
+  }
+  EXPECT_FALSE(keep_store_copy(root / "missing.json", "collections")) << "nothing to keep";
+  EXPECT_EQ(read_file(path), "second");
+}
+
+TEST_F(StoreFile, NothingLargerThanTheReaderAcceptsIsWritten) {
+  const ScopedMaxStoreBytes limit(1000);
+  const fs::path path = root / "rules.json";
+  ASSERT_FALSE(write_store_atomically(path, std::string(1000, 'a')));
+  const std::error_code error = write_store_atomically(path, std::string(1001, 'b'));
+  EXPECT_EQ(platform::os_error_text(error), "File too large (os error 27)");
+  EXPECT_EQ(read_file(path), std::string(1000, 'a'));
+  EXPECT_FALSE(fs::exists(root / "rules.json.tmp"));
+  EXPECT_EQ(read_store_file(path), StoreRead(std::string(1000, 'a')));
+
+  write_file(path, std::string(1001, 'c'));
+  EXPECT_EQ(read_store_file(path), StoreRead(StoreProblem::OpenFailed)) << "the reader's limit is the same";
+}
+
 namespace {
 
 // The system's file calls, each announced to `before` with its name first; writes go out at most 16 KiB at a time,

@@ -1,11 +1,13 @@
 #include "analytics/feature_events.h"
 
+#include "analytics/events.h"
+
 namespace glimbra {
 
 Json statistics_event(const char* name, Json props) {
   Json event = Json::object();
   event["name"] = name;
-  event["props"] = std::move(props);
+  if (!props.is_null()) event["props"] = std::move(props);
   return event;
 }
 
@@ -18,16 +20,13 @@ void record_statistics(const StatisticsRecorder& recorder, const Json& event, st
 }
 
 std::optional<std::string> parse_analytics_method(const std::optional<std::string>& via) {
-  if (!via) return std::nullopt;
-  for (const char* method : {"menu", "drag", "keyboard", "inspector", "duplicates"}) {
-    if (*via == method) return *via;
-  }
-  return std::nullopt;
+  if (!via || !analytics::value_from_name<analytics::Method>(*via)) return std::nullopt;
+  return *via;
 }
 
 void track_collection_membership(const StatisticsRecorder& recorder, const char* action,
                                  const std::optional<std::string>& via, std::uint32_t count) {
-  if (!via || (*via != "menu" && *via != "inspector" && *via != "drag")) return;
+  if (!via || !analytics::value_from_name<analytics::MembershipMethod>(*via)) return;
   record_statistics(recorder, statistics_event("collection_membership_changed", {{"action", action}, {"via", *via}}),
                     count);
 }

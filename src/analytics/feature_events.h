@@ -13,8 +13,8 @@ namespace glimbra {
 // Records `event` ({"name": ..., "props": {...}}) `count` times; never fails towards the caller.
 using StatisticsRecorder = std::function<void(const Json& event, std::uint32_t count)>;
 
-// Builds a wire-form event from its name and properties.
-Json statistics_event(const char* name, Json props = Json::object());
+// Builds a wire-form event from its name and properties; an event that carries nothing has no "props".
+Json statistics_event(const char* name, Json props = nullptr);
 
 // "error_shown" with its area and code.
 Json error_shown_event(const char* area, const char* code);

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace glimbra {
@@ -21,5 +23,24 @@ struct JsonSaxTypes {
 // Whether arrays and objects in `text` nest at most `max_depth` deep. Checked before parsing untrusted text,
 // so the parser's recursion and memory stay bounded; strings are skipped, so brackets inside them don't count.
 bool json_nesting_within(std::string_view text, int max_depth);
+
+struct JsonLimits {
+  // Arrays and objects may nest this deep, the outermost counting as 1.
+  std::size_t max_depth = 127;
+  // Objects at this depth or shallower refuse a repeated key; deeper ones keep its last value.
+  std::size_t refuse_duplicates_to_depth = static_cast<std::size_t>(-1);
+  // One object may hold this many keys, and all objects together `max_keys`.
+  std::size_t max_object_keys = static_cast<std::size_t>(-1);
+  std::size_t max_keys = static_cast<std::size_t>(-1);
+};
+
+// Why parse_json_bounded gave nothing.
+enum class JsonRefusal { malformed, too_deep, too_many_keys, repeated_key };
+
+// The one JSON value that the text holds, or none (with the reason in `refusal`, when given) when the text
+// is not UTF-8 JSON throughout, holds anything but white space after the value, or breaks a limit. Each key
+// is placed in constant time, so objects with many keys cost no more than arrays.
+std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits,
+                                       JsonRefusal* refusal = nullptr);
 
 }  // namespace glimbra

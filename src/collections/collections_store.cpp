@@ -34,24 +34,29 @@ CollectionError collections_save_failure(const std::error_code& error) {
   return CollectionError::message("Your Collections could not be saved: " + platform::os_error_text(error));
 }
 
-std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text) {
+std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text, bool* dropped_some) {
   const std::optional<Json> document = parse_store_json(text, collections_json_limits());
   if (!document || !document->is_object()) return std::nullopt;
   const auto list = document->find("collections");
   if (list == document->end() || !list->is_array()) return std::nullopt;
   std::vector<Collection> collections;
   for (const Json& element : *list) {
-    if (std::optional<Collection> collection = parse_collection(element)) collections.push_back(std::move(*collection));
+    if (std::optional<Collection> collection = parse_collection(element)) {
+      collections.push_back(std::move(*collection));
+    } else if (dropped_some != nullptr) {
+      *dropped_some = true;
+    }
   }
   return collections;
 }
 
-std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path) {
+std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path,
+                                                                           bool* dropped_some) {
   StoreRead read = read_store_file(path);
   if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
   const auto* bytes = std::get_if<std::string>(&read);
   if (bytes == nullptr) return std::vector<Collection>{};
-  std::optional<std::vector<Collection>> collections = parse_collections_store_text(*bytes);
+  std::optional<std::vector<Collection>> collections = parse_collections_store_text(*bytes, dropped_some);
   if (!collections) {
     set_aside_corrupt_store(path, kCollectionsStoreName);
     return std::vector<Collection>{};
@@ -60,10 +65,11 @@ std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const
 }
 
 CollectionsStore::CollectionsStore(std::filesystem::path path_in) : path(std::move(path_in)) {
-  auto loaded = load_collections_store(path);
+  auto loaded = load_collections_store(path, &dropped_on_load);
   if (auto* list = std::get_if<std::vector<Collection>>(&loaded)) {
     collections = std::move(*list);
     sort_collections_by_name(collections);
+    copy_before_write = dropped_on_load;
   } else {
     read_problem = std::get<StoreProblem>(loaded);
   }
@@ -72,7 +78,8 @@ CollectionsStore::CollectionsStore(std::filesystem::path path_in) : path(std::mo
 std::optional<std::string> ensure_collections_loaded(CollectionsStore& store) {
   std::lock_guard load_lock(store.load_mutex);
   if (!store.read_problem) return std::nullopt;
-  auto loaded = load_collections_store(store.path);
+  bool dropped_some = false;
+  auto loaded = load_collections_store(store.path, &dropped_some);
   if (auto* problem = std::get_if<StoreProblem>(&loaded)) {
     store.read_problem = *problem;
     return read_problem_text(kCollectionsNoun, *problem);
@@ -82,7 +89,9 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store) {
   {
     std::lock_guard list_lock(store.list_mutex);
     store.collections = std::move(list);
+    store.copy_before_write = dropped_some;
   }
+  store.dropped_on_load = dropped_some;
   store.read_problem.reset();
   return std::nullopt;
 }
@@ -93,8 +102,14 @@ std::optional<StoreProblem> collections_read_problem(CollectionsStore& store) {
 }
 
 GuardedStore collections_guarded_store(CollectionsStore& store) {
-  return {kCollectionsNoun, [&store] { return collections_read_problem(store); },
-          [&store] { ensure_collections_loaded(store); }};
+  GuardedStore guarded{kCollectionsNoun, [&store] { return collections_read_problem(store); },
+                       [&store] { ensure_collections_loaded(store); }};
+  guarded.notice = [&store]() -> std::optional<std::string> {
+    std::lock_guard load_lock(store.load_mutex);
+    if (!store.dropped_on_load) return std::nullopt;
+    return dropped_entries_text(kCollectionsNoun);
+  };
+  return guarded;
 }
 
 std::string collections_store_text(const std::vector<Collection>& collections) {
@@ -123,6 +138,12 @@ std::optional<CollectionError> edit_collections(CollectionsStore& store, const C
   if (auto failure = change(copy)) return failure;
   sort_collections_by_name(copy);
   if (collections_equal(copy, store.collections)) return std::nullopt;
+  if (store.copy_before_write) {
+    if (const std::error_code error = keep_store_copy(store.path, kCollectionsStoreName)) {
+      return collections_save_failure(error);
+    }
+    store.copy_before_write = false;
+  }
   if (const std::error_code error = write_collections_store(store.path, copy)) {
     return collections_save_failure(error);
   }

@@ -41,22 +41,31 @@ struct CollectionsStore {
 
   const std::filesystem::path path;
 
-  // Guards `read_problem` and every reading of the file; taken before `list_mutex`, never after it.
+  // Guards `read_problem`, `dropped_on_load` and every reading of the file; taken before `list_mutex`,
+  // never after it.
   std::mutex load_mutex;
   std::optional<StoreProblem> read_problem;
+  bool dropped_on_load = false;  // the file read held collections that were left out
 
-  // Guards the list, which is always sorted by name; held by an edit through its file write.
+  // Guards the list, which is always sorted by name, and `copy_before_write`; held by an edit through its
+  // file write.
   std::mutex list_mutex;
   std::vector<Collection> collections;
+  // The file read held collections that were left out, so a copy of it is kept aside before the first
+  // write replaces it.
+  bool copy_before_write = false;
 };
 
-// The collections that a file's text holds, in file order, those that do not read left out; none when the
-// text is not an object holding a "collections" array (the file is then set aside).
-std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text);
+// The collections that a file's text holds, in file order, those that do not read left out (and
+// `dropped_some` set, when given); none when the text is not an object holding a "collections" array (the
+// file is then set aside).
+std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text, bool* dropped_some = nullptr);
 
 // The collections in file order; a missing file gives none; a file that is not an object holding a
-// "collections" array is set aside and gives none; collections that do not read are dropped.
-std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path);
+// "collections" array is set aside and gives none; collections that do not read are dropped (and
+// `dropped_some` set, when given).
+std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path,
+                                                                           bool* dropped_some = nullptr);
 
 // Success (empty) or the read-problem text; reads the file again only while it could not be read.
 std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
@@ -64,7 +73,8 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> collections_read_problem(CollectionsStore& store);
 
-// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+// The store as the stores-recovered poller and stores_status see it: its read problem and the notice that
+// collections of its file were left out. The store must outlive the result.
 GuardedStore collections_guarded_store(CollectionsStore& store);
 
 // The whole file text, pretty-printed, "version" first.
@@ -78,8 +88,9 @@ std::vector<Collection> collections_snapshot(CollectionsStore& store);
 // A change applied to a copy of the list: nothing on success, or why the edit fails.
 using CollectionsChange = std::function<std::optional<CollectionError>(std::vector<Collection>& collections)>;
 
-// Applies the change to a copy, sorts it, and when it differs from the list writes it and only then puts
-// it in place; the list mutex is held throughout.
+// Applies the change to a copy, sorts it, and when it differs from the list writes it (keeping a copy of a
+// file whose collections were left out first) and only then puts it in place; the list mutex is held
+// throughout. A file that would grow past max_store_bytes() is not written: the save failure, EFBIG.
 std::optional<CollectionError> edit_collections(CollectionsStore& store, const CollectionsChange& change);
 
 }  // namespace glimbra

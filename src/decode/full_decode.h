@@ -10,6 +10,12 @@
 
 namespace glimbra::decode {
 
+// What a file holds by its first bytes, whatever its name says.
+enum class FileSignature { png, jpeg, pdf, other };
+
+// Reads the signature at the start of the file and puts the file back at its start (other on a failure).
+FileSignature file_signature(std::FILE* file);
+
 // PNG or JPEG by signature, from the start of the file; anything else, or more than 512 MiB of RGBA, gives nothing.
 // The memory it takes is held from `grant`; an image whose whole decode alone would pass the budget is decoded
 // reduced to about twice `target_width` (upright), as far as the thumbnail of crop ratio `ratio` needs its rows.

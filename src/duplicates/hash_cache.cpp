@@ -33,9 +33,7 @@ std::error_code save_hash_cache(HashCache& cache) {
     cache.entries.merge(*on_disk);
     cache.unreadable = false;
   }
-  const std::string text = hash_cache_text(cache.entries);
-  if (text.size() > kMaxStoreBytes) return std::make_error_code(std::errc::file_too_large);
-  if (auto error = write_store_atomically(cache.path, text)) return error;
+  if (auto error = write_store_atomically(cache.path, hash_cache_text(cache.entries))) return error;
   cache.changed = false;
   return {};
 }

@@ -36,7 +36,17 @@ std::string json_type_mismatch(const Json& value, std::string_view expected) {
   return text;
 }
 
-CommandArgs::CommandArgs(std::string command, const Json& args) : command_(std::move(command)), args_(args) {}
+CommandArgs::CommandArgs(std::string command, const Json& args) : command_(std::move(command)), args_(args) {
+  if (!args_.is_object()) return;
+  index_.reserve(args_.size());
+  // The first of two equal keys wins, as the object's own search would find it.
+  for (const auto& [key, value] : args_.get_ref<const Json::object_t&>()) index_.try_emplace(key, &value);
+}
+
+const Json* CommandArgs::find(std::string_view key) const {
+  const auto found = index_.find(key);
+  return found == index_.end() ? nullptr : found->second;
+}
 
 void CommandArgs::fail(std::string_view key, std::string_view reason) {
   error_ = "invalid args `";
@@ -47,19 +57,15 @@ void CommandArgs::fail(std::string_view key, std::string_view reason) {
 
 const Json* CommandArgs::required(std::string_view key) {
   if (!ok()) return nullptr;
-  if (args_.is_object()) {
-    const auto found = args_.find(key);
-    if (found != args_.end()) return &*found;
-  }
+  if (const Json* value = find(key)) return value;
   fail(key, "command " + command_ + " missing required key " + std::string(key));
   return nullptr;
 }
 
 const Json* CommandArgs::optional(std::string_view key) {
-  if (!ok() || !args_.is_object()) return nullptr;
-  const auto found = args_.find(key);
-  if (found == args_.end() || found->is_null()) return nullptr;
-  return &*found;
+  if (!ok()) return nullptr;
+  const Json* value = find(key);
+  return value == nullptr || value->is_null() ? nullptr : value;
 }
 
 std::string CommandArgs::text(std::string_view key) {

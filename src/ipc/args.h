@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json.h"
@@ -23,7 +24,8 @@ using RecordReader = std::optional<T> (*)(const Json& value, std::string& error)
 // the type's empty value, so a body checks `ok()` once after reading all of them.
 class CommandArgs {
  public:
-  // Keeps a reference to `args`, which must outlive the reader.
+  // Keeps a reference to `args`, which must outlive the reader, and indexes its keys so every lookup takes
+  // constant time however many keys a hostile call sends.
   CommandArgs(std::string command, const Json& args);
   CommandArgs(std::string command, Json&& args) = delete;
 
@@ -56,10 +58,13 @@ class CommandArgs {
   const Json* required(std::string_view key);
   // The value under `key`, or nullptr when it is missing or null (or after an earlier failure).
   const Json* optional(std::string_view key);
+  // The value under `key`, or nullptr.
+  const Json* find(std::string_view key) const;
   void fail(std::string_view key, std::string_view reason);
 
   std::string command_;
   const Json& args_;
+  std::unordered_map<std::string_view, const Json*> index_;
   std::string error_;
 };
 

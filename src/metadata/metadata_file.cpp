@@ -1,6 +1,7 @@
 #include "metadata/metadata_file.h"
 
 #include "metadata/metadata_file_text.h"
+#include "platform/os_error.h"
 
 namespace glimbra {
 
@@ -8,13 +9,18 @@ std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesyst
   StoreRead read = read_store_file(path);
   if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
   const auto* bytes = std::get_if<std::string>(&read);
-  if (bytes == nullptr) return MetadataMaps{};
-  std::optional<MetadataMaps> maps = parse_metadata_store_text(*bytes);
-  if (!maps) {
-    set_aside_corrupt_store(path, kMetadataStoreName);
-    return MetadataMaps{};
+  std::optional<MetadataMaps> maps;
+  if (bytes != nullptr) {
+    maps = parse_metadata_store_text(*bytes);
+    if (maps) maps->file_bytes = bytes->size() + kMetadataFileSlack;
+    if (!maps) set_aside_corrupt_store(path, kMetadataStoreName);
   }
+  if (!maps) maps.emplace().file_bytes = empty_metadata_file_bytes();
   return std::move(*maps);
+}
+
+std::string metadata_save_failure_text(const std::error_code& error) {
+  return "Your favorites, tags, notes and Project looks could not be saved: " + platform::os_error_text(error);
 }
 
 std::string metadata_store_text(const CaptureRecords& captures, const ProjectLooks& projects) {

@@ -21,10 +21,16 @@ using ProjectLooks = std::unordered_map<std::string, ProjectAppearance>;
 struct MetadataMaps {
   CaptureRecords captures;
   ProjectLooks projects;
+  bool dropped_some = false;  // the file held entries that did not read and were left out
+  // The size of the file read (of an empty file when there was none), plus kMetadataFileSlack.
+  std::size_t file_bytes = 0;
 };
 
-// The maps that a file's text holds, entries that do not read left out; none when the text is not an
-// object holding a "captures" object (the file is then set aside).
+// "Your favorites, tags, notes and Project looks could not be saved: {error}".
+std::string metadata_save_failure_text(const std::error_code& error);
+
+// The maps that a file's text holds, entries that do not read left out (and `dropped_some` set); none when
+// the text is not an object holding a "captures" object (the file is then set aside).
 std::optional<MetadataMaps> parse_metadata_store_text(std::string_view text);
 
 // The maps of the file; a missing file gives empty maps; a file that reads but is not an object holding a

@@ -182,12 +182,15 @@ class MetadataReader : public JsonSaxTypes {
           maps_.captures.insert_or_assign(std::move(entry_id_), std::move(normalized));
           return true;
         }
+      } else {
+        maps_.dropped_some = true;
       }
       maps_.captures.erase(entry_id_);
     } else if (closed == Frame::Look) {
       if (invalid_fields_ == 0 && has_icon_ && has_color_) {
         maps_.projects.insert_or_assign(std::move(entry_id_), normalize_appearance_name(std::move(look_)));
       } else {
+        maps_.dropped_some = true;
         maps_.projects.erase(entry_id_);
       }
     } else if (closed == Frame::Top) {
@@ -264,12 +267,17 @@ class MetadataReader : public JsonSaxTypes {
     switch (frames_.back()) {
       case Frame::Top:
         if (top_key_ == TopKey::Captures) captures_usable_ = false;
-        if (top_key_ == TopKey::Projects) maps_.projects.clear();
+        if (top_key_ == TopKey::Projects) {
+          maps_.projects.clear();
+          if (kind != Scalar::Null) maps_.dropped_some = true;
+        }
         break;
       case Frame::Captures:
+        maps_.dropped_some = true;
         maps_.captures.erase(entry_id_);
         break;
       case Frame::Projects:
+        maps_.dropped_some = true;
         maps_.projects.erase(entry_id_);
         break;
       case Frame::Record:

@@ -23,7 +23,26 @@ void append_entry(Json& object, const std::string& key, Json value) {
   object.get_ref<Json::object_t&>().Container::emplace_back(key, std::move(value));
 }
 
+// The ",\n" between two entries of a map.
+constexpr std::size_t kSeparatorBytes = 2;
+
 }  // namespace
+
+std::size_t capture_entry_bytes(const std::string& id, const CaptureMetadata& record) {
+  return capture_entry(id, record).size() + kSeparatorBytes;
+}
+
+std::size_t project_entry_bytes(const std::string& id, const ProjectAppearance& look) {
+  // `    "id": {` line, `      "icon": "…",` line, `      "color": "…"` line, `    }`.
+  constexpr std::size_t kLayout = (4 + 2 + 1 + 1) + (6 + 6 + 2 + 1 + 1) + (6 + 7 + 2 + 1) + (4 + 1);
+  return compact_json_text(Json(id)).size() + compact_json_text(Json(look.icon)).size() +
+         compact_json_text(Json(look.color)).size() + kLayout + kSeparatorBytes;
+}
+
+std::size_t empty_metadata_file_bytes() {
+  static const std::size_t bytes = MetadataFileText().text({}).size() + kMetadataFileSlack;
+  return bytes;
+}
 
 void MetadataFileText::rebuild(const CaptureRecords& captures) {
   entries_.clear();

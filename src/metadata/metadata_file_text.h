@@ -8,6 +8,19 @@
 
 namespace glimbra {
 
+// What one capture's entry adds to the file, the separator after it included.
+std::size_t capture_entry_bytes(const std::string& id, const CaptureMetadata& record);
+
+// The same for one project look.
+std::size_t project_entry_bytes(const std::string& id, const ProjectAppearance& look);
+
+// Added to the size of a file, what keeps the size an upper bound as entries come and go: the first entry
+// of an empty map adds two bytes more than its capture_entry_bytes or project_entry_bytes.
+inline constexpr std::size_t kMetadataFileSlack = 4;
+
+// The size of the file without any entry, slack included.
+std::size_t empty_metadata_file_bytes();
+
 class MetadataFileText {
  public:
   // Lays out every capture entry anew.

@@ -54,19 +54,74 @@ void lay_out_pending(MetadataStore& store, const PendingSave& pending) {
   }
 }
 
+// What came of a save: its error, or the size of the file written (none when the file held it already).
+struct SaveOutcome {
+  std::error_code error;
+  std::optional<std::size_t> written_bytes;
+};
+
 // Lays out the taken changes and writes the file unless it already holds that generation or a newer one.
-// Call with `store.write_mutex` held. True when the file holds the generation.
-bool write_pending(MetadataStore& store, const PendingSave& pending) {
+// Call with `store.write_mutex` held.
+SaveOutcome write_pending(MetadataStore& store, const PendingSave& pending) {
   try {
     lay_out_pending(store, pending);
-    if (pending.generation <= store.written_generation.load()) return true;
-    if (write_store_atomically(store.path, store.file_text.text(pending.projects))) return false;
+    if (pending.generation <= store.written_generation.load()) return {};
+    if (store.copy_before_write) {
+      if (auto error = keep_store_copy(store.path, kMetadataStoreName)) return {error, std::nullopt};
+      store.copy_before_write = false;
+    }
+    const std::string& text = store.file_text.text(pending.projects);
+    if (auto error = write_store_atomically(store.path, text)) return {error, std::nullopt};
+    store.written_generation.store(pending.generation);
+    return {{}, text.size()};
   } catch (const std::exception&) {
     // A text that failed part-way is laid out afresh by the next save.
-    return false;
+    return {std::make_error_code(std::errc::not_enough_memory), std::nullopt};
   }
-  store.written_generation.store(pending.generation);
-  return true;
+}
+
+// After a write of the maps as they are now, their size is known exactly. Store mutex held.
+void note_written(MetadataStore& store, const PendingSave& pending, const SaveOutcome& outcome) {
+  if (outcome.written_bytes && store.generation == pending.generation) {
+    store.file_bytes = *outcome.written_bytes + kMetadataFileSlack;
+  }
+}
+
+// Writes what memory holds that the file does not, now. Store mutex held; waiting for the write lock
+// also waits out a write the saver has in flight, and the generations then tell whether that write
+// already holds everything in memory.
+std::error_code save_now(MetadataStore& store) {
+  std::lock_guard write_lock(store.write_mutex);
+  const PendingSave pending = take_changes(store);
+  const SaveOutcome outcome = write_pending(store, pending);
+  if (outcome.error) {
+    store.save_error = outcome.error;
+    return outcome.error;
+  }
+  store.dirty = false;
+  note_written(store, pending, outcome);
+  return {};
+}
+
+// Refuses a change that would take the file past the limit: an entry of `added` bytes in place of one of
+// `removed` bytes (0: none). Otherwise counts it. Store mutex held; a refused change changes nothing.
+std::optional<std::string> make_room(MetadataStore& store, std::size_t removed, std::size_t added) {
+  const std::size_t rest = store.file_bytes > removed ? store.file_bytes - removed : 0;
+  if (added > removed && rest + added > max_store_bytes()) {
+    return metadata_save_failure_text(std::make_error_code(std::errc::file_too_large));
+  }
+  store.file_bytes = rest + added;
+  return std::nullopt;
+}
+
+// Puts the maps of a file just read in place. Store mutex held, or the store not shared yet.
+void take_loaded(MetadataStore& store, MetadataMaps maps) {
+  store.captures = std::move(maps.captures);
+  store.projects = std::move(maps.projects);
+  store.file_bytes = maps.file_bytes;
+  store.dropped_on_load = maps.dropped_some;
+  std::lock_guard write_lock(store.write_mutex);
+  store.copy_before_write = maps.dropped_some;
 }
 
 void note_change(MetadataStore& store) {
@@ -77,13 +132,23 @@ void note_change(MetadataStore& store) {
   store.timing->wake_all(store.change_counter);
 }
 
-// Moves the entry of `old_id` to `new_id` in one map; true when there was one. Store mutex held.
-template <class Map>
-bool carry_entry(Map& entries, const std::string& old_id, const std::string& new_id) {
-  auto node = entries.extract(old_id);
-  if (node.empty()) return false;
+// Moves the entry of `old_id` to `new_id` in one map, replacing the entry there, unless the file has no
+// room for it; `carried` tells whether there was an entry to move. Store mutex held.
+template <class Map, class EntryBytes>
+std::optional<std::string> carry_entry(MetadataStore& store, Map& entries, const std::string& old_id,
+                                       const std::string& new_id, EntryBytes entry_bytes, bool& carried) {
+  carried = false;
+  const auto from = entries.find(old_id);
+  if (from == entries.end()) return std::nullopt;
+  std::size_t removed = entry_bytes(old_id, from->second);
+  if (new_id != old_id) {
+    if (const auto to = entries.find(new_id); to != entries.end()) removed += entry_bytes(new_id, to->second);
+  }
+  if (auto refused = make_room(store, removed, entry_bytes(new_id, from->second))) return refused;
+  auto node = entries.extract(from);
   entries.insert_or_assign(new_id, std::move(node.mapped()));
-  return true;
+  carried = true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -107,8 +172,7 @@ MetadataStoreHandle open_metadata_store(const std::filesystem::path& path, std::
   auto store = std::make_shared<MetadataStore>(path, std::move(timing));
   auto loaded = load_metadata_store(path);
   if (auto* maps = std::get_if<MetadataMaps>(&loaded)) {
-    store->captures = std::move(maps->captures);
-    store->projects = std::move(maps->projects);
+    take_loaded(*store, std::move(*maps));
   } else {
     store->read_problem = std::get<StoreProblem>(loaded);
   }
@@ -124,8 +188,7 @@ std::optional<std::string> ensure_metadata_loaded(MetadataStore& store) {
   if (!store.read_problem) return std::nullopt;
   auto loaded = load_metadata_store(store.path);
   if (auto* maps = std::get_if<MetadataMaps>(&loaded)) {
-    store.captures = std::move(maps->captures);
-    store.projects = std::move(maps->projects);
+    take_loaded(store, std::move(*maps));
     store.all_changed = true;
     store.read_problem.reset();
     return std::nullopt;
@@ -139,9 +202,31 @@ std::optional<StoreProblem> metadata_read_problem(MetadataStore& store) {
   return store.read_problem;
 }
 
+std::optional<std::string> metadata_save_problem(MetadataStore& store) {
+  std::lock_guard lock(store.mutex);
+  if (!store.save_error) return std::nullopt;
+  return save_problem_text(kMetadataNoun, *store.save_error);
+}
+
+void retry_metadata_save(MetadataStore& store) {
+  std::lock_guard lock(store.mutex);
+  if (!store.save_error || store.read_problem) return;
+  if (!save_now(store)) store.save_error.reset();
+}
+
 GuardedStore metadata_guarded_store(MetadataStore& store) {
-  return {kMetadataNoun, [&store] { return metadata_read_problem(store); },
-          [&store] { ensure_metadata_loaded(store); }};
+  GuardedStore guarded{kMetadataNoun, [&store] { return metadata_read_problem(store); },
+                       [&store] {
+                         ensure_metadata_loaded(store);
+                         retry_metadata_save(store);
+                       }};
+  guarded.save_problem = [&store] { return metadata_save_problem(store); };
+  guarded.notice = [&store]() -> std::optional<std::string> {
+    std::lock_guard lock(store.mutex);
+    if (!store.dropped_on_load) return std::nullopt;
+    return dropped_entries_text(kMetadataNoun);
+  };
+  return guarded;
 }
 
 CaptureMetadata metadata_get(MetadataStore& store, const std::string& id) {
@@ -177,6 +262,9 @@ std::optional<std::string> update_capture_metadata(MetadataStore& store, const s
   change(changed);
   changed = normalize_tags(std::move(changed));
   if (changed == current) return std::nullopt;
+  const std::size_t before = found == store.captures.end() ? 0 : capture_entry_bytes(id, current);
+  const std::size_t after = is_empty_record(changed) ? 0 : capture_entry_bytes(id, changed);
+  if (auto refused = make_room(store, before, after)) return refused;
   if (is_empty_record(changed)) {
     store.captures.erase(id);
   } else {
@@ -191,20 +279,26 @@ MetadataSetOutcome metadata_set_one(MetadataStore& store, const std::string& id,
   CaptureMetadata wanted = normalize_tags(std::move(record));
   std::lock_guard lock(store.mutex);
   const auto found = store.captures.find(id);
-  if (found == store.captures.end()) {
-    wanted.appliedRuleIDs.clear();
-    wanted.strandedCopy.clear();
-    if (is_empty_record(wanted)) return {std::move(wanted), {}};
-    store.captures.emplace(id, wanted);
-  } else {
+  const bool stored = found != store.captures.end();
+  if (stored) {
     wanted.appliedRuleIDs = found->second.appliedRuleIDs;
     wanted.strandedCopy = found->second.strandedCopy;
-    if (wanted == found->second) return {std::move(wanted), {}};
-    if (is_empty_record(wanted)) {
-      store.captures.erase(found);
-    } else {
-      found->second = wanted;
-    }
+  } else {
+    wanted.appliedRuleIDs.clear();
+    wanted.strandedCopy.clear();
+  }
+  if (stored ? wanted == found->second : is_empty_record(wanted)) return {std::move(wanted), {}};
+  const bool remove = is_empty_record(wanted);
+  if (auto refused = make_room(store, stored ? capture_entry_bytes(id, found->second) : 0,
+                               remove ? 0 : capture_entry_bytes(id, wanted))) {
+    return {std::nullopt, std::move(*refused)};
+  }
+  if (remove) {
+    store.captures.erase(found);
+  } else if (stored) {
+    found->second = wanted;
+  } else {
+    store.captures.emplace(id, wanted);
   }
   mark_capture_changed(store, id);
   return {std::move(wanted), {}};
@@ -228,13 +322,18 @@ std::optional<std::string> set_project_appearance(MetadataStore& store, const st
                                                   const std::optional<ProjectAppearance>& look) {
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
+  const auto found = store.projects.find(project_id);
+  const std::size_t before = found == store.projects.end() ? 0 : project_entry_bytes(project_id, found->second);
   if (!look) {
-    if (store.projects.erase(project_id) > 0) note_change(store);
+    if (found == store.projects.end()) return std::nullopt;
+    make_room(store, before, 0);
+    store.projects.erase(found);
+    note_change(store);
     return std::nullopt;
   }
   ProjectAppearance normalized = normalize_appearance_name(*look);
-  const auto found = store.projects.find(project_id);
   if (found != store.projects.end() && found->second == normalized) return std::nullopt;
+  if (auto refused = make_room(store, before, project_entry_bytes(project_id, normalized))) return refused;
   store.projects.insert_or_assign(project_id, std::move(normalized));
   note_change(store);
   return std::nullopt;
@@ -250,7 +349,9 @@ std::optional<std::string> carry_capture_metadata(MetadataStore& store, const st
                                                   const std::string& new_id) {
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
-  if (carry_entry(store.captures, old_id, new_id)) {
+  bool carried = false;
+  if (auto refused = carry_entry(store, store.captures, old_id, new_id, capture_entry_bytes, carried)) return refused;
+  if (carried) {
     store.changed_captures.insert(old_id);
     mark_capture_changed(store, new_id);
   }
@@ -261,17 +362,16 @@ std::optional<std::string> carry_project_appearance(MetadataStore& store, const 
                                                     const std::string& new_id) {
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
-  if (carry_entry(store.projects, old_id, new_id)) note_change(store);
+  bool carried = false;
+  if (auto refused = carry_entry(store, store.projects, old_id, new_id, project_entry_bytes, carried)) return refused;
+  if (carried) note_change(store);
   return std::nullopt;
 }
 
-void flush_metadata_if_dirty(MetadataStore& store) {
+std::error_code flush_metadata_if_dirty(MetadataStore& store) {
   std::lock_guard lock(store.mutex);
-  if (store.read_problem) return;
-  // Waiting for the write lock also waits out a write the saver has in flight; the generations then tell
-  // whether that write already holds everything in memory.
-  std::lock_guard write_lock(store.write_mutex);
-  if (write_pending(store, take_changes(store))) store.dirty = false;
+  if (store.read_problem) return {};
+  return save_now(store);
 }
 
 void stop_metadata_saver(MetadataStore& store) {
@@ -318,13 +418,15 @@ void metadata_saver(std::shared_ptr<MetadataStore> shared) {
         const PendingSave pending = take_changes(store);
         store.dirty = false;
         lock.unlock();
-        const bool written = write_pending(store, pending);
+        const SaveOutcome outcome = write_pending(store, pending);
         write_lock.unlock();
         lock.lock();
-        if (!written && store.generation > store.written_generation.load()) {
+        if (outcome.error && store.generation > store.written_generation.load()) {
           store.dirty = true;
           store.last_change = store.timing->now();
+          store.save_error = outcome.error;
         }
+        if (!outcome.error) note_written(store, pending, outcome);
         continue;
       }
       timeout = std::chrono::ceil<std::chrono::milliseconds>(kMetadataQuietPeriod - elapsed);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -38,7 +39,12 @@ struct MetadataStore {
   bool dirty = false;
   bool stop = false;
   std::optional<StoreProblem> read_problem;  // while set, both maps are empty and nothing is written
-  std::uint64_t generation = 0;              // raised by every change
+  // The error of the last failed write; kept until a retry (retry_metadata_save) finds memory on disk.
+  std::optional<std::error_code> save_error;
+  bool dropped_on_load = false;  // the file read held entries that were left out
+  // At least the size of the file text of the maps; no change takes it past max_store_bytes().
+  std::size_t file_bytes = 0;
+  std::uint64_t generation = 0;  // raised by every change
   // Which capture records changed since the file text last took them; everything when `all_changed`.
   bool all_changed = false;
   std::unordered_set<std::string> changed_captures;
@@ -54,6 +60,9 @@ struct MetadataStore {
   std::atomic<std::uint64_t> written_generation{0};
   MetadataFileText file_text;   // guarded by write_mutex
   bool file_text_stale = true;  // guarded by write_mutex: the text must be laid out from all records
+  // Guarded by write_mutex: the file read held entries that were left out, so a copy of it is kept aside
+  // before the first write replaces it.
+  bool copy_before_write = false;
 };
 
 // The metadata part of the application state: the store and its "metadata-save" thread. Releasing it
@@ -81,7 +90,14 @@ std::optional<std::string> ensure_metadata_loaded(MetadataStore& store);
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> metadata_read_problem(MetadataStore& store);
 
-// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+// The save-problem text while saves fail and memory holds what the file does not; none otherwise.
+std::optional<std::string> metadata_save_problem(MetadataStore& store);
+
+// After failed saves, writes what memory holds now; clears the save problem once the file holds it.
+void retry_metadata_save(MetadataStore& store);
+
+// The store as the stores-recovered poller and stores_status see it: its read problem, its save problem
+// and the notice that entries of its file were left out. The store must outlive the result.
 GuardedStore metadata_guarded_store(MetadataStore& store);
 
 // A copy of the capture's record, or the empty record (also while the store cannot be read).
@@ -91,6 +107,7 @@ CaptureMetadata metadata_get(MetadataStore& store, const std::string& id);
 CaptureRecords metadata_all_records(MetadataStore& store);
 
 // Changes one capture's record in place; an unchanged result marks nothing, an empty one removes it.
+// Fails with the read-problem text, or with the save-failure text when the file would grow too large.
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
                                                    const std::function<void(CaptureMetadata&)>& change);
 
@@ -103,7 +120,7 @@ void mark_capture_changed(MetadataStore& store, const std::string& id);
 
 struct MetadataSetOutcome {
   std::optional<CaptureMetadata> stored;  // the record as stored, normalised
-  std::string error;                      // the read-problem text when nothing was stored
+  std::string error;                      // why nothing was stored: read problem, or a file too large
 };
 
 // Stores the page's record for the capture, keeping the stored appliedRuleIDs and strandedCopy.
@@ -129,8 +146,9 @@ std::optional<std::string> carry_capture_metadata(MetadataStore& store, const st
 std::optional<std::string> carry_project_appearance(MetadataStore& store, const std::string& old_id,
                                                     const std::string& new_id);
 
-// Writes the file now when memory holds changes that are not on disk and the store is readable.
-void flush_metadata_if_dirty(MetadataStore& store);
+// Writes the file now when memory holds changes that are not on disk and the store is readable. The error
+// of the write (also kept as the save problem), empty when the file holds what memory holds.
+std::error_code flush_metadata_if_dirty(MetadataStore& store);
 
 // Flushes, then asks the saver to end; does not wait for it.
 void stop_metadata_saver(MetadataStore& store);

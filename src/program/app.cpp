@@ -101,13 +101,20 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   const auto settings_path = settings_file_path();
   if (!settings_path) return std::string(kUnknownPathText);
   // This first read sets aside a settings.json that does not parse, before anything else reads it.
-  load_settings(*settings_path);
+  const SettingsRead settings_at_start = load_settings(*settings_path);
 
   MetadataStoreHandle metadata = open_metadata_store_or_end(*data_folder / "library-metadata.json");
   auto collections = std::make_shared<CollectionsStore>(*data_folder / "collections.json");
   auto hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
   auto rules_store = std::make_shared<rules::RulesStore>(*data_folder / "rules.json");
   auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
+  state->analytics = analytics::open_analytics_state(
+      {.app_version = GLIMBRA_VERSION,
+       .os = "linux",
+       .service_address = GLIMBRA_ANALYTICS_ENDPOINT,
+       .settings_path = *settings_path,
+       .queue_path = *data_folder / "analytics-queue.json",
+       .settings = settings_at_start.settings ? std::optional(settings_at_start.settings->statistics) : std::nullopt});
   state->hash_cache = std::move(hash_cache);
   state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
   state->thumbnail_jobs = thumbnails::start_thumbnail_workers();

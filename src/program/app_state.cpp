@@ -1,5 +1,9 @@
 #include "program/app_state.h"
 
+#include <cstdio>
+
+#include "platform/os_error.h"
+
 namespace glimbra {
 
 AppState& app_state(AppHandle& app) { return *app.managed().state<AppState>(); }
@@ -15,6 +19,8 @@ namespace {
 GuardedStore holding(GuardedStore store, std::shared_ptr<const void> owner) {
   store.problem = [problem = std::move(store.problem), owner] { return problem(); };
   store.retry = [retry = std::move(store.retry), owner] { retry(); };
+  if (store.save_problem) store.save_problem = [text = std::move(store.save_problem), owner] { return text(); };
+  if (store.notice) store.notice = [text = std::move(store.notice), owner] { return text(); };
   return store;
 }
 
@@ -33,7 +39,13 @@ bool file_work_in_progress(AppState& state) {
 }
 
 void save_before_exit(AppState& state) {
-  if (state.metadata_store.store) flush_metadata_if_dirty(*state.metadata_store.store);
+  if (state.metadata_store.store) {
+    if (const std::error_code error = flush_metadata_if_dirty(*state.metadata_store.store)) {
+      std::fprintf(stderr, "glimbra-pro: could not save %s (your favorites, tags, notes and Project looks): %s\n",
+                   state.metadata_store.path.c_str(), platform::os_error_text(error).c_str());
+    }
+  }
+  if (state.analytics) analytics::save_analytics_queue(*state.analytics);
 }
 
 }  // namespace glimbra

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "analytics/analytics_state.h"
 #include "collections/collections_store.h"
 #include "duplicates/duplicates_state.h"
 #include "duplicates/hash_cache.h"
@@ -60,6 +61,8 @@ struct AppState {
   std::atomic<bool> manual_rescan_requested{false};
   // The rules run and statistics that the library sinks and commands call.
   LibraryHooks library_hooks;
+  // The usage statistics: consent copy, queue and recording; its queue is read once by setup_app.
+  std::shared_ptr<analytics::AnalyticsState> analytics;
 
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};

@@ -4,10 +4,13 @@
 #include <limits>
 #include <optional>
 
+#include "analytics/events.h"
+
 namespace glimbra {
 
-const char* capture_source_name(CaptureSource source) {
-  return source == CaptureSource::library ? "library" : "screenshots";
+std::string_view capture_source_name(CaptureSource source) {
+  return analytics::value_name(source == CaptureSource::library ? analytics::IndexedSource::Library
+                                                                : analytics::IndexedSource::Screenshots);
 }
 
 void forget_captures_indexed(CapturesIndexedSeen& seen, CaptureSource source) {

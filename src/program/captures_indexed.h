@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "library/library.h"
@@ -14,7 +15,7 @@ namespace glimbra {
 enum class CaptureSource { library, screenshots };
 
 // "library" or "screenshots", as the statistics event names the source.
-const char* capture_source_name(CaptureSource source);
+std::string_view capture_source_name(CaptureSource source);
 
 struct CapturesIndexedSeen {
   std::mutex mutex;

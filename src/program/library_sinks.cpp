@@ -1,5 +1,6 @@
 #include "program/library_sinks.h"
 
+#include "analytics/events.h"
 #include "library/watcher.h"
 #include "program/app_state.h"
 #include "program/library_prune.h"
@@ -32,8 +33,9 @@ void statistics_after_scan(ManagedSinkState& sink, AppState& state, const librar
   const double seconds = elapsed.count() < 0 ? 0.0 : std::chrono::duration<double>(elapsed).count();
   record_statistics(hooks.record_statistics,
                     statistics_event("library_scan", {{"trigger", trigger},
-                                                      {"duration", scan_duration_bucket(seconds)},
-                                                      {"captures", capture_count_bucket(snapshot.captures.size())}}));
+                                                      {"duration", analytics::value_name(analytics::scan_duration(seconds))},
+                                                      {"captures", analytics::value_name(analytics::count_bucket(
+                                                                       snapshot.captures.size()))}}));
   track_captures_indexed(state.captures_indexed_seen, hooks, CaptureSource::library, snapshot);
   // The look at the recorded milestones takes the statistics lock and gives it back before recording, which
   // takes it again.
@@ -54,21 +56,6 @@ void screenshots_folder_lost(const ScreenshotsSinkState& sink, AppState& state, 
 }  // namespace
 
 void emit_bool_event(AppHandle& app, const std::string& name, bool value) { app.emit(name, Json(value)); }
-
-const char* scan_duration_bucket(double seconds) {
-  if (seconds < 1) return "lt1s";
-  if (seconds < 5) return "s1_5";
-  if (seconds < 30) return "s5_30";
-  return "s30_plus";
-}
-
-const char* capture_count_bucket(uint64_t captures) {
-  if (captures == 0) return "0";
-  if (captures <= 50) return "1-50";
-  if (captures <= 500) return "51-500";
-  if (captures <= 5000) return "501-5000";
-  return "5001+";
-}
 
 void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
   AppState& state = app_state(sink.app);

@@ -35,8 +35,4 @@ struct ScreenshotsSinkState {
 
 void on_screenshots_event(const ScreenshotsSinkState& sink, const library::LibraryEvent& event);
 
-// The statistics buckets of library_scan.
-const char* scan_duration_bucket(double seconds);
-const char* capture_count_bucket(uint64_t captures);
-
 }  // namespace glimbra

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "analytics/feature_events.h"
+#include "analytics/milestones.h"
+#include "analytics/recorder.h"
 #include "collections/collection_commands.h"
 #include "collections/memberships.h"
 #include "duplicates/duplicates_commands.h"
@@ -31,14 +33,25 @@ namespace {
 
 using enum ArgKind;
 
-// Usage statistics are not part of this build: their hooks stay empty and their events are dropped.
+// The statistics of these commands are not recorded yet: their recorder stays empty and their events are dropped.
 const StatisticsRecorder kNoStatistics;
+
+// Stores and records a milestone the user reached; nothing without a statistics state.
+std::function<void(Milestone)> milestone_recorder(AppHandle& app) {
+  auto statistics = app_state(app).analytics;
+  if (!statistics) return {};
+  return [statistics](Milestone milestone) { analytics::record_milestone(*statistics, milestone); };
+}
 
 SettingsCommandHooks settings_hooks() { return SettingsCommandHooks{probe_with_library, {}, {}}; }
 
-LaunchHooks launch_hooks() {
+SettingsCommandHooks settings_hooks(AppHandle& app) {
+  return SettingsCommandHooks{probe_with_library, milestone_recorder(app), {}};
+}
+
+LaunchHooks launch_hooks(AppHandle& app) {
   return LaunchHooks{probe_with_library, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-                     {}};
+                     milestone_recorder(app)};
 }
 
 // The arguments of a body without a record, read again after the dispatch has checked them.
@@ -92,7 +105,7 @@ fileops::FileOpsContext file_ops(AppHandle& app) {
       collections(app),
       {[&state] { return managed_library(state); }, [&state] { return screenshots_library(state); }},
       state.file_work_count,
-      kNoStatistics,
+      analytics::statistics_recorder(state.analytics),
       project_rules_hooks(state),
       {platform::open_path, platform::open_url, platform::reveal_item},
   };
@@ -133,8 +146,8 @@ CommandTable build_program_commands() {
        }},
       {"choose_glimbra_folder", {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
        Runs::pool,
-       [](AppHandle&, const Json& args) {
-         return choose_glimbra_folder(settings_hooks(), checked_text(args, "path"),
+       [](AppHandle& app, const Json& args) {
+         return choose_glimbra_folder(settings_hooks(app), checked_text(args, "path"),
                                       checked_optional_boolean(args, "fromSetup").value_or(false),
                                       checked_optional_text(args, "screenshots"));
        }},
@@ -184,9 +197,9 @@ CommandTable build_program_commands() {
        [](AppHandle& app, const Json&) { return setup_screenshots(screenshots(app)); }},
 
       // Launch state, onboarding and updates.
-      {"launch_state", {}, Runs::pool, [](AppHandle&, const Json&) { return launch_state(launch_hooks()); }},
+      {"launch_state", {}, Runs::pool, [](AppHandle& app, const Json&) { return launch_state(launch_hooks(app)); }},
       {"complete_product_onboarding", {}, Runs::pool,
-       [](AppHandle&, const Json&) { return complete_product_onboarding(launch_hooks()); }},
+       [](AppHandle& app, const Json&) { return complete_product_onboarding(launch_hooks(app)); }},
       {"reset_onboarding", {}, Runs::pool, [](AppHandle&, const Json&) { return reset_onboarding(); }},
       {"update_check", {}, Runs::task, [](AppHandle& app, const Json&) { return update_check(updates(app)); }},
       {"update_status", {}, Runs::task, [](AppHandle& app, const Json&) { return update_status(updates(app)); }},

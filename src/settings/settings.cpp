@@ -14,10 +14,7 @@ std::optional<Enum> find_name(const std::array<std::string_view, N>& names, std:
   return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 3> kAppearanceNames = {"dark", "light", "system"};
 constexpr std::array<std::string_view, 2> kConsentNames = {"granted", "declined"};
-constexpr std::array<std::string_view, 4> kMilestoneNames = {"onboarding_completed", "folder_connected",
-                                                            "first_index_completed", "first_meaningful_use"};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // usage-statistics keys, with the names of its enumerations.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@ namespace glimbra {
 enum class Appearance { Dark, Light, System };
 enum class UsageConsent { Granted, Declined };
 enum class Milestone { OnboardingCompleted, FolderConnected, FirstIndexCompleted, FirstMeaningfulUse };
+
+// The names of the enumerations' members, in member order; the statistics events use the same names.
+inline constexpr std::array<std::string_view, 3> kAppearanceNames = {"dark", "light", "system"};
+inline constexpr std::array<std::string_view, 4> kMilestoneNames = {"onboarding_completed", "folder_connected",
+                                                                   "first_index_completed", "first_meaningful_use"};
 
 // The usage-statistics keys; their upkeep belongs to the statistics code.
 struct StatisticsSettings {

@@ -17,6 +17,7 @@ namespace glimbra::shell {
 using SetupHook = std::function<std::optional<std::string>(AppHandle&)>;
 using SchemeHandler = std::function<void(AppHandle&, SchemeRequest, SchemeResponder)>;
 using WindowEventHandler = std::function<void(AppHandle&, const std::string& label, const WindowEvent&)>;
+// Takes a page's command on the worker that read its message; false for a name it does not know.
 using CommandHandler = std::function<bool(AppHandle&, CommandRequest)>;
 using RunEventHandler = std::function<void(AppHandle&, RunEvent)>;
 

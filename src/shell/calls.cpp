@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ipc/dispatch.h"
+#include "shell/main_loop.h"
 
 namespace glimbra::shell {
 
@@ -72,6 +73,12 @@ std::string envelope_text(const CommandResult& result) {
   Json envelope =
       result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
   return json_text(envelope);
+}
+
+ShellCall on_main_loop(ShellCall call) {
+  return [call = std::move(call)](const std::string& name, const Json& args, CommandReply reply) {
+    post_to_main([call, name, args, reply = std::move(reply)]() mutable { call(name, args, std::move(reply)); });
+  };
 }
 
 void route_page_call(AppHandle& app, const CallRouting& routing, const std::string& name, Json args,

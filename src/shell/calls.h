@@ -21,6 +21,9 @@ struct CallRouting {
   ShellCall shell_call;
 };
 
+// The shell call run on the main loop, from whatever thread routes the call.
+ShellCall on_main_loop(ShellCall call);
+
 // Answers `reply` exactly once, possibly from another thread.
 void route_page_call(AppHandle& app, const CallRouting& routing, const std::string& name, Json args,
                      CommandReply reply);

@@ -180,7 +180,7 @@ class MainWindow final : public Window {
     webkit_script_message_reply_ref(reply);
     std::shared_ptr<WebKitScriptMessageReply> held(reply, webkit_script_message_reply_unref);
     std::shared_ptr<JSCContext> context(add_ref(jsc_value_get_context(value)).release(), FreeWith<g_object_unref>{});
-    self->app_.receive_page_call(self->view_, message, [held, context](std::string text) {
+    self->app_.receive_page_call(self->view_, std::move(message), [held, context](std::string text) {
       GObjectPtr<JSCValue> answer(jsc_value_new_string(context.get(), text.c_str()));
       webkit_script_message_reply_return_value(held.get(), answer.get());
     });

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "ipc/call_text.h"
 #include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/main_loop.h"
@@ -171,18 +172,29 @@ void TestBridge::handle(SoupServerMessage* message) {
 }
 
 void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name) {
+  if (soup_server_message_get_request_body(message)->length > static_cast<goffset>(kMaxCallBytes)) {
+    return respond_envelope(message, CommandResult::failure(call_bound_error(name, kCallTooLarge)));
+  }
   std::string text = body_text(message);
-  Json args = text.empty() ? Json(nullptr) : Json::parse(text, nullptr, false);
-  if (args.is_discarded()) return respond_envelope(message, CommandResult::failure("The arguments are not JSON"));
   auto answer = hold(message);
   CommandReply reply = answer_once_on_main<CommandResult>(
       [answer](CommandResult result) { answer([&](SoupServerMessage* held) { respond_envelope(held, result); }); },
       CommandResult::failure("The command ended without an answer"));
-  CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
-                      [this](const std::string& call, const Json& call_args, CommandReply call_reply) {
-                        shell_call(call, call_args, std::move(call_reply));
-                      }};
-  route_page_call(*this, routing, name, std::move(args), std::move(reply));
+  // Reading the arguments costs time in their size, so it happens on a worker, as in the window.
+  runtime_.spawn([this, name, text = std::move(text), reply = std::move(reply)]() mutable {
+    Json args;
+    if (!text.empty()) {
+      CallText call = parse_call_text(text);
+      if (!call.broken_bound.empty()) return reply(CommandResult::failure(call_bound_error(name, call.broken_bound)));
+      if (!call.value) return reply(CommandResult::failure("The arguments are not JSON"));
+      args = std::move(*call.value);
+    }
+    CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
+                        on_main_loop([this](const std::string& call, const Json& call_args, CommandReply call_reply) {
+                          shell_call(call, call_args, std::move(call_reply));
+                        })};
+    route_page_call(*this, routing, name, std::move(args), std::move(reply));
+  });
 }
 
 void TestBridge::shell_call(const std::string& name, const Json& args, CommandReply reply) {

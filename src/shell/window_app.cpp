@@ -6,6 +6,7 @@
 #include <future>
 
 #include "base/fatal.h"
+#include "ipc/call_text.h"
 #include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/drag_out.h"
@@ -186,26 +187,43 @@ std::string WindowApp::window_label(WebKitWebView* view) const {
   return {};
 }
 
-void WindowApp::receive_page_call(WebKitWebView* view, const std::string& message,
-                                  std::function<void(std::string)> send) {
+void WindowApp::receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send) {
   CommandReply reply = answer_once_on_main<CommandResult>(
       [send = std::move(send)](CommandResult result) { send(envelope_text(result)); },
       CommandResult::failure("The command ended without an answer"));
   const char* page = webkit_web_view_get_uri(view);
-  std::string page_uri = page ? page : "";
-  Json parsed = Json::parse(message, nullptr, false);
-  bool from_our_page = page_uri.rfind(std::string(kAppOrigin) + "/", 0) == 0 && parsed.is_object() &&
-                       parsed.value("frame", std::string()) == frame_token_;
-  if (!from_our_page) {
-    return reply(CommandResult::failure("Message refused: only the main frame of the program's page may call"));
+  const std::string page_uri = page ? page : "";
+  if (page_uri.rfind(std::string(kAppOrigin) + "/", 0) != 0) return reply(refused_message());
+  // Reading the message costs time in its size, so it happens on a worker: the window and every other call
+  // go on meanwhile.
+  runtime_.spawn([this, message = std::move(message), reply = std::move(reply)]() mutable {
+    take_page_call(message, std::move(reply));
+  });
+}
+
+CommandResult WindowApp::refused_message() {
+  return CommandResult::failure("Message refused: only the main frame of the program's page may call");
+}
+
+void WindowApp::take_page_call(const std::string& message, CommandReply reply) {
+  CallText call = parse_call_text(message);
+  if (!call.broken_bound.empty()) {
+    const std::string name = top_level_text(message, "cmd").value_or("");
+    return reply(CommandResult::failure(call_bound_error(name, call.broken_bound)));
+  }
+  Json parsed = call.value ? std::move(*call.value) : Json();
+  const auto frame = parsed.find("frame");
+  if (frame == parsed.end() || !frame->is_string() || frame->get_ref<const std::string&>() != frame_token_) {
+    return reply(refused_message());
   }
   auto cmd = parsed.find("cmd");
   if (cmd == parsed.end() || !cmd->is_string()) return reply(CommandResult::failure("Message without a command"));
-  Json args = parsed.contains("args") ? parsed["args"] : Json(nullptr);
+  const auto found_args = parsed.find("args");
+  Json args = found_args == parsed.end() ? Json(nullptr) : std::move(*found_args);
   CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
-                      [this](const std::string& name, const Json& call_args, CommandReply call_reply) {
+                      on_main_loop([this](const std::string& name, const Json& call_args, CommandReply call_reply) {
                         shell_call(name, call_args, std::move(call_reply));
-                      }};
+                      })};
   route_page_call(*this, routing, cmd->get<std::string>(), std::move(args), std::move(reply));
 }
 

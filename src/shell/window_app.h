@@ -60,7 +60,10 @@ class WindowApp final : public AppHandle {
   void create_web_context();
   void window_destroyed(const std::string& label);
   void exit_loop();
-  void receive_page_call(WebKitWebView* view, const std::string& message, std::function<void(std::string)> send);
+  // Checks the page's address on the main loop, then reads and routes the message on a worker.
+  void receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send);
+  void take_page_call(const std::string& message, CommandReply reply);
+  static CommandResult refused_message();
   void shell_call(const std::string& name, const Json& args, CommandReply reply);
   void theme_changed();
 

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <variant>
 
 #include "base/clock.h"
 #include "platform/file_calls.h"
+#include "platform/os_error.h"
 
 namespace glimbra {
 
@@ -59,7 +62,65 @@ fs::path temporary_path(const fs::path& path) {
   return temporary;
 }
 
+// The file's bytes as they are, StoreMissing, or the errno of the failure (ENOTSUP for a file that is not
+// a regular one, EFBIG for one above `max_bytes`). `stamp`, when given, receives the opened file's stamp.
+using RawRead = std::variant<StoreMissing, std::string, int>;
+
+RawRead read_raw(const fs::path& path, std::size_t max_bytes, platform::FileStamp* stamp) {
+  // O_NONBLOCK keeps a FIFO in the store's place from blocking the open; such a file is refused below.
+  const int fd = file_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return StoreMissing{};
+    return errno;
+  }
+  const std::optional<platform::FileStamp> opened = platform::stamp_of_file(fd);
+  if (!opened || !opened->regular) {
+    close_quietly(fd);
+    return ENOTSUP;
+  }
+  if (stamp != nullptr) *stamp = *opened;
+  std::string content;
+  // The size is only a hint (the file may change while it is read), but it spares regrowing a big buffer.
+  content.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(opened->size, 0)), max_bytes));
+  std::array<char, 65536> buffer;
+  const std::size_t limit = max_bytes;
+  for (;;) {
+    const ssize_t got = file_calls().read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close_quietly(fd);
+      return error;
+    }
+    if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > limit) {
+      close_quietly(fd);
+      return EFBIG;
+    }
+    content.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  close_quietly(fd);
+  return content;
+}
+
+// The set-aside name of a store file for the given second, with a number after it once that is taken.
+fs::path aside_path(const fs::path& path, std::string_view store_name, std::int64_t seconds, int attempt) {
+  std::string name = std::string(store_name) + ".corrupt-" + std::to_string(seconds);
+  if (attempt > 0) name += "-" + std::to_string(attempt);
+  return path.parent_path() / (name + ".json");
+}
+
+constexpr int kAsideAttempts = 1000;
+
+std::atomic<std::size_t> store_size_limit{kMaxStoreBytes};
+
 }  // namespace
+
+std::size_t max_store_bytes() { return store_size_limit.load(std::memory_order_relaxed); }
+
+ScopedMaxStoreBytes::ScopedMaxStoreBytes(std::size_t limit) : previous_(store_size_limit.exchange(limit)) {}
+
+ScopedMaxStoreBytes::~ScopedMaxStoreBytes() { store_size_limit.store(previous_); }
 
 StoreProblem store_problem_for(int error_number) {
   switch (error_number) {
@@ -74,41 +135,13 @@ StoreProblem store_problem_for(int error_number) {
   }
 }
 
-StoreRead read_store_file(const fs::path& path) { return read_store_file(path, kMaxStoreBytes, nullptr); }
+StoreRead read_store_file(const fs::path& path) { return read_store_file(path, max_store_bytes(), nullptr); }
 
 StoreRead read_store_file(const fs::path& path, std::size_t max_bytes, platform::FileStamp* stamp) {
-  // O_NONBLOCK keeps a FIFO in the store's place from blocking the open; such a file is refused below.
-  const int fd = file_calls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return StoreMissing{};
-    return store_problem_for(errno);
-  }
-  const std::optional<platform::FileStamp> opened = platform::stamp_of_file(fd);
-  if (!opened || !opened->regular) {
-    close_quietly(fd);
-    return StoreProblem::OpenFailed;
-  }
-  if (stamp != nullptr) *stamp = *opened;
-  std::string content;
-  // The size is only a hint (the file may change while it is read), but it spares regrowing a big buffer.
-  content.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(opened->size, 0)), max_bytes));
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const ssize_t got = file_calls().read(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close_quietly(fd);
-      return store_problem_for(error);
-    }
-    if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > max_bytes) {
-      close_quietly(fd);
-      return StoreProblem::OpenFailed;
-    }
-    content.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  close_quietly(fd);
+  RawRead raw = read_raw(path, max_bytes, stamp);
+  if (std::holds_alternative<StoreMissing>(raw)) return StoreMissing{};
+  if (const int* error = std::get_if<int>(&raw)) return store_problem_for(*error);
+  std::string content = std::move(std::get<std::string>(raw));
   if (content.starts_with(kByteOrderMark)) content.erase(0, kByteOrderMark.size());
   return content;
 }
@@ -127,7 +160,7 @@ std::mutex& store_write_mutex(const fs::path& path) {
 
 std::error_code write_store_atomically(const fs::path& path, std::string_view bytes) {
   // A file the reader would refuse must never replace one it accepts.
-  if (bytes.size() > kMaxStoreBytes) return std::make_error_code(std::errc::file_too_large);
+  if (bytes.size() > max_store_bytes()) return std::make_error_code(std::errc::file_too_large);
   const fs::path folder = path.parent_path();
   if (auto error = create_folders(folder)) return error;
   const fs::path temporary = temporary_path(path);
@@ -168,16 +201,42 @@ void set_aside_corrupt_store(const fs::path& path, std::string_view store_name) 
 
 void set_aside_corrupt_store(const fs::path& path, std::string_view store_name, std::int64_t seconds) {
   const std::lock_guard lock(store_write_mutex(path));
-  const std::string stem = std::string(store_name) + ".corrupt-" + std::to_string(seconds);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::string name = attempt == 0 ? stem + ".json" : stem + "-" + std::to_string(attempt) + ".json";
-    const fs::path target = path.parent_path() / name;
+  for (int attempt = 0; attempt < kAsideAttempts; ++attempt) {
+    const fs::path target = aside_path(path, store_name, seconds, attempt);
     if (file_calls().rename_no_replace(path.c_str(), target.c_str()) == 0) {
       platform::sync_folder(path.parent_path());
       return;
     }
     if (errno != EEXIST) return;
   }
+}
+
+std::error_code keep_store_copy(const fs::path& path, std::string_view store_name) {
+  return keep_store_copy(path, store_name, unix_time_seconds());
+}
+
+std::error_code keep_store_copy(const fs::path& path, std::string_view store_name, std::int64_t seconds) {
+  const std::lock_guard lock(store_write_mutex(path));
+  RawRead raw = read_raw(path, max_store_bytes(), nullptr);
+  if (std::holds_alternative<StoreMissing>(raw)) return {};
+  if (const int* error = std::get_if<int>(&raw)) return errno_code(*error);
+  const std::string& bytes = std::get<std::string>(raw);
+  for (int attempt = 0; attempt < kAsideAttempts; ++attempt) {
+    const fs::path target = aside_path(path, store_name, seconds, attempt);
+    const int fd = file_calls().open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno_code(errno);
+    }
+    std::error_code error = write_all(fd, bytes);
+    if (!error && file_calls().fsync(fd) != 0) error = errno_code(errno);
+    if (file_calls().close(fd) != 0 && !error) error = errno_code(errno);
+    if (!error) error = platform::sync_folder(path.parent_path());
+    // A partial copy would pass for the user's data; the store itself is still in place.
+    if (error) ::unlink(target.c_str());
+    return error;
+  }
+  return errno_code(EEXIST);
 }
 
 std::string read_problem_text(std::string_view noun, StoreProblem problem) {
@@ -194,6 +253,24 @@ std::string read_problem_text(std::string_view noun, StoreProblem problem) {
   text += reason;
   text += ". Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved "
           "again as soon as it can read the file.";
+  return text;
+}
+
+std::string save_problem_text(std::string_view noun, const std::error_code& error) {
+  std::string text = "Glimbra Pro can\u2019t save ";
+  text += noun;
+  text += " right now: ";
+  text += platform::os_error_text(error);
+  text += ". Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying to save "
+          "them.";
+  return text;
+}
+
+std::string dropped_entries_text(std::string_view noun) {
+  std::string text = "Glimbra Pro couldn\u2019t read part of ";
+  text += noun;
+  text += ", so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy "
+          "of it in the same folder, with \u201Ccorrupt\u201D in its name.";
   return text;
 }
 

@@ -29,8 +29,23 @@ inline constexpr std::string_view kMetadataNoun = "your favorites, tags, notes a
 inline constexpr std::string_view kCollectionsNoun = "your Collections";
 inline constexpr std::string_view kRulesNoun = "your rules";
 
-// The largest store file that read_store_file accepts; a writer never makes a larger one.
+// The largest store file that read_store_file accepts; write_store_atomically never makes a larger one.
 inline constexpr std::size_t kMaxStoreBytes = 256u << 20;
+
+// The limit in force: kMaxStoreBytes, unless a test lowered it.
+std::size_t max_store_bytes();
+
+// Puts a lower limit in force for its lifetime, so tests can fill a store without writing 256 MiB.
+class ScopedMaxStoreBytes {
+ public:
+  explicit ScopedMaxStoreBytes(std::size_t limit);
+  ~ScopedMaxStoreBytes();
+  ScopedMaxStoreBytes(const ScopedMaxStoreBytes&) = delete;
+  ScopedMaxStoreBytes& operator=(const ScopedMaxStoreBytes&) = delete;
+
+ private:
+  std::size_t previous_;
+};
 
 // The outcome of reading a store file: it does not exist, its bytes, or why it cannot be read.
 struct StoreMissing {
@@ -39,7 +54,7 @@ struct StoreMissing {
 using StoreRead = std::variant<StoreMissing, std::string, StoreProblem>;
 
 // Reads the whole file; a leading UTF-8 byte-order mark is dropped. A missing file or folder on the way
-// (ENOENT, ENOTDIR) is StoreMissing. Files above 256 MiB are refused as OpenFailed.
+// (ENOENT, ENOTDIR) is StoreMissing. Files above max_store_bytes() are refused as OpenFailed.
 StoreRead read_store_file(const std::filesystem::path& path);
 
 // The same with a lower size limit (a larger file is OpenFailed), filling `stamp`, when given, with the
@@ -52,7 +67,8 @@ StoreProblem store_problem_for(int error_number);
 // Replaces the file with exactly `bytes` (refused with EFBIG above kMaxStoreBytes): creates missing folders (0700), writes <name>.json.tmp (0600),
 // fsyncs it, renames it over the target and fsyncs the folder, all under the file's write lock. Returns
 // the first error met (empty on success); the target is unchanged unless the rename happened, and a failed
-// temporary file is left for the next write to truncate.
+// temporary file is left for the next write to truncate. Bytes that the reader would refuse (more than
+// max_store_bytes()) are not written at all: EFBIG.
 std::error_code write_store_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The lock that serialises every write of one store file, from its temporary file to its rename.
@@ -68,7 +84,20 @@ void write_store_version(Json& object);
 void set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name);
 void set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name, std::int64_t seconds);
 
+// Keeps a copy of the file as it stands under the set-aside name of set_aside_corrupt_store, never
+// replacing another file, and leaves the store itself in place: for a file that parsed but held entries
+// the reader had to leave out, before the first write that would drop them. A missing file needs no copy.
+std::error_code keep_store_copy(const std::filesystem::path& path, std::string_view store_name);
+std::error_code keep_store_copy(const std::filesystem::path& path, std::string_view store_name, std::int64_t seconds);
+
 // "Glimbra Pro can’t read {noun} right now because {reason}. ..." for the problem's reason.
 std::string read_problem_text(std::string_view noun, StoreProblem problem);
+
+// "Glimbra Pro can’t save {noun} right now: {error}. ..." for a store whose saves in the background keep
+// failing while it goes on working from memory.
+std::string save_problem_text(std::string_view noun, const std::error_code& error);
+
+// "Glimbra Pro couldn’t read part of {noun}, ..." for a store whose file held entries that were left out.
+std::string dropped_entries_text(std::string_view noun);
 
 }  // namespace glimbra

@@ -1,117 +1,11 @@
 #include "stores/store_json.h"
 
-#include <unordered_map>
-#include <utility>
-#include <vector>
-
 namespace glimbra {
-
-namespace {
-
-// Builds the value from nlohmann's SAX events, which lets it stop at the first repeated key or too deep
-// a level; the library's own DOM parser silently keeps the last of two equal keys.
-class StrictBuilder : public JsonSaxTypes {
- public:
-  explicit StrictBuilder(const StoreJsonLimits& limits) : limits_(limits) {}
-
-  bool null() { return put(Json(nullptr)); }
-  bool boolean(bool value) { return put(Json(value)); }
-  bool number_integer(number_integer_t value) { return put(Json(value)); }
-  bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
-  bool number_float(number_float_t value, const string_t&) { return put(Json(value)); }
-  bool string(string_t& value) { return put(Json(std::move(value))); }
-  bool binary(binary_t&) { return false; }
-
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(string_t& name) {
-    Level& level = levels_.back();
-    auto [slot, inserted] = level.keys.try_emplace(name, level.value->size());
-    if (!inserted) {
-      if (levels_.size() <= limits_.refuse_duplicates_to_depth) return false;
-      level.replace_index = slot->second;
-    }
-    pending_key_ = std::move(name);
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-  std::optional<Json> result() && {
-    if (!complete_) return std::nullopt;
-    return std::move(root_);
-  }
-
- private:
-  struct Level {
-    Json* value;
-    std::unordered_map<std::string, std::size_t> keys;  // key to its index, objects only
-    std::optional<std::size_t> replace_index;          // set when the pending key repeats
-  };
-
-  // Places a value where the parse stands and returns where it now lives.
-  Json* place(Json&& value) {
-    if (levels_.empty()) {
-      root_ = std::move(value);
-      return &root_;
-    }
-    Level& level = levels_.back();
-    if (level.value->is_array()) {
-      auto& array = level.value->get_ref<Json::array_t&>();
-      array.push_back(std::move(value));
-      return &array.back();
-    }
-    auto& object = level.value->get_ref<Json::object_t&>();
-    if (level.replace_index) {
-      Json& slot = (object.begin() + static_cast<std::ptrdiff_t>(*level.replace_index))->second;
-      level.replace_index.reset();
-      slot = std::move(value);
-      return &slot;
-    }
-    // The key is known to be new, so the object's own linear search for it can be skipped.
-    object.Container::emplace_back(std::move(pending_key_), std::move(value));
-    return &object.Container::back().second;
-  }
-
-  bool put(Json&& value) {
-    place(std::move(value));
-    if (levels_.empty()) complete_ = true;
-    return true;
-  }
-
-  bool open(Json&& container) {
-    if (levels_.size() + 1 > limits_.max_depth) return false;
-    Json* placed = place(std::move(container));
-    levels_.push_back(Level{placed, {}, std::nullopt});
-    return true;
-  }
-
-  bool close() {
-    levels_.pop_back();
-    if (levels_.empty()) complete_ = true;
-    return true;
-  }
-
-  const StoreJsonLimits& limits_;
-  Json root_;
-  std::vector<Level> levels_;
-  string_t pending_key_;
-  bool complete_ = false;
-};
-
-}  // namespace
 
 std::optional<Json> parse_store_json(std::string_view text, const StoreJsonLimits& limits) {
   // The reader of the file already dropped one byte-order mark; nlohmann would skip another.
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  StrictBuilder builder(limits);
-  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
-                                  /*strict=*/true, /*ignore_comments=*/false);
-  if (!ok) return std::nullopt;
-  return std::move(builder).result();
+  return parse_json_bounded(text, limits);
 }
 
 std::string pretty_json_text(const Json& value) {

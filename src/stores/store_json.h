@@ -11,12 +11,7 @@
 
 namespace glimbra {
 
-struct StoreJsonLimits {
-  // Arrays and objects may nest this deep, the outermost counting as 1.
-  std::size_t max_depth = 127;
-  // Objects at this depth or shallower refuse a repeated key; deeper ones keep its last value.
-  std::size_t refuse_duplicates_to_depth = static_cast<std::size_t>(-1);
-};
+using StoreJsonLimits = JsonLimits;
 
 // The one JSON value that the text holds, or none when the text is not UTF-8 JSON throughout, holds
 // anything but white space after the value, starts with a byte-order mark, or breaks a limit.

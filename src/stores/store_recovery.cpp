@@ -12,12 +12,18 @@ void retry_all(std::span<const GuardedStore> stores) {
   for (const GuardedStore& store : stores) store.retry();
 }
 
+std::optional<std::string> problem_text(const GuardedStore& store) {
+  if (const auto problem = store.problem()) return read_problem_text(store.noun, *problem);
+  if (store.save_problem) return store.save_problem();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> store_problems(std::span<const GuardedStore> stores) {
   std::vector<std::string> texts;
   for (const GuardedStore& store : stores) {
-    if (const auto problem = store.problem()) texts.push_back(read_problem_text(store.noun, *problem));
+    if (auto text = problem_text(store)) texts.push_back(std::move(*text));
   }
   return texts;
 }
@@ -25,7 +31,11 @@ std::vector<std::string> store_problems(std::span<const GuardedStore> stores) {
 CommandResult stores_status(std::span<const GuardedStore> stores) {
   retry_all(stores);
   Json texts = Json::array();
-  for (std::string& text : store_problems(stores)) texts.push_back(std::move(text));
+  for (const GuardedStore& store : stores) {
+    if (auto text = problem_text(store)) texts.push_back(std::move(*text));
+    if (!store.notice) continue;
+    if (auto text = store.notice()) texts.push_back(std::move(*text));
+  }
   return CommandResult::success(std::move(texts));
 }
 

@@ -22,19 +22,26 @@ struct GuardedStore {
   // The store's current problem, read under the mutex that guards it (none: the store is readable).
   std::function<std::optional<StoreProblem>()> problem;
   // Reads the file again if the store has a problem (ensure_metadata_loaded, ensure_collections_loaded,
-  // lock_rules_store); its outcome is not needed here.
+  // lock_rules_store), and saves again if its saves failed; its outcome is not needed here.
   std::function<void()> retry;
+  // Optional, for a store that saves in the background: the save-problem text while memory holds changes
+  // that could not be written. Counts as a problem like an unreadable file.
+  std::function<std::optional<std::string>()> save_problem = {};
+  // Optional: what the user should know about the store's file although the store works (entries left out
+  // when it was read). Shown by stores_status; not a problem.
+  std::function<std::optional<std::string>()> notice = {};
 };
 
 inline constexpr std::string_view kStoresRecoveredEvent = "stores-recovered";
 inline constexpr std::chrono::milliseconds kStoresPollInterval{3000};
 
-// The read-problem texts of the stores that cannot be read now, in the order given (metadata,
-// collections, rules). Takes each store's mutex in turn, never two at once, and touches no file.
+// The problem texts of the stores that cannot be read or saved now, in the order given (metadata,
+// collections, rules): the read problem, else the save problem. Takes each store's mutex in turn, never
+// two at once, and touches no file.
 std::vector<std::string> store_problems(std::span<const GuardedStore> stores);
 
-// The stores_status command: one more attempt at every unreadable store, then their texts as a JSON array.
-// Emits nothing and starts no rules run.
+// The stores_status command: one more attempt at every store with a problem, then, store by store, its
+// problem text and its notice as a JSON array. Emits nothing and starts no rules run.
 CommandResult stores_status(std::span<const GuardedStore> stores);
 
 // One check of the poller: when some store cannot be read, retries them all, and if none is left

@@ -42,12 +42,6 @@ File open_regular(const fs::path& path) {
   return File(file);
 }
 
-std::string lower_extension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return ext;
-}
-
 std::optional<decode::Image> decode_whole(std::FILE* file, ThumbnailSize size, decode::DecodeGrant& grant) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
   return decode::decode_full_image(file, target_width(size), crop_ratio(size), grant);
@@ -74,23 +68,30 @@ std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, Thum
                                            decode::DecodeGrant& grant) {
   const uint32_t target = target_width(size);
   const double ratio = crop_ratio(size);
-  if (capture.format == "pdf") {
+  const auto render_pdf = [&]() -> std::optional<decode::Image> {
     const uint32_t rows = decode::crop_rows(target, ratio);
     if (!grant.reserve(pdf_page_bytes(target, rows))) return std::nullopt;
     return decode::render_pdf_first_page(capture.path, target, rows);
-  }
+  };
   File file = open_regular(capture.path);
   if (!file) return std::nullopt;
-  const std::string ext = lower_extension(capture.path);
-  if (ext == ".png") {
-    decode::PngRoute route = decode::decode_png_subsampled(file.get(), target, ratio, grant);
-    if (route.hand_over) return decode_whole(file.get(), size, grant);
-    return std::move(route.image);
+  // The content decides the route, not the name: a JPEG saved as .png or a PNG saved as .jpg is still drawn.
+  switch (decode::file_signature(file.get())) {
+    case decode::FileSignature::png: {
+      decode::PngRoute route = decode::decode_png_subsampled(file.get(), target, ratio, grant);
+      if (route.hand_over) return decode_whole(file.get(), size, grant);
+      return std::move(route.image);
+    }
+    case decode::FileSignature::jpeg:
+      if (auto image = decode::decode_jpeg_scaled(file.get(), target, ratio, grant)) return image;
+      return decode_whole(file.get(), size, grant);
+    case decode::FileSignature::pdf:
+      return render_pdf();
+    case decode::FileSignature::other:
+      // A PDF may carry bytes before its header, which its reader skips.
+      return capture.format == "pdf" ? render_pdf() : std::nullopt;
   }
-  if (ext == ".jpg" || ext == ".jpeg") {
-    if (auto image = decode::decode_jpeg_scaled(file.get(), target, ratio, grant)) return image;
-  }
-  return decode_whole(file.get(), size, grant);
+  return std::nullopt;
 }
 
 std::optional<EncodedThumbnail> finish_thumbnail(decode::Image image, ThumbnailSize size) {

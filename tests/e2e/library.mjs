@@ -60,7 +60,7 @@ function storedMetadata(dataFolder) {
 }
 
 async function openCaptureMenu(page, filename) {
-  await page.locator(".preview-capture", { hasText: filename }).click({ button: "right" });
+  await page.locator(`.capture-card[title="${filename}"]`).click({ button: "right" });
   await page.getByRole("menu").first().waitFor({ timeout: WAIT_MS });
 }
 
@@ -74,11 +74,11 @@ export async function libraryChecks(page, folders) {
   await check("the library opens on the chosen Glimbra folder and lists its captures", async () => {
     await page.evaluate((path) => window.__glimbraBridge.invoke("choose_glimbra_folder", { path }), folder);
     await page.reload();
-    await until("four captures are listed", async () => (await page.locator(".preview-capture").count()) === 4);
+    await until("four captures are listed", async () => (await page.locator(".capture-card").count()) === 4);
   });
 
   await check("the inspector's tag and note edits reach library-metadata.json", async () => {
-    await page.locator(".preview-capture", { hasText: "alpha.png" }).click();
+    await page.locator(`.capture-card[title="alpha.png"]`).click();
     const inspector = page.getByRole("complementary", { name: "Inspector" });
     await inspector.getByRole("heading", { name: "alpha" }).waitFor({ timeout: WAIT_MS });
     const tag = inspector.getByRole("textbox", { name: "Add tag" });
@@ -107,7 +107,7 @@ export async function libraryChecks(page, folders) {
   });
 
   await check("a rename from the inspector renames the file on disk and keeps its tags", async () => {
-    await page.locator(".preview-capture", { hasText: "alpha.png" }).click();
+    await page.locator(`.capture-card[title="alpha.png"]`).click();
     const inspector = page.getByRole("complementary", { name: "Inspector" });
     await inspector.getByRole("button", { name: "Rename…" }).click();
     const dialog = page.getByRole("dialog", { name: "Rename Capture" });
@@ -130,8 +130,8 @@ export async function libraryChecks(page, folders) {
   });
 
   await check("recycling after the confirmation puts the files in the Trash", async () => {
-    await page.locator(".preview-capture", { hasText: "gamma.png" }).click();
-    await page.locator(".preview-capture", { hasText: "delta.png" }).click({ modifiers: ["Control"] });
+    await page.locator(`.capture-card[title="gamma.png"]`).click();
+    await page.locator(`.capture-card[title="delta.png"]`).click({ modifiers: ["Control"] });
     await openCaptureMenu(page, "delta.png");
     await page.getByRole("menuitem", { name: "Move 2 Captures to Recycle Bin…" }).click();
     const dialog = page.getByRole("dialog", { name: "Move 2 captures to the Recycle Bin?" });
@@ -141,9 +141,9 @@ export async function libraryChecks(page, folders) {
     await until("both files are in the Trash", () =>
       ["gamma.png", "delta.png"].every((name) => existsSync(join(trash, name)) && !existsSync(join(folder, name))),
     );
-    await until("their entries are gone", async () => (await page.locator(".preview-capture", { hasText: /gamma|delta/ }).count()) === 0);
+    await until("their entries are gone", async () => (await page.locator(`.capture-card[title^="gamma"], .capture-card[title^="delta"]`).count()) === 0);
     await until("the recycle is announced", async () =>
-      (await page.locator(".visually-hidden[aria-live=polite]").textContent()) === "2 captures moved to the Recycle Bin",
+      (await page.locator(".visually-hidden[aria-live=polite]:not(.capture-grid > *):not(.capture-list > *)").textContent()) === "2 captures moved to the Recycle Bin",
     );
   });
 }

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,8 @@
 
 namespace glimbra::testing {
 
-// Collects what commands hand to the statistics recorder, each event as compact JSON with its count.
+// Collects what commands hand to the statistics recorder, each event as compact JSON with its count; an event
+// that the program's recorder would drop (it does not read or fails the check) is kept as "unreadable ...".
 struct RecordedEvents {
   std::vector<std::pair<std::string, std::uint32_t>> events;
   StatisticsRecorder recorder();
@@ -24,6 +26,9 @@ struct RecordedEvents {
 
 // The system's file calls, but opening a file for reading fails with `error_number`.
 platform::FileCalls reads_failing(int error_number);
+
+// The system's file calls, but writing to a file fails with `error_number` while `failing` holds true.
+platform::FileCalls writes_failing(int error_number, const std::atomic<bool>& failing);
 
 // The system's file calls, but every rename fails with `error_number`.
 platform::FileCalls renames_failing(int error_number);

@@ -3,10 +3,18 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { readLocalValue, writeLocalValue } from "../i18n";
 import { parentView, screenName, type SmartSection, type View } from "./views";
 
-/** What the frame reports to usage statistics. */
+/** A control of the library window whose changes usage statistics hear about. */
+export type ViewControl = "sidebar" | "inspector" | "filter" | "time" | "shape" | "cleanup_bucket" | "sort" | "view_mode";
+
+/** What the library window reports to usage statistics; values are in snake case ("large_grid", "older_than_90"). */
 export type NavigationReport =
-  | { event: "view_changed"; control: "sidebar" | "inspector"; value: "hidden" | "shown" }
+  | { event: "view_changed"; control: ViewControl; value: string }
   | { event: "screen_viewed"; screen: string };
+
+/** "largeGrid" gives "large_grid", "olderThan30" gives "older_than_30". */
+export function snakeCaseValue(text: string): string {
+  return text.replace(/[A-Z]|\d+/g, (part) => `_${part}`).toLowerCase();
+}
 
 export interface Navigation {
   view: View;
@@ -22,6 +30,10 @@ export interface Navigation {
   toggleSidebar: () => void;
   isInspectorShown: boolean;
   toggleInspector: () => void;
+  /** Hands a report to usage statistics, when the window was given a listener. */
+  report: (report: NavigationReport) => void;
+  /** Reports a changed control with its value in snake case. */
+  reportViewChange: (control: ViewControl, value: string) => void;
 }
 
 const INSPECTOR_KEY = "showInspector";
@@ -96,6 +108,12 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
     report.current?.({ event: "view_changed", control: "inspector", value: shown ? "shown" : "hidden" });
   }, []);
 
+  const send = useCallback((next: NavigationReport) => report.current?.(next), []);
+  const reportViewChange = useCallback(
+    (control: ViewControl, changed: string) => send({ event: "view_changed", control, value: snakeCaseValue(changed) }),
+    [send],
+  );
+
   const value = useMemo<Navigation>(
     () => ({
       view,
@@ -110,8 +128,11 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
       toggleSidebar,
       isInspectorShown,
       toggleInspector,
+      report: send,
+      reportViewChange,
     }),
-    [view, navigate, goBack, openSmart, openSettings, searchText, isSidebarShown, toggleSidebar, isInspectorShown, toggleInspector],
+    [view, navigate, goBack, openSmart, openSettings, searchText, isSidebarShown, toggleSidebar, isInspectorShown,
+      toggleInspector, send, reportViewChange],
   );
   return <NavigationContext.Provider value={value}>{children}</NavigationContext.Provider>;
 }
@@ -120,4 +141,11 @@ export function useNavigation(): Navigation {
   const value = useContext(NavigationContext);
   if (!value) throw new Error("useNavigation must be used inside NavigationProvider");
   return value;
+}
+
+function ignoreReport(): void {}
+
+/** The window's view-change report, or nothing outside the library window. */
+export function useReportViewChange(): (control: ViewControl, value: string) => void {
+  return useContext(NavigationContext)?.reportViewChange ?? ignoreReport;
 }

@@ -2,7 +2,15 @@
 export { AppShell, INSPECTOR_WIDTH, SIDEBAR_WIDTH, type AppShellProps, type FrameLibrary } from "./AppShell";
 export { ColumnResizer, type ColumnResizerProps } from "./ColumnResizer";
 export { installBrowserKeyGuard, isBrowserKey } from "./keyGuard";
-export { NavigationProvider, useNavigation, type Navigation, type NavigationReport } from "./NavigationProvider";
+export {
+  NavigationProvider,
+  snakeCaseValue,
+  useNavigation,
+  useReportViewChange,
+  type Navigation,
+  type NavigationReport,
+  type ViewControl,
+} from "./NavigationProvider";
 export { allowsGlobalShortcut, isCtrlAltShortcut, isEditableTarget, isInDialog } from "./targets";
 export { usePersistedWidth } from "./usePersistedWidth";
 export {

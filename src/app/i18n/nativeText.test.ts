@@ -71,6 +71,24 @@ const BACK_END_SENTENCES: [string, string][] = [
     "Your Collections could not be saved: No space left on device (os error 28)",
     "Ihre Sammlungen konnten nicht gespeichert werden: No space left on device (os error 28)",
   ],
+  [
+    "Your favorites, tags, notes and Project looks could not be saved: File too large (os error 27)",
+    "Ihre Favoriten, Tags, Notizen und Projektdarstellungen konnten nicht gespeichert werden: File too large (os error 27)",
+  ],
+  [
+    "Glimbra Pro can\u2019t save your favorites, tags, notes and Project looks right now: No space left on device " +
+      "(os error 28). Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying " +
+      "to save them.",
+    "Glimbra Pro kann Ihre Favoriten, Tags, Notizen und Projektdarstellungen gerade nicht speichern: No space left on device (os error 28). Ihre letzten Änderungen bleiben nur erhalten, solange Glimbra Pro geöffnet ist, und Glimbra Pro versucht weiter, sie zu speichern.",
+  ],
+  ...[
+    ["your favorites, tags, notes and Project looks", "Ihrer Favoriten, Tags, Notizen und Projektdarstellungen"],
+    ["your Collections", "Ihrer Sammlungen"],
+  ].map(([noun, genitiv]): [string, string] => [
+    `Glimbra Pro couldn\u2019t read part of ${noun}, so that part is left out. Nothing has been lost: before saving ` +
+      "over the file, Glimbra Pro keeps a copy of it in the same folder, with \u201Ccorrupt\u201D in its name.",
+    `Glimbra Pro konnte einen Teil ${genitiv} nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.`,
+  ]),
   ["Updates are not set up in this build.", "Updates sind in diesem Build nicht eingerichtet."],
   [
     "Glimbra Pro could not check for updates. Try again later.",

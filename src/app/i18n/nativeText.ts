@@ -31,6 +31,8 @@ export const PATTERN_KEYS = [
   "rulesNotSaved",
   "collectionExists",
   "collectionsNotSaved",
+  "metadataNotSaving",
+  "metadataNotSaved",
   "dragOnlineOnly",
   "itemMissing",
   "nameReserved",

@@ -74,15 +74,18 @@ describe("mounting", () => {
     expect(hub.collectionsLoaded).toBe(true);
   });
 
-  it("stops at a failed step and shows it instead of waiting for ever", async () => {
+  it.each([
+    ["library_open", "No Glimbra folder has been chosen."],
+    ["rules_all", "Command rules_all not found"],
+  ])("stops at a failed %s and shows it instead of waiting for ever", async (step, text) => {
     bridge = backEnd({
-      library_open: () => {
-        throw new Error("No Glimbra folder has been chosen.");
+      [step]: () => {
+        throw new Error(text);
       },
     });
     mount();
-    await waitFor(() => expect(hub.errorMessage).toBe("No Glimbra folder has been chosen."), WAIT);
-    expect(hub.index.failure).toBe("No Glimbra folder has been chosen.");
+    await waitFor(() => expect(hub.errorMessage).toBe(text), WAIT);
+    expect(hub.index.failure).toBe(text);
     expect(hub.index.hasScanned).toBe(false);
     expect(bridge.sent("library_snapshot")).toEqual([]);
     expect(bridge.sent("screenshots_open")).toEqual([]);

@@ -381,7 +381,8 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   }, []);
 
   // Mounting: listen, load the side stores, open the library, then the Screenshots source. A failed step ends the
-  // chain; its text goes to the error slot and, for the library itself, to the index so no screen waits for ever.
+  // chain; its text goes to the error slot and, when the library was not opened, to the index so no screen waits
+  // for ever.
   useEffect(() => {
     alive.current = true;
     if (!hasBackEnd()) return () => {
@@ -454,23 +455,23 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
         setErrorMessage(problems.map((problem) => nativeText(problem)).join("\n\n"));
       }
       if (!alive.current) return;
-      try {
-        await runSerially(() => invoke("library_open"));
-      } catch (error) {
-        if (alive.current) {
-          const failure = errorText(error);
-          const next = { ...indexRef.current, failure };
-          indexRef.current = next;
-          setIndex(next);
-        }
-        throw error;
-      }
+      await runSerially(() => invoke("library_open"));
+      opened = true;
       if (!alive.current) return;
       void refreshSnapshot();
       applyScreenshots(await invoke<ScreenshotsConnection>("screenshots_open"));
     };
+    let opened = false;
     chain().catch((error: unknown) => {
-      if (alive.current) setErrorMessage(errorText(error));
+      if (!alive.current) return;
+      const failure = errorText(error);
+      setErrorMessage(failure);
+      // The library was never opened: its screens show why instead of waiting for a scan that never comes.
+      if (!opened) {
+        const next = { ...indexRef.current, failure };
+        indexRef.current = next;
+        setIndex(next);
+      }
     });
 
     return () => {

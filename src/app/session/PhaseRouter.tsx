@@ -1,8 +1,10 @@
 // One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
-import { DragProvider } from "../drag";
-import { NavigationProvider, type NavigationReport } from "../frame";
-import { LibraryProvider } from "../library";
-import { FramePreview } from "../preview/FramePreview";
+import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
+import type { NavigationReport } from "../frame";
+import { InspectorPanel } from "../inspector";
+import { LibraryWindow } from "../library-window";
+import { PrivacyNoticeHint, StatisticsPrompt } from "../privacy";
+import { SettingsPage } from "../settings";
 import { FolderSetupScreen } from "../setup/FolderSetupScreen";
 import { FolderUnavailableScreen } from "../setup/FolderUnavailableScreen";
 import { trackEvent } from "../statistics";
@@ -16,8 +18,10 @@ function reportNavigation(report: NavigationReport): void {
   trackEvent({ name: event, props });
 }
 
+const SCREENS = { settings: SettingsPage };
+
 export function PhaseRouter() {
-  const { phase, storyStep, retryFolder } = useSession();
+  const { phase, storyStep, retryFolder, revealGlimbraFolder } = useSession();
   switch (phase.kind) {
     case "launching":
       return <LaunchingScreen />;
@@ -32,13 +36,22 @@ export function PhaseRouter() {
     case "library":
       // Another folder mounts a fresh data hub; the hub reporting the folder gone runs the launch again.
       return (
-        <NavigationProvider onReport={reportNavigation}>
-          <LibraryProvider key={phase.folder} onUnavailable={retryFolder}>
-            <DragProvider>
-              <FramePreview />
-            </DragProvider>
-          </LibraryProvider>
-        </NavigationProvider>
+        <LibraryWindow
+          key={phase.folder}
+          onUnavailable={retryFolder}
+          onReport={reportNavigation}
+          inspector={<InspectorPanel />}
+          captureMenu={CaptureMenu}
+          screens={SCREENS}
+          revealGlimbraFolder={revealGlimbraFolder}
+          sidebarNotice={<PrivacyNoticeHint />}
+          overlays={
+            <>
+              <LibraryDialogHost />
+              <StatisticsPrompt />
+            </>
+          }
+        />
       );
   }
 }

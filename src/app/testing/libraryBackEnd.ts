@@ -1,10 +1,11 @@
-// The back end of an idle, readable library for component tests; each test replaces the commands it is about.
+// The back end of an idle, readable library for component tests and benchmarks; each test replaces the commands it
+// is about.
 import type { Capture, ProjectRecord } from "../library/types";
 import { installFakeBridge, type FakeBridge, type Handler } from "./fakeBridge";
 
 export const TEST_ROOT = "/home/me/Glimbra";
 
-export function snapshotOf(captures: Capture[], revision = 1, projects: ProjectRecord[] = []) {
+export function snapshotOf(captures: readonly Capture[], revision = 1, projects: ProjectRecord[] = []) {
   return {
     revision,
     result: { captures, projects, folderBytes: 300, identity: null },
@@ -14,8 +15,8 @@ export function snapshotOf(captures: Capture[], revision = 1, projects: ProjectR
   };
 }
 
-export function libraryBackEnd(captures: Capture[], overrides: Record<string, Handler> = {}): FakeBridge {
-  return installFakeBridge({
+export function idleLibraryHandlers(captures: readonly Capture[]): Record<string, Handler> {
+  return {
     metadata_all: () => ({}),
     project_appearances: () => ({}),
     collections_all: () => [],
@@ -27,8 +28,11 @@ export function libraryBackEnd(captures: Capture[], overrides: Record<string, Ha
     library_snapshot: () => snapshotOf(captures),
     screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
     metadata_set: () => null,
-    ...overrides,
-  });
+  };
+}
+
+export function libraryBackEnd(captures: Capture[], overrides: Record<string, Handler> = {}): FakeBridge {
+  return installFakeBridge({ ...idleLibraryHandlers(captures), ...overrides });
 }
 
 /** The reply of screenshots_open for a connected Screenshots folder holding these captures. */

@@ -3,8 +3,19 @@ import { mergeCatalogs } from "../../catalog";
 import { backCatalog } from "./back";
 import { captureMenuCatalog } from "./captureMenu";
 import { dragCatalog } from "./drag";
+import { gridCatalog } from "./grid";
 import { libraryCatalog } from "./library";
 import { listControlsCatalog } from "./listControls";
 import { recycleCatalog } from "./recycle";
+import { viewCatalog } from "./view";
 
-export const contentCatalog = mergeCatalogs(backCatalog, libraryCatalog, recycleCatalog, listControlsCatalog, dragCatalog, captureMenuCatalog);
+export const contentCatalog = mergeCatalogs(
+  backCatalog,
+  libraryCatalog,
+  recycleCatalog,
+  listControlsCatalog,
+  dragCatalog,
+  viewCatalog,
+  gridCatalog,
+  captureMenuCatalog,
+);

@@ -76,6 +76,14 @@ export const de: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Diese Sammlung existiert nicht mehr.",
     collectionExists: "Eine Sammlung namens „{name}“ ist bereits vorhanden.",
     collectionsNotSaved: "Ihre Sammlungen konnten nicht gespeichert werden: {error}",
+    metadataNotSaved:
+      "Ihre Favoriten, Tags, Notizen und Projektdarstellungen konnten nicht gespeichert werden: {error}",
+    metadataNotSaving:
+      "Glimbra Pro kann Ihre Favoriten, Tags, Notizen und Projektdarstellungen gerade nicht speichern: {error}. Ihre letzten Änderungen bleiben nur erhalten, solange Glimbra Pro geöffnet ist, und Glimbra Pro versucht weiter, sie zu speichern.",
+    metadataPartLeftOut:
+      "Glimbra Pro konnte einen Teil Ihrer Favoriten, Tags, Notizen und Projektdarstellungen nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
+    collectionsPartLeftOut:
+      "Glimbra Pro konnte einen Teil Ihrer Sammlungen nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
     projectMissing: "Das Projekt „{name}“ ist nicht mehr auffindbar.",
     projectMissingById:
       "Dieses Projekt ist nicht mehr auffindbar. Möglicherweise wurde es außerhalb von Glimbra Pro umbenannt oder entfernt.",

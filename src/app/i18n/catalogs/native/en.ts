@@ -71,6 +71,13 @@ const texts = {
   collectionMissing: "That Collection no longer exists.",
   collectionExists: "A Collection named “{name}” already exists.",
   collectionsNotSaved: "Your Collections could not be saved: {error}",
+  metadataNotSaved: "Your favorites, tags, notes and Project looks could not be saved: {error}",
+  metadataNotSaving:
+    "Glimbra Pro can’t save your favorites, tags, notes and Project looks right now: {error}. Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying to save them.",
+  metadataPartLeftOut:
+    "Glimbra Pro couldn’t read part of your favorites, tags, notes and Project looks, so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy of it in the same folder, with “corrupt” in its name.",
+  collectionsPartLeftOut:
+    "Glimbra Pro couldn’t read part of your Collections, so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy of it in the same folder, with “corrupt” in its name.",
   projectMissing: "The Project “{name}” can no longer be found.",
   projectMissingById: "That Project can no longer be found. It may have been renamed or removed outside Glimbra Pro.",
   projectCreatedCaptureMissing:

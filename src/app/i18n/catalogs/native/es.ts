@@ -75,6 +75,13 @@ export const es: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Esa colección ya no existe.",
     collectionExists: "Ya existe una colección llamada «{name}».",
     collectionsNotSaved: "No se pudieron guardar tus colecciones: {error}",
+    metadataNotSaved: "No se pudieron guardar tus favoritos, etiquetas, notas y apariencias de proyectos: {error}",
+    metadataNotSaving:
+      "Glimbra Pro no puede guardar tus favoritos, etiquetas, notas y apariencias de proyectos en este momento: {error}. Tus últimos cambios solo se conservan mientras Glimbra Pro siga abierto, y Glimbra Pro seguirá intentando guardarlos.",
+    metadataPartLeftOut:
+      "Glimbra Pro no pudo leer una parte de tus favoritos, etiquetas, notas y apariencias de proyectos, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
+    collectionsPartLeftOut:
+      "Glimbra Pro no pudo leer una parte de tus colecciones, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
     projectMissing: "Ya no se encuentra el proyecto «{name}».",
     projectMissingById:
       "Ya no se encuentra ese proyecto. Es posible que se haya cambiado de nombre o quitado fuera de Glimbra Pro.",

@@ -76,6 +76,13 @@ export const it: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Questa raccolta non esiste più.",
     collectionExists: "Esiste già una raccolta denominata «{name}».",
     collectionsNotSaved: "Impossibile salvare le raccolte: {error}",
+    metadataNotSaved: "Impossibile salvare i tuoi preferiti, tag, note e aspetti dei progetti: {error}",
+    metadataNotSaving:
+      "Al momento Glimbra Pro non riesce a salvare i tuoi preferiti, tag, note e aspetti dei progetti: {error}. Le ultime modifiche vengono conservate solo finché Glimbra Pro resta aperto, e Glimbra Pro continua a provare a salvarle.",
+    metadataPartLeftOut:
+      "Glimbra Pro non è riuscito a leggere una parte dei tuoi preferiti, tag, note e aspetti dei progetti, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
+    collectionsPartLeftOut:
+      "Glimbra Pro non è riuscito a leggere una parte delle tue raccolte, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
     projectMissing: "Impossibile trovare il progetto «{name}».",
     projectMissingById:
       "Impossibile trovare questo progetto. Potrebbe essere stato rinominato o rimosso al di fuori di Glimbra Pro.",

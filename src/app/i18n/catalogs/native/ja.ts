@@ -71,6 +71,13 @@ export const ja: NativeLanguage<NativeTextKey> = {
     collectionMissing: "そのコレクションはもう存在しません。",
     collectionExists: "「{name}」という名前のコレクションは既にあります。",
     collectionsNotSaved: "コレクションを保存できませんでした：{error}",
+    metadataNotSaved: "お気に入り、タグ、メモ、プロジェクトの外観を保存できませんでした：{error}",
+    metadataNotSaving:
+      "Glimbra Pro は現在、お気に入り、タグ、メモ、プロジェクトの外観を保存できません：{error}。最新の変更は Glimbra Pro を開いている間だけ保持されます。Glimbra Pro は保存を再試行し続けます。",
+    metadataPartLeftOut:
+      "Glimbra Pro はお気に入り、タグ、メモ、プロジェクトの外観の一部を読み取れなかったため、その部分を除外しました。何も失われていません。Glimbra Pro はファイルを上書きする前に、名前に「corrupt」を含むコピーを同じフォルダーに保存します。",
+    collectionsPartLeftOut:
+      "Glimbra Pro はコレクションの一部を読み取れなかったため、その部分を除外しました。何も失われていません。Glimbra Pro はファイルを上書きする前に、名前に「corrupt」を含むコピーを同じフォルダーに保存します。",
     projectMissing: "プロジェクト「{name}」が見つかりません。",
     projectMissingById:
       "そのプロジェクトが見つかりません。Glimbra Pro の外で名前が変更されたか、削除された可能性があります。",

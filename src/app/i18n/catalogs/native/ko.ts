@@ -72,6 +72,13 @@ export const ko: NativeLanguage<NativeTextKey> = {
     collectionMissing: "해당 컬렉션이 더 이상 없습니다.",
     collectionExists: "이름이 “{name}”인 컬렉션이 이미 있습니다.",
     collectionsNotSaved: "컬렉션을 저장할 수 없습니다: {error}",
+    metadataNotSaved: "즐겨찾기, 태그, 메모, 프로젝트 모양을 저장할 수 없습니다: {error}",
+    metadataNotSaving:
+      "지금 Glimbra Pro에서 즐겨찾기, 태그, 메모, 프로젝트 모양을 저장할 수 없습니다: {error}. 최근 변경 내용은 Glimbra Pro가 열려 있는 동안에만 유지되며, Glimbra Pro가 계속 저장을 시도합니다.",
+    metadataPartLeftOut:
+      "Glimbra Pro에서 즐겨찾기, 태그, 메모, 프로젝트 모양의 일부를 읽을 수 없어 해당 부분을 제외했습니다. 손실된 것은 없습니다. Glimbra Pro는 파일을 덮어쓰기 전에 이름에 “corrupt”가 들어간 사본을 같은 폴더에 보관합니다.",
+    collectionsPartLeftOut:
+      "Glimbra Pro에서 컬렉션의 일부를 읽을 수 없어 해당 부분을 제외했습니다. 손실된 것은 없습니다. Glimbra Pro는 파일을 덮어쓰기 전에 이름에 “corrupt”가 들어간 사본을 같은 폴더에 보관합니다.",
     projectMissing: "“{name}” 프로젝트를 더 이상 찾을 수 없습니다.",
     projectMissingById:
       "해당 프로젝트를 더 이상 찾을 수 없습니다. Glimbra Pro 외부에서 이름이 바뀌었거나 제거되었을 수 있습니다.",

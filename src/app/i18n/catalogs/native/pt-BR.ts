@@ -75,6 +75,13 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Essa coleção não existe mais.",
     collectionExists: "Já existe uma coleção chamada “{name}”.",
     collectionsNotSaved: "Não foi possível salvar suas coleções: {error}",
+    metadataNotSaved: "Não foi possível salvar seus favoritos, tags, notas e aparências de projetos: {error}",
+    metadataNotSaving:
+      "O Glimbra Pro não consegue salvar seus favoritos, tags, notas e aparências de projetos agora: {error}. Suas alterações mais recentes só ficam guardadas enquanto o Glimbra Pro estiver aberto, e o Glimbra Pro continua tentando salvá-las.",
+    metadataPartLeftOut:
+      "O Glimbra Pro não conseguiu ler parte dos seus favoritos, tags, notas e aparências de projetos, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
+    collectionsPartLeftOut:
+      "O Glimbra Pro não conseguiu ler parte das suas coleções, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
     projectMissing: "Não foi possível encontrar o projeto “{name}”.",
     projectMissingById:
       "Não foi possível encontrar esse projeto. Ele pode ter sido renomeado ou removido fora do Glimbra Pro.",

@@ -70,6 +70,12 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     collectionMissing: "该合集已不存在。",
     collectionExists: "已存在名为“{name}”的合集。",
     collectionsNotSaved: "无法保存你的合集：{error}",
+    metadataNotSaved: "无法保存你的收藏、标签、备注和项目外观：{error}",
+    metadataNotSaving: "Glimbra Pro 目前无法保存你的收藏、标签、备注和项目外观：{error}。你最近的更改只会在 Glimbra Pro 保持打开时保留，Glimbra Pro 会继续尝试保存。",
+    metadataPartLeftOut:
+      "Glimbra Pro 无法读取你的收藏、标签、备注和项目外观中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
+    collectionsPartLeftOut:
+      "Glimbra Pro 无法读取你的合集中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
     projectMissing: "已找不到项目“{name}”。",
     projectMissingById: "已找不到该项目。它可能已在 Glimbra Pro 之外被重命名或删除。",
     projectCreatedCaptureMissing: "已创建“{project}”，但找不到该截图。它可能已在 Glimbra Pro 之外被移动或删除。",

@@ -4,6 +4,7 @@ import { announceCatalog } from "./announce";
 import { frameCatalog } from "./frame";
 import { piecesCatalog } from "./pieces";
 import { settingsCatalog } from "./settings";
+import { sidebarCatalog } from "./sidebar";
 import { updateCatalog } from "./update";
 
-export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, updateCatalog, settingsCatalog);
+export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, sidebarCatalog, updateCatalog, settingsCatalog);

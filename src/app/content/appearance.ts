@@ -1,0 +1,57 @@
+// The icons and colours a project or collection can wear, by their stored names.
+import {
+  BookIcon,
+  BookmarkSimpleIcon,
+  BriefcaseIcon,
+  BuildingsIcon,
+  CameraIcon,
+  CodeIcon,
+  FolderIcon,
+  GameControllerIcon,
+  GlobeIcon,
+  HeartIcon,
+  HouseIcon,
+  ImageIcon,
+  LightbulbIcon,
+  MusicNotesIcon,
+  PaletteIcon,
+  RocketIcon,
+  ShoppingBagIcon,
+  StarIcon,
+  StorefrontIcon,
+  type Icon,
+} from "@phosphor-icons/react";
+
+const ICONS: Readonly<Record<string, Icon>> = {
+  bookmark: BookmarkSimpleIcon,
+  folder: FolderIcon,
+  briefcase: BriefcaseIcon,
+  house: HouseIcon,
+  shoppingBag: ShoppingBagIcon,
+  globe: GlobeIcon,
+  palette: PaletteIcon,
+  camera: CameraIcon,
+  image: ImageIcon,
+  code: CodeIcon,
+  gameController: GameControllerIcon,
+  heart: HeartIcon,
+  star: StarIcon,
+  lightbulb: LightbulbIcon,
+  book: BookIcon,
+  rocket: RocketIcon,
+  music: MusicNotesIcon,
+  storefront: StorefrontIcon,
+  buildings: BuildingsIcon,
+};
+
+const COLORS = new Set(["teal", "blue", "purple", "pink", "orange", "yellow", "green", "grey"]);
+
+/** An unknown name (an older or hand-edited store) falls back to the folder. */
+export function appearanceIcon(name: string | undefined, fallback: Icon = FolderIcon): Icon {
+  return (name !== undefined && Object.hasOwn(ICONS, name) ? ICONS[name] : undefined) ?? fallback;
+}
+
+/** The colour as a style value; an unknown name is teal. */
+export function appearanceColor(name: string | undefined): string {
+  return `var(--container-${name !== undefined && COLORS.has(name) ? name : "teal"})`;
+}
