@@ -1,18 +1,23 @@
 // The rules commands through the program's test bridge over a Glimbra folder on the disk: the checks before a
-// rule is saved, a saved rule acting at once, the counts before saving, switching off and removing, and a rule
-// that follows its project's new name.
+// rule is saved, a saved rule acting at once, the counts before saving, switching off and removing, a rule for
+// future captures only, the count while the folder is away, and a rule that follows its project's new name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/bridge_events.h"
 #include "support/bridge_process.h"
 #include "support/capture_fixtures.h"
 #include "support/program_folders.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -137,6 +142,56 @@ TEST_F(RulesBridge, ASavedRuleActsAtOnceAndCountsFollowIt) {
   EXPECT_EQ(ipc("rules_delete", {{"id", kId}}), success(nullptr));
   EXPECT_EQ(ipc("rules_all"), success(Json::array()));
   EXPECT_EQ(ipc("rules_failures"), success(Json::object()));
+}
+
+TEST_F(RulesBridge, AFutureOnlyRuleWaitsForCapturesTakenAfterItsStart) {
+  std::int64_t start = 0;
+  const Json before = ipc("library_snapshot");
+  for (const Json& capture : before["value"]["result"]["captures"]) {
+    start = std::max(start, capture["capturedAt"].get<std::int64_t>());
+  }
+  Json future = rule(kId, "New shots", kPng, kFavourite);
+  future["scope"] = "futureOnly";
+  future["activeFrom"] = start + 1;
+  EXPECT_EQ(readiness(future, "reEnabled"), success({{"status", "ready"}, {"count", 0}, {"all", 3}}));
+  EXPECT_EQ(readiness(future, "new"), success({{"status", "ready"}, {"count", 3}, {"all", 3}}));
+  const Json committed = commit(future);
+  ASSERT_EQ(committed["ok"], true) << committed.dump();
+  EXPECT_EQ(committed["value"]["applied"], 0);
+
+  // A capture added now is taken after the start: the watcher's rescan ends in a run that acts on it alone.
+  testing::write_file(glimbra_ / "c.png", testing::png_file(4, 3));
+  const auto favourites = [this] {
+    std::vector<std::string> ids;
+    const Json records = ipc("metadata_all");
+    for (const auto& [id, record] : records["value"].items()) {
+      if (record["isFavorite"] == true) ids.push_back(id);
+    }
+    return ids;
+  };
+  ASSERT_TRUE(testing::wait_until([&] { return !favourites().empty(); }));
+  std::string added;
+  const Json after = ipc("library_snapshot");
+  for (const Json& capture : after["value"]["result"]["captures"]) {
+    if (capture["filename"] == "c.png") added = capture["id"];
+  }
+  EXPECT_EQ(favourites(), std::vector<std::string>{added});
+  EXPECT_EQ(ipc("rules_all")["value"][0]["appliedCount"], 1);
+}
+
+TEST_F(RulesBridge, TheCountFailsWhileTheGlimbraFolderIsAwayAndComesBackWithIt) {
+  const Json shots = rule(kId, "x", kPng, kFavourite);
+  const Json away = success({{"status", "failed"},
+                             {"reason", "Glimbra Pro could not finish reading your library, so it cannot tell how many "
+                                        "captures this rule matches. Try again once your library has loaded."}});
+  const fs::path aside = root / "aside";
+  fs::rename(glimbra_, aside);
+  ipc("library_rescan");
+  ASSERT_TRUE(testing::wait_until([&] { return readiness(shots, "edited") == away; }));
+  fs::rename(aside, glimbra_);
+  ASSERT_EQ(ipc("library_rescan"), success(nullptr));
+  EXPECT_TRUE(testing::wait_until([&] { return readiness(shots, "edited")["value"]["status"] == "ready"; }));
+  EXPECT_EQ(readiness(shots, "edited"), success({{"status", "ready"}, {"count", 3}, {"all", 3}}));
 }
 
 TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {

@@ -1,6 +1,6 @@
-// Rules: the strict reader and the exact bytes of rules.json, the condition and candidate tests, the order of a
-// run over a real scanned folder (with file calls made to fail), the failure record, the worker that merges
-// requests, and rules following a renamed project.
+// Rules: the strict reader and the exact bytes of rules.json, the condition and candidate tests, the readiness
+// count and answers, the order of a run over a real scanned folder (with file calls made to fail), the failure
+// record and notices, the worker that merges requests, and rules following a renamed project.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/file_calls.h"
 #include "rules/matching.h"
 #include "rules/project_follow.h"
+#include "rules/readiness.h"
 #include "rules/rule.h"
 #include "rules/rule_failures.h"
 #include "rules/rules_run.h"
@@ -309,14 +312,132 @@ TEST(RuleMatching, CandidatesSkipActedOutOfScopeInactiveAndTargetless) {
   EXPECT_FALSE(rule_is_active(make_rule("rtag", IsScreenshot{}, AddTag{"  "})));
   EXPECT_TRUE(rule_is_active(make_rule("rcol", IsScreenshot{}, AddToCollection{"  "})));
 
-  const std::vector<const Rule*> active{&acted, &future_now, &future_later, &targetless};
+  const std::vector<ActiveRule> active = prepare_rules({&acted, &future_now, &future_later, &targetless});
   LazyHost host(capture, "");
   const auto candidates = matching_rules(active, capture, true, {kId1}, host, targets);
   ASSERT_EQ(candidates.size(), 1u);
   EXPECT_EQ(candidates[0]->id, kId2);
 }
 
-// A run over a scanned Glimbra folder: a.png and b.jpg at the top, Trips/t.jpg, and an empty Work project.
+// Readiness over fixed pictures of both sources: which source decides the answer, and what each mode counts.
+// The Glimbra folder holds four captures around the rule's start: "acted" (before it, already acted on by the
+// rule), "older" (before it), "at" (taken at the start) and "photo" (a JPEG after it); the Screenshots folder
+// holds "shot" (after it), whose record names an example.com page.
+class Readiness : public testing::TempFolderTest {
+ protected:
+  static constexpr std::int64_t kStart = 1700000000000;
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    metadata = open_metadata_store(root / "library-metadata.json");
+    glimbra = ready({capture("acted", index::CaptureFormat::png, kStart - 1),
+                     capture("older", index::CaptureFormat::png, kStart - 1),
+                     capture("at", index::CaptureFormat::png, kStart),
+                     capture("photo", index::CaptureFormat::jpeg, kStart + 1)});
+    screenshots = ready({capture("shot", index::CaptureFormat::png, kStart + 1)});
+    ASSERT_FALSE(update_capture_metadata(*metadata.store, "acted", [](CaptureMetadata& r) { r.appliedRuleIDs = {kId1}; }));
+    ASSERT_FALSE(update_capture_metadata(*metadata.store, "shot",
+                                         [](CaptureMetadata& r) { r.sourceURL = "https://www.example.com/pricing"; }));
+  }
+  void TearDown() override {
+    metadata = {};
+    TempFolderTest::TearDown();
+  }
+
+  static std::shared_ptr<const index::Capture> capture(const std::string& id, index::CaptureFormat format,
+                                                       std::int64_t taken_at) {
+    auto made = std::make_shared<index::Capture>();
+    made->id = id;
+    made->filename = id;
+    made->format = format;
+    made->captured_at = taken_at;
+    return made;
+  }
+  static ReadinessPart ready(std::vector<library::CapturePtr> captures) {
+    auto snapshot = std::make_shared<library::LibrarySnapshot>();
+    snapshot->captures = library::CaptureList(std::move(captures));
+    return {ReadinessPart::Kind::ready, snapshot};
+  }
+  static Rule future_png_rule() {
+    Rule rule = make_rule(kId1, FormatIs{index::CaptureFormat::png}, Favourite{});
+    rule.scope = RuleScope::futureOnly;
+    rule.activeFrom = kStart;
+    return rule;
+  }
+  static Json counted(std::uint64_t count, std::uint64_t all) {
+    return Json{{"status", "ready"}, {"count", count}, {"all", all}};
+  }
+
+  MetadataStoreHandle metadata;
+  ReadinessPart glimbra;
+  ReadinessPart screenshots;
+};
+
+TEST_F(Readiness, EachModeCountsWhatTheRuleWouldActOn) {
+  Rule existing = future_png_rule();
+  existing.scope = RuleScope::existingAndFuture;
+  struct Case {
+    std::string name;
+    Rule rule;
+    ReadinessMode mode;
+    Json answer;
+  };
+  const std::vector<Case> cases = {
+      {"new leaves out what the rule acted on, whatever its scope", future_png_rule(), ReadinessMode::fresh,
+       counted(3, 3)},
+      {"edited counts what it acted on too", future_png_rule(), ReadinessMode::edited, counted(4, 4)},
+      {"reEnabled counts from the start on, the start itself included", future_png_rule(), ReadinessMode::reEnabled,
+       counted(2, 3)},
+      {"reEnabled without a limit of time", existing, ReadinessMode::reEnabled, counted(3, 3)},
+      {"the host comes from the record's page address",
+       make_rule(kId2, SourceDomainEquals{"example.com"}, Favourite{}), ReadinessMode::fresh, counted(1, 1)},
+      {"a screenshot rule counts the Screenshots folder alone", make_rule(kId2, IsScreenshot{}, Favourite{}),
+       ReadinessMode::fresh, counted(1, 1)},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    EXPECT_EQ(rules_readiness(one.rule, one.mode, glimbra, screenshots, *metadata.store), one.answer);
+  }
+  EXPECT_EQ(metadata_all_records(*metadata.store).size(), 2u) << "counting writes nothing";
+}
+
+TEST_F(Readiness, TheFirstSourceThatCannotBeCountedAnswers) {
+  using Kind = ReadinessPart::Kind;
+  const ReadinessPart none;
+  const ReadinessPart waiting{Kind::waiting, nullptr};
+  const ReadinessPart unavailable{Kind::unavailable, nullptr};
+  const Json waits = {{"status", "waiting"}};
+  const Json library_failed = {{"status", "failed"}, {"reason", kLibraryUnreadableReason}};
+  const Json screenshots_failed = {{"status", "failed"}, {"reason", kScreenshotsUnreadableReason}};
+  const Rule png = make_rule(kId1, FormatIs{index::CaptureFormat::png}, Favourite{});
+  const Rule screenshot = make_rule(kId2, IsScreenshot{}, Favourite{});
+  struct Case {
+    std::string name;
+    const Rule& rule;
+    ReadinessPart glimbra, screenshots;
+    Json answer;
+  };
+  const std::vector<Case> cases = {
+      {"no library open", png, none, screenshots, library_failed},
+      {"the Glimbra folder unreadable comes first", png, unavailable, waiting, library_failed},
+      {"the Glimbra folder scanning comes before an unreadable Screenshots folder", png, waiting, unavailable, waits},
+      {"Screenshots folder unreadable", png, glimbra, unavailable, screenshots_failed},
+      {"Screenshots folder scanning", png, glimbra, waiting, waits},
+      {"no Screenshots folder connected", png, glimbra, none, counted(2, 2)},
+      {"a screenshot rule ignores the Glimbra folder", screenshot, unavailable, screenshots, counted(1, 1)},
+      {"a screenshot rule with no Screenshots folder", screenshot, waiting, none, counted(0, 0)},
+      {"a screenshot rule waits for the Screenshots folder", screenshot, glimbra, waiting, waits},
+      {"a screenshot rule and an unreadable Screenshots folder", screenshot, glimbra, unavailable, screenshots_failed},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    EXPECT_EQ(rules_readiness(one.rule, ReadinessMode::fresh, one.glimbra, one.screenshots, *metadata.store),
+              one.answer);
+  }
+}
+
+// A run over a scanned Glimbra folder: a.png and b.jpg at the top, Trips/t.jpg (taken in 2020, the others now),
+// and an empty Work project.
 class RulesRun : public testing::TempFolderTest {
  protected:
   void SetUp() override {
@@ -325,6 +446,8 @@ class RulesRun : public testing::TempFolderTest {
     fs::create_directories(glimbra / "Trips");
     fs::create_directories(glimbra / "Work");
     for (const char* name : {"a.png", "b.jpg", "Trips/t.jpg"}) testing::write_file(glimbra / name, "capture");
+    fs::last_write_time(glimbra / "Trips" / "t.jpg",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 6));
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
     // The run works on the first scan's picture; the rescan a move asks for must not change it under the test.
@@ -332,6 +455,7 @@ class RulesRun : public testing::TempFolderTest {
     ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
     for (const auto& capture : library::current_index_snapshot(handle->library())->captures) {
       ids[capture.filename] = capture.id;
+      taken_at[capture.filename] = capture.captured_at;
     }
     ASSERT_EQ(ids.size(), 3u);
     metadata = open_metadata_store(root / "data" / "library-metadata.json");
@@ -377,6 +501,7 @@ class RulesRun : public testing::TempFolderTest {
   fs::path glimbra;
   std::shared_ptr<library::LibraryHandle> handle;
   std::map<std::string, std::string> ids;
+  std::map<std::string, std::int64_t> taken_at;
   MetadataStoreHandle metadata;
   std::unique_ptr<CollectionsStore> collections;
   std::unique_ptr<RulesStore> store;
@@ -469,6 +594,79 @@ TEST_F(RulesRun, AFailedMoveTakesItsIdsBackAndIsTriedAgain) {
   EXPECT_EQ(record_at("Trips/a.png").second.appliedRuleIDs, (std::vector<std::string>{kId1, kId4, kId3, kId2}));
   EXPECT_EQ(again.applied_counts, (std::map<std::string, std::uint64_t>{{kId2, 1}}));
   EXPECT_EQ(events, (std::vector<std::string>{"rules-applied null", "rule-failures {}"}));
+}
+
+TEST_F(RulesRun, AFutureOnlyRuleLeavesCapturesTakenBeforeItsStart) {
+  ASSERT_LT(taken_at["t.jpg"], taken_at["b.jpg"]);
+  const FormatIs jpeg{index::CaptureFormat::jpeg};
+  Rule after_t = make_rule(kId1, jpeg, Favourite{});
+  after_t.scope = RuleScope::futureOnly;
+  after_t.activeFrom = taken_at["t.jpg"] + 1;
+  Rule from_t = make_rule(kId2, jpeg, AddTag{"Old"});
+  from_t.scope = RuleScope::futureOnly;
+  from_t.activeFrom = taken_at["t.jpg"];
+  Rule after_all = make_rule(kId3, jpeg, MoveToProject{"Work", std::nullopt});
+  after_all.scope = RuleScope::futureOnly;
+  after_all.activeFrom = taken_at["b.jpg"] + 1;
+  set_rules({after_t, from_t, after_all});
+  const RulesRunResult result = apply_rules(context());
+
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(result.applied_counts, (std::map<std::string, std::uint64_t>{{kId1, 1}, {kId2, 2}}));
+  const CaptureMetadata recent = metadata_get(*metadata.store, ids["b.jpg"]);
+  EXPECT_TRUE(recent.isFavorite);
+  EXPECT_EQ(recent.appliedRuleIDs, (std::vector<std::string>{kId1, kId2}));
+  // The older capture is left as if the rule had not seen it, not recorded as acted on.
+  const CaptureMetadata old = metadata_get(*metadata.store, ids["t.jpg"]);
+  EXPECT_FALSE(old.isFavorite);
+  EXPECT_EQ(old.tags, std::vector<std::string>{"Old"});
+  EXPECT_EQ(old.appliedRuleIDs, std::vector<std::string>{kId2});
+  EXPECT_TRUE(fs::exists(glimbra / "b.jpg"));
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "t.jpg"));
+}
+
+TEST_F(RulesRun, AFailedMoveIsTakenBackAndReportedUnderItsTitle) {
+  const FormatIs png{index::CaptureFormat::png};
+  struct Case {
+    std::string name;
+    Rule rule;
+    std::function<void()> fault;  // made before the run; the file calls fail while `faults` is set
+    std::vector<testing::FileFault> faults;
+    std::string text;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"the system refuses the move", make_rule(kId1, png, MoveToProject{"Trips", std::nullopt}), [] {},
+       {testing::failing(testing::FileCall::rename_no_replace, 0, EACCES, "a.png")},
+       "\u201ca.png\u201d could not be moved to \u201cTrips\u201d: ", "Something went wrong"},
+      {"the project went away after the scan", make_rule(kId2, png, MoveToProject{"Work", std::nullopt}),
+       [this] { fs::remove(glimbra / "Work"); }, {},
+       "\u201ca.png\u201d could not be moved to \u201cWork\u201d: the Project \u201cWork\u201d can no longer be found",
+       "Action needed"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    set_rules({make_rule(kId3, png, AddTag{"Kept"}), one.rule});
+    one.fault();
+    events.clear();
+    {
+      platform::ScopedFileCalls faults(testing::faulty_file_calls(one.faults));
+      rules_run_body(context());
+    }
+    EXPECT_TRUE(fs::exists(glimbra / "a.png"));
+    // The tag stays with its rule's id; the move's id is taken back so that the next run tries again.
+    EXPECT_EQ(metadata_get(*metadata.store, ids["a.png"]).appliedRuleIDs, std::vector<std::string>{kId3});
+    std::vector<std::string> texts;
+    {
+      std::lock_guard lock(failures.mutex);
+      texts = failures.entries[one.rule.id];
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(one.text, 0), 0u) << texts[0];
+    const std::string notice =
+        "rules-failed " + Json{{"title", one.title}, {"message", texts[0]}}.dump();
+    EXPECT_NE(std::find(events.begin(), events.end(), notice), events.end()) << ::testing::PrintToString(events);
+  }
 }
 
 TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {

@@ -59,17 +59,30 @@ bool shape_matches(CaptureShape shape, std::uint32_t width, std::uint32_t height
   return false;
 }
 
+PreparedCondition prepare_condition(const Condition& condition) {
+  PreparedCondition prepared{&condition, std::nullopt};
+  if (const auto* equals = std::get_if<SourceDomainEquals>(&condition)) {
+    prepared.domain = embedded::source_host(equals->value);
+  } else if (const auto* contains = std::get_if<SourceDomainContains>(&condition)) {
+    std::string needle = unicode::to_lower(trim_white_space(contains->value));
+    if (!needle.empty()) prepared.domain = std::move(needle);
+  }
+  return prepared;
+}
+
 bool condition_matches(const Condition& condition, const index::Capture& capture,
                        const std::optional<std::string>& host, bool from_screenshots) {
-  if (const auto* equals = std::get_if<SourceDomainEquals>(&condition)) {
-    if (!host) return false;
-    const auto wanted = embedded::source_host(equals->value);
-    return wanted && *wanted == *host;
+  return condition_matches(prepare_condition(condition), capture, host, from_screenshots);
+}
+
+bool condition_matches(const PreparedCondition& prepared, const index::Capture& capture,
+                       const std::optional<std::string>& host, bool from_screenshots) {
+  const Condition& condition = *prepared.condition;
+  if (std::holds_alternative<SourceDomainEquals>(condition)) {
+    return host && prepared.domain && *prepared.domain == *host;
   }
-  if (const auto* contains = std::get_if<SourceDomainContains>(&condition)) {
-    if (!host) return false;
-    const std::string needle = unicode::to_lower(trim_white_space(contains->value));
-    return !needle.empty() && host->find(needle) != std::string::npos;
+  if (std::holds_alternative<SourceDomainContains>(condition)) {
+    return host && prepared.domain && host->find(*prepared.domain) != std::string::npos;
   }
   if (std::holds_alternative<IsScreenshot>(condition)) return from_screenshots;
   if (const auto* format = std::get_if<FormatIs>(&condition)) return capture.format == format->format;
@@ -98,11 +111,18 @@ bool rule_applied(const std::vector<std::string>& applied_ids, std::string_view 
   return std::find(applied_ids.begin(), applied_ids.end(), id) != applied_ids.end();
 }
 
-std::vector<const Rule*> matching_rules(const std::vector<const Rule*>& active, const index::Capture& capture,
+std::vector<ActiveRule> prepare_rules(const std::vector<const Rule*>& rules) {
+  std::vector<ActiveRule> prepared;
+  prepared.reserve(rules.size());
+  for (const Rule* rule : rules) prepared.push_back({rule, prepare_condition(rule->condition)});
+  return prepared;
+}
+
+std::vector<const Rule*> matching_rules(const std::vector<ActiveRule>& active, const index::Capture& capture,
                                         bool from_screenshots, const std::vector<std::string>& applied_ids,
                                         LazyHost& host, const RuleTargets& targets) {
   std::vector<const Rule*> candidates;
-  for (const Rule* rule : active) {
+  for (const auto& [rule, condition] : active) {
     if (rule_applied(applied_ids, rule->id)) continue;
     if (rule->scope == RuleScope::futureOnly && capture.captured_at < rule->activeFrom) continue;
     if (const auto* move = std::get_if<MoveToProject>(&rule->action)) {
@@ -110,7 +130,7 @@ std::vector<const Rule*> matching_rules(const std::vector<const Rule*>& active, 
     } else if (const auto* add = std::get_if<AddToCollection>(&rule->action)) {
       if (!targets.collection_exists(add->collection)) continue;
     }
-    if (condition_matches(rule->condition, capture, host.get(), from_screenshots)) candidates.push_back(rule);
+    if (condition_matches(condition, capture, host.get(), from_screenshots)) candidates.push_back(rule);
   }
   return candidates;
 }

@@ -30,6 +30,28 @@ bool shape_matches(CaptureShape shape, std::uint32_t width, std::uint32_t height
 bool condition_matches(const Condition& condition, const index::Capture& capture,
                        const std::optional<std::string>& host, bool from_screenshots);
 
+// A condition made ready to be tested against many captures: the text of a domain condition is normalised once,
+// not once per capture.
+struct PreparedCondition {
+  const Condition* condition = nullptr;
+  // The host a "sourceDomainEquals" wants or the lower-cased text a "sourceDomainContains" looks for; none when
+  // the text gives none, so the condition holds for no capture.
+  std::optional<std::string> domain;
+};
+
+PreparedCondition prepare_condition(const Condition& condition);
+
+bool condition_matches(const PreparedCondition& prepared, const index::Capture& capture,
+                       const std::optional<std::string>& host, bool from_screenshots);
+
+// An active rule with its condition prepared; the rule must outlive it.
+struct ActiveRule {
+  const Rule* rule;
+  PreparedCondition condition;
+};
+
+std::vector<ActiveRule> prepare_rules(const std::vector<const Rule*>& rules);
+
 // The targets a run knows of: whether an action's project or collection exists.
 struct RuleTargets {
   std::function<bool(const MoveToProject&)> project_exists;
@@ -54,7 +76,7 @@ bool rule_applied(const std::vector<std::string>& applied_ids, std::string_view 
 
 // The active rules (in order) that are candidates for the capture: not acted on yet, in scope, their target
 // present and their condition true.
-std::vector<const Rule*> matching_rules(const std::vector<const Rule*>& active, const index::Capture& capture,
+std::vector<const Rule*> matching_rules(const std::vector<ActiveRule>& active, const index::Capture& capture,
                                         bool from_screenshots, const std::vector<std::string>& applied_ids,
                                         LazyHost& host, const RuleTargets& targets);
 

@@ -68,11 +68,12 @@ ReadinessCount count_rule_matches(const Rule& rule, ReadinessMode mode, const Re
     }
   }
 
+  const PreparedCondition condition = prepare_condition(rule.condition);
   ReadinessCount result;
   for (const Counted& item : list) {
     if (mode != ReadinessMode::edited && item.acted) continue;
     LazyHost host(*item.capture, item.source_url);
-    if (!condition_matches(rule.condition, *item.capture, host.get(), item.from_screenshots)) continue;
+    if (!condition_matches(condition, *item.capture, host.get(), item.from_screenshots)) continue;
     ++result.all;
     const bool before_start = rule.scope == RuleScope::futureOnly && item.capture->captured_at < rule.activeFrom;
     if (mode == ReadinessMode::reEnabled && before_start) continue;

@@ -128,7 +128,7 @@ void take_back_ids(MetadataStore& metadata, const std::string& capture_id, const
   });
 }
 
-void apply_to_capture(Run& run, const std::vector<const Rule*>& active, const RuleTargets& targets,
+void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const RuleTargets& targets,
                       const RunCapture& item) {
   const index::Capture& capture = *item.capture;
   const RulesRunContext& context = run.context;
@@ -213,11 +213,12 @@ void apply_to_capture(Run& run, const std::vector<const Rule*>& active, const Ru
 }
 
 void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std::vector<RunCapture>& captures) {
-  std::vector<const Rule*> active;
+  std::vector<const Rule*> active_rules;
   for (const Rule& rule : rules) {
-    if (rule_is_active(rule)) active.push_back(&rule);
+    if (rule_is_active(rule)) active_rules.push_back(&rule);
   }
-  if (active.empty()) return;
+  if (active_rules.empty()) return;
+  const std::vector<ActiveRule> active = prepare_rules(active_rules);
   const RuleTargets targets{
       [&run](const MoveToProject& move) {
         return rule_context_find_project(run.projects, move.projectId, move.project).has_value();
