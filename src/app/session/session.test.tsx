@@ -2,6 +2,7 @@ import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LanguageRoot, setChoice } from "../i18n";
 import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
+import { idleLibraryHandlers } from "../testing/libraryBackEnd";
 import { renderInSession, SessionProbe } from "../testing/renderPage";
 import { LaunchingScreen } from "./LaunchingScreen";
 import { PhaseRouter } from "./PhaseRouter";
@@ -107,18 +108,9 @@ describe("the start", () => {
 describe("the library phase", () => {
   it("opens the folder's library, and a library gone runs the launch again to the folder-unavailable screen", async () => {
     const fake = installFakeBridge({
+      ...idleLibraryHandlers([]),
       launch_state: () => LIBRARY,
       analytics_track: () => null,
-      metadata_all: () => ({}),
-      project_appearances: () => ({}),
-      collections_all: () => [],
-      rules_all: () => [],
-      rules_failures: () => ({}),
-      stores_status: () => [],
-      library_open: () => null,
-      library_close: () => null,
-      library_snapshot: () => ({ revision: 1, result: null, freeBytes: null, rootPath: "", rootFriendlyPath: "" }),
-      screenshots_open: () => ({ status: "notConnected", suggestedPath: null }),
     });
     bridge = fake;
     renderInSession(
