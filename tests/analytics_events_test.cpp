@@ -270,6 +270,9 @@ struct ReadCase {
   const char* error = "";
 };
 
+// Names each case by its text, so test lists show the input rather than the case's bytes.
+void PrintTo(const ReadCase& read_case, std::ostream* out) { *out << read_case.json; }
+
 class AnalyticsEventReader : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(AnalyticsEventReader, ReadsOrRefuses) {

@@ -1,7 +1,7 @@
 // The statistics notice as a tip in the library's sidebar, for a user who never saw it during set-up. Once shown it
 // stays until dismissed, even though showing it marks the notice as seen.
 import { ChartBarIcon } from "@phosphor-icons/react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
 import { SidebarHint } from "../pieces";
@@ -16,6 +16,8 @@ export function PrivacyNoticeHint() {
   const [visible, setVisible] = useState(false);
   const [dismissed, setDismissed] = useState(false);
   const due = shouldShowNotice(prefs, promptClosed);
+  const scrollTimer = useRef<number | undefined>(undefined);
+  useEffect(() => () => window.clearTimeout(scrollTimer.current), []);
 
   useEffect(() => {
     if (due && !visible && !dismissed) {
@@ -27,7 +29,11 @@ export function PrivacyNoticeHint() {
   if (!visible || dismissed) return null;
   const openPrivacySettings = () => {
     openSettings();
-    window.setTimeout(() => document.getElementById("settings-privacy")?.scrollIntoView({ block: "start" }), SCROLL_DELAY_MS);
+    window.clearTimeout(scrollTimer.current);
+    scrollTimer.current = window.setTimeout(
+      () => document.getElementById("settings-privacy")?.scrollIntoView({ block: "start" }),
+      SCROLL_DELAY_MS,
+    );
   };
   return (
     <SidebarHint text={t("privacy.notice")} icon={ChartBarIcon} onDismiss={() => setDismissed(true)}>
