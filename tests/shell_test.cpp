@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,17 +113,17 @@ class ShellTest : public ::testing::Test {
     builder.setup_hook([this](AppHandle& app) -> std::optional<std::string> {
       Window* main = app.window("main");
       GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(app_->web_view("main")));
-      log_.push_back(std::string("setup visible=") + (gtk_widget_get_visible(toplevel) ? "yes" : "no"));
+      note(std::string("setup visible=") + (gtk_widget_get_visible(toplevel) ? "yes" : "no"));
       main->show();
       return std::nullopt;
     });
     builder.on_window_event([this](AppHandle&, const std::string& label, const WindowEvent& event) {
-      if (event.kind == WindowEvent::Kind::close_requested) log_.push_back("close " + label);
-      if (event.kind == WindowEvent::Kind::destroyed) log_.push_back("destroyed " + label);
+      if (event.kind == WindowEvent::Kind::close_requested) note("close " + label);
+      if (event.kind == WindowEvent::Kind::destroyed) note("destroyed " + label);
     });
     // The test's own command "ping" answers its "echo" argument from a worker thread.
     builder.command_handler([this](AppHandle& app, CommandRequest request) {
-      log_.push_back("command " + request.name);
+      note("command " + request.name);
       if (request.name != "ping") return false;
       app.runtime().spawn([request = std::move(request)] {
         request.reply(CommandResult::success(request.args.value("echo", Json("pong"))));
@@ -148,7 +149,7 @@ class ShellTest : public ::testing::Test {
                             error);
     ASSERT_TRUE(app_) << error;
     app_->ready([this](AppHandle&, RunEvent event) {
-      log_.push_back(event == RunEvent::ready ? "ready" : event == RunEvent::exit ? "exit" : "exit requested");
+      note(event == RunEvent::ready ? "ready" : event == RunEvent::exit ? "exit" : "exit requested");
     });
     ASSERT_TRUE(run_until([&] {
       return run_js(view(), "return location.origin + ' ' + document.readyState") == "app://localhost complete";
@@ -167,17 +168,31 @@ class ShellTest : public ::testing::Test {
   AppContext context_ = build_app_context();
   fs::path data_;
   std::map<std::string, TestPage> pages_;
-  std::vector<std::string> log_;
   std::unique_ptr<WindowApp> app_;
+
+  // What the hooks saw, in order; page calls reach the command hook from the runtime's workers.
+  void note(std::string line) {
+    std::lock_guard lock(log_mutex_);
+    log_.push_back(std::move(line));
+  }
+  std::vector<std::string> log() {
+    std::lock_guard lock(log_mutex_);
+    return log_;
+  }
+
+ private:
+  std::mutex log_mutex_;
+  std::vector<std::string> log_;
 };
 
 TEST_F(ShellTest, SetupRunsFirstWithTheWindowHiddenThenThePageLoadsAndCommandsArrive) {
   start(test_builder());
-  ASSERT_GE(log_.size(), 2u);
-  EXPECT_EQ(log_[0], "setup visible=no");
-  EXPECT_EQ(log_[1], "ready");
+  const std::vector<std::string> started = log();
+  ASSERT_GE(started.size(), 2u);
+  EXPECT_EQ(started[0], "setup visible=no");
+  EXPECT_EQ(started[1], "ready");
   EXPECT_EQ(invoke("ping", {{"echo", 7}}), (Json{{"ok", true}, {"value", 7}}));
-  EXPECT_EQ(log_.back(), "command ping");
+  EXPECT_EQ(log().back(), "command ping");
 }
 
 TEST_F(ShellTest, AnUnknownCommandAndAShellCallOutsideThePermissionsAreRefused) {
@@ -293,7 +308,7 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   EXPECT_EQ(run_js(view(), "return location.origin + ' ' + document.body.textContent"),
             "https://example.invalid elsewhere");
   EXPECT_EQ(invoke("ping", Json::object())["ok"], false);
-  for (const auto& line : log_) EXPECT_NE(line, "command ping");
+  for (const auto& line : log()) EXPECT_NE(line, "command ping");
 }
 
 TEST_F(ShellTest, AnEventFromAWorkerThreadReachesThePageIntactUnderThePolicy) {
@@ -467,9 +482,11 @@ TEST_F(ShellTest, ClosingTheWindowPassesTheExitEventsAndTearsTheViewDown) {
   start(test_builder());
   app_->close_all_windows();
   ASSERT_TRUE(run_until([&] { return app_->finished(); }));
-  EXPECT_EQ(log_[log_.size() - 3], "destroyed main");
-  EXPECT_EQ(log_[log_.size() - 2], "exit requested");
-  EXPECT_EQ(log_.back(), "exit");
+  const std::vector<std::string> seen = log();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[seen.size() - 3], "destroyed main");
+  EXPECT_EQ(seen[seen.size() - 2], "exit requested");
+  EXPECT_EQ(seen.back(), "exit");
   EXPECT_EQ(app_->window("main"), nullptr);
 }
 
