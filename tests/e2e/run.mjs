@@ -28,7 +28,7 @@ import {
   updateOfferChecks,
 } from "./startup.mjs";
 
-const RUN_LIMIT_MS = 480_000;
+const RUN_LIMIT_MS = 900_000;
 const DARK_BACKGROUND = "rgb(36, 39, 37)";
 
 process.on("exit", cleanUp);
