@@ -1,9 +1,5 @@
 #include "thumbnails/render.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +12,8 @@
 #include "decode/pdf_render.h"
 #include "decode/png_decode.h"
 #include "decode/resize.h"
+#include "platform/file_calls.h"
+#include "platform/regular_file.h"
 
 namespace glimbra::thumbnails {
 
@@ -28,17 +26,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file only: a capture replaced by a pipe or a device must not block a worker.
+// Opens a regular file only: a capture replaced by a pipe, a device or a link must not block or mislead a worker.
 File open_regular(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) ::close(fd);
+  const platform::OpenedFile opened = platform::open_regular_file(path.string());
+  if (opened.fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(opened.fd, "rb");
+  if (file == nullptr) platform::file_calls().close(opened.fd);
   return File(file);
 }
 
