@@ -9,6 +9,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/file_calls.h"
+#include "platform/regular_file.h"
+
 namespace glimbra::thumbnails {
 
 namespace fs = std::filesystem;
@@ -35,22 +38,22 @@ bool is_complete_image(std::string_view bytes) {
 }
 
 std::optional<std::string> read_small_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st{};
+  const platform::OpenedFile opened = platform::open_regular_file(path.string());
+  if (opened.fd < 0) return std::nullopt;
   std::optional<std::string> result;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxCacheFileBytes) {
-    std::string bytes(size_t(st.st_size), '\0');
+  const std::optional<platform::FileStatus> status = platform::regular_file_status(opened.fd);
+  if (status && status->size <= uint64_t(kMaxCacheFileBytes)) {
+    std::string bytes(size_t(status->size), '\0');
     size_t got = 0;
     while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      const ssize_t n = platform::file_calls().read(opened.fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got += size_t(n);
     }
     if (got == bytes.size()) result = std::move(bytes);
   }
-  ::close(fd);
+  platform::file_calls().close(opened.fd);
   return result;
 }
 
