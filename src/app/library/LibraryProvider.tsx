@@ -58,6 +58,7 @@ import {
   type Selection,
   type SourceGroup,
 } from "./models";
+import { useRuleOperations, type RuleOperations } from "./ruleOperations";
 import { runSerially } from "./serialChain";
 import {
   collectionsWithout,
@@ -99,7 +100,6 @@ export interface Notice {
   message: string;
 }
 
-export type RuleActivity = { kind: "checking" | "applying" } | { kind: "finished"; summary: string };
 
 export type ProjectEditor = { mode: "create"; moveCaptureId?: string } | { mode: "edit"; projectId: string };
 export type CollectionEditor = { mode: "create"; captureIds: readonly string[] } | { mode: "edit"; id: string };
@@ -110,7 +110,7 @@ export interface LibraryModelsView {
   sources: readonly SourceGroup[];
 }
 
-export interface Library {
+export interface Library extends RuleOperations {
   index: IndexState;
   library: LibraryModelsView;
   allCaptures: readonly Capture[];
@@ -124,7 +124,6 @@ export interface Library {
   duplicateGroups: readonly DuplicateGroup[];
   collectionsLoaded: boolean;
   rules: readonly Rule[];
-  ruleActivity: Readonly<Record<string, RuleActivity>>;
   ruleFailures: Readonly<Record<string, readonly string[]>>;
   errorMessage: string | null;
   notice: Notice | null;
@@ -255,7 +254,6 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const [screenshots, setScreenshots] = useState<ScreenshotsView>(INITIAL_SCREENSHOTS);
   const [duplicates, setDuplicates] = useState<DuplicatesState>(EMPTY_DUPLICATES);
   const [rules, setRules] = useState<readonly Rule[]>([]);
-  const [ruleActivity] = useState<Readonly<Record<string, RuleActivity>>>({});
   const [ruleFailures, setRuleFailures] = useState<Readonly<Record<string, readonly string[]>>>({});
   const [errorMessage, setErrorMessage] = useState<string | null>(null);
   const [notice, setNotice] = useState<Notice | null>(null);
@@ -933,6 +931,16 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     if (hasBackEnd()) await invoke("duplicates_check", { force }).catch(ignore);
   }, []);
 
+  const ruleOperations = useRuleOperations({
+    alive,
+    rules,
+    reloadRules,
+    reloadMetadata,
+    reloadCollections,
+    showError: setErrorMessage,
+    showNotice: (title, message) => setNotice({ title, message }),
+  });
+
   const metadataFor = useCallback((id: string) => metadata[id] ?? defaultMetadata, [metadata]);
   const thumbUrl = useCallback(
     (capture: Capture, size: ThumbSize = "grid") => bridgeThumbUrl(capture.id, capture.modifiedAt, capture.fileSize, size),
@@ -964,8 +972,8 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       duplicateGroups,
       collectionsLoaded,
       rules,
-      ruleActivity,
       ruleFailures,
+      ...ruleOperations,
       errorMessage,
       notice,
       renameTarget,
@@ -1044,8 +1052,8 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       duplicateGroups,
       collectionsLoaded,
       rules,
-      ruleActivity,
       ruleFailures,
+      ruleOperations,
       errorMessage,
       notice,
       renameTarget,

@@ -10,9 +10,9 @@ export {
   type LibraryProviderProps,
   type Notice,
   type ProjectEditor,
-  type RuleActivity,
   type ScreenshotsView,
 } from "./LibraryProvider";
+export type { RuleEditorTarget, RuleOperations, RuleScopeQuestion } from "./ruleOperations";
 export { runSerially } from "./serialChain";
 export type { IndexState } from "./snapshot";
 export * from "./models";

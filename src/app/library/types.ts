@@ -98,23 +98,34 @@ export interface Collection {
   members: readonly CollectionMember[];
 }
 
-export interface RuleCondition {
-  kind: string;
-  value?: string;
-  format?: string;
-  shape?: string;
-  megabytes?: number;
-}
+export type RuleFormat = "png" | "jpeg" | "pdf";
+export type RuleShape = "landscape" | "portrait" | "square" | "veryTall" | "veryWide";
+
+export type RuleCondition =
+  | { kind: "sourceDomainEquals"; value: string }
+  | { kind: "sourceDomainContains"; value: string }
+  | { kind: "isScreenshot" }
+  | { kind: "formatIs"; format: RuleFormat }
+  | { kind: "shapeIs"; shape: RuleShape }
+  | { kind: "fileSizeGreaterThanMB"; megabytes: number };
+
+export type RuleAction =
+  | { kind: "moveToProject"; project: string; projectId?: string }
+  | { kind: "addToCollection"; collection: string }
+  | { kind: "addTag"; tag: string }
+  | { kind: "favourite" };
+
+export type RuleScope = "existingAndFuture" | "futureOnly";
 
 export interface Rule {
   id: string;
   name: string;
   isEnabled: boolean;
   condition: RuleCondition;
-  action: { kind: string; project?: string; projectId?: string | null; collection?: string; tag?: string };
+  action: RuleAction;
   createdAt: number;
   appliedCount: number;
-  scope: "existingAndFuture" | "futureOnly";
+  scope: RuleScope;
   activeFrom: number;
 }
 

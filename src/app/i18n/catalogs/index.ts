@@ -7,6 +7,7 @@ import { inspectorCatalog } from "./inspector";
 import { nativeCatalog } from "./native";
 import { onboardingCatalog } from "./onboarding";
 import { privacyCatalog } from "./privacy";
+import { rulesCatalog } from "./rules";
 import { shellCatalog } from "./shell";
 
 export interface Family {
@@ -21,6 +22,7 @@ export const FAMILIES: readonly Family[] = [
   { prefix: "content.", catalog: contentCatalog },
   { prefix: "inspector.", catalog: inspectorCatalog },
   { prefix: "containers.", catalog: containersCatalog },
+  { prefix: "rules.", catalog: rulesCatalog },
   { prefix: "onboarding.", catalog: onboardingCatalog },
   { prefix: "privacy.", catalog: privacyCatalog },
 ];

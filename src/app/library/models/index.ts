@@ -4,6 +4,7 @@ export * from "./describe";
 export * from "./duplicates";
 export * from "./metadata";
 export * from "./recycle";
+export * from "./rules";
 export * from "./selection";
 export * from "./sources";
 export * from "./text";

@@ -7,6 +7,7 @@ import { gridCatalog } from "./grid";
 import { libraryCatalog } from "./library";
 import { listControlsCatalog } from "./listControls";
 import { recycleCatalog } from "./recycle";
+import { ruleSavingCatalog } from "./ruleSaving";
 import { viewCatalog } from "./view";
 
 export const contentCatalog = mergeCatalogs(
@@ -18,4 +19,5 @@ export const contentCatalog = mergeCatalogs(
   viewCatalog,
   gridCatalog,
   captureMenuCatalog,
+  ruleSavingCatalog,
 );
