@@ -1,6 +1,7 @@
 // The middle column: the utility bar over the current view's section. A capture view shows its header, the
-// control row and a body (the grid or list, or the state that stands in for them); the overviews and smart screens
-// come from the screens slot; the Screenshots view shows its introduction or reconnect screen while not connected.
+// control row and a body (the grid or list, or the state that stands in for them); the smart sections sit under the
+// smart panel's tabs; the overviews and smart screens come from the screens slot; the Screenshots view shows its
+// introduction or reconnect screen while not connected.
 import {
   CheckCircleIcon,
   ClockIcon,
@@ -47,6 +48,7 @@ import { ChipGroup, ShapeChoice, SortPicker, TimeChoice, useSortOrder } from "./
 import { DuplicatesScreen } from "./duplicates";
 import { CollectionsIntro, ProjectsIntro, ScreenshotsIntro } from "./intros";
 import { ScreenshotsReconnect, ScreenshotsSyncStatus } from "./screenshots";
+import { SmartPanel } from "./SmartPanel";
 
 export interface ScreenProps {
   title: string;
@@ -81,7 +83,13 @@ export function ContentColumn() {
       <UtilityBar />
       <div className="content-divider" />
       <section key={contentKey(view)} className={parentView(view) ? "content-section is-detail" : "content-section"}>
-        <ContentView />
+        {view.kind === "smart" ? (
+          <SmartPanel section={view.section}>
+            <ContentView />
+          </SmartPanel>
+        ) : (
+          <ContentView />
+        )}
       </section>
     </main>
   );

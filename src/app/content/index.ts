@@ -1,5 +1,6 @@
 // The middle column of the library window: capture views with their controls and bodies, and the introductions.
 import "./content.css";
+import "./smartPanel.css";
 export { appearanceColor, appearanceIcon } from "./appearance";
 export { ContentWorkspace, EmptyState, IndexingState, type EmptyStateAction, type EmptyStateProps } from "./bodies";
 export * from "./captureList";
@@ -15,3 +16,4 @@ export {
 export { DuplicatesScreen, type DuplicatesScreenProps } from "./duplicates";
 export { CollectionsIntro, OverviewIntro, ProjectsIntro, ScreenshotsIntro, type OverviewIntroProps } from "./intros";
 export { ScreenshotsReconnect, ScreenshotsSyncStatus } from "./screenshots";
+export { SmartPanel, smartTabTarget, type SmartPanelProps } from "./SmartPanel";

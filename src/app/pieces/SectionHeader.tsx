@@ -52,7 +52,10 @@ export function SectionHeader({ title, subtitle, container, action }: SectionHea
   const ContainerIcon = container?.icon;
   const style = container ? ({ "--container-color": container.accent } as CSSProperties) : undefined;
   return (
-    <header className={container ? "section-header has-container" : "section-header"} style={style}>
+    <header
+      className={`section-header${container ? " has-container" : ""}${embedded ? " section-header--embedded" : ""}`}
+      style={style}
+    >
       {ContainerIcon && (
         <span className="section-chip" aria-hidden="true">
           <ContainerIcon size={19} weight="fill" />

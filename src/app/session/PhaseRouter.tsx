@@ -1,9 +1,11 @@
 // One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
 import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
+import { DuplicatesView } from "../duplicates";
 import type { NavigationReport } from "../frame";
 import { InspectorPanel } from "../inspector";
 import { LibraryWindow } from "../library-window";
 import { PrivacyNoticeHint, StatisticsPrompt } from "../privacy";
+import { RuleDialogs, RulesSection } from "../rules";
 import { SettingsPage } from "../settings";
 import { FolderSetupScreen } from "../setup/FolderSetupScreen";
 import { FolderUnavailableScreen } from "../setup/FolderUnavailableScreen";
@@ -18,7 +20,7 @@ function reportNavigation(report: NavigationReport): void {
   trackEvent({ name: event, props });
 }
 
-const SCREENS = { settings: SettingsPage };
+const SCREENS = { settings: SettingsPage, rules: RulesSection, duplicatesView: DuplicatesView };
 
 export function PhaseRouter() {
   const { phase, storyStep, retryFolder, revealGlimbraFolder } = useSession();
@@ -47,7 +49,7 @@ export function PhaseRouter() {
           sidebarNotice={<PrivacyNoticeHint />}
           overlays={
             <>
-              <LibraryDialogHost />
+              <LibraryDialogHost ruleDialogs={<RuleDialogs />} />
               <StatisticsPrompt />
             </>
           }

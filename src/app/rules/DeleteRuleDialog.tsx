@@ -1,0 +1,32 @@
+// The question before a rule is deleted.
+import { Modal } from "../dialogs";
+import { useI18n } from "../i18n";
+import { useLibrary, type Rule } from "../library";
+
+export function DeleteRuleDialog({ rule }: { rule: Rule }) {
+  const { t } = useI18n();
+  const { endDeleteRule, deleteRule } = useLibrary();
+  return (
+    <Modal className="rule-delete-dialog" labelledBy="rule-delete-title" onCancel={endDeleteRule}>
+      <h2 id="rule-delete-title" className="dialog-title">
+        {t("rules.delete.title", { name: rule.name })}
+      </h2>
+      <p className="dialog-message">{t("rules.delete.message")}</p>
+      <div className="dialog-buttons">
+        <button type="button" className="dialog-button" data-autofocus onClick={endDeleteRule}>
+          {t("rules.cancel")}
+        </button>
+        <button
+          type="button"
+          className="dialog-button is-danger"
+          onClick={() => {
+            endDeleteRule();
+            void deleteRule(rule);
+          }}
+        >
+          {t("rules.delete.confirm")}
+        </button>
+      </div>
+    </Modal>
+  );
+}
