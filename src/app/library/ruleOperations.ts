@@ -250,6 +250,21 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
     [setActivity],
   );
 
+  // Switching off and deleting skip the readiness check: the command, then the list again.
+  const changeRule = useCallback(
+    async (cmd: "rules_disable" | "rules_delete", rule: Rule) => {
+      const d = depsRef.current;
+      setActivity(rule.id, null);
+      try {
+        await invoke(cmd, { id: rule.id });
+        await d.reloadRules().catch(ignore);
+      } catch (error) {
+        d.showError(errorText(error));
+      }
+    },
+    [setActivity],
+  );
+
   const setRuleEnabled = useCallback(
     async (rule: Rule, enabled: boolean) => {
       if (!hasBackEnd()) return;
@@ -259,30 +274,16 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
         if (failure) d.showError(failure);
         return;
       }
-      setActivity(rule.id, null);
-      try {
-        await invoke("rules_disable", { id: rule.id });
-        await d.reloadRules().catch(ignore);
-      } catch (error) {
-        d.showError(errorText(error));
-      }
+      await changeRule("rules_disable", rule);
     },
-    [readinessFlow, setActivity],
+    [readinessFlow, changeRule],
   );
 
   const deleteRule = useCallback(
     async (rule: Rule) => {
-      if (!hasBackEnd()) return;
-      const d = depsRef.current;
-      setActivity(rule.id, null);
-      try {
-        await invoke("rules_delete", { id: rule.id });
-        await d.reloadRules().catch(ignore);
-      } catch (error) {
-        d.showError(errorText(error));
-      }
+      if (hasBackEnd()) await changeRule("rules_delete", rule);
     },
-    [setActivity],
+    [changeRule],
   );
 
   const ruleToDelete = deleteId === null ? null : rules.find((rule) => rule.id === deleteId) ?? null;

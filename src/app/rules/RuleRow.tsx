@@ -4,6 +4,15 @@ import { useI18n } from "../i18n";
 import { actionLine, conditionLine, failureLine, ruleProblem, ruleStatusText, useLibrary, type Rule } from "../library";
 import { Spinner } from "../pieces";
 
+function WarningLine({ text }: { text: string }) {
+  return (
+    <p className="rule-warning">
+      <WarningIcon size={13} weight="fill" aria-hidden="true" />
+      <span>{text}</span>
+    </p>
+  );
+}
+
 export function RuleRow({ rule }: { rule: Rule }) {
   const { t } = useI18n();
   const hub = useLibrary();
@@ -35,18 +44,8 @@ export function RuleRow({ rule }: { rule: Rule }) {
           {isWorking && <Spinner size={11} />}
           <span>{ruleStatusText(rule, activity)}</span>
         </p>
-        {!isWorking && failure && (
-          <p className="rule-warning">
-            <WarningIcon size={13} weight="fill" aria-hidden="true" />
-            <span>{failure}</span>
-          </p>
-        )}
-        {!isWorking && problem && (
-          <p className="rule-warning">
-            <WarningIcon size={13} weight="fill" aria-hidden="true" />
-            <span>{problem}</span>
-          </p>
-        )}
+        {!isWorking && failure && <WarningLine text={failure} />}
+        {!isWorking && problem && <WarningLine text={problem} />}
       </div>
       <div className="rule-buttons">
         <button

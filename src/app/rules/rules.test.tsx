@@ -6,24 +6,12 @@ import { captureFixture } from "../testing/captures";
 import type { FakeBridge, Handler } from "../testing/fakeBridge";
 import { libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
 import { WAIT, renderLibrary } from "../testing/libraryHarness";
+import { ruleFixture } from "../testing/rules";
 import { RuleDialogs, RulesSection } from ".";
 
 const DESIGN = { id: "pDesign", name: "Design", path: "/home/me/Glimbra/Design", createdAt: 0, modifiedAt: 0 };
 
-function stored(fields: Partial<Rule> = {}): Rule {
-  return {
-    id: "r0123456789abcdef0123456789abcdef",
-    name: "Design shots",
-    isEnabled: true,
-    condition: { kind: "sourceDomainEquals", value: "example.org" },
-    action: { kind: "moveToProject", project: "Design", projectId: "pDesign" },
-    createdAt: 100,
-    appliedCount: 0,
-    scope: "existingAndFuture",
-    activeFrom: 500,
-    ...fields,
-  };
-}
+const stored = (fields: Partial<Rule> = {}) => ruleFixture({ appliedCount: 0, ...fields });
 
 let bridge: FakeBridge | null = null;
 

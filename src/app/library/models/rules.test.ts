@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { setChoice } from "../../i18n";
+import { ruleFixture } from "../../testing/rules";
 import type { Rule, RuleAction, RuleCondition } from "../types";
 import {
   actionLine,
@@ -22,20 +23,7 @@ import {
 
 const NOW = 9_000;
 
-function rule(fields: Partial<Rule> = {}): Rule {
-  return {
-    id: "r0123456789abcdef0123456789abcdef",
-    name: "Design shots",
-    isEnabled: true,
-    condition: { kind: "sourceDomainEquals", value: "example.org" },
-    action: { kind: "moveToProject", project: "Design", projectId: "pDesign" },
-    createdAt: 100,
-    appliedCount: 3,
-    scope: "existingAndFuture",
-    activeFrom: 500,
-    ...fields,
-  };
-}
+const rule = ruleFixture;
 
 beforeEach(() => setChoice("en"));
 
