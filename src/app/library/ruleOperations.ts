@@ -177,6 +177,15 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
       const mode = readinessMode(old, rule);
       const token = { id: rule.id };
       marker.current = token;
+      // Replaced by another rule's check: this rule no longer shows as checking.
+      const replaced = () => {
+        if (marker.current === token || !alive.current) return false;
+        if (marker.current?.id !== rule.id) {
+          setActivity(rule.id, null);
+          setAwaitedId((current) => (current === rule.id ? null : current));
+        }
+        return true;
+      };
       for (;;) {
         let reply: ReadinessReply;
         try {
@@ -184,12 +193,12 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
         } catch (error) {
           reply = { status: "failed", reason: nativeText(errorText(error)) };
         }
-        if (marker.current !== token || !alive.current) return null;
+        if (!alive.current || replaced()) return null;
         if (reply.status === "waiting") {
           setAwaitedId(rule.id);
           setActivity(rule.id, { kind: "checking" });
           await wait(READINESS_POLL_MS);
-          if (marker.current !== token || !alive.current) return null;
+          if (!alive.current || replaced()) return null;
           continue;
         }
         marker.current = null;
