@@ -151,7 +151,7 @@ export const duplicatesCatalog = defineCatalog(
       "containers.open": "開く",
     },
     de: {
-      "containers.duplicates.comparing": "Deine Aufnahmen werden verglichen…",
+      "containers.duplicates.comparing": "Ihre Aufnahmen werden verglichen…",
       "containers.duplicates.noneTitle": "Keine Duplikate gefunden",
       "containers.duplicates.noneMessage":
         "Glimbra Pro vergleicht die Dateien selbst, daher zählen nur exakte Kopien. Zwei Aufnahmen derselben Seite sind keine Duplikate.",
@@ -171,7 +171,7 @@ export const duplicatesCatalog = defineCatalog(
         other: "{count} überzählige Kopien in den Papierkorb verschieben",
       },
       "containers.duplicates.keeping": "„{name}“ wird behalten.",
-      "containers.duplicates.chooseKeeper": "Wähle die Kopie, die du behalten möchtest.",
+      "containers.duplicates.chooseKeeper": "Wählen Sie die Kopie, die Sie behalten möchten.",
       "containers.duplicates.identicalCopies": { one: "{count} identische Kopie", other: "{count} identische Kopien" },
       "containers.duplicates.each": "je {size}",
       "containers.duplicates.couldBeFreed": "{size} könnten frei werden",

@@ -24,7 +24,7 @@ export const ruleSavingCatalog = defineCatalog(
       "content.library.rulesNeedApp": "ルールを使うには Glimbra Pro アプリが必要です。",
     },
     de: {
-      "content.library.ruleNameMissing": "Bitte gib der Regel einen Namen.",
+      "content.library.ruleNameMissing": "Bitte geben Sie der Regel einen Namen.",
       "content.library.rulesNeedApp": "Regeln brauchen die Glimbra Pro-App.",
     },
     fr: {

@@ -353,9 +353,9 @@ export const describeCatalog = defineCatalog(
         other: "{message} (und {count} weitere Aufnahmen). Glimbra Pro versucht es nach dem nächsten Scan erneut.",
       },
       "rules.problem.project":
-        "Das Projekt „{project}“ gibt es nicht mehr, daher bewirkt diese Regel nichts. Bearbeite die Regel und wähle ein anderes Projekt.",
+        "Das Projekt „{project}“ gibt es nicht mehr, daher bewirkt diese Regel nichts. Bearbeiten Sie die Regel und wählen Sie ein anderes Projekt.",
       "rules.problem.collection":
-        "Die Sammlung, zu der diese Regel Aufnahmen hinzufügt, gibt es nicht mehr, daher bewirkt die Regel nichts. Bearbeite die Regel und wähle eine andere Sammlung.",
+        "Die Sammlung, zu der diese Regel Aufnahmen hinzufügt, gibt es nicht mehr, daher bewirkt die Regel nichts. Bearbeiten Sie die Regel und wählen Sie eine andere Sammlung.",
       "rules.applied.none": "Keine passenden Aufnahmen",
       "rules.applied.moveToProject": { one: "{count} Aufnahme verschoben", other: "{count} Aufnahmen verschoben" },
       "rules.applied.addTag": { one: "Tag zu {count} Aufnahme hinzugefügt", other: "Tag zu {count} Aufnahmen hinzugefügt" },

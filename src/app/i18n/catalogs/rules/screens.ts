@@ -288,7 +288,7 @@ export const screensCatalog = defineCatalog(
       "rules.section.newRuleHelp": "Eine neue Regel schreiben",
       "rules.empty.title": "Noch keine Regeln",
       "rules.empty.description":
-        "Eine Regel räumt neue Aufnahmen für dich auf: Trifft etwas auf eine Aufnahme zu, legt Glimbra Pro sie ab. Regeln löschen nie etwas.",
+        "Eine Regel räumt neue Aufnahmen für Sie auf: Trifft etwas auf eine Aufnahme zu, legt Glimbra Pro sie ab. Regeln löschen nie etwas.",
       "rules.empty.create": "Regel erstellen",
       "rules.row.switchOn": "{name}, ein",
       "rules.row.switchOff": "{name}, aus",
@@ -304,7 +304,7 @@ export const screensCatalog = defineCatalog(
       "rules.cancel": "Abbrechen",
       "rules.editor.newTitle": "Neue Regel",
       "rules.editor.editTitle": "Regel bearbeiten",
-      "rules.editor.message": "Glimbra Pro legt neue Aufnahmen für dich ab. Regeln löschen nie etwas.",
+      "rules.editor.message": "Glimbra Pro legt neue Aufnahmen für Sie ab. Regeln löschen nie etwas.",
       "rules.editor.name": "Name",
       "rules.editor.when": "Wenn",
       "rules.editor.domain": "Domain",
@@ -330,8 +330,8 @@ export const screensCatalog = defineCatalog(
       "rules.scope.groupLabel": "Auf welche Aufnahmen diese Regel angewendet wird",
       "rules.scope.existingTitle": "Vorhandene und künftige Aufnahmen",
       "rules.scope.existingText": {
-        one: "Die Regel auf die {count} passende Aufnahme in deiner Mediathek und auf künftige passende Aufnahmen anwenden.",
-        other: "Die Regel auf alle {count} passenden Aufnahmen in deiner Mediathek und auf künftige passende Aufnahmen anwenden.",
+        one: "Die Regel auf die {count} passende Aufnahme in Ihrer Mediathek und auf künftige passende Aufnahmen anwenden.",
+        other: "Die Regel auf alle {count} passenden Aufnahmen in Ihrer Mediathek und auf künftige passende Aufnahmen anwenden.",
       },
       "rules.scope.futureTitle": "Nur künftige Aufnahmen",
       "rules.scope.futureSince": {
@@ -345,7 +345,7 @@ export const screensCatalog = defineCatalog(
       },
       "rules.scope.sentences": "{first} {second}",
       "rules.scope.futureNone":
-        "Deine vorhandene Mediathek bleibt unverändert. Die Regel gilt nur für neue passende Aufnahmen ab jetzt.",
+        "Ihre vorhandene Mediathek bleibt unverändert. Die Regel gilt nur für neue passende Aufnahmen ab jetzt.",
     },
     fr: {
       "rules.section.newRule": "Nouvelle règle",
