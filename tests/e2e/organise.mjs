@@ -22,7 +22,7 @@ function pngFromHost(rgb, host) {
 
 async function openSmartSection(page, name) {
   await page.getByRole("button", { name: "Smart", exact: true }).click();
-  await page.getByRole("tab", { name }).click();
+  await page.getByRole("tab", { name, exact: true }).click();
   await page.getByRole("tabpanel", { name }).waitFor({ timeout: WAIT_MS });
 }
 
