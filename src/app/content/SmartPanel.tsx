@@ -69,7 +69,11 @@ export function SmartPanel({ section, children }: SmartPanelProps) {
               aria-selected={isOn}
               aria-controls="smart-panel"
               tabIndex={isOn ? 0 : -1}
-              onClick={() => navigate({ kind: "smart", section: candidate })}
+              onClick={(event) => {
+                // WebKit does not focus a clicked button; the arrow keys need the tab focused.
+                event.currentTarget.focus();
+                navigate({ kind: "smart", section: candidate });
+              }}
             >
               {t(`shell.smart.${candidate}`)}
             </button>
