@@ -19,7 +19,7 @@ describe("smart tabs", () => {
     expect(smartTabTarget(section, key)).toBe(target);
   });
 
-  it("keeps one tab stop on the current section and moves it, and focus, with the keys", () => {
+  it("keeps one tab stop on the current section and moves it, and focus, with the keys and clicks", () => {
     function Shown() {
       const { view, navigate } = useNavigation();
       if (view.kind !== "smart") {
@@ -58,7 +58,9 @@ describe("smart tabs", () => {
     const rules = screen.getByRole("tab", { name: "Rules" });
     expect([rules.getAttribute("aria-selected"), rules.tabIndex, document.activeElement]).toEqual(["true", 0, rules]);
     expect(screen.getByRole("tabpanel", { name: "Rules" }).textContent).toBe("rules body");
-    fireEvent.click(screen.getByRole("tab", { name: "Duplicates" }));
+    const duplicates = screen.getByRole("tab", { name: "Duplicates" });
+    fireEvent.click(duplicates);
     expect(screen.getByRole("tabpanel").getAttribute("aria-labelledby")).toBe("smart-tab-duplicates");
+    expect(document.activeElement).toBe(duplicates);
   });
 });
