@@ -38,6 +38,8 @@ struct AnalyticsState {
   StatisticsSettings settings;  // the statistics keys as last loaded or saved
   bool settings_loaded = false;
   std::optional<Context> context;  // the page's context in this run
+  std::optional<std::int64_t> last_opened_at;  // when app_opened was last recorded in this run
+  std::int64_t next_full_tick_at = 0;          // the sender's next full tick; in memory only
 
   // Held by each save from taking the queue's text to the end of the write, so saves land in order.
   std::mutex save_mutex;

@@ -11,6 +11,7 @@
 #include "platform/os_error.h"
 #include "platform/self_replace.h"
 #include "program/app_rules.h"
+#include "program/app_statistics.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 #include "program/program_commands.h"
@@ -123,6 +124,9 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   start_for_good([&] { start_rules_worker(app, *state); });
 
   if (updater_configured) start_for_good([&] { start_update_checker(state->update, emitter(app)); });
+  const bool existing_install = settings_at_start.settings && (settings_at_start.settings->glimbra_folder ||
+                                                               settings_at_start.settings->product_onboarding_seen);
+  start_for_good([&] { start_statistics(app, *state, existing_install); });
   if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
   start_for_good([&] {
     start_stores_recovered_poller(guarded_stores(*state), emitter(app),
@@ -143,6 +147,7 @@ void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeRespond
 void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::focus_changed || !event.focused) return;
   AppState& state = app_state(app);
+  note_window_focus(app, state);
   if (auto library = managed_library(state)) library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
   if (auto library = screenshots_library(state)) library::rescan_if_stale(library->library(), kScreenshotsStaleSeconds);
 }
