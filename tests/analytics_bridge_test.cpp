@@ -55,12 +55,17 @@ TEST(StatisticsBridge, TheCommandTableAnswersThePage) {
   }
   program.post("/window/close");
   EXPECT_EQ(program.wait_exit(), 0) << program.error_output();
-  // Without a service nothing was kept: no settings written for statistics, an empty queue.
+  // Without a service nothing was kept: no statistics keys in the settings, nothing in the queue.
   const fs::path queue = folder.path() / "data" / "com.glimapp.GlimbraPro" / "analytics-queue.json";
   if (fs::exists(queue)) {
     EXPECT_EQ(testing::read_file(queue).find("screen_viewed"), std::string::npos);
   }
-  EXPECT_FALSE(fs::exists(folder.path() / "config" / "com.glimapp.GlimbraPro" / "settings.json"));
+  const fs::path settings = folder.path() / "config" / "com.glimapp.GlimbraPro" / "settings.json";
+  if (fs::exists(settings)) {
+    const std::string text = testing::read_file(settings);
+    EXPECT_EQ(text.find("statsNoticeSeen"), std::string::npos) << text;
+    EXPECT_EQ(text.find("analytics"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

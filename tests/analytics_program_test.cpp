@@ -152,29 +152,38 @@ TEST_F(ProgramStatistics, EachFeatureRecordsExactlyItsEvents) {
 }
 
 TEST_F(ProgramStatistics, ScansRecordTheirTriggerNewCapturesAndTheFirstIndexOnce) {
+  // How long a scan took depends on the machine; the rest of each line does not.
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    for (std::string line : queued()) {
+      if (const auto at = line.find(R"("duration":")"); at != std::string::npos) {
+        line.replace(at, line.find('"', at + 12) - at + 1, R"("duration":*)");
+      }
+      out.push_back(std::move(line));
+    }
+    return out;
+  };
+  const auto holds = [&](const std::string& line) {
+    const auto all = lines();
+    return std::count(all.begin(), all.end(), line);
+  };
   ASSERT_TRUE(call("choose_glimbra_folder", {{"path", glimbra_.string()}, {"fromSetup", true}}).ok);
   testing::write_file(glimbra_ / "one.png", testing::png_file(4, 3));
   ASSERT_TRUE(call("library_open").ok);
   ASSERT_TRUE(testing::wait_until([&] { return queued().size() >= 3; }));
-  EXPECT_EQ(queued(), (std::vector<std::string>{
-                          R"(milestone_reached {"milestone":"folder_connected","since_first_use":"d30_plus"} x1)",
-                          R"(library_scan {"captures":"1-50","duration":"lt1s","trigger":"initial"} x1)",
-                          R"(milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         R"(milestone_reached {"milestone":"folder_connected","since_first_use":"d30_plus"} x1)",
+                         R"(library_scan {"captures":"1-50","duration":*,"trigger":"initial"} x1)",
+                         R"(milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"}));
 
   testing::write_file(glimbra_ / "two.png", testing::png_file(5, 3));
   testing::write_file(glimbra_ / "three.png", testing::png_file(6, 3));
   ASSERT_TRUE(call("library_rescan").ok);
-  ASSERT_TRUE(testing::wait_until([&] {
-    for (const std::string& line : queued()) {
-      if (line.starts_with("captures_indexed")) return true;
-    }
-    return false;
-  }));
-  const auto lines = queued();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                       R"(library_scan {"captures":"1-50","duration":"lt1s","trigger":"manual"} x1)"), 1);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), R"(captures_indexed {"source":"library"} x2)"), 1);
+  const std::string manual = R"(library_scan {"captures":"1-50","duration":*,"trigger":"manual"} x1)";
+  const std::string indexed = R"(captures_indexed {"source":"library"} x2)";
+  ASSERT_TRUE(testing::wait_until([&] { return holds(manual) == 1 && holds(indexed) == 1; })) << lines().size();
   EXPECT_EQ(milestones(), Json::array({"folder_connected", "first_index_completed"}));
+  EXPECT_EQ(holds(R"(milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"), 1);
 }
 
 TEST_F(ProgramStatistics, TheWindowReportsOnlyItsOwnEventsWithASettledCount) {

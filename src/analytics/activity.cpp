@@ -18,15 +18,9 @@ constexpr std::string_view kFirstVersion = "1.0.0";
 
 std::int64_t now_of(const AnalyticsState& state) { return std::max<std::int64_t>(state.clock(), 0); }
 
-void refresh_copy(AnalyticsState& state, const StatisticsSettings& settings) {
-  std::lock_guard lock(state.mutex);
-  state.settings = settings;
-  state.settings_loaded = true;
-}
-
 // Saves the record; the copy follows only what reached the file.
 void save_and_refresh(AnalyticsState& state, const Settings& settings) {
-  if (!save_settings(state.settings_path, settings)) refresh_copy(state, settings.statistics);
+  if (!save_settings(state.settings_path, settings)) refresh_settings_copy(state, settings.statistics);
 }
 
 // A decimal integer with an optional leading sign, within the signed 64-bit range.
@@ -74,7 +68,7 @@ void count_the_day(AnalyticsState& state) {
     const std::optional<std::int64_t> last =
         statistics.last_active_day ? parse_day(*statistics.last_active_day) : std::nullopt;
     if (last && *last >= today) {
-      refresh_copy(state, statistics);
+      refresh_settings_copy(state, statistics);
       return;
     }
     std::optional<std::string>& first_month = statistics.first_use_month;
@@ -110,7 +104,7 @@ void report_update(AnalyticsState& state) {
     if (!read.settings) return;
     std::optional<std::string>& updated_from = read.settings->statistics.analytics_updated_from;
     if (!updated_from) {
-      refresh_copy(state, read.settings->statistics);
+      refresh_settings_copy(state, read.settings->statistics);
       return;
     }
     from_version = std::move(*updated_from);
@@ -126,7 +120,7 @@ void note_version(AnalyticsState& state, bool existing_install) {
   if (!read.settings) return;
   StatisticsSettings& statistics = read.settings->statistics;
   if (statistics.analytics_last_version == state.app_version) {
-    refresh_copy(state, statistics);
+    refresh_settings_copy(state, statistics);
     return;
   }
   std::optional<std::string> previous = statistics.analytics_last_version;

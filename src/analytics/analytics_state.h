@@ -62,6 +62,9 @@ std::shared_ptr<AnalyticsState> open_analytics_state(AnalyticsSetup setup);
 // file is left as it is.
 Queue load_analytics_queue(const std::filesystem::path& path);
 
+// Replaces the statistics copy of the settings with a record just loaded or saved, under the statistics lock.
+void refresh_settings_copy(AnalyticsState& state, const StatisticsSettings& settings);
+
 // Writes the queue when it changed since the last write. The text is taken under the statistics lock and
 // written after it is released; a failed write is not reported and leaves the queue marked for the next call.
 void save_analytics_queue(AnalyticsState& state);

@@ -86,12 +86,6 @@ void adjust_queue(AnalyticsState& state, const ConsentChange& change) {
   state.queue_dirty = true;
 }
 
-void refresh_copy(AnalyticsState& state, const StatisticsSettings& settings) {
-  std::lock_guard lock(state.mutex);
-  state.settings = settings;
-  state.settings_loaded = true;
-}
-
 }  // namespace
 
 Json analytics_prefs_json(const AnalyticsPrefs& prefs) {
@@ -128,7 +122,7 @@ std::variant<AnalyticsPrefs, std::string> set_analytics_prefs(AnalyticsState& st
     if (const std::error_code error = save_settings(state.settings_path, *read.settings)) {
       return platform::os_error_text(error);
     }
-    refresh_copy(state, read.settings->statistics);
+    refresh_settings_copy(state, read.settings->statistics);
   }
   adjust_queue(state, change);
   if (change.granted) analytics_record_event(state, AnalyticsEnabled{}, 1);
@@ -148,7 +142,7 @@ std::optional<std::string> analytics_notice_seen(AnalyticsState& state) {
         return platform::os_error_text(error);
       }
     }
-    refresh_copy(state, read.settings->statistics);
+    refresh_settings_copy(state, read.settings->statistics);
   }
   analytics_daily_bookkeeping(state);
   return std::nullopt;

@@ -31,9 +31,7 @@ void settle_forget(AnalyticsState& state, const std::string& install_id) {
   const bool removed = kept != pending.end();
   pending.erase(kept, pending.end());
   if (removed && save_settings(state.settings_path, *read.settings)) return;
-  std::lock_guard lock(state.mutex);
-  state.settings = read.settings->statistics;
-  state.settings_loaded = true;
+  refresh_settings_copy(state, read.settings->statistics);
 }
 
 // Forget requests go only to an https service: an install id never travels in the clear.

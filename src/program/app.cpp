@@ -6,6 +6,7 @@
 #include <functional>
 #include <system_error>
 
+#include "analytics/recorder.h"
 #include "base/fatal.h"
 #include "platform/app_folders.h"
 #include "platform/os_error.h"
@@ -81,6 +82,10 @@ std::shared_ptr<UpdateState> build_update_state(AppHandle& app, AppState& state,
   update->hooks.flush_metadata = [&state] { save_before_exit(state); };
   update->hooks.install_target = platform::self_replace_target;
   update->hooks.request_restart = [&app](const std::string& executable) { restart_into(app, executable); };
+  update->hooks.record_error_shown = [&state](const std::string& area, const std::string& code) {
+    record_statistics(analytics::statistics_recorder(state.analytics),
+                      error_shown_event(area.c_str(), code.c_str()));
+  };
   return update;
 }
 

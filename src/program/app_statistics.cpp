@@ -33,9 +33,11 @@ void connect_statistics_hooks(AppState& state) {
 void start_statistics(AppHandle& app, AppState& state, bool existing_install) {
   connect_statistics_hooks(state);
   std::shared_ptr<analytics::AnalyticsState> statistics = state.analytics;
-
-  app.runtime().spawn_blocking(
-      [statistics, existing_install] { analytics::analytics_app_start(*statistics, existing_install); });
+  // A build without a statistics service keeps no statistics bookkeeping in the user's settings either.
+  if (statistics->available) {
+    app.runtime().spawn_blocking(
+        [statistics, existing_install] { analytics::analytics_app_start(*statistics, existing_install); });
+  }
   state.statistics_sender = std::make_unique<analytics::StatisticsSender>(
       statistics, analytics::SenderServices{.gather_snapshot = [&state] { return gather_state_snapshot(state); }});
 }

@@ -14,8 +14,8 @@ namespace glimbra {
 void connect_statistics_hooks(AppState& state);
 
 // Called by setup_app once the state is managed: fills the library hooks, starts the start-up pass on the
-// blocking pool and the sender thread. `existing_install`: the settings read at start name a Glimbra folder
-// or hold an onboarding answer.
+// blocking pool (only with a statistics service) and the sender thread. `existing_install`: the settings read
+// at start name a Glimbra folder or hold an onboarding answer.
 void start_statistics(AppHandle& app, AppState& state, bool existing_install);
 
 // On each focus of the main window while statistics are available: one activity pass on the blocking pool;
