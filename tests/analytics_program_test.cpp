@@ -98,7 +98,10 @@ TEST_F(ProgramStatistics, FileCommandsRecordTheirEventsAndTheFirstMeaningfulUse)
   // A failure records the area and kind of the failure, nothing of the name.
   EXPECT_FALSE(call("project_create", project).ok);
 
-  EXPECT_EQ(queued(), (std::vector<std::string>{
+  // The open library's scans record their own events, at their own pace.
+  std::vector<std::string> commands = queued();
+  std::erase_if(commands, [](const std::string& line) { return line.starts_with("library_scan "); });
+  EXPECT_EQ(commands, (std::vector<std::string>{
                           R"(project_created {"with_capture":false} x1)",
                           R"(milestone_reached {"milestone":"first_meaningful_use","since_first_use":"d30_plus"} x1)",
                           R"(error_shown {"area":"organise","code":"project_create_failed"} x1)"}));

@@ -256,9 +256,13 @@ TEST_F(Sender, NoReplyIsATransportFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_->script(kPath, {c.reply});
     platform::HttpsPostOptions options = services_.http;
-    if (c.wrong_certificate) options.ca_file = stranger.ca_file();
+    // A client that refuses the certificate never sends its request.
+    if (c.wrong_certificate) {
+      options.ca_file = stranger.ca_file();
+    } else {
+      server_->script(kPath, {c.reply});
+    }
     const auto started = std::chrono::steady_clock::now();
     const BatchReply reply = post_analytics_batch(server_->url(kPath), "{}", options);
     EXPECT_TRUE(reply.failed);
