@@ -386,6 +386,14 @@ TEST_P(Consent, ChangesSettingsQueueAndSummaryTogether) {
   EXPECT_EQ(load_analytics_queue(root / "analytics-queue.json").entries.size(), lines.size());
 }
 
+std::string consent_row_name(const ::testing::TestParamInfo<ConsentRow>& info) {
+  static const char* const kFrom[] = {"Fresh", "GrantedV1", "Declined", "GrantedWithoutId", "AggregateOff",
+                                      "GrantedV2"};
+  const auto choice = [](std::optional<bool> value) { return value ? (*value ? "True" : "False") : "Null"; };
+  return std::string(kFrom[static_cast<int>(info.param.from)]) + "_Aggregate" + choice(info.param.aggregate) +
+         "_Usage" + choice(info.param.usage);
+}
+
 // Aggregate off (from on) declines whatever usage says and drops both tiers; usage false declines and
 // forgets the id; usage true grants from every state but granted under consent version 1 while aggregate
 // statistics are on, with a new id, forgetting the old one and dropping what the usage tier held.
@@ -450,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConsentRow{From::GrantedV2, true, false, "declined", true, Id::None, true, false, true},
         ConsentRow{From::GrantedV2, false, kNull, "declined", false, Id::None, true, false, false},
         ConsentRow{From::GrantedV2, false, true, "declined", false, Id::None, true, false, false},
-        ConsentRow{From::GrantedV2, false, false, "declined", false, Id::None, true, false, false}));
+        ConsentRow{From::GrantedV2, false, false, "declined", false, Id::None, true, false, false}),
+    consent_row_name);
 
 TEST_F(Bookkeeping, AnUnreadableSettingsFileChangesNothing) {
   auto state = start(granted());
