@@ -214,7 +214,8 @@ TEST_F(DispatchTest, TextsLongerThanAnyoneTypesAreRefusedWithTheirSentence) {
       {"metadata_set", {{"id", "abc"}, {"metadata", {{"sourceURL", "https://a.example/" + std::string(8 * 1024, 'x')}}}},
        source_long},
       {"metadata_set_many",
-       {{"entries", {{"abd", {{"notes", "fine"}}}, {"abe", {{"notes", std::string(64 * 1024 + 1, 'n')}}}}}},
+       {{"entries", Json::array({Json::array({"abd", {{"notes", "fine"}}}),
+                                 Json::array({"abe", {{"notes", std::string(64 * 1024 + 1, 'n')}}})})}},
        notes_long},
   };
   for (const Case& c : cases) {
