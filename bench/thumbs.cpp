@@ -25,6 +25,7 @@
 #include "decode/resize.h"
 #include "support/pdf_bytes.h"
 #include "support/processes.h"
+#include "thumbnails/cache_files.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/render.h"
 
@@ -294,6 +295,28 @@ bool run_side(const char* flag, const fs::path& corpus, const fs::path& out, Sid
   return true;
 }
 
+// Seconds per stored thumbnail of `count` new captures in a cache already holding `filled` files of others, with
+// its index made first, as the workers make it when they start.
+double store_seconds(const fs::path& folder, unsigned filled, unsigned count, unsigned round) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string bytes(24 * 1024, 'x');
+  char name[64];
+  for (unsigned i = 0; i < filled; ++i) {
+    std::snprintf(name, sizeof name, "p%016x-1700000000000-24576-%s", i, i % 2 ? "inspector" : "grid");
+    std::ofstream(folder / name, std::ios::binary) << "x";
+  }
+  glimbra::thumbnails::ThumbnailState state(folder);
+  glimbra::thumbnails::index_thumbnail_cache(state);
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "n%07x%08x", round, i);
+    glimbra::thumbnails::store_thumbnail(state, {name, {}, "png", 1700000000000, bytes.size(), false},
+                                         ThumbnailSize::grid, bytes);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +343,21 @@ int main(int argc, char** argv) {
     memories.push_back(double(ours.peak_kib) / double(vips.peak_kib));
     outputs.push_back(double(ours.bytes) / double(vips.bytes));
   }
+  // Storing into a full cache against an empty one.
+  constexpr unsigned kFilled = 50'000;
+  constexpr unsigned kStores = 2'000;
+  std::vector<double> store_ratios;
+  double full_store = 0, empty_store = 0;
+  for (unsigned round = 0; round < kRounds && ok; ++round) {
+    const auto full = [&] { full_store = store_seconds(root / "cache-full", kFilled, kStores, round); };
+    const auto empty = [&] { empty_store = store_seconds(root / "cache-empty", 0, kStores, round); };
+    if (round % 2 == 0) {
+      full(), empty();
+    } else {
+      empty(), full();
+    }
+    store_ratios.push_back(full_store / empty_store);
+  }
   fs::remove_all(root);
   if (!ok) {
     std::fprintf(stderr, "a side failed\n");
@@ -331,8 +369,11 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(ours.bytes), ours.failed);
   std::printf("libvips: %.3f s, peak %.1f MiB, %llu bytes, %d without thumbnail\n", vips.seconds, vips.peak_kib / 1024.0,
               static_cast<unsigned long long>(vips.bytes), vips.failed);
+  std::printf("store: %.1f us per new thumbnail with %u files in the cache, %.1f us with none\n", full_store * 1e6,
+              kFilled, empty_store * 1e6);
   std::printf("RATIO thumbs_time %.3f target < 0.5\n", median(times));
   std::printf("RATIO thumbs_peak_memory %.3f target <= 1.0\n", median(memories));
   std::printf("RATIO thumbs_output_bytes %.3f target <= 1.1\n", median(outputs));
+  std::printf("RATIO thumbs_store_full_cache %.3f target <= 1.2\n", median(store_ratios));
   return 0;
 }

@@ -151,6 +151,25 @@ TEST_F(Bridge, EveryRequestWithoutTheRightTokenIsForbidden) {
   EXPECT_EQ(ipc("launch_state", Json::object())["ok"], true);
 }
 
+size_t open_descriptors(pid_t pid) {
+  const fs::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// Each request is its own connection, closed by the client once answered; the bridge must close its side too,
+// with or without the token, or it runs out of descriptors.
+TEST_F(Bridge, ConnectionsTheClientClosesLeaveNoDescriptorBehind) {
+  ASSERT_EQ(request("POST", "/ipc/plugin:app%7Cversion", "{}").status, 200);
+  const size_t before = open_descriptors(pid_);
+  for (int i = 0; i < 5000; ++i) {
+    const bool with_token = i % 2 == 0;
+    ASSERT_EQ(request("POST", "/ipc/plugin:app%7Cversion", "{}", with_token).status, with_token ? 200 : 403) << i;
+  }
+  size_t now = 0;
+  EXPECT_TRUE(testing::wait_until([&] { return (now = open_descriptors(pid_)) <= before; }))
+      << now << " descriptors open, " << before << " before";
+}
+
 TEST_F(Bridge, CommandsAndShellCallsAnswerInTheEnvelope) {
   EXPECT_EQ(ipc("nope", Json::object()), (Json{{"ok", false}, {"error", "Command nope not found"}}));
   EXPECT_EQ(ipc("launch_state", {{"ignored", {1, "two"}}})["value"]["productOnboardingSeen"], false);

@@ -11,7 +11,9 @@
 #include "ipc/dispatch.h"
 #include "program/app.h"
 #include "program/program_commands.h"
+#include "platform/file_calls.h"
 #include "support/fake_app.h"
+#include "support/file_faults.h"
 #include "support/program_folders.h"
 #include "support/wait.h"
 
@@ -175,6 +177,100 @@ TEST_F(DispatchTest, OnlyTheExactNameIsFound) {
     EXPECT_GE(command.name.size(), 9u);
     EXPECT_LE(command.name.size(), 27u);
   }
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+Json rule_with(const std::string& name, const Json& action) {
+  return {{"id", "r1"},       {"name", name},      {"isEnabled", true}, {"condition", {{"kind", "isScreenshot"}}},
+          {"action", action}, {"createdAt", 1},   {"activeFrom", 1}};
+}
+
+// Names count characters, not bytes (255 two-byte letters pass); notes and source addresses count bytes.
+TEST_F(DispatchTest, TextsLongerThanAnyoneTypesAreRefusedWithTheirSentence) {
+  const std::string name_255 = repeated("\u00e9", 255);
+  const std::string name_256 = repeated("a", 256);
+  const std::string collection_long = "Please enter a shorter name for the Collection (at most 255 characters).";
+  const std::string rule_long = "Please give the rule a shorter name (at most 255 characters).";
+  const std::string tag_long = "Please enter a shorter tag (at most 255 characters).";
+  const std::string notes_long = "Please shorten the notes: they can hold at most 64 KB of text.";
+  const std::string source_long = "Please enter a shorter source address (at most 8 KB).";
+  struct Case {
+    std::string command;
+    Json args;
+    std::string error;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"collection_create", {{"name", name_255}, {"icon", "star"}, {"color", "teal"}}, ""},
+      {"collection_create", {{"name", name_256}, {"icon", "star"}, {"color", "teal"}}, collection_long},
+      {"rules_commit", {{"rule", rule_with(name_256, {{"kind", "favourite"}})}, {"clearHistory", false}}, rule_long},
+      {"rules_commit",
+       {{"rule", rule_with("Tags", {{"kind", "addTag"}, {"tag", name_256}})}, {"clearHistory", false}},
+       tag_long},
+      {"metadata_set", {{"id", "abc"}, {"metadata", {{"tags", {name_255}}}}}, ""},
+      {"metadata_set", {{"id", "abc"}, {"metadata", {{"tags", {"ok", name_256}}}}}, tag_long},
+      {"metadata_set", {{"id", "abc"}, {"metadata", {{"notes", std::string(64 * 1024, 'n')}}}}, ""},
+      {"metadata_set", {{"id", "abc"}, {"metadata", {{"notes", std::string(64 * 1024 + 1, 'n')}}}}, notes_long},
+      {"metadata_set", {{"id", "abc"}, {"metadata", {{"sourceURL", "https://a.example/" + std::string(8 * 1024, 'x')}}}},
+       source_long},
+      {"metadata_set_many",
+       {{"entries", Json::array({Json::array({"abd", {{"notes", "fine"}}}),
+                                 Json::array({"abe", {{"notes", std::string(64 * 1024 + 1, 'n')}}})})}},
+       notes_long},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = call_command(*app_, c.command, c.args);
+    EXPECT_EQ(result.error, c.error) << c.command << " " << c.args.dump().substr(0, 120);
+  }
+  const Json stored = call_command(*app_, "metadata_all", Json::object()).value;
+  EXPECT_EQ(stored["abc"]["notes"], std::string(64 * 1024, 'n')) << "a refused record leaves the stored one as it was";
+  EXPECT_FALSE(stored.contains("abd")) << "a refused batch stores none of its records";
+}
+
+// Every write of the collections store waits at a gate, so fifty edits stay in flight; the workers must still
+// answer a cheap command meanwhile. Were the edits on the workers, metadata_all would wait for the gate.
+TEST_F(DispatchTest, ACheapCommandAnswersWhileFiftyStoreWritesWait) {
+  const CommandResult created = call_command(*app_, "collection_create", {{"name", "Held"}, {"icon", "star"}, {"color", "teal"}});
+  ASSERT_TRUE(created.ok) << created.error;
+  const std::string id = created.value["id"].get<std::string>();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int waiting = 0;
+  int answers = 0;
+  platform::ScopedFileCalls calls(testing::faulty_file_calls({testing::acting(
+      testing::FileCall::fsync, 0, "collections", [&] {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+      })}));
+  constexpr int kWrites = 50;
+  for (int i = 0; i < kWrites; ++i) {
+    ASSERT_TRUE(dispatch_command(*app_, {"collection_add",
+                                         {{"id", id}, {"captureIds", Json::array({"p" + std::to_string(1000 + i)})}},
+                                         [&](CommandResult) {
+                                           std::lock_guard lock(mutex);
+                                           ++answers;
+                                           changed.notify_all();
+                                         }}));
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, testing::kPatience, [&] { return waiting >= 1; }));
+  }
+  const CommandResult all = call_command(*app_, "metadata_all", Json::object());
+  EXPECT_TRUE(all.ok) << all.error;
+  std::unique_lock lock(mutex);
+  EXPECT_EQ(answers, 0) << "the writes were meant to be held at the gate";
+  open = true;
+  changed.notify_all();
+  ASSERT_TRUE(changed.wait_for(lock, testing::kPatience, [&] { return answers == kWrites; }));
 }
 
 TEST(DeclaredArgs, AnOptionalNumberIsAnIntegerFrom0To4294967295OrNull) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,6 +348,53 @@ TEST(ThumbnailCache, PruneKeepsLiveFilesRecentTemporariesAndNewerStores) {
 
   ThumbnailState missing(dir.path() / "nowhere");
   prune_thumbnail_cache(missing, {live}, now);
+}
+
+TEST(ThumbnailCache, NamesAreIndexedByTheCaptureIdTheyWereMadeFor) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"p0123456789abcdef-1700000000000-2048-grid", "p0123456789abcdef"},
+      {"c1--5-42-inspector", "c1"},
+      {"f-1-2-3-4-1-2-grid", "f-1-2-3-4"},
+      {"c1-5-5-grid.1-1.tmp", std::nullopt},
+      {"c1-5-grid", std::nullopt},
+      {"-5-5-grid", std::nullopt},
+      {"c1-x-5-grid", std::nullopt},
+      {"grid", std::nullopt},
+  };
+  for (const auto& [name, id] : cases) {
+    const auto found = cache_name_id(name);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, id) << name;
+  }
+}
+
+// Storing a thumbnail removes its capture's older files by the index alone: those an earlier run left, found by
+// the one listing at start, and those stored since; the prune and the clear keep the index current.
+TEST(ThumbnailCache, AStoreRemovesOlderVersionsKnownToTheIndex) {
+  TempFolder dir;
+  ThumbnailState state(dir.path() / "Thumbnails");
+  fs::create_directories(state.cache_folder);
+  const auto long_ago = fs::file_time_type::clock::now() - 1h;
+  for (const char* name : {"c1-1-1-grid", "c1--7-3-grid", "c1-1-1-inspector", "c10-5-5-grid", "c1-5-5-grid.1-1.tmp"}) {
+    touch(state.cache_folder / name, "earlier run", long_ago);
+  }
+  index_thumbnail_cache(state);
+
+  ASSERT_TRUE(store_thumbnail(state, {"c1", {}, "png", 9, 9, false}, ThumbnailSize::grid, "new"));
+  EXPECT_THAT(names_in(state.cache_folder),
+              ::testing::ElementsAre("c1-1-1-inspector", "c1-5-5-grid.1-1.tmp", "c1-9-9-grid", "c10-5-5-grid"));
+  ASSERT_TRUE(store_thumbnail(state, {"c1", {}, "png", 10, 9, false}, ThumbnailSize::grid, "newer"));
+  EXPECT_THAT(names_in(state.cache_folder),
+              ::testing::ElementsAre("c1-1-1-inspector", "c1-10-9-grid", "c1-5-5-grid.1-1.tmp", "c10-5-5-grid"));
+
+  touch(state.cache_folder / "c1-10-9-grid", "newer", long_ago);
+  prune_thumbnail_cache(state, {{"c10", {}, "png", 5, 5, false}}, fs::file_time_type::clock::now());
+  EXPECT_THAT(names_in(state.cache_folder), ::testing::ElementsAre("c10-5-5-grid"));
+  EXPECT_EQ(state.names_by_id.count("c1"), 0u);
+
+  clear_thumbnail_cache(state);
+  EXPECT_TRUE(state.names_by_id.empty());
+  ASSERT_TRUE(store_thumbnail(state, {"c10", {}, "png", 6, 5, false}, ThumbnailSize::grid, "after the clear"));
+  EXPECT_THAT(names_in(state.cache_folder), ::testing::ElementsAre("c10-6-5-grid"));
 }
 
 TEST(ThumbnailCache, PruneSchedulingQueuesOneJobThatReadsTheLibrariesWhenItRuns) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "metadata/capture_metadata.h"
 #include "text/natural_order.h"
@@ -82,8 +84,12 @@ Json serialize_collection(const Collection& collection) {
 
 void sort_collections_by_name(std::vector<Collection>& collections) {
   if (collections.size() < 2) return;
-  std::stable_sort(collections.begin(), collections.end(),
-                   [](const Collection& a, const Collection& b) { return natural_compare(a.name, b.name); });
+  std::vector<std::pair<NaturalSortKey, Collection>> keyed;
+  keyed.reserve(collections.size());
+  for (Collection& c : collections) keyed.emplace_back(natural_sort_key(c.name), std::move(c));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return natural_key_less(a.first, b.first); });
+  for (std::size_t i = 0; i < keyed.size(); ++i) collections[i] = std::move(keyed[i].second);
 }
 
 bool collections_equal(const std::vector<Collection>& a, const std::vector<Collection>& b) { return a == b; }

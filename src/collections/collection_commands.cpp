@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "ipc/args.h"
 #include "metadata/capture_metadata.h"
+#include "text/text_limits.h"
 #include "text/text_trim.h"
 #include "text/unicode_case.h"
 
@@ -48,6 +49,7 @@ std::variant<std::string, CollectionError> check_collection_name(const std::vect
                                                                  const std::optional<std::string>& excluded_id) {
   const std::string trimmed(trim_white_space(name));
   if (trimmed.empty()) return CollectionError::empty_name();
+  if (exceeds_characters(trimmed, kMaxNameCharacters)) return CollectionError::name_too_long();
   const std::string lowered = unicode::to_lower_words(trimmed);
   for (const Collection& collection : collections) {
     if (excluded_id && collection.id == *excluded_id) continue;

@@ -20,6 +20,8 @@ std::string collection_error_text(const CollectionError& error) {
   switch (error.kind) {
     case CollectionError::Kind::EmptyName:
       return "Please enter a name for the Collection.";
+    case CollectionError::Kind::NameTooLong:
+      return "Please enter a shorter name for the Collection (at most 255 characters).";
     case CollectionError::Kind::NameTaken:
       return "A Collection named \u201C" + error.text + "\u201D already exists.";
     case CollectionError::Kind::NotFound:

@@ -20,11 +20,12 @@ inline constexpr std::string_view kCollectionsStoreName = "collections";
 
 // Why a collection edit failed.
 struct CollectionError {
-  enum class Kind { EmptyName, NameTaken, NotFound, Message };
+  enum class Kind { EmptyName, NameTooLong, NameTaken, NotFound, Message };
   Kind kind;
   std::string text;  // the name for NameTaken, the finished sentence for Message
 
   static CollectionError empty_name() { return {Kind::EmptyName, {}}; }
+  static CollectionError name_too_long() { return {Kind::NameTooLong, {}}; }
   static CollectionError name_taken(std::string name) { return {Kind::NameTaken, std::move(name)}; }
   static CollectionError not_found() { return {Kind::NotFound, {}}; }
   static CollectionError message(std::string text) { return {Kind::Message, std::move(text)}; }

@@ -32,16 +32,14 @@ void record_organised(const FileOpsContext& context, const char* action, const s
   record_statistics(context.record, statistics_event("capture_organised", {{"action", action}, {"via", via}}), count);
 }
 
-// The folder to move into: the project of that exact name in the current snapshot, or the root itself.
+// The folder to move into: the one project of that exact name in the current snapshot, or the root itself.
 std::variant<fs::path, std::string> target_folder(const library::LibraryHandle& handle,
                                                   const std::optional<std::string>& project) {
   const std::string& root = handle.library().root();
   if (!project) return fs::path(root);
   const library::SnapshotPtr snapshot = library::current_index_snapshot(handle.library());
-  if (snapshot) {
-    for (const library::LibraryProject& candidate : snapshot->projects) {
-      if (candidate.name == *project) return project_folder_path(candidate);
-    }
+  if (const library::LibraryProject* found = library::project_named(snapshot.get(), *project)) {
+    return project_folder_path(*found);
   }
   return "The Project " + quoted_name(*project) + " can no longer be found.";
 }

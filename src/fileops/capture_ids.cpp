@@ -4,7 +4,6 @@
 
 #include "index/capture_id.h"
 #include "platform/file_ids.h"
-#include "platform/path_text.h"
 
 namespace glimbra::fileops {
 
@@ -13,7 +12,7 @@ std::string capture_id_for_path(const std::string& root, const std::filesystem::
   if (volume && platform::supports_file_ids(volume->file_system)) {
     if (const auto id = platform::file_id_at(AT_FDCWD, item.c_str())) return platform::file_id_text(volume->serial, *id);
   }
-  return index::path_hash_id(platform::path_to_string_lossy(item));
+  return index::path_hash_id(item.native());
 }
 
 }  // namespace glimbra::fileops

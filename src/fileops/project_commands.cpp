@@ -59,12 +59,13 @@ std::variant<FoundProject, std::string> find_project(const LibrarySources& sourc
   return std::string(kProjectMissingText);
 }
 
-std::vector<index::Capture> project_captures(const library::LibraryHandle& library, const std::string& project_name) {
+std::vector<index::Capture> project_captures(const library::LibraryHandle& library,
+                                             const library::LibraryProject& project) {
   std::vector<index::Capture> captures;
   const library::SnapshotPtr snapshot = library::current_index_snapshot(library.library());
   if (!snapshot) return captures;
   for (const index::Capture& capture : snapshot->captures) {
-    if (capture.project_name && *capture.project_name == project_name) captures.push_back(capture);
+    if (library::capture_in_project(capture, project)) captures.push_back(capture);
   }
   return captures;
 }
@@ -73,7 +74,7 @@ std::variant<ProjectAtHand, std::string> project_at_hand(const FileOpsContext& c
   auto lookup = find_project(context.libraries, id);
   if (auto* missing = std::get_if<std::string>(&lookup)) return *missing;
   ProjectAtHand at_hand{std::move(std::get<FoundProject>(lookup)), {}};
-  at_hand.captures = project_captures(*at_hand.found.library, at_hand.found.project.name);
+  at_hand.captures = project_captures(*at_hand.found.library, at_hand.found.project);
   if (auto problem = ensure_metadata_loaded(context.metadata)) return *problem;
   if (auto problem = ensure_collections_loaded(context.collections)) return *problem;
   return at_hand;

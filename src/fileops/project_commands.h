@@ -25,7 +25,8 @@ struct FoundProject {
 std::variant<FoundProject, std::string> find_project(const LibrarySources& sources, const std::string& id);
 
 // The captures of the snapshot that lie in the project (by its folder name), in snapshot order.
-std::vector<index::Capture> project_captures(const library::LibraryHandle& library, const std::string& project_name);
+std::vector<index::Capture> project_captures(const library::LibraryHandle& library,
+                                             const library::LibraryProject& project);
 
 // A project command's project with its captures, once the metadata and collections stores read; or the
 // failure text.

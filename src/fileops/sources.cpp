@@ -28,8 +28,8 @@ void release_library_guard(const LibrarySources& sources) {
   }
 }
 
-std::filesystem::path capture_file_path(const index::Capture& capture) { return capture.path; }
+std::filesystem::path capture_file_path(const index::Capture& capture) { return index::capture_path_bytes(capture); }
 
-std::filesystem::path project_folder_path(const library::LibraryProject& project) { return project.path; }
+std::filesystem::path project_folder_path(const library::LibraryProject& project) { return project.path_bytes; }
 
 }  // namespace glimbra::fileops

@@ -13,9 +13,9 @@ uint64_t fnv1a64(std::string_view bytes) {
   return hash;
 }
 
-std::string path_hash_id(std::string_view path_text) {
+std::string path_hash_id(std::string_view path_bytes) {
   char text[18];
-  std::snprintf(text, sizeof text, "p%016llx", static_cast<unsigned long long>(fnv1a64(path_text)));
+  std::snprintf(text, sizeof text, "p%016llx", static_cast<unsigned long long>(fnv1a64(path_bytes)));
   return text;
 }
 

@@ -10,8 +10,9 @@ namespace glimbra::index {
 // FNV-1a 64 of the bytes.
 uint64_t fnv1a64(std::string_view bytes);
 
-// "p" and the FNV-1a 64 hash of the path's text as 16 lower-case hex digits. Linux file systems tell letter case
-// apart, so the text is hashed as it stands: two names that differ only in case are two captures.
-std::string path_hash_id(std::string_view path_text);
+// "p" and the FNV-1a 64 hash of the path's bytes as 16 lower-case hex digits. Linux file systems tell letter case
+// apart, so the bytes are hashed as they stand: two names that differ only in case, or in bytes that are not
+// UTF-8, are two captures.
+std::string path_hash_id(std::string_view path_bytes);
 
 }  // namespace glimbra::index

@@ -91,6 +91,7 @@ Capture listed_record(const CaptureCandidate& candidate, std::string id, bool is
   c.id = std::move(id);
   // The lossy text of the raw bytes, as path_to_string_lossy gives it, without building a std::filesystem::path.
   c.path = utf8::make_valid(candidate.path);
+  if (c.path != candidate.path) c.raw_path = candidate.path;
   c.filename = utf8::make_valid(e.name);
   c.format = candidate.format;
   c.file_size = static_cast<uint64_t>(std::max<int64_t>(e.size, 0));
@@ -141,11 +142,11 @@ Capture build_capture_record(const CaptureCandidate& candidate, std::string id, 
 bool record_matches_listing(const Capture& r, const CaptureCandidate& candidate, bool is_offline) {
   const platform::DirectoryEntry& e = candidate.entry;
   const int64_t created_at = e.created_at >= 1 ? e.created_at : e.modified_at;
-  // The path ends with the name after a "/", so equal path texts mean equal file names.
+  // The path ends with the name after a "/", so equal paths mean equal file names.
   return !r.reprobe && r.is_offline == is_offline && r.format == candidate.format &&
          r.file_size == static_cast<uint64_t>(std::max<int64_t>(e.size, 0)) && r.modified_at == e.modified_at &&
-         r.created_at == created_at && r.project_name == candidate.project_name && lossy_equals(candidate.path, r.path) &&
-         lossy_equals(e.name, r.filename);
+         r.created_at == created_at && r.project_name == candidate.project_name &&
+         capture_path_bytes(r) == candidate.path && lossy_equals(e.name, r.filename);
 }
 
 bool record_holds_probe(const Capture& r, const ProbeResult& probe) {

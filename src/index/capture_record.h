@@ -24,6 +24,7 @@ const char* capture_kind_text(CaptureKind kind);
 struct Capture {
   std::string id;
   std::string path;      // lossy text
+  Shared<std::string> raw_path;  // the path's bytes, only when they are not valid UTF-8 (path is then lossy)
   std::string filename;  // lossy text
   CaptureFormat format = CaptureFormat::png;
   uint64_t file_size = 0;
@@ -41,6 +42,11 @@ struct Capture {
   bool reprobe = false;  // the probe asked to be run again (not part of the record's JSON form)
   bool operator==(const Capture&) const = default;
 };
+
+// The path's bytes, which every file operation uses.
+inline const std::string& capture_path_bytes(const Capture& capture) {
+  return capture.raw_path ? *capture.raw_path : capture.path;
+}
 
 // One capture file found by a scan pass, before its id and probe.
 struct CaptureCandidate {

@@ -41,9 +41,7 @@ bool dispatch_from(const CommandTable& table, AppHandle& app, CommandRequest req
   auto shared = std::make_shared<CommandRequest>(std::move(request));
   if (found->runs == Runs::pool) {
     // The task's whole work waits on files or time: it goes to the blocking pool so the workers stay free.
-    app.runtime().spawn([found, &app, shared] {
-      app.runtime().spawn_blocking([found, &app, shared] { run_command(*found, app, *shared); });
-    });
+    app.runtime().spawn_blocking([found, &app, shared] { run_command(*found, app, *shared); });
   } else {
     app.runtime().spawn([found, &app, shared] { run_command(*found, app, *shared); });
   }

@@ -283,4 +283,21 @@ const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, cons
   return capture_record_lookup(snapshot, id).get();
 }
 
+bool capture_in_project(const index::Capture& capture, const LibraryProject& project) {
+  const std::string& path = index::capture_path_bytes(capture);
+  return path.size() > project.path_bytes.size() + 1 && path.starts_with(project.path_bytes) &&
+         path[project.path_bytes.size()] == '/';
+}
+
+const LibraryProject* project_named(const LibrarySnapshot* snapshot, std::string_view name) {
+  if (snapshot == nullptr) return nullptr;
+  const LibraryProject* found = nullptr;
+  for (const LibraryProject& project : snapshot->projects) {
+    if (project.name != name) continue;
+    if (found != nullptr) return nullptr;
+    found = &project;
+  }
+  return found;
+}
+
 }  // namespace glimbra::library

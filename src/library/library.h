@@ -30,8 +30,13 @@ struct LibraryProject {
   uint64_t capture_count = 0;
   int64_t created_at = 0;
   int64_t modified_at = 0;
+  std::string path_bytes;  // the folder's path as listed, which file operations use
   bool operator==(const LibraryProject&) const = default;
 };
+
+// Whether the capture lies in the project's folder (by the bytes of both paths: two folders whose names read
+// alike are two projects).
+bool capture_in_project(const index::Capture& capture, const LibraryProject& project);
 
 enum class IdentityForm : uint8_t { file_id, path };
 
@@ -261,5 +266,9 @@ const index::Capture* capture_index_lookup(const LibrarySnapshot* snapshot, cons
 
 // The same, as the snapshot's shared record (empty when there is none).
 const CapturePtr& capture_record_lookup(const LibrarySnapshot* snapshot, std::string_view id);
+
+// The project whose name reads as `name`, when exactly one does; none when no project or several do (folders whose
+// names differ only in bytes that are not UTF-8 read alike).
+const LibraryProject* project_named(const LibrarySnapshot* snapshot, std::string_view name);
 
 }  // namespace glimbra::library

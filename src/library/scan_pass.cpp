@@ -43,7 +43,7 @@ bool wants_capture_or_project_id(std::string_view name, EntryKind kind) {
 
 std::string entry_id(bool file_ids, uint64_t serial, const DirectoryEntry& entry, const std::string& path) {
   if (file_ids && entry.file_id) return platform::file_id_text(serial, *entry.file_id);
-  return index::path_hash_id(lossy(path));
+  return index::path_hash_id(path);
 }
 
 // A folder the pass lists: the root, a project folder or a folder below one.
@@ -52,6 +52,7 @@ struct Folder {
   uint32_t position = 0;           // in the parent's listing
   std::string path;
   index::Shared<std::string> project;
+  std::string project_bytes;  // the project folder's name as listed; none for the root
 };
 
 // A capture of the pass and where it stands in the listing order, which decides between repeated ids.
@@ -84,7 +85,7 @@ struct PendingRuns {
 struct WorkerPart {
   std::vector<Found> found;
   uint64_t bytes = 0;
-  std::unordered_map<std::string_view, uint64_t> per_project;
+  std::unordered_map<std::string_view, uint64_t> per_project;  // by the project folder's name as listed
 };
 
 // Whether `a` comes before `b` in listing order: the root's listing, each folder's captures where it stands.
@@ -110,9 +111,11 @@ class Pass {
       : options_(options), probe_cache_(probe_cache), current_(current), file_ids_(file_ids), serial_(serial),
         threads_(threads) {}
 
-  Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project) {
+  Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project,
+                     std::string project_bytes) {
     std::lock_guard lock(mutex_);
-    return all_folders_.emplace_back(Folder{parent, position, std::move(path), std::move(project)});
+    return all_folders_.emplace_back(
+        Folder{parent, position, std::move(path), std::move(project), std::move(project_bytes)});
   }
 
   void push_listing(const Folder& folder) {
@@ -247,7 +250,7 @@ class Pass {
       if (is_skipped_entry(e)) continue;
       std::string path = join_path(folder.path, e.name);
       if (e.kind == EntryKind::folder) {
-        push_listing(add_folder(&folder, k, std::move(path), folder.project));
+        push_listing(add_folder(&folder, k, std::move(path), folder.project, folder.project_bytes));
         continue;
       }
       part.bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
@@ -262,7 +265,7 @@ class Pass {
     for (size_t i = 0; i < run.candidates.size(); ++i) {
       const CaptureCandidate& c = run.candidates[i];
       CapturePtr record = record_for(c);
-      if (record->project_name) ++part.per_project[*record->project_name];
+      if (record->project_name) ++part.per_project[run.folder->project_bytes];
       part.found.push_back(Found{std::move(record), run.folder, run.positions[i]});
     }
   }
@@ -314,7 +317,7 @@ class Pass {
     std::unordered_set<std::string> given;
     for (const Found& f : order) given.insert(f.record->id);
     for (Found* f : repeated) {
-      const std::string& path = f->record->path;
+      const std::string& path = index::capture_path_bytes(*f->record);
       std::string id = index::path_hash_id(path);
       for (unsigned salt = 1; given.count(id) != 0; ++salt) id = index::path_hash_id(path + '\0' + std::to_string(salt));
       given.insert(id);
@@ -381,7 +384,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
 
   // The root's listing: projects in listing order, each a folder to list; loose files in runs.
   Pass pass(options, probe_cache, current, file_ids, serial, threads);
-  const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt);
+  const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt, {});
   std::vector<LibraryProject> projects;
   uint64_t bytes = 0;
   PendingRuns loose = Pass::pending_runs(top);
@@ -392,9 +395,9 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
     if (e.kind == EntryKind::folder) {
       if (flat) continue;
       std::string name = lossy(e.name);
-      projects.push_back(
-          LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at, e.modified_at});
-      pass.push_listing(pass.add_folder(&top, k, std::move(path), std::move(name)));
+      projects.push_back(LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at,
+                                        e.modified_at, path});
+      pass.push_listing(pass.add_folder(&top, k, std::move(path), std::move(name), e.name));
       continue;
     }
     bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
@@ -411,7 +414,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   std::unordered_map<std::string, uint64_t> per_project;
   snapshot->captures = CaptureList(pass.records(snapshot->folder_bytes, per_project));
   for (LibraryProject& p : projects) {
-    const auto it = per_project.find(p.name);
+    const auto it = per_project.find(p.path_bytes.substr(p.path_bytes.find_last_of('/') + 1));
     p.capture_count = it == per_project.end() ? 0 : it->second;
   }
   snapshot->projects = std::move(projects);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ipc/args.h"
+#include "text/text_limits.h"
 
 namespace glimbra {
 
@@ -12,6 +13,19 @@ namespace {
 using MetadataEntries = std::vector<std::pair<std::string, CaptureMetadata>>;
 
 constexpr const char* kNotACapture = "Not a capture.";
+constexpr const char* kTagTooLong = "Please enter a shorter tag (at most 255 characters).";
+constexpr const char* kNotesTooLong = "Please shorten the notes: they can hold at most 64 KB of text.";
+constexpr const char* kSourceTooLong = "Please enter a shorter source address (at most 8 KB).";
+
+// What no person types: a record holding such a text is refused whole.
+std::optional<const char*> oversized_text(const CaptureMetadata& record) {
+  for (const std::string& tag : record.tags) {
+    if (exceeds_characters(tag, kMaxNameCharacters)) return kTagTooLong;
+  }
+  if (record.notes.size() > kMaxNotesBytes) return kNotesTooLong;
+  if (record.sourceURL.size() > kMaxSourceAddressBytes) return kSourceTooLong;
+  return std::nullopt;
+}
 
 std::optional<MetadataEntries> read_metadata_entries(const Json& value, std::string& error) {
   if (!value.is_array()) {
@@ -75,6 +89,7 @@ CommandResult metadata_set(MetadataStore& store, const StatisticsRecorder& recor
   if (!read.ok()) return read.failure();
 
   if (!is_capture_id(id)) return CommandResult::failure(kNotACapture);
+  if (const auto problem = oversized_text(metadata)) return CommandResult::failure(*problem);
   const bool was_favorite = metadata_get(store, id).isFavorite;
   MetadataSetOutcome outcome = metadata_set_one(store, id, std::move(metadata));
   if (!outcome.stored) {
@@ -93,6 +108,9 @@ CommandResult metadata_set_many(MetadataStore& store, const StatisticsRecorder& 
   MetadataEntries entries = read.record<MetadataEntries>("entries", read_metadata_entries);
   const std::optional<std::string> via = read.optional_text("via");
   if (!read.ok()) return read.failure();
+  for (const auto& entry : entries) {
+    if (const auto problem = oversized_text(entry.second)) return CommandResult::failure(*problem);
+  }
 
   if (auto problem = ensure_metadata_loaded(store)) {
     record_statistics(record, metadata_save_failed());

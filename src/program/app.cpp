@@ -19,6 +19,8 @@
 #include "program/screenshots_commands.h"
 #include "settings/settings_file.h"
 #include "stores/store_recovery.h"
+#include "thumbnails/cache_files.h"
+#include "thumbnails/job_queue.h"
 #include "thumbnails/scheme.h"
 
 namespace glimbra {
@@ -124,6 +126,8 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   state->hash_cache = std::move(hash_cache);
   state->thumbnail_cache_state = std::make_shared<thumbnails::ThumbnailState>(*thumbnails_folder);
   state->thumbnail_jobs = thumbnails::start_thumbnail_workers();
+  thumbnails::push_thumbnail_job(*state->thumbnail_jobs,
+                                 [cache = state->thumbnail_cache_state] { thumbnails::index_thumbnail_cache(*cache); });
   state->update = build_update_state(app, *state, updater_configured);
   app.managed().manage(state);
   start_for_good([&] { start_rules_worker(app, *state); });

@@ -5,7 +5,7 @@
 namespace glimbra {
 
 thumbnails::ThumbnailSource thumbnail_source_of(const index::Capture& capture) {
-  return thumbnails::ThumbnailSource{capture.id, capture.path, index::capture_format_text(capture.format),
+  return thumbnails::ThumbnailSource{capture.id, index::capture_path_bytes(capture), index::capture_format_text(capture.format),
                                      capture.modified_at, capture.file_size, capture.is_offline};
 }
 

@@ -214,7 +214,8 @@ CommandTable build_program_commands() {
       {"update_status", {}, Runs::task, [](AppHandle& app, const Json&) { return update_status(updates(app)); }},
       {"update_install", {}, Runs::task, [](AppHandle& app, const Json&) { return update_install(updates(app)); }},
 
-      // Capture metadata and collections.
+      // Capture metadata and collections. A collection edit waits on its store's write, so it runs on the
+      // blocking pool: a burst of edits never holds the workers that answer the other commands.
       {"metadata_all", {}, Runs::task, [](AppHandle& app, const Json&) { return metadata_all(metadata(app)); }},
       {"metadata_set", {{"id", text}, {"metadata", record}, {"via", optional_text}}, Runs::task,
        [](AppHandle& app, const Json& args) { return metadata_set(metadata(app), statistics(app), args); }},
@@ -223,15 +224,15 @@ CommandTable build_program_commands() {
       {"collections_all", {}, Runs::task,
        [](AppHandle& app, const Json&) { return collections_all(collections(app)); }},
       {"collection_create", {{"name", text}, {"icon", text}, {"color", text}, {"withCaptures", optional_boolean}},
-       Runs::task,
+       Runs::pool,
        [](AppHandle& app, const Json& args) { return collection_create(collections(app), statistics(app), args); }},
-      {"collection_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::task,
+      {"collection_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::pool,
        [](AppHandle& app, const Json& args) { return collection_update(collections(app), statistics(app), args); }},
-      {"collection_delete", {{"id", text}}, Runs::task,
+      {"collection_delete", {{"id", text}}, Runs::pool,
        [](AppHandle& app, const Json& args) { return collection_delete(collections(app), statistics(app), args); }},
-      {"collection_add", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
+      {"collection_add", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::pool,
        [](AppHandle& app, const Json& args) { return collection_add(collections(app), statistics(app), args); }},
-      {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
+      {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::pool,
        [](AppHandle& app, const Json& args) { return collection_remove(collections(app), statistics(app), args); }},
 
       // Capture files and projects. Every one of them waits on files (or on the file manager), so all run on

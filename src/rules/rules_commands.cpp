@@ -7,6 +7,7 @@
 #include "ipc/args.h"
 #include "library/library.h"
 #include "rules/matching.h"
+#include "text/text_limits.h"
 #include "text/text_trim.h"
 
 namespace glimbra::rules {
@@ -14,6 +15,8 @@ namespace glimbra::rules {
 namespace {
 
 constexpr const char* kNameEmpty = "Please give the rule a name.";
+constexpr const char* kNameTooLong = "Please give the rule a shorter name (at most 255 characters).";
+constexpr const char* kTagTooLong = "Please enter a shorter tag (at most 255 characters).";
 constexpr const char* kNotSaved = "That rule could not be saved.";
 constexpr const char* kNeedsCollection = "Choose a Collection for this rule, or choose another action.";
 constexpr const char* kIncomplete = "Please finish the rule before saving it.";
@@ -48,6 +51,10 @@ std::optional<Rule> stored_rule(const std::vector<Rule>& rules, const std::strin
 // The first check the rule fails, or none.
 std::optional<const char*> rule_check_failure(const Rule& rule) {
   if (rule.name.empty()) return kNameEmpty;
+  if (exceeds_characters(rule.name, kMaxNameCharacters)) return kNameTooLong;
+  if (const auto* tag = std::get_if<AddTag>(&rule.action); tag && exceeds_characters(tag->tag, kMaxNameCharacters)) {
+    return kTagTooLong;
+  }
   if (!is_rule_id(rule.id)) return kNotSaved;
   if (const auto* add = std::get_if<AddToCollection>(&rule.action); add && add->collection.empty()) {
     return kNeedsCollection;
@@ -62,9 +69,7 @@ std::optional<std::string> project_id_named(const RulesCommandContext& context, 
   if (!handle) return std::nullopt;
   const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
   if (!snapshot) return std::nullopt;
-  for (const library::LibraryProject& project : snapshot->projects) {
-    if (project.name == name) return project.id;
-  }
+  if (const library::LibraryProject* project = library::project_named(snapshot.get(), name)) return project->id;
   return std::nullopt;
 }
 

@@ -44,6 +44,7 @@ struct MoveFailure {
 struct Run {
   const RulesRunContext& context;
   std::string root;
+  library::SnapshotPtr snapshot;  // the Glimbra folder's, whose projects the moves go to
   std::vector<RuleContextProject> projects;
   std::vector<PendingAddition> batch;
   RulesRunResult result;
@@ -82,8 +83,9 @@ std::string target_name(const Run& run, const MoveToProject& move) {
 constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
 
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
-  const fs::path folder = fs::path(run.root) / project;
-  const auto item = platform::item_identity(folder, true);
+  const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
+  const fs::path folder = found ? fs::path(found->path_bytes) : fs::path();
+  const auto item = found ? platform::item_identity(folder, true) : std::nullopt;
   if (!item || item->kind != platform::ItemKind::folder) {
     return MoveFailure{"the Project " + fileops::quoted_name(project) + " can no longer be found", true};
   }
@@ -158,7 +160,8 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
     } else {
       move_decided = true;
       const std::string target = target_name(run, std::get<MoveToProject>(rule->action));
-      if (!item.from_screenshots && capture.project_name && *capture.project_name == target) {
+      const library::LibraryProject* in = library::project_named(run.snapshot.get(), target);
+      if (!item.from_screenshots && in != nullptr && library::capture_in_project(capture, *in)) {
         settled.push_back(rule->id);
       } else if (capture.is_offline) {
         run.fail(rule->id,
@@ -172,7 +175,7 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
         std::optional<std::string> failure =
             held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
         if (!failure) {
-          if (const int error = context.removal_error(capture.path)) {
+          if (const int error = context.removal_error(index::capture_path_bytes(capture))) {
             failure = move_failure_text(capture, target, fileops::file_error_reason(error));
           }
         }
@@ -329,6 +332,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
     const library::SnapshotPtr screenshots = available_snapshot(
         context.libraries.screenshots ? context.libraries.screenshots() : nullptr);
     run.root = glimbra->library().root();
+    run.snapshot = snapshot;
     for (const library::LibraryProject& project : snapshot->projects) run.projects.push_back({project.id, project.name});
 
     std::vector<RunCapture> captures;

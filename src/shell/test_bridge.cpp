@@ -18,6 +18,11 @@ namespace glimbra::shell {
 
 namespace {
 
+// Requests answered at once; more are refused until some finish. Browser tests make a handful at a time.
+constexpr size_t kMaxOpenRequests = 256;
+// Event streams kept open; a new one beyond this ends the oldest, which its client may have left long ago.
+constexpr size_t kMaxEventStreams = 16;
+
 void respond(SoupServerMessage* message, int status, const char* type, const std::string& body) {
   soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
   soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
@@ -140,6 +145,13 @@ void TestBridge::emit(const std::string& name, const Json& payload) {
 }
 
 void TestBridge::handle(SoupServerMessage* message) {
+  // Every connection ends with its answer: this version of the server never notices a client that closes an idle
+  // kept-alive connection, and would hold its descriptor for good.
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+  if (open_requests_ >= kMaxOpenRequests) return respond(message, 503, "text/plain", "busy");
+  ++open_requests_;
+  g_signal_connect(message, "finished",
+                   G_CALLBACK(+[](SoupServerMessage*, TestBridge* self) { --self->open_requests_; }), this);
   if (!token_matches(message, token_)) return respond(message, 403, "text/plain", "forbidden");
   std::string method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
@@ -225,10 +237,19 @@ void TestBridge::handle_events(SoupServerMessage* message) {
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   static const char hello[] = ": connected\n\n";
   soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_STATIC, hello, sizeof hello - 1);
+  if (event_streams_.size() >= kMaxEventStreams) {
+    SoupServerMessage* oldest = stream_order_.front();
+    soup_message_body_complete(soup_server_message_get_response_body(oldest));
+    soup_server_message_unpause(oldest);
+    event_streams_.erase(oldest);
+    stream_order_.pop_front();
+  }
   event_streams_.insert(message);
-  g_signal_connect(
-      message, "finished",
-      G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) { self->event_streams_.erase(finished); }), this);
+  stream_order_.push_back(message);
+  g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, TestBridge* self) {
+                     if (self->event_streams_.erase(finished) != 0) std::erase(self->stream_order_, finished);
+                   }),
+                   this);
 }
 
 void TestBridge::handle_thumb(SoupServerMessage* message, const std::string& rest, const std::string& query) {

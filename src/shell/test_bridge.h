@@ -2,6 +2,8 @@
 // page's own routes it lets a test announce a back-end event to the page: POST /events/<name> with the payload.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -44,6 +46,8 @@ class TestBridge final : public AppHandle {
   RunEventHandler run_event_;
   SoupServer* server_ = nullptr;
   std::set<SoupServerMessage*> event_streams_;
+  std::deque<SoupServerMessage*> stream_order_;  // the event streams, oldest first
+  size_t open_requests_ = 0;                      // accepted and not finished
   bool closing_ = false;
   bool finished_ = false;
   // Last, so its workers stop before anything they may reach goes away.

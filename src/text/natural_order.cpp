@@ -52,8 +52,10 @@ NaturalSortKey natural_sort_key(std::string_view name) {
 }
 
 bool natural_compare(std::string_view a, std::string_view b) {
-  const NaturalSortKey ka = natural_sort_key(a);
-  const NaturalSortKey kb = natural_sort_key(b);
+  return natural_key_less(natural_sort_key(a), natural_sort_key(b));
+}
+
+bool natural_key_less(const NaturalSortKey& ka, const NaturalSortKey& kb) {
   const std::size_t common = std::min(ka.size(), kb.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (const int c = compare_chunks(ka[i], kb[i]); c != 0) return c < 0;

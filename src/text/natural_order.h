@@ -22,4 +22,7 @@ NaturalSortKey natural_sort_key(std::string_view name);
 // file7) compare equal, so callers keep their order with a stable sort.
 bool natural_compare(std::string_view a, std::string_view b);
 
+// The same order on keys made beforehand: a sort makes each name's key once, not once per comparison.
+bool natural_key_less(const NaturalSortKey& a, const NaturalSortKey& b);
+
 }  // namespace glimbra

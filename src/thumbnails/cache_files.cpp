@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -92,6 +93,17 @@ bool for_each_plain_entry(const fs::path& folder, Visit visit) {
   return true;
 }
 
+// Fills the index from one listing of the folder; the caller holds the names mutex. A folder that cannot be
+// listed yet (not made before the first store) holds no thumbnails.
+void list_names_locked(ThumbnailState& state) {
+  if (state.names_listed) return;
+  state.names_listed = true;
+  for_each_plain_entry(state.cache_folder, [&](const fs::directory_entry& entry) {
+    std::string name = entry.path().filename().string();
+    if (const auto id = cache_name_id(name)) state.names_by_id[std::string(*id)].push_back(std::move(name));
+  });
+}
+
 }  // namespace
 
 std::string thumbnail_cache_name(const std::string& id, int64_t modified_at, uint64_t file_size, ThumbnailSize size) {
@@ -132,21 +144,53 @@ bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, Thum
   return true;
 }
 
-void remove_old_thumbnails(const ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size) {
+void remove_old_thumbnails(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size) {
   const std::string current = thumbnail_cache_name(capture, size);
-  const std::string prefix = capture.id + "-";
   const std::string suffix = std::string("-") + size_text(size);
-  std::error_code ec;
-  fs::directory_iterator it(state.cache_folder, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && ends_with(name, suffix) &&
-        name != current) {
-      ::unlink(it->path().c_str());
-    }
+  std::lock_guard lock(state.names_mutex);
+  list_names_locked(state);
+  std::vector<std::string>& names = state.names_by_id[capture.id];
+  std::erase_if(names, [&](const std::string& name) {
+    if (name == current || !ends_with(name, suffix)) return false;
+    ::unlink((state.cache_folder / name).c_str());
+    return true;
+  });
+  if (std::find(names.begin(), names.end(), current) == names.end()) names.push_back(current);
+}
+
+std::optional<std::string_view> cache_name_id(std::string_view name) {
+  std::string_view rest;
+  for (const ThumbnailSize size : {ThumbnailSize::grid, ThumbnailSize::inspector}) {
+    const std::string suffix = std::string("-") + size_text(size);
+    if (ends_with(name, suffix)) rest = name.substr(0, name.size() - suffix.size());
   }
+  // "<id>-<modifiedAt>-<fileSize>", the time possibly below zero.
+  for (int field = 0; field < 2; ++field) {
+    size_t digits = 0;
+    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9') ++digits;
+    if (digits == 0 || digits == rest.size()) return std::nullopt;
+    rest.remove_suffix(digits);
+    if (field == 1 && rest.size() >= 2 && rest.substr(rest.size() - 2) == "--") rest.remove_suffix(1);
+    if (rest.back() != '-') return std::nullopt;
+    rest.remove_suffix(1);
+  }
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+void index_thumbnail_cache(ThumbnailState& state) {
+  std::lock_guard lock(state.names_mutex);
+  list_names_locked(state);
+}
+
+void forget_cached_name(ThumbnailState& state, const std::string& name) {
+  const auto id = cache_name_id(name);
+  if (!id) return;
+  std::lock_guard lock(state.names_mutex);
+  const auto found = state.names_by_id.find(std::string(*id));
+  if (found == state.names_by_id.end()) return;
+  std::erase(found->second, name);
+  if (found->second.empty()) state.names_by_id.erase(found);
 }
 
 uint64_t thumbnail_cache_size(ThumbnailState& state) {
@@ -167,7 +211,12 @@ uint64_t thumbnail_cache_size(ThumbnailState& state) {
 
 uint64_t clear_thumbnail_cache(ThumbnailState& state) {
   invalidate_thumbnail_cache_size(state);
-  for_each_plain_entry(state.cache_folder, [](const fs::directory_entry& entry) { ::unlink(entry.path().c_str()); });
+  {
+    std::lock_guard lock(state.names_mutex);
+    for_each_plain_entry(state.cache_folder, [](const fs::directory_entry& entry) { ::unlink(entry.path().c_str()); });
+    state.names_by_id.clear();
+    state.names_listed = true;
+  }
   return thumbnail_cache_size(state);
 }
 

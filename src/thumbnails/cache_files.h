@@ -32,7 +32,16 @@ std::optional<EncodedThumbnail> read_cached_thumbnail(const ThumbnailState& stat
 bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size, const std::string& bytes);
 
 // Deletes the capture's cache files of this size that are named for other versions.
-void remove_old_thumbnails(const ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size);
+void remove_old_thumbnails(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size);
+
+// The capture id a cache file name was made for, or none for a name that is not a thumbnail's.
+std::optional<std::string_view> cache_name_id(std::string_view name);
+
+// Lists the cache folder into the state's index of names by capture id, unless it was listed already.
+void index_thumbnail_cache(ThumbnailState& state);
+
+// Takes a name the prune deleted out of the index.
+void forget_cached_name(ThumbnailState& state, const std::string& name);
 
 // Total bytes of the files directly in the cache folder (sub-folders and symbolic links not counted),
 // remembered until the next change; 0 and nothing remembered when the folder cannot be listed.

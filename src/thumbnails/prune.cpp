@@ -47,7 +47,7 @@ void prune_thumbnail_cache(ThumbnailState& state, const std::vector<ThumbnailSou
       if (written >= listed_at - kClockSlack) continue;
       if (is_temporary(name) && now - written <= kTemporaryGrace) continue;
     }
-    ::unlink(it->path().c_str());
+    if (::unlink(it->path().c_str()) == 0) forget_cached_name(state, name);
   }
 }
 

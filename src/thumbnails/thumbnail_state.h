@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "decode/decode_budget.h"
 
@@ -40,6 +42,11 @@ struct ThumbnailState {
   decode::DecodeBudget& decode_budget;
   std::mutex size_mutex;
   std::optional<uint64_t> cached_size;
+  // The cache's file names by capture id, so storing a thumbnail touches only its own capture's files. Listed
+  // once (when the workers start, else at the first store), then kept by the stores, the prune and the clear.
+  std::mutex names_mutex;
+  bool names_listed = false;
+  std::unordered_map<std::string, std::vector<std::string>> names_by_id;
 };
 
 // Forgets the remembered size, so the next query counts the folder again.

@@ -65,6 +65,23 @@ const BACK_END_SENTENCES: [string, string][] = [
   ],
   ["Not a capture.", "Keine Aufnahme."],
   ["Please enter a name for the Collection.", "Bitte geben Sie einen Namen für die Sammlung ein."],
+  [
+    "Please enter a shorter name for the Collection (at most 255 characters).",
+    "Bitte geben Sie einen kürzeren Namen für die Sammlung ein (höchstens 255 Zeichen).",
+  ],
+  [
+    "Please give the rule a shorter name (at most 255 characters).",
+    "Bitte geben Sie der Regel einen kürzeren Namen (höchstens 255 Zeichen).",
+  ],
+  ["Please enter a shorter tag (at most 255 characters).", "Bitte geben Sie ein kürzeres Tag ein (höchstens 255 Zeichen)."],
+  [
+    "Please shorten the notes: they can hold at most 64 KB of text.",
+    "Bitte kürzen Sie die Notizen: Sie können höchstens 64 KB Text enthalten.",
+  ],
+  [
+    "Please enter a shorter source address (at most 8 KB).",
+    "Bitte geben Sie eine kürzere Quelladresse ein (höchstens 8 KB).",
+  ],
   ["A Collection named \u201CTrips\u201D already exists.", "Eine Sammlung namens „Trips“ ist bereits vorhanden."],
   ["That Collection no longer exists.", "Diese Sammlung existiert nicht mehr."],
   [

@@ -22,6 +22,7 @@ export const de: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Glimbra Pro kann Ihren Screenshots-Ordner im Moment nicht lesen und daher nicht sagen, wie viele Screenshots diese Regel erfasst. Verbinden Sie Ihren Screenshots-Ordner erneut und versuchen Sie es noch einmal.",
     ruleNameEmpty: "Bitte geben Sie der Regel einen Namen.",
+    ruleNameTooLong: "Bitte geben Sie der Regel einen kürzeren Namen (höchstens 255 Zeichen).",
     ruleNotSaved: "Diese Regel konnte nicht gespeichert werden.",
     ruleNeedsCollection: "Wählen Sie eine Sammlung für diese Regel oder eine andere Aktion.",
     ruleIncomplete: "Bitte vervollständigen Sie die Regel, bevor Sie sie speichern.",
@@ -73,6 +74,10 @@ export const de: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "die Sammlung, zu der diese Regel Aufnahmen hinzufügt, existiert nicht mehr",
     reasonProjectGone: "das Projekt „{project}“ ist nicht mehr auffindbar",
     collectionNameEmpty: "Bitte geben Sie einen Namen für die Sammlung ein.",
+    collectionNameTooLong: "Bitte geben Sie einen kürzeren Namen für die Sammlung ein (höchstens 255 Zeichen).",
+    tagTooLong: "Bitte geben Sie ein kürzeres Tag ein (höchstens 255 Zeichen).",
+    notesTooLong: "Bitte kürzen Sie die Notizen: Sie können höchstens 64 KB Text enthalten.",
+    sourceAddressTooLong: "Bitte geben Sie eine kürzere Quelladresse ein (höchstens 8 KB).",
     collectionMissing: "Diese Sammlung existiert nicht mehr.",
     collectionExists: "Eine Sammlung namens „{name}“ ist bereits vorhanden.",
     collectionsNotSaved: "Ihre Sammlungen konnten nicht gespeichert werden: {error}",

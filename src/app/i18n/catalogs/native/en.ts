@@ -20,6 +20,7 @@ const texts = {
   ruleScreenshotsUnreadable:
     "Glimbra Pro cannot read your Screenshots folder at the moment, so it cannot tell how many screenshots this rule matches. Reconnect your Screenshots folder and try again.",
   ruleNameEmpty: "Please give the rule a name.",
+  ruleNameTooLong: "Please give the rule a shorter name (at most 255 characters).",
   ruleNotSaved: "That rule could not be saved.",
   ruleNeedsCollection: "Choose a Collection for this rule, or choose another action.",
   ruleIncomplete: "Please finish the rule before saving it.",
@@ -68,6 +69,10 @@ const texts = {
   reasonCollectionGone: "the Collection this rule adds captures to no longer exists",
   reasonProjectGone: "the Project “{project}” can no longer be found",
   collectionNameEmpty: "Please enter a name for the Collection.",
+  collectionNameTooLong: "Please enter a shorter name for the Collection (at most 255 characters).",
+  tagTooLong: "Please enter a shorter tag (at most 255 characters).",
+  notesTooLong: "Please shorten the notes: they can hold at most 64 KB of text.",
+  sourceAddressTooLong: "Please enter a shorter source address (at most 8 KB).",
   collectionMissing: "That Collection no longer exists.",
   collectionExists: "A Collection named “{name}” already exists.",
   collectionsNotSaved: "Your Collections could not be saved: {error}",

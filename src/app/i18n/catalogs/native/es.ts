@@ -22,6 +22,7 @@ export const es: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Glimbra Pro no puede leer tu carpeta Capturas de pantalla en este momento, así que no puede saber cuántas capturas de pantalla coinciden con esta regla. Vuelve a conectar la carpeta Capturas de pantalla e inténtalo de nuevo.",
     ruleNameEmpty: "Ponle un nombre a la regla.",
+    ruleNameTooLong: "Ponle a la regla un nombre más corto (255 caracteres como máximo).",
     ruleNotSaved: "No se pudo guardar la regla.",
     ruleNeedsCollection: "Elige una colección para esta regla o elige otra acción.",
     ruleIncomplete: "Termina la regla antes de guardarla.",
@@ -72,6 +73,10 @@ export const es: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "la colección a la que esta regla añade capturas ya no existe",
     reasonProjectGone: "ya no se encuentra el proyecto «{project}»",
     collectionNameEmpty: "Escribe un nombre para la colección.",
+    collectionNameTooLong: "Escribe un nombre más corto para la colección (255 caracteres como máximo).",
+    tagTooLong: "Escribe una etiqueta más corta (255 caracteres como máximo).",
+    notesTooLong: "Acorta las notas: pueden contener 64 KB de texto como máximo.",
+    sourceAddressTooLong: "Escribe una dirección de origen más corta (8 KB como máximo).",
     collectionMissing: "Esa colección ya no existe.",
     collectionExists: "Ya existe una colección llamada «{name}».",
     collectionsNotSaved: "No se pudieron guardar tus colecciones: {error}",

@@ -23,6 +23,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Glimbra Pro ne peut pas lire votre dossier Captures d’écran pour le moment et ne peut donc pas savoir combien de captures d’écran correspondent à cette règle. Reconnectez votre dossier Captures d’écran, puis réessayez.",
     ruleNameEmpty: "Veuillez donner un nom à la règle.",
+    ruleNameTooLong: "Veuillez donner à la règle un nom plus court (255 caractères au maximum).",
     ruleNotSaved: "Impossible d’enregistrer cette règle.",
     ruleNeedsCollection: "Choisissez une collection pour cette règle, ou choisissez une autre action.",
     ruleIncomplete: "Veuillez terminer la règle avant de l’enregistrer.",
@@ -74,6 +75,10 @@ export const fr: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "la collection à laquelle cette règle ajoute des captures n’existe plus",
     reasonProjectGone: "le projet «\u202F{project}\u202F» est introuvable",
     collectionNameEmpty: "Veuillez saisir un nom pour la collection.",
+    collectionNameTooLong: "Veuillez saisir un nom plus court pour la collection (255 caractères au maximum).",
+    tagTooLong: "Veuillez saisir une étiquette plus courte (255 caractères au maximum).",
+    notesTooLong: "Veuillez raccourcir les notes : elles peuvent contenir au maximum 64 Ko de texte.",
+    sourceAddressTooLong: "Veuillez saisir une adresse source plus courte (8 Ko au maximum).",
     collectionMissing: "Cette collection n’existe plus.",
     collectionExists: "Une collection nommée «\u202F{name}\u202F» existe déjà.",
     collectionsNotSaved: "Impossible d’enregistrer vos collections\u00A0: {error}",

@@ -22,6 +22,7 @@ export const it: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Al momento Glimbra Pro non riesce a leggere la cartella Screenshot, quindi non può sapere quanti screenshot corrispondono a questa regola. Ricollega la cartella Screenshot e riprova.",
     ruleNameEmpty: "Dai un nome alla regola.",
+    ruleNameTooLong: "Dai alla regola un nome più breve (al massimo 255 caratteri).",
     ruleNotSaved: "Impossibile salvare la regola.",
     ruleNeedsCollection: "Scegli una raccolta per questa regola o scegli un’altra azione.",
     ruleIncomplete: "Completa la regola prima di salvarla.",
@@ -73,6 +74,10 @@ export const it: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "la raccolta a cui questa regola aggiunge catture non esiste più",
     reasonProjectGone: "impossibile trovare il progetto «{project}»",
     collectionNameEmpty: "Inserisci un nome per la raccolta.",
+    collectionNameTooLong: "Inserisci un nome più breve per la raccolta (al massimo 255 caratteri).",
+    tagTooLong: "Inserisci un tag più breve (al massimo 255 caratteri).",
+    notesTooLong: "Accorcia le note: possono contenere al massimo 64 KB di testo.",
+    sourceAddressTooLong: "Inserisci un indirizzo di origine più breve (al massimo 8 KB).",
     collectionMissing: "Questa raccolta non esiste più.",
     collectionExists: "Esiste già una raccolta denominata «{name}».",
     collectionsNotSaved: "Impossibile salvare le raccolte: {error}",

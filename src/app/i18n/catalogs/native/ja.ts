@@ -22,6 +22,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Glimbra Pro が現在スクリーンショット フォルダーを読み取れないため、このルールに一致するスクリーンショットの数がわかりません。スクリーンショット フォルダーを接続し直してから、もう一度お試しください。",
     ruleNameEmpty: "ルールに名前を付けてください。",
+    ruleNameTooLong: "ルールの名前をもっと短くしてください（255 文字以内）。",
     ruleNotSaved: "ルールを保存できませんでした。",
     ruleNeedsCollection: "このルールのコレクションを選択するか、別の操作を選択してください。",
     ruleIncomplete: "保存する前にルールを完成させてください。",
@@ -68,6 +69,10 @@ export const ja: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "このルールがキャプチャを追加するコレクションはもう存在しません",
     reasonProjectGone: "プロジェクト「{project}」が見つからなくなりました",
     collectionNameEmpty: "コレクションの名前を入力してください。",
+    collectionNameTooLong: "コレクションの名前をもっと短くしてください（255 文字以内）。",
+    tagTooLong: "タグをもっと短くしてください（255 文字以内）。",
+    notesTooLong: "メモを短くしてください。メモに入力できるのは 64 KB までです。",
+    sourceAddressTooLong: "ソースのアドレスをもっと短くしてください（8 KB 以内）。",
     collectionMissing: "そのコレクションはもう存在しません。",
     collectionExists: "「{name}」という名前のコレクションは既にあります。",
     collectionsNotSaved: "コレクションを保存できませんでした：{error}",

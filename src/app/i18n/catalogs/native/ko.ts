@@ -22,6 +22,7 @@ export const ko: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Glimbra Pro가 지금은 스크린샷 폴더를 읽을 수 없어 이 규칙에 맞는 스크린샷 수를 알 수 없습니다. 스크린샷 폴더를 다시 연결한 후 다시 시도하세요.",
     ruleNameEmpty: "규칙 이름을 입력하세요.",
+    ruleNameTooLong: "규칙 이름을 더 짧게 입력하세요(최대 255자).",
     ruleNotSaved: "규칙을 저장할 수 없습니다.",
     ruleNeedsCollection: "이 규칙에 사용할 컬렉션을 선택하거나 다른 동작을 선택하세요.",
     ruleIncomplete: "저장하기 전에 규칙을 완성하세요.",
@@ -69,6 +70,10 @@ export const ko: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "이 규칙이 캡처를 추가하는 컬렉션이 더 이상 없습니다",
     reasonProjectGone: "“{project}” 프로젝트를 더 이상 찾을 수 없습니다",
     collectionNameEmpty: "컬렉션 이름을 입력하세요.",
+    collectionNameTooLong: "컬렉션 이름을 더 짧게 입력하세요(최대 255자).",
+    tagTooLong: "태그를 더 짧게 입력하세요(최대 255자).",
+    notesTooLong: "메모를 줄여 주세요. 메모에는 최대 64KB까지 입력할 수 있습니다.",
+    sourceAddressTooLong: "출처 주소를 더 짧게 입력하세요(최대 8KB).",
     collectionMissing: "해당 컬렉션이 더 이상 없습니다.",
     collectionExists: "이름이 “{name}”인 컬렉션이 이미 있습니다.",
     collectionsNotSaved: "컬렉션을 저장할 수 없습니다: {error}",

@@ -22,6 +22,7 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "O Glimbra Pro não consegue ler sua pasta Capturas de Tela no momento, então não tem como saber quantas capturas de tela correspondem a esta regra. Reconecte sua pasta Capturas de Tela e tente novamente.",
     ruleNameEmpty: "Dê um nome à regra.",
+    ruleNameTooLong: "Dê à regra um nome mais curto (no máximo 255 caracteres).",
     ruleNotSaved: "Não foi possível salvar a regra.",
     ruleNeedsCollection: "Escolha uma coleção para esta regra ou escolha outra ação.",
     ruleIncomplete: "Termine a regra antes de salvá-la.",
@@ -72,6 +73,10 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "a coleção à qual esta regra adiciona capturas não existe mais",
     reasonProjectGone: "o projeto “{project}” não pode mais ser encontrado",
     collectionNameEmpty: "Digite um nome para a coleção.",
+    collectionNameTooLong: "Digite um nome mais curto para a coleção (no máximo 255 caracteres).",
+    tagTooLong: "Digite uma tag mais curta (no máximo 255 caracteres).",
+    notesTooLong: "Encurte as notas: elas podem ter no máximo 64 KB de texto.",
+    sourceAddressTooLong: "Digite um endereço de origem mais curto (no máximo 8 KB).",
     collectionMissing: "Essa coleção não existe mais.",
     collectionExists: "Já existe uma coleção chamada “{name}”.",
     collectionsNotSaved: "Não foi possível salvar suas coleções: {error}",

@@ -22,6 +22,7 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     ruleScreenshotsUnreadable:
       "Glimbra Pro 目前无法读取你的“屏幕截图”文件夹，因此无法判断有多少截图符合此规则。请重新连接“屏幕截图”文件夹后重试。",
     ruleNameEmpty: "请为规则命名。",
+    ruleNameTooLong: "请为规则使用更短的名称（最多 255 个字符）。",
     ruleNotSaved: "无法保存该规则。",
     ruleNeedsCollection: "请为此规则选择一个合集，或选择其他操作。",
     ruleIncomplete: "请先完成规则再保存。",
@@ -67,6 +68,10 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     reasonCollectionGone: "此规则要添加截图的合集已不存在",
     reasonProjectGone: "已找不到项目“{project}”",
     collectionNameEmpty: "请输入合集名称。",
+    collectionNameTooLong: "请为合集输入更短的名称（最多 255 个字符）。",
+    tagTooLong: "请输入更短的标签（最多 255 个字符）。",
+    notesTooLong: "请缩短备注：备注最多可容纳 64 KB 的文本。",
+    sourceAddressTooLong: "请输入更短的来源地址（最多 8 KB）。",
     collectionMissing: "该合集已不存在。",
     collectionExists: "已存在名为“{name}”的合集。",
     collectionsNotSaved: "无法保存你的合集：{error}",
