@@ -1,5 +1,6 @@
 // One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
 import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
+import { CollectionDialogs, CollectionsOverview, ProjectDialogs, ProjectsOverview, SourcesOverview } from "../containers";
 import type { NavigationReport } from "../frame";
 import { InspectorPanel } from "../inspector";
 import { LibraryWindow } from "../library-window";
@@ -18,7 +19,12 @@ function reportNavigation(report: NavigationReport): void {
   trackEvent({ name: event, props });
 }
 
-const SCREENS = { settings: SettingsPage };
+const SCREENS = {
+  settings: SettingsPage,
+  projectsOverview: ProjectsOverview,
+  collectionsOverview: CollectionsOverview,
+  sourcesOverview: SourcesOverview,
+};
 
 export function PhaseRouter() {
   const { phase, storyStep, retryFolder, revealGlimbraFolder } = useSession();
@@ -47,7 +53,7 @@ export function PhaseRouter() {
           sidebarNotice={<PrivacyNoticeHint />}
           overlays={
             <>
-              <LibraryDialogHost />
+              <LibraryDialogHost projectDialogs={<ProjectDialogs />} collectionDialogs={<CollectionDialogs />} />
               <StatisticsPrompt />
             </>
           }

@@ -1,6 +1,8 @@
 // The `containers.` family: one group of keys per part of the project, collection and source screens.
 import { mergeCatalogs } from "../../catalog";
+import { collectionsCatalog } from "./collections";
 import { organiseCatalog } from "./organise";
 import { projectMenuCatalog } from "./projectMenu";
+import { projectsCatalog } from "./projects";
 
-export const containersCatalog = mergeCatalogs(organiseCatalog, projectMenuCatalog);
+export const containersCatalog = mergeCatalogs(organiseCatalog, projectMenuCatalog, projectsCatalog, collectionsCatalog);
