@@ -6,7 +6,7 @@ import { deflateSync } from "node:zlib";
 import { WAIT_MS, check, expectEqual, freshFolder } from "./harness.mjs";
 
 // A small valid PNG of one colour, so the library sees a real capture.
-function pngBytes(width, height, rgb) {
+export function pngBytes(width, height, rgb) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -39,7 +39,7 @@ function pngBytes(width, height, rgb) {
   ]);
 }
 
-async function until(what, condition, limitMs = WAIT_MS) {
+export async function until(what, condition, limitMs = WAIT_MS) {
   const deadline = Date.now() + limitMs;
   for (;;) {
     const value = await condition();

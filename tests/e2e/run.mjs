@@ -18,6 +18,7 @@ import {
   summary,
 } from "./harness.mjs";
 import { libraryChecks } from "./library.mjs";
+import { projectChecks } from "./projects.mjs";
 import {
   breakSettings,
   firstStartChecks,
@@ -148,6 +149,10 @@ async function main() {
     await withProgram(binary, user, async (program, browser) => {
       await browser.page.goto(`${program.url}/`);
       await libraryChecks(browser.page, user);
+    });
+    await withProgram(binary, user, async (program, browser) => {
+      await browser.page.goto(`${program.url}/`);
+      await projectChecks(browser.page, user);
     });
     const broken = programFolders();
     breakSettings(broken);

@@ -2,15 +2,16 @@
 // coming back from a collection puts the focus on its card.
 import { MagnifyingGlassIcon } from "@phosphor-icons/react";
 import { useEffect, useMemo } from "react";
-import { ViewModeSwitch, useViewMode } from "../captures";
-import { ContentWorkspace, EmptyState, takeShownCollection } from "../content";
+import { useViewMode } from "../captures";
+import { EmptyState, takeShownCollection } from "../content";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
 import { useLibrary } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { useSearchReport } from "../statistics";
-import { ContainerGrid, ContainerList } from "./ContainerViews";
+import { ContainerView } from "./ContainerViews";
 import { collectionItem, nameMatches } from "./models";
+import { OverviewLayout } from "./OverviewLayout";
 import { CONTAINER_VIEW_MODE_KEY } from "./ProjectsOverview";
 
 const FOCUS_FRAMES = 10;
@@ -60,30 +61,29 @@ export function CollectionsOverview() {
     );
   } else {
     state = mode;
-    body =
-      mode === "list" ? <ContainerList kind="collection" items={visible} /> : <ContainerGrid kind="collection" items={visible} mode={mode} />;
+    body = <ContainerView kind="collection" items={visible} mode={mode} />;
   }
 
   return (
-    <>
-      <SectionHeader
-        title={t("containers.collections.title")}
-        subtitle={tn("containers.collectionCount", library.collections.length)}
-        action={
-          <PillButton
-            title={t("containers.collection.new")}
-            help={t("containers.collections.newHelp")}
-            onClick={() => beginNewCollection()}
-          />
-        }
-      />
-      <div className="content-controls is-end">
-        <div className="content-choices">
-          <ViewModeSwitch mode={mode} onChange={setMode} />
-        </div>
-      </div>
-      <div className="content-divider" />
-      <ContentWorkspace state={state}>{body}</ContentWorkspace>
-    </>
+    <OverviewLayout
+      header={
+        <SectionHeader
+          title={t("containers.collections.title")}
+          subtitle={tn("containers.collectionCount", library.collections.length)}
+          action={
+            <PillButton
+              title={t("containers.collection.new")}
+              help={t("containers.collections.newHelp")}
+              onClick={() => beginNewCollection()}
+            />
+          }
+        />
+      }
+      mode={mode}
+      onModeChange={setMode}
+      state={state}
+    >
+      {body}
+    </OverviewLayout>
   );
 }

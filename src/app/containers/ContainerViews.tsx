@@ -1,6 +1,7 @@
 // Containers laid out as a grid of cards or a list of rows, with the keys that move between them, F2 for the
 // kind's editor and the item's menu.
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import type { ViewMode } from "../captures";
 import { PopupMenu, type Point } from "../dialogs";
 import { useI18n } from "../i18n";
 import { useContainerKind } from "./kinds";
@@ -156,4 +157,9 @@ export function ContainerList({ kind, items }: ContainerListProps) {
       {keys.menuElement}
     </>
   );
+}
+
+/** The list in "list" mode, else the grid of that size. */
+export function ContainerView({ kind, items, mode }: { kind: ContainerKind; items: readonly ContainerItem[]; mode: ViewMode }) {
+  return mode === "list" ? <ContainerList kind={kind} items={items} /> : <ContainerGrid kind={kind} items={items} mode={mode} />;
 }

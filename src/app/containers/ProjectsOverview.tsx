@@ -2,15 +2,15 @@
 // projects as cards or rows.
 import { FolderIcon, MagnifyingGlassIcon } from "@phosphor-icons/react";
 import { useCallback, useMemo, useState } from "react";
-import { ViewModeSwitch, useViewMode } from "../captures";
-import { ContentWorkspace, EmptyState } from "../content";
+import { useViewMode } from "../captures";
+import { EmptyState } from "../content";
 import { radioGroupKeys } from "../dialogs";
 import { useNavigation } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
 import { useLibrary } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { useSearchReport } from "../statistics";
-import { ContainerGrid, ContainerList } from "./ContainerViews";
+import { ContainerView } from "./ContainerViews";
 import {
   PROJECT_FILTERS,
   PROJECT_SORTS,
@@ -21,6 +21,7 @@ import {
   type ProjectFilter,
   type ProjectSort,
 } from "./models";
+import { OverviewLayout } from "./OverviewLayout";
 
 const SORT_KEY = "projectSort";
 export const CONTAINER_VIEW_MODE_KEY = "containerViewMode";
@@ -66,7 +67,7 @@ export function ProjectsOverview() {
   let body;
   if (visible.length > 0) {
     state = mode;
-    body = mode === "list" ? <ContainerList kind="project" items={visible} /> : <ContainerGrid kind="project" items={visible} mode={mode} />;
+    body = <ContainerView kind="project" items={visible} mode={mode} />;
   } else if (searchText.trim() !== "") {
     state = "noResults";
     body = <EmptyState icon={MagnifyingGlassIcon} title={t("containers.noResults")} description={t("containers.projects.noSearchResults")} />;
@@ -77,54 +78,60 @@ export function ProjectsOverview() {
     );
   }
 
+  const chips = (
+    <div className="filter-chips" role="radiogroup" aria-label={t("containers.projects.filter")} onKeyDown={radioGroupKeys}>
+      {PROJECT_FILTERS.map((option) => {
+        const label = t(`containers.filter.${option}`);
+        return (
+          <button
+            key={option}
+            type="button"
+            role="radio"
+            className="filter-chip"
+            aria-checked={option === filter}
+            aria-label={t("containers.projects.filterChip", {
+              filter: label,
+              projects: tn("containers.projectCount", counts[option]),
+            })}
+            tabIndex={option === filter ? 0 : -1}
+            data-chip={option}
+            onClick={() => choose(option)}
+          >
+            <span>{label}</span>
+            <span className="filter-chip-count">{formatNumber(counts[option])}</span>
+          </button>
+        );
+      })}
+    </div>
+  );
+  const sortPicker = (
+    <label className="sort-picker">
+      <span>{t("containers.projects.sortBy")}</span>
+      <select className="content-select" value={sort} onChange={(event) => setSort(event.target.value as ProjectSort)}>
+        {PROJECT_SORTS.map((option) => (
+          <option key={option} value={option}>
+            {t(`containers.sort.${option}`)}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
   return (
-    <>
-      <SectionHeader
-        title={t("containers.projects.title")}
-        subtitle={tn("containers.projectCount", summaries.length)}
-        action={<PillButton title={t("containers.project.new")} help={t("containers.projects.newHelp")} onClick={() => beginNewProject()} />}
-      />
-      <div className="content-controls">
-        <div className="filter-chips" role="radiogroup" aria-label={t("containers.projects.filter")} onKeyDown={radioGroupKeys}>
-          {PROJECT_FILTERS.map((option) => {
-            const label = t(`containers.filter.${option}`);
-            return (
-              <button
-                key={option}
-                type="button"
-                role="radio"
-                className="filter-chip"
-                aria-checked={option === filter}
-                aria-label={t("containers.projects.filterChip", {
-                  filter: label,
-                  projects: tn("containers.projectCount", counts[option]),
-                })}
-                tabIndex={option === filter ? 0 : -1}
-                data-chip={option}
-                onClick={() => choose(option)}
-              >
-                <span>{label}</span>
-                <span className="filter-chip-count">{formatNumber(counts[option])}</span>
-              </button>
-            );
-          })}
-        </div>
-        <div className="content-choices">
-          <label className="sort-picker">
-            <span>{t("containers.projects.sortBy")}</span>
-            <select className="content-select" value={sort} onChange={(event) => setSort(event.target.value as ProjectSort)}>
-              {PROJECT_SORTS.map((option) => (
-                <option key={option} value={option}>
-                  {t(`containers.sort.${option}`)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <ViewModeSwitch mode={mode} onChange={setMode} />
-        </div>
-      </div>
-      <div className="content-divider" />
-      <ContentWorkspace state={state}>{body}</ContentWorkspace>
-    </>
+    <OverviewLayout
+      header={
+        <SectionHeader
+          title={t("containers.projects.title")}
+          subtitle={tn("containers.projectCount", summaries.length)}
+          action={<PillButton title={t("containers.project.new")} help={t("containers.projects.newHelp")} onClick={() => beginNewProject()} />}
+        />
+      }
+      leading={chips}
+      choices={sortPicker}
+      mode={mode}
+      onModeChange={setMode}
+      state={state}
+    >
+      {body}
+    </OverviewLayout>
   );
 }

@@ -1,15 +1,16 @@
 // The Sources tab: captures grouped by where they came from, websites first, as cards or rows.
 import { DesktopTowerIcon, GlobeIcon, MagnifyingGlassIcon, TrayIcon } from "@phosphor-icons/react";
 import { useMemo } from "react";
-import { ViewModeSwitch, useViewMode } from "../captures";
-import { ContentWorkspace, EmptyState, type ScreenProps } from "../content";
+import { useViewMode } from "../captures";
+import { EmptyState, type ScreenProps } from "../content";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
 import { useLibrary, type SourceKind } from "../library";
 import { SectionHeader } from "../pieces";
 import { useSearchReport } from "../statistics";
-import { ContainerGrid, ContainerList } from "./ContainerViews";
+import { ContainerView } from "./ContainerViews";
 import { nameMatches, sourceItem } from "./models";
+import { OverviewLayout } from "./OverviewLayout";
 import { CONTAINER_VIEW_MODE_KEY } from "./ProjectsOverview";
 
 const SOURCE_ICONS = { screenshots: DesktopTowerIcon, website: GlobeIcon, unknown: TrayIcon } satisfies Record<SourceKind, unknown>;
@@ -36,19 +37,12 @@ export function SourcesOverview({ title, subtitle }: ScreenProps) {
     body = <EmptyState icon={MagnifyingGlassIcon} title={t("containers.noResults")} description={t("containers.sources.noSearchResults")} />;
   } else {
     state = mode;
-    body = mode === "list" ? <ContainerList kind="source" items={visible} /> : <ContainerGrid kind="source" items={visible} mode={mode} />;
+    body = <ContainerView kind="source" items={visible} mode={mode} />;
   }
 
   return (
-    <>
-      <SectionHeader title={title} subtitle={subtitle} />
-      <div className="content-controls is-end">
-        <div className="content-choices">
-          <ViewModeSwitch mode={mode} onChange={setMode} />
-        </div>
-      </div>
-      <div className="content-divider" />
-      <ContentWorkspace state={state}>{body}</ContentWorkspace>
-    </>
+    <OverviewLayout header={<SectionHeader title={title} subtitle={subtitle} />} mode={mode} onModeChange={setMode} state={state}>
+      {body}
+    </OverviewLayout>
   );
 }

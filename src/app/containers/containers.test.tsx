@@ -166,19 +166,23 @@ describe("the projects screen", () => {
   });
 });
 
+/** A collections store that holds `stored` and gives the next collection it makes the id `nextId`. */
+function storeMaking(nextId: string, stored: Collection[]): Record<string, Handler> {
+  return {
+    collections_all: () => stored,
+    collection_create: (args) => {
+      const made = collection(nextId, String(args.name));
+      stored.push(made);
+      return made;
+    },
+  };
+}
+
 describe("the collection editor", () => {
   const captures = [captureFixture("a"), captureFixture("b")];
 
   it("closes when the collection was made but adding the captures failed, and shows that failure", async () => {
-    const stored = [collection("c1", "Older")];
-    const fake = await mount(captures, [], {
-      collections_all: () => stored,
-      collection_create: (args) => {
-        const made = collection("c2", String(args.name));
-        stored.push(made);
-        return made;
-      },
-    });
+    const fake = await mount(captures, [], storeMaking("c2", [collection("c1", "Older")]));
     fake.fail("collection_add", "That Collection no longer exists.");
     act(() => hub.setSelection({ ids: new Set(["a", "b"]), primary: "b" }));
     act(() => hub.beginNewCollection(["a", "b"]));
@@ -198,15 +202,7 @@ describe("the collection editor", () => {
   });
 
   it("opens the new collection when it was made from the overview, without captures", async () => {
-    const stored = [collection("c1", "Older")];
-    const fake = await mount(captures, [], {
-      collections_all: () => stored,
-      collection_create: (args) => {
-        const made = collection("c2", String(args.name));
-        stored.push(made);
-        return made;
-      },
-    });
+    const fake = await mount(captures, [], storeMaking("c2", [collection("c1", "Older")]));
     act(() => navigation.navigate({ kind: "collections" }));
     fireEvent.click(await screen.findByRole("button", { name: "New Collection (Ctrl+Alt+N)" }, WAIT));
     const dialog = await screen.findByRole("dialog", { name: "New Collection" }, WAIT);

@@ -2,6 +2,7 @@
 // sorts, the card grid's geometry, the keys that move between cards, and the folder outline of a card.
 import type { Icon } from "@phosphor-icons/react";
 import {
+  captureTotals,
   compareCodeUnits,
   nameCollator,
   searchForm,
@@ -49,12 +50,7 @@ export function projectSummaries(projects: readonly Project[], captures: readonl
   }
   return projects.map((project) => {
     const members = byProject.get(project.name) ?? [];
-    let totalBytes = 0;
-    let lastUpdated: number | null = null;
-    for (const capture of members) {
-      totalBytes += capture.fileSize;
-      if (lastUpdated === null || capture.modifiedAt > lastUpdated) lastUpdated = capture.modifiedAt;
-    }
+    const { totalBytes, lastUpdated } = captureTotals(members);
     return {
       id: project.id,
       name: project.name,
