@@ -144,10 +144,8 @@ export function ProjectCard({ kind, item, width, height, previewHeight, isTabSto
         </span>
         <span className="container-card-text">
           <span className="container-name">{item.name}</span>
-          <span className="container-detail">
-            {countText(item)}
-            {updated && <span className="container-updated"> · {updated}</span>}
-          </span>
+          <span className="container-detail">{countText(item)}</span>
+          {updated && <span className="container-detail is-updated">{updated}</span>}
         </span>
       </div>
     </button>
