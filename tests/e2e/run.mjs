@@ -19,6 +19,7 @@ import {
 } from "./harness.mjs";
 import { libraryChecks } from "./library.mjs";
 import { duplicatesChecks, rulesChecks } from "./organise.mjs";
+import { projectChecks } from "./projects.mjs";
 import {
   breakSettings,
   firstStartChecks,
@@ -154,6 +155,10 @@ async function main() {
       await browser.page.goto(`${program.url}/`);
       await duplicatesChecks(browser.page, user);
       await rulesChecks(browser.page, user);
+    });
+    await withProgram(binary, user, async (program, browser) => {
+      await browser.page.goto(`${program.url}/`);
+      await projectChecks(browser.page, user);
     });
     const broken = programFolders();
     breakSettings(broken);

@@ -45,6 +45,7 @@ import {
   type Refinement,
 } from "./captureList";
 import { ChipGroup, ShapeChoice, SortPicker, TimeChoice, useSortOrder } from "./controls";
+import { noteShownCollection } from "./collectionFocus";
 import { DuplicatesScreen } from "./duplicates";
 import { CollectionsIntro, ProjectsIntro, ScreenshotsIntro } from "./intros";
 import { ScreenshotsReconnect, ScreenshotsSyncStatus } from "./screenshots";
@@ -78,6 +79,7 @@ let rememberedBucket: CleanupBucket = FIRST_CLEANUP_BUCKET;
 
 export function ContentColumn() {
   const { view } = useNavigation();
+  if (view.kind === "collection") noteShownCollection(view.id);
   return (
     <main className="content">
       <UtilityBar />

@@ -44,7 +44,11 @@ const ICONS: Readonly<Record<string, Icon>> = {
   buildings: BuildingsIcon,
 };
 
-const COLORS = new Set(["teal", "blue", "purple", "pink", "orange", "yellow", "green", "grey"]);
+/** The icons' stored names, in the order the picker shows them. */
+export const APPEARANCE_ICONS: readonly string[] = Object.keys(ICONS);
+/** The colours' stored names, in the order the picker shows them. */
+export const APPEARANCE_COLORS = ["teal", "blue", "purple", "pink", "orange", "yellow", "green", "grey"] as const;
+const COLORS = new Set<string>(APPEARANCE_COLORS);
 
 /** An unknown name (an older or hand-edited store) falls back to the folder. */
 export function appearanceIcon(name: string | undefined, fallback: Icon = FolderIcon): Icon {

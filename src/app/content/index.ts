@@ -1,7 +1,8 @@
 // The middle column of the library window: capture views with their controls and bodies, and the introductions.
 import "./content.css";
 import "./smartPanel.css";
-export { appearanceColor, appearanceIcon } from "./appearance";
+export { APPEARANCE_COLORS, APPEARANCE_ICONS, appearanceColor, appearanceIcon } from "./appearance";
+export { takeShownCollection } from "./collectionFocus";
 export { ContentWorkspace, EmptyState, IndexingState, type EmptyStateAction, type EmptyStateProps } from "./bodies";
 export * from "./captureList";
 export { ChipGroup, FilterChip, readSortOrder, useSortOrder } from "./controls";

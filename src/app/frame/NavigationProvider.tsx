@@ -4,7 +4,17 @@ import { readLocalValue, writeLocalValue } from "../i18n";
 import { parentView, screenName, type SmartSection, type View } from "./views";
 
 /** A control of the library window whose changes usage statistics hear about. */
-export type ViewControl = "sidebar" | "inspector" | "filter" | "time" | "shape" | "cleanup_bucket" | "sort" | "view_mode";
+export type ViewControl =
+  | "sidebar"
+  | "inspector"
+  | "filter"
+  | "time"
+  | "shape"
+  | "cleanup_bucket"
+  | "sort"
+  | "view_mode"
+  | "project_sort"
+  | "project_filter";
 
 /** What the library window reports to usage statistics; values are in snake case ("large_grid", "older_than_90"). */
 export type NavigationReport =

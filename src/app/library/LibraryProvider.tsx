@@ -822,24 +822,30 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const createCollection = useCallback(
     async (name: string, appearance: Appearance, captureIds: readonly string[]) => {
       if (!hasBackEnd()) return { error: t("content.library.createCollectionNeedsApp") };
+      let created: Collection;
       try {
-        const created = await invoke<Collection>("collection_create", {
+        created = await invoke<Collection>("collection_create", {
           name,
           icon: appearance.icon,
           color: appearance.color,
           withCaptures: captureIds.length > 0,
         });
-        if (captureIds.length > 0) {
-          await invoke("collection_add", { id: created.id, captureIds, via: "menu" });
-        }
-        reloadCollections().catch(ignore);
-        return { id: created.id, name: created.name };
       } catch (error) {
-        reloadCollections().catch(ignore);
         return { error: nativeText(errorText(error)) };
       }
+      // The collection exists from here on: a failed add is the error dialog's, so the editor closes and a second
+      // try does not meet the collection's own name.
+      if (captureIds.length > 0) {
+        try {
+          await invoke("collection_add", { id: created.id, captureIds, via: "menu" });
+        } catch (error) {
+          showError(error);
+        }
+      }
+      reloadCollections().catch(ignore);
+      return { id: created.id, name: created.name };
     },
-    [reloadCollections],
+    [reloadCollections, showError],
   );
 
   const updateCollection = useCallback(

@@ -1,6 +1,7 @@
 // One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
 import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
 import { DuplicatesView } from "../duplicates";
+import { CollectionDialogs, CollectionsOverview, ProjectDialogs, ProjectsOverview, SourcesOverview } from "../containers";
 import type { NavigationReport } from "../frame";
 import { InspectorPanel } from "../inspector";
 import { LibraryWindow } from "../library-window";
@@ -20,7 +21,14 @@ function reportNavigation(report: NavigationReport): void {
   trackEvent({ name: event, props });
 }
 
-const SCREENS = { settings: SettingsPage, rules: RulesSection, duplicatesView: DuplicatesView };
+const SCREENS = {
+  settings: SettingsPage,
+  rules: RulesSection,
+  duplicatesView: DuplicatesView,
+  projectsOverview: ProjectsOverview,
+  collectionsOverview: CollectionsOverview,
+  sourcesOverview: SourcesOverview,
+};
 
 export function PhaseRouter() {
   const { phase, storyStep, retryFolder, revealGlimbraFolder } = useSession();
@@ -49,7 +57,11 @@ export function PhaseRouter() {
           sidebarNotice={<PrivacyNoticeHint />}
           overlays={
             <>
-              <LibraryDialogHost ruleDialogs={<RuleDialogs />} />
+              <LibraryDialogHost
+                projectDialogs={<ProjectDialogs />}
+                collectionDialogs={<CollectionDialogs />}
+                ruleDialogs={<RuleDialogs />}
+              />
               <StatisticsPrompt />
             </>
           }

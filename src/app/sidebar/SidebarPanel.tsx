@@ -11,6 +11,7 @@ import {
   StarIcon,
 } from "@phosphor-icons/react";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { projectMenuItems } from "../containers";
 import { appearanceColor, appearanceIcon } from "../content/appearance";
 import { PopupMenu, type MenuItem, type Point } from "../dialogs";
 import { dropStateOf, projectDropKey, useDrag } from "../drag";
@@ -111,15 +112,7 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
   const showHint = index.hasScanned && !hintDismissed && library.projects.length < HINT_BELOW_PROJECTS;
 
   const menuItems = (open: OpenMenu): MenuItem[] => {
-    if (open.kind === "project") {
-      const id = open.project.id;
-      return [
-        { label: t("containers.project.editMenu"), onSelect: () => hub.beginEditProject(id) },
-        { label: t("containers.showInFileExplorer"), onSelect: () => void hub.revealProject(id) },
-        { separator: true },
-        { label: t("containers.project.deleteMenu"), onSelect: () => hub.beginDeleteProject(id), isDestructive: true },
-      ];
-    }
+    if (open.kind === "project") return projectMenuItems(open.project.id, hub);
     if (connection.status === "connected") {
       return [
         { label: t("shell.settings.syncNow"), onSelect: () => void hub.syncScreenshots() },

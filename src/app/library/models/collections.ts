@@ -14,6 +14,17 @@ export interface CollectionModel {
   previews: Capture[];
 }
 
+/** The summed file sizes of captures and their latest modification time (null for none). */
+export function captureTotals(captures: readonly Capture[]): { totalBytes: number; lastUpdated: number | null } {
+  let totalBytes = 0;
+  let lastUpdated: number | null = null;
+  for (const capture of captures) {
+    totalBytes += capture.fileSize;
+    if (lastUpdated === null || capture.modifiedAt > lastUpdated) lastUpdated = capture.modifiedAt;
+  }
+  return { totalBytes, lastUpdated };
+}
+
 export function collectionModels(
   collections: readonly Collection[],
   captureById: ReadonlyMap<string, Capture>,
@@ -24,12 +35,7 @@ export function collectionModels(
       const capture = captureById.get(member.captureId);
       if (capture) captures.push(capture);
     }
-    let totalBytes = 0;
-    let lastUpdated: number | null = null;
-    for (const capture of captures) {
-      totalBytes += capture.fileSize;
-      if (lastUpdated === null || capture.modifiedAt > lastUpdated) lastUpdated = capture.modifiedAt;
-    }
+    const { totalBytes, lastUpdated } = captureTotals(captures);
     return {
       id: collection.id,
       name: collection.name,

@@ -1,6 +1,7 @@
 // Where captures came from: host names, source addresses, titles and the source groups.
 import { t } from "../../i18n";
 import type { Appearance, Capture, CaptureMetadata, MetadataMap } from "../types";
+import { captureTotals } from "./collections";
 import { metadataOf } from "./metadata";
 import { compareCodeUnits, nameCollator, searchForm } from "./text";
 
@@ -134,12 +135,7 @@ export function sourceGroups(captures: readonly Capture[], metadata: MetadataMap
   const groups: SourceGroup[] = [];
   for (const [key, members] of byKey) {
     members.sort(newestFirst);
-    let totalBytes = 0;
-    let lastUpdated: number | null = null;
-    for (const capture of members) {
-      totalBytes += capture.fileSize;
-      if (lastUpdated === null || capture.modifiedAt > lastUpdated) lastUpdated = capture.modifiedAt;
-    }
+    const { totalBytes, lastUpdated } = captureTotals(members);
     groups.push({
       key,
       ...describeSource(key),
