@@ -7,6 +7,7 @@
 
 #include "program/app_context.h"
 #include "shell/builder.h"
+#include "shell/gobject_ptr.h"
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
@@ -42,7 +43,7 @@ class TestBridge final : public AppHandle {
   std::string html_policy_;
   std::string token_;
   RunEventHandler run_event_;
-  SoupServer* server_ = nullptr;
+  GObjectPtr<SoupServer> server_;
   std::set<SoupServerMessage*> event_streams_;
   bool closing_ = false;
   bool finished_ = false;
