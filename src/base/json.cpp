@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/json_shape.h"
-
 namespace glimbra {
 
 namespace {
@@ -121,40 +119,6 @@ class BoundedBuilder : public JsonSaxTypes {
 };
 
 }  // namespace
-
-bool json_nesting_within(std::string_view text, int max_depth) {
-  return !json_shape_refusal(text, {.max_depth = max_depth < 0 ? 0 : static_cast<std::size_t>(max_depth)});
-}
-
-std::optional<JsonRefusal> json_shape_refusal(std::string_view text, const JsonLimits& limits) {
-  std::vector<std::size_t> keys_per_level;
-  std::size_t keys = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (keys_per_level.size() >= limits.max_depth) return JsonRefusal::too_deep;
-      keys_per_level.push_back(0);
-    } else if (c == '}' || c == ']') {
-      if (!keys_per_level.empty()) keys_per_level.pop_back();
-    } else if (c == ':' && !keys_per_level.empty()) {
-      if (++keys_per_level.back() > limits.max_object_keys || ++keys > limits.max_keys) {
-        return JsonRefusal::too_many_keys;
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal) {
   BoundedBuilder builder(limits);

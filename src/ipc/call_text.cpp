@@ -1,6 +1,6 @@
 #include "ipc/call_text.h"
 
-#include "base/json_shape.h"
+#include "base/json.h"
 
 namespace glimbra {
 
@@ -70,8 +70,7 @@ class TopLevelText final : public nlohmann::json_sax<Json> {
 
 CallText parse_call_text(std::string_view text) {
   if (text.size() > kMaxCallBytes) return {std::nullopt, std::string(kCallTooLarge)};
-  // A text that breaks a bound is refused before anything is built; the parse keeps the bounds as well.
-  if (const auto refusal = json_shape_refusal(text, kCallLimits)) return {std::nullopt, broken_bound_text(*refusal)};
+  // The parse stops at the first break of a bound.
   JsonRefusal refusal = JsonRefusal::malformed;
   std::optional<Json> value = parse_json_bounded(text, kCallLimits, &refusal);
   if (value) return {std::move(value), {}};
