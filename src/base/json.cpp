@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_shape.h"
+
 namespace glimbra {
 
 namespace {
@@ -119,6 +121,36 @@ class BoundedBuilder : public JsonSaxTypes {
 };
 
 }  // namespace
+
+std::optional<JsonRefusal> json_shape_refusal(std::string_view text, const JsonLimits& limits) {
+  std::vector<std::size_t> keys_per_level;
+  std::size_t keys = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (keys_per_level.size() >= limits.max_depth) return JsonRefusal::too_deep;
+      keys_per_level.push_back(0);
+    } else if (c == '}' || c == ']') {
+      if (!keys_per_level.empty()) keys_per_level.pop_back();
+    } else if (c == ':' && !keys_per_level.empty()) {
+      if (++keys_per_level.back() > limits.max_object_keys || ++keys > limits.max_keys) {
+        return JsonRefusal::too_many_keys;
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal) {
   BoundedBuilder builder(limits);

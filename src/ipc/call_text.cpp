@@ -1,6 +1,6 @@
 #include "ipc/call_text.h"
 
-#include "base/json.h"
+#include "base/json_shape.h"
 
 namespace glimbra {
 
@@ -70,7 +70,8 @@ class TopLevelText final : public nlohmann::json_sax<Json> {
 
 CallText parse_call_text(std::string_view text) {
   if (text.size() > kMaxCallBytes) return {std::nullopt, std::string(kCallTooLarge)};
-  // The parse stops at the first break of a bound.
+  // A text that breaks a bound is refused before anything is built; the parse keeps the bounds as well.
+  if (const auto refusal = json_shape_refusal(text, kCallLimits)) return {std::nullopt, broken_bound_text(*refusal)};
   JsonRefusal refusal = JsonRefusal::malformed;
   std::optional<Json> value = parse_json_bounded(text, kCallLimits, &refusal);
   if (value) return {std::move(value), {}};
