@@ -76,9 +76,9 @@ FileReplacement::~FileReplacement() {
   if (!renamed_ && naming_ == TemporaryName::Unique) file_calls().unlink(temporary_.c_str());
 }
 
-std::error_code FileReplacement::write(std::string_view bytes) {
+std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = file_calls().write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = file_calls().write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno_code(errno);
@@ -88,6 +88,8 @@ std::error_code FileReplacement::write(std::string_view bytes) {
   }
   return {};
 }
+
+std::error_code FileReplacement::write(std::string_view bytes) { return write_all(fd_, bytes); }
 
 std::error_code FileReplacement::commit(mode_t mode) {
   if (fd_ < 0 || renamed_) return errno_code(EBADF);

@@ -58,6 +58,10 @@ class FileReplacement {
   bool renamed_ = false;
 };
 
+// Writes all of `bytes` to the open file through the file calls in force, continuing short and interrupted
+// writes; the errno of a failure (EIO for a write that makes no progress).
+std::error_code write_all(int fd, std::string_view bytes);
+
 // Replaces the file with exactly `bytes` through a FileReplacement; the folder must exist.
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming);
 

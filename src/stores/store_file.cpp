@@ -42,19 +42,6 @@ std::error_code create_folders(const fs::path& folder) {
   return errno_code(errno);
 }
 
-std::error_code write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = file_calls().write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno_code(errno);
-    }
-    if (written == 0) return errno_code(EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 // The file's bytes as they are, StoreMissing, or the errno of the failure (ENOTSUP for a file that is not
 // a regular one, EFBIG for one above `max_bytes`). `stamp`, when given, receives the opened file's stamp.
 using RawRead = std::variant<StoreMissing, std::string, int>;
@@ -204,7 +191,7 @@ std::error_code keep_store_copy(const fs::path& path, std::string_view store_nam
       if (errno == EEXIST) continue;
       return errno_code(errno);
     }
-    std::error_code error = write_all(fd, bytes);
+    std::error_code error = platform::write_all(fd, bytes);
     if (!error && file_calls().fsync(fd) != 0) error = errno_code(errno);
     if (file_calls().close(fd) != 0 && !error) error = errno_code(errno);
     if (!error) error = platform::sync_folder(path.parent_path());
