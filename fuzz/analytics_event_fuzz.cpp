@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace glimbra;
   using namespace glimbra::analytics;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!json_nesting_within(text, 64)) return 0;
-  const Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return 0;
+  const std::optional<Json> parsed = parse_json_bounded(text, {.max_depth = 64, .refuse_duplicates_to_depth = 0});
+  if (!parsed) return 0;
+  const Json& value = *parsed;
   std::string error;
   const std::optional<Event> read = read_event(value, error);
   if (!read) {

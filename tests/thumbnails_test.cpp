@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_calls.h"
+#include "support/file_faults.h"
 #include "support/image_fixtures.h"
 #include "support/wait.h"
 #include "thumbnails/cache_files.h"
@@ -282,6 +285,25 @@ TEST(ThumbScheme, AFailedStoreStillAnswersWithTheImage) {
   EXPECT_FALSE(r.body.empty());
   EXPECT_THAT(names_in(f.state->cache_folder), ::testing::ElementsAre(f.cache_file(ThumbnailSize::grid).filename().string()))
       << "no temporary file is left behind";
+}
+
+// A thumbnail takes its name only once its bytes are on the disk: a store whose write or flush fails leaves nothing
+// in the cache (a crash at that point could have left a cut-off file under the name), and the answer still carries
+// the image.
+TEST(ThumbScheme, AStoreThatCannotReachTheDiskLeavesNothingBehind) {
+  for (const testing::FileFault& fault : {testing::failing(testing::FileCall::write, 1, ENOSPC, "Thumbnails"),
+                                          testing::failing(testing::FileCall::fsync, 1, EIO, "Thumbnails")}) {
+    SCOPED_TRACE(fault.error);
+    Fixture f;
+    SchemeResponse r;
+    {
+      platform::ScopedFileCalls calls(testing::faulty_file_calls({fault}));
+      r = f.request("size=grid");
+    }
+    EXPECT_EQ(r.status, 200);
+    EXPECT_FALSE(r.body.empty());
+    EXPECT_THAT(names_in(f.state->cache_folder), ::testing::IsEmpty());
+  }
 }
 
 TEST(ThumbScheme, ConcurrentStoresOfOneNameLeaveOneCompleteFile) {

@@ -15,8 +15,8 @@ constexpr std::array<std::int64_t, 3> kBackOffSeconds = {1800, 7200, 21600};
 constexpr std::int64_t kDefaultNextSend = 21600;
 constexpr std::int64_t kDefaultRetryAfter = 1800;
 constexpr std::int64_t kTierStopSeconds = 86400;
-// Reply bodies are a few members; deeper nesting is not a reply worth reading.
-constexpr int kMaxReplyDepth = 16;
+// Reply bodies are a few members; deeper nesting is not a reply worth reading. A repeated key keeps its last value.
+constexpr JsonLimits kReplyLimits{.max_depth = 16, .refuse_duplicates_to_depth = 0};
 
 void back_off(Queue& queue, std::int64_t now) {
   queue.next_send_at = saturating_add(now, kBackOffSeconds[std::min<std::uint32_t>(queue.failures, 2)]);
@@ -25,9 +25,8 @@ void back_off(Queue& queue, std::int64_t now) {
 
 // The body as an object; anything else is an object without members.
 Json reply_object(const std::string& body) {
-  if (!json_nesting_within(body, kMaxReplyDepth)) return Json::object();
-  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  return value.is_object() ? value : Json::object();
+  std::optional<Json> value = parse_json_bounded(body, kReplyLimits);
+  return value && value->is_object() ? std::move(*value) : Json::object();
 }
 
 // "next_after_s" when it is an integer from 1 to the largest signed 64-bit value.

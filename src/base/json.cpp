@@ -122,10 +122,6 @@ class BoundedBuilder : public JsonSaxTypes {
 
 }  // namespace
 
-bool json_nesting_within(std::string_view text, int max_depth) {
-  return !json_shape_refusal(text, {.max_depth = max_depth < 0 ? 0 : static_cast<std::size_t>(max_depth)});
-}
-
 std::optional<JsonRefusal> json_shape_refusal(std::string_view text, const JsonLimits& limits) {
   std::vector<std::size_t> keys_per_level;
   std::size_t keys = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace glimbra {
 
@@ -20,10 +21,6 @@ struct JsonSaxTypes {
   using binary_t = Json::binary_t;
 };
 
-// Whether arrays and objects in `text` nest at most `max_depth` deep. Checked before parsing untrusted text,
-// so the parser's recursion and memory stay bounded; strings are skipped, so brackets inside them don't count.
-bool json_nesting_within(std::string_view text, int max_depth);
-
 struct JsonLimits {
   // Arrays and objects may nest this deep, the outermost counting as 1.
   std::size_t max_depth = 127;
@@ -33,6 +30,19 @@ struct JsonLimits {
   std::size_t max_object_keys = static_cast<std::size_t>(-1);
   std::size_t max_keys = static_cast<std::size_t>(-1);
 };
+
+// The value read as a T by nlohmann's typed reading, or none when it holds another type. For texts, true or
+// false, and lists and maps of them: numbers convert between their kinds silently, so their readers check the
+// kind themselves.
+template <class T>
+std::optional<T> json_as(const Json& value) {
+  static_assert(!std::is_arithmetic_v<T> || std::is_same_v<T, bool>, "numbers convert silently; check their kind");
+  try {
+    return value.get<T>();
+  } catch (const Json::type_error&) {
+    return std::nullopt;
+  }
+}
 
 // Why parse_json_bounded gave nothing.
 enum class JsonRefusal { malformed, too_deep, too_many_keys, repeated_key };

@@ -1,7 +1,5 @@
 #include "collections/collection_commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>

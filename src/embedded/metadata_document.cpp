@@ -1,5 +1,3 @@
-#include <nlohmann/json.hpp>
-
 #include <limits>
 
 #include "base/json.h"
@@ -12,10 +10,10 @@ namespace glimbra::embedded {
 
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 // The document is small and shallow; anything nested deeper is not one of ours.
-constexpr int kMaxNesting = 32;
+constexpr JsonLimits kDocumentLimits{.max_depth = 32, .refuse_duplicates_to_depth = 0};
 
 const json* member(const json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -72,9 +70,9 @@ std::optional<EmbeddedSelection> selection_field(const json* value) {
 std::optional<EmbeddedCapture> parse_embedded_metadata(std::string_view bytes) {
   if (!utf8::is_valid(bytes)) return std::nullopt;
   const std::string_view text = trim_white_space(bytes);
-  if (text.empty() || !json_nesting_within(text, kMaxNesting)) return std::nullopt;
-  const json doc = json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  const std::optional<json> parsed = parse_json_bounded(text, kDocumentLimits);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const json& doc = *parsed;
   const json* schema = member(doc, "schema");
   if (schema == nullptr || !schema->is_string() || schema->get_ref<const std::string&>() != "glimbra-capture-metadata") {
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "embedded/embedded_capture.h"
 
+#include <chrono>
+
 namespace glimbra::embedded {
 
 namespace {
@@ -13,14 +15,11 @@ bool digits(std::string_view t, size_t at, size_t count, int& value) {
   return true;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar (H. Hinnant's algorithm).
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar; a day past the month's end runs on into
+// the next month, as 31 April is 1 May.
+int64_t days_from_civil(int year, unsigned month, unsigned day) {
+  const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+  return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ std::optional<int64_t> parse_timestamp_millis(std::string_view t) {
   } else {
     return std::nullopt;
   }
-  const int64_t days = days_from_civil(year, month, day);
+  const int64_t days = days_from_civil(year, unsigned(month), unsigned(day));
   return days * 86'400'000 + (hour * 3600 + minute * 60 + second) * int64_t{1000} + millis -
          offset_minutes * 60'000;
 }

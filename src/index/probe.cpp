@@ -1,20 +1,19 @@
 #include "index/probe.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "decode/pdf_info.h"
 #include "embedded/byte_source.h"
 #include "embedded/containers.h"
 #include "embedded/download_source.h"
 #include "index/image_header.h"
+#include "platform/file_calls.h"
+#include "platform/regular_file.h"
 
 namespace glimbra::index {
 
 ProbeResult probe_capture_file(const std::string& path, CaptureFormat format) {
   ProbeResult result;
-  // Non-blocking, so a file swapped for a FIFO after the listing cannot hang the worker.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  // A file swapped for a link, a FIFO or a device after the listing is not read.
+  const int fd = platform::open_regular_file(path).fd;
   if (format == CaptureFormat::pdf) {
     const auto pdf = decode::read_pdf_info(path);
     if (pdf.info) {
@@ -33,7 +32,7 @@ ProbeResult probe_capture_file(const std::string& path, CaptureFormat format) {
   }
   if (fd >= 0) {
     result.downloaded_from = embedded::read_download_source(fd);
-    ::close(fd);
+    platform::file_calls().close(fd);
   }
   return result;
 }

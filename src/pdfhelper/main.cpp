@@ -1,71 +1,29 @@
 // glimbra-pdf-helper: opens PDF files with poppler for Glimbra Pro, one request at a time over its standard input
 // and output (the messages of decode/pdf_protocol.h), so that a file that crashes, hangs or bloats poppler takes
 // down only this process. The program kills it when a request runs past its budget.
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "decode/image.h"
 #include "decode/pdf_protocol.h"
 #include "pdfhelper/pdf_pages.h"
+#include "platform/helper_side.h"
 
 namespace {
 
 namespace wire = glimbra::decode::pdf_wire;
 namespace pdfhelper = glimbra::pdfhelper;
+using glimbra::platform::ParentRead;
 
 // How long past a request's budget the helper lets itself run when nobody killed it (the program is gone).
 constexpr long kOverrunMs = 2000;
 
 // The address space is capped in every build (the helper is never built with the address sanitizer, whose shadow
 // memory could not live under a cap): an allocation past it fails, and the request with it.
-void limit_resources() {
-  const rlimit no_core{0, 0};
-  ::setrlimit(RLIMIT_CORE, &no_core);
-  const rlimit space{rlim_t(1) << 30, rlim_t(1) << 30};
-  ::setrlimit(RLIMIT_AS, &space);
-}
+constexpr std::uint64_t kAddressSpaceBytes = std::uint64_t(1) << 30;
 
-// SIGALRM at its default ends the process: a request can never run on for ever, even when the program that should
-// kill it has gone.
-void set_alarm(long ms) {
-  itimerval timer{};
-  timer.it_value.tv_sec = ms / 1000;
-  timer.it_value.tv_usec = (ms % 1000) * 1000;
-  ::setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-bool write_all(const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-enum class ReadEnd { whole, end_of_stream, broken };
-
-ReadEnd read_all(void* out, size_t size) {
-  auto* p = static_cast<char*>(out);
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(STDIN_FILENO, p + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 && got == 0) return ReadEnd::end_of_stream;
-    if (n <= 0) return ReadEnd::broken;
-    got += size_t(n);
-  }
-  return ReadEnd::whole;
-}
+bool write_all(const void* data, size_t size) { return glimbra::platform::send_to_parent(data, size); }
 
 bool answer_info(const std::string& path) {
   wire::InfoReply reply;
@@ -113,21 +71,25 @@ bool answer(const wire::Request& request, const std::string& path) {
 }  // namespace
 
 int main() {
-  limit_resources();
+  glimbra::platform::limit_own_resources(kAddressSpaceBytes);
   pdfhelper::prepare_poppler();
   if (!write_all(&wire::kReady, 1)) return 1;
   for (;;) {
     wire::Request request;
-    const ReadEnd end = read_all(&request, sizeof request);
-    if (end == ReadEnd::end_of_stream) return 0;
-    if (end != ReadEnd::whole || request.magic != wire::kMagic || request.path_size == 0 ||
+    const ParentRead end = glimbra::platform::receive_from_parent(&request, sizeof request);
+    if (end == ParentRead::end_of_stream) return 0;
+    if (end != ParentRead::whole || request.magic != wire::kMagic || request.path_size == 0 ||
         request.path_size > wire::kMaxPathBytes || (request.op != wire::Op::info && request.op != wire::Op::render)) {
       return 2;
     }
     std::string path(request.path_size, '\0');
-    if (read_all(path.data(), path.size()) != ReadEnd::whole || path.find('\0') != std::string::npos) return 2;
-    set_alarm(long(request.budget_ms) + kOverrunMs);
+    if (glimbra::platform::receive_from_parent(path.data(), path.size()) != ParentRead::whole ||
+        path.find('\0') != std::string::npos) {
+      return 2;
+    }
+    // A request can never run on for ever, even when the program that should kill it has gone.
+    glimbra::platform::set_own_alarm(long(request.budget_ms) + kOverrunMs);
     if (!answer(request, path)) return 3;
-    set_alarm(0);
+    glimbra::platform::set_own_alarm(0);
   }
 }

@@ -1,15 +1,14 @@
 #include "pdfhelper/pdf_pages.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include <poppler-global.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
+
+#include "platform/file_calls.h"
+#include "platform/regular_file.h"
 
 namespace glimbra::pdfhelper {
 
@@ -43,14 +42,10 @@ void prepare_poppler() {
 std::unique_ptr<poppler::document> open_pdf_document(const std::string& path) {
   // Opened here without blocking, so a file swapped for a FIFO or a device is refused instead of hanging; poppler
   // then reads that very file through its descriptor.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = platform::open_regular_file(path).fd;
   if (fd < 0) return nullptr;
-  std::unique_ptr<poppler::document> doc;
-  struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    doc.reset(poppler::document::load_from_file("/proc/self/fd/" + std::to_string(fd)));
-  }
-  ::close(fd);
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file("/proc/self/fd/" + std::to_string(fd)));
+  platform::file_calls().close(fd);
   if (!doc || doc->is_locked()) return nullptr;
   return doc;
 }

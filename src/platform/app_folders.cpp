@@ -22,4 +22,16 @@ std::optional<std::filesystem::path> thumbnails_folder() {
   return *cache / "Thumbnails";
 }
 
+std::optional<std::filesystem::path> web_view_data_folder() {
+  auto data = app_data_folder();
+  if (!data) return std::nullopt;
+  return *data / "webview";
+}
+
+std::optional<std::filesystem::path> web_view_cache_folder() {
+  auto cache = below(user_cache_folder());
+  if (!cache) return std::nullopt;
+  return *cache / "webview";
+}
+
 }  // namespace glimbra::platform

@@ -1,6 +1,9 @@
 #include "platform/item_identity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace glimbra::platform {
 
@@ -17,6 +20,20 @@ std::optional<ItemIdentity> item_identity(const std::filesystem::path& path, boo
 bool is_plain_file(const std::filesystem::path& path) {
   const auto item = item_identity(path, false);
   return item && item->kind == ItemKind::file;
+}
+
+int source_removal_error(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno == ENOENT ? 0 : errno;
+  struct stat folder_state {};
+  struct stat file_state {};
+  if (::stat(folder.c_str(), &folder_state) != 0 || ::lstat(file.c_str(), &file_state) != 0) return 0;
+  const uid_t me = ::geteuid();
+  if ((folder_state.st_mode & S_ISVTX) != 0 && me != 0 && file_state.st_uid != me && folder_state.st_uid != me) {
+    return EACCES;
+  }
+  return 0;
 }
 
 }  // namespace glimbra::platform

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace glimbra::platform {
 
@@ -21,5 +22,9 @@ std::optional<ItemIdentity> item_identity(const std::filesystem::path& path, boo
 
 // Whether `path` names an existing regular file; a link there is not followed, so a link is no file.
 bool is_plain_file(const std::filesystem::path& path);
+
+// Whether the file's folder lets this process remove the file (write and search rights, and for a sticky
+// folder ownership of the file or the folder); the errno that says why not, or 0.
+int source_removal_error(const std::string& path);
 
 }  // namespace glimbra::platform

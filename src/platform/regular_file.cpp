@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -30,6 +31,28 @@ std::optional<FileStatus> regular_file_status(int fd) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
   return FileStatus{static_cast<uint64_t>(info.st_size),
                     unix_time_to_millis(info.st_mtim.tv_sec, static_cast<uint32_t>(info.st_mtim.tv_nsec))};
+}
+
+int64_t read_at(int fd, uint64_t offset, void* out, size_t size) {
+  auto* bytes = static_cast<unsigned char*>(out);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t read_once_at(int fd, uint64_t offset, void* out, size_t size) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
 }
 
 }  // namespace glimbra::platform

@@ -2,6 +2,7 @@
 // open never blocks (a FIFO or device in its place), and only a regular file is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,5 +27,13 @@ OpenedFile open_regular_file(const std::string& path);
 
 // The status of an open regular file; none when it cannot be read or the file is no longer regular.
 std::optional<FileStatus> regular_file_status(int fd);
+
+// Reads at `offset` until `size` bytes or the end of the file, continuing short and interrupted reads: the
+// count read, or -1 with errno set.
+int64_t read_at(int fd, uint64_t offset, void* out, size_t size);
+
+// One read at `offset`, repeated only when interrupted: a regular file returns less than asked only at its
+// end, so a caller filling a window needs no second call to find that. The count read, or -1 with errno set.
+int64_t read_once_at(int fd, uint64_t offset, void* out, size_t size);
 
 }  // namespace glimbra::platform

@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
-#include "platform/file_calls.h"
 
 namespace glimbra::platform {
 namespace {
@@ -51,48 +49,28 @@ std::optional<std::string> self_replace_target() {
   return target;
 }
 
+int restart_as(const std::string& executable) {
+  char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+  ::execv(executable.c_str(), argv);
+  return errno;
+}
+
 std::optional<StagedReplacement> StagedReplacement::create_beside(const std::string& target) {
-  std::string name = std::filesystem::path(target).filename().string();
-  std::string pattern = folder_of(target) + "/." + name + ".update-XXXXXX";
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  // mkostemp creates the file exclusively with mode 0600.
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  return StagedReplacement(target, std::string(path.data()), fd);
+  std::error_code error;
+  auto file = FileReplacement::begin(target, TemporaryName::Unique, error);
+  if (!file) return std::nullopt;
+  return StagedReplacement(target, std::move(*file));
 }
 
-StagedReplacement::StagedReplacement(std::string target, std::string path, int fd)
-    : target_(std::move(target)), path_(std::move(path)), fd_(fd) {}
+StagedReplacement::StagedReplacement(std::string target, FileReplacement file)
+    : target_(std::move(target)), file_(std::move(file)) {}
 
-StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept
-    : target_(std::move(other.target_)), path_(std::move(other.path_)), fd_(other.fd_), placed_(other.placed_) {
-  other.fd_ = -1;
-  other.placed_ = true;
-}
-
-StagedReplacement::~StagedReplacement() {
-  if (fd_ >= 0) close(fd_);
-  if (!placed_) unlink(path_.c_str());
-}
-
-bool StagedReplacement::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
+bool StagedReplacement::write(std::string_view bytes) { return !file_.write(bytes); }
 
 bool StagedReplacement::replace_target() {
   struct stat info {};
   if (stat(target_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (fchmod(fd_, info.st_mode & 0777) != 0 || fsync(fd_) != 0) return false;
-  if (rename(path_.c_str(), target_.c_str()) != 0) return false;
-  placed_ = true;
-  return !sync_folder(folder_of(target_));
+  return !file_.commit(info.st_mode & 0777);
 }
 
 }  // namespace glimbra::platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_write.h"
+
 namespace glimbra::platform {
 
 // The file this program runs from when it is self-contained: the AppImage it was started from (APPIMAGE, trusted
@@ -15,18 +17,16 @@ std::optional<std::string> self_replace_target();
 // A regular file that the user can write, in a folder the user can write (the replacement is renamed over it).
 bool replaceable_by_user(const std::string& path);
 
+// Starts `executable`, with no arguments, in this process's place; returns only when that fails, with the errno.
+int restart_as(const std::string& executable);
+
 // A private temporary file (mode 0600, created exclusively) in the folder of the file it may replace. It is
 // removed when dropped, unless `replace_target` has put it in place.
 class StagedReplacement {
  public:
   static std::optional<StagedReplacement> create_beside(const std::string& target);
 
-  StagedReplacement(StagedReplacement&& other) noexcept;
-  StagedReplacement& operator=(StagedReplacement&&) = delete;
-  StagedReplacement(const StagedReplacement&) = delete;
-  ~StagedReplacement();
-
-  int fd() const { return fd_; }
+  int fd() const { return file_.fd(); }
   bool write(std::string_view bytes);
 
   // Gives the file the target's permission bits, makes it durable, renames it over the target and makes the
@@ -34,12 +34,10 @@ class StagedReplacement {
   bool replace_target();
 
  private:
-  StagedReplacement(std::string target, std::string path, int fd);
+  StagedReplacement(std::string target, FileReplacement file);
 
   std::string target_;
-  std::string path_;
-  int fd_ = -1;
-  bool placed_ = false;
+  FileReplacement file_;
 };
 
 }  // namespace glimbra::platform

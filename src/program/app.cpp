@@ -1,7 +1,5 @@
 #include "program/app.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 #include <system_error>
@@ -71,9 +69,8 @@ void apply_saved_theme_and_show(Window& window) {
 // Saves what the exit path saves, then starts the new program in this process's place.
 void restart_into(AppHandle& app, const std::string& executable) {
   save_before_exit(app_state(app));
-  char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
-  execv(executable.c_str(), argv);
-  fatal("failed to restart into " + executable + ": " + platform::os_error_text(errno));
+  const int error = platform::restart_as(executable);
+  fatal("failed to restart into " + executable + ": " + platform::os_error_text(error));
 }
 
 std::shared_ptr<UpdateState> build_update_state(AppHandle& app, AppState& state, bool updater_configured) {

@@ -28,7 +28,7 @@ using SecurityPolicy = std::vector<std::pair<std::string, std::string>>;
 struct AppContext {
   std::string product_name;
   std::string version;
-  std::string identifier;  // names the program's folders under the user's config, data and cache folders
+  std::string identifier;  // the bundle identifier, as platform::kBundleIdentifier names the program's folders
   std::vector<WindowConfig> windows;
   SecurityPolicy policy;
   std::vector<std::string> main_permissions;  // the shell calls the page of window "main" may make

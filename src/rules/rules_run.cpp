@@ -1,8 +1,5 @@
 #include "rules/rules_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -286,20 +283,6 @@ class FileWorkCounted {
 };
 
 }  // namespace
-
-int source_removal_error(const std::string& path) {
-  const fs::path file(path);
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno == ENOENT ? 0 : errno;
-  struct stat folder_state {};
-  struct stat file_state {};
-  if (::stat(folder.c_str(), &folder_state) != 0 || ::lstat(file.c_str(), &file_state) != 0) return 0;
-  const uid_t me = ::geteuid();
-  if ((folder_state.st_mode & S_ISVTX) != 0 && me != 0 && file_state.st_uid != me && folder_state.st_uid != me) {
-    return EACCES;
-  }
-  return 0;
-}
 
 std::optional<RuleContextProject> reconcile_rule_project(const std::vector<RuleContextProject>& projects,
                                                          const Action& action) {

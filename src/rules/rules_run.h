@@ -17,6 +17,7 @@
 #include "fileops/sources.h"
 #include "ipc/host.h"
 #include "metadata/metadata_store.h"
+#include "platform/item_identity.h"
 #include "rules/rule_failures.h"
 #include "rules/rules_store.h"
 
@@ -36,10 +37,6 @@ struct HeldBackMoves {
   std::map<std::string, HeldBackMove> by_capture;  // capture id to the held-back move
 };
 
-// Whether the file's folder lets this process remove the file (write and search rights, and for a sticky
-// folder ownership of the file or the folder); the errno that says why not, or 0.
-int source_removal_error(const std::string& path);
-
 // Everything a run reaches; owned by the application state.
 struct RulesRunContext {
   MetadataStore& metadata;
@@ -55,7 +52,7 @@ struct RulesRunContext {
   EventEmitter emit;
   StatisticsRecorder record;
   // Tells whether a file cannot be removed from its folder (the errno, or 0); the system's check by default.
-  std::function<int(const std::string& path)> removal_error = source_removal_error;
+  std::function<int(const std::string& path)> removal_error = platform::source_removal_error;
 };
 
 // The project name and id that an out-of-step "moveToProject" action should get, or none.

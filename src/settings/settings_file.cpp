@@ -16,24 +16,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each reader returns false when the value breaks the key's rule.
-bool read_bool(const Json& value, bool& out) {
-  if (!value.is_boolean()) return false;
-  out = value.get<bool>();
+template <class T>
+bool read_value(const Json& value, T& out) {
+  std::optional<T> read = json_as<T>(value);
+  if (!read) return false;
+  out = std::move(*read);
   return true;
 }
 
-bool read_optional_bool(const Json& value, std::optional<bool>& out) {
+// null stands for "not set".
+template <class T>
+bool read_optional(const Json& value, std::optional<T>& out) {
   if (value.is_null()) return true;
-  if (!value.is_boolean()) return false;
-  out = value.get<bool>();
-  return true;
-}
-
-bool read_optional_text(const Json& value, std::optional<std::string>& out) {
-  if (value.is_null()) return true;
-  if (!value.is_string()) return false;
-  out = value.get<std::string>();
-  return true;
+  out = json_as<T>(value);
+  return out.has_value();
 }
 
 template <class Enum>
@@ -53,15 +49,6 @@ bool read_optional_u32(const Json& value, std::optional<std::uint32_t>& out) {
   return true;
 }
 
-bool read_text_list(const Json& value, std::vector<std::string>& out) {
-  if (!value.is_array()) return false;
-  for (const Json& item : value) {
-    if (!item.is_string()) return false;
-    out.push_back(item.get<std::string>());
-  }
-  return true;
-}
-
 bool read_milestones(const Json& value, std::vector<Milestone>& out) {
   if (!value.is_array()) return false;
   for (const Json& item : value) {
@@ -75,25 +62,25 @@ bool read_milestones(const Json& value, std::vector<Milestone>& out) {
 
 bool read_entry(const std::string& key, const Json& value, Settings& settings) {
   StatisticsSettings& stats = settings.statistics;
-  if (key == "glimbraFolder") return read_optional_text(value, settings.glimbra_folder);
-  if (key == "productOnboardingSeen") return read_optional_bool(value, settings.product_onboarding_seen);
-  if (key == "folderSetupCompleted") return read_bool(value, settings.folder_setup_completed);
-  if (key == "screenshotsFolder") return read_optional_text(value, settings.screenshots_folder);
-  if (key == "screenshotsDisconnected") return read_bool(value, settings.screenshots_disconnected);
+  if (key == "glimbraFolder") return read_optional(value, settings.glimbra_folder);
+  if (key == "productOnboardingSeen") return read_optional(value, settings.product_onboarding_seen);
+  if (key == "folderSetupCompleted") return read_value(value, settings.folder_setup_completed);
+  if (key == "screenshotsFolder") return read_optional(value, settings.screenshots_folder);
+  if (key == "screenshotsDisconnected") return read_value(value, settings.screenshots_disconnected);
   if (key == "appearance") return read_optional_enum(value, settings.appearance, appearance_from_name);
-  if (key == "statsNoticeSeen") return read_bool(value, stats.stats_notice_seen);
-  if (key == "aggregateAllowed") return read_optional_bool(value, stats.aggregate_allowed);
+  if (key == "statsNoticeSeen") return read_value(value, stats.stats_notice_seen);
+  if (key == "aggregateAllowed") return read_optional(value, stats.aggregate_allowed);
   if (key == "usageConsent") return read_optional_enum(value, stats.usage_consent, usage_consent_from_name);
   if (key == "usageConsentVersion") return read_optional_u32(value, stats.usage_consent_version);
-  if (key == "usageDecidedAt") return read_optional_text(value, stats.usage_decided_at);
-  if (key == "analyticsInstallId") return read_optional_text(value, stats.analytics_install_id);
-  if (key == "analyticsForgetPending") return read_text_list(value, stats.analytics_forget_pending);
-  if (key == "firstUseMonth") return read_optional_text(value, stats.first_use_month);
-  if (key == "analyticsFirstUseDay") return read_optional_text(value, stats.analytics_first_use_day);
-  if (key == "lastActiveDay") return read_optional_text(value, stats.last_active_day);
+  if (key == "usageDecidedAt") return read_optional(value, stats.usage_decided_at);
+  if (key == "analyticsInstallId") return read_optional(value, stats.analytics_install_id);
+  if (key == "analyticsForgetPending") return read_value(value, stats.analytics_forget_pending);
+  if (key == "firstUseMonth") return read_optional(value, stats.first_use_month);
+  if (key == "analyticsFirstUseDay") return read_optional(value, stats.analytics_first_use_day);
+  if (key == "lastActiveDay") return read_optional(value, stats.last_active_day);
   if (key == "analyticsMilestones") return read_milestones(value, stats.analytics_milestones);
-  if (key == "analyticsLastVersion") return read_optional_text(value, stats.analytics_last_version);
-  if (key == "analyticsUpdatedFrom") return read_optional_text(value, stats.analytics_updated_from);
+  if (key == "analyticsLastVersion") return read_optional(value, stats.analytics_last_version);
+  if (key == "analyticsUpdatedFrom") return read_optional(value, stats.analytics_updated_from);
   return true;  // other keys are ignored, whatever they hold
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "shell/gobject_ptr.h"
+
 namespace glimbra::shell {
 
 namespace {
@@ -51,10 +53,8 @@ bool primary_button_down(GtkWidget* source) {
 }
 
 std::string file_uri(const std::filesystem::path& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
+  const CharsPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return uri ? std::string(uri.get()) : std::string();
 }
 
 }  // namespace
@@ -80,14 +80,14 @@ void drag_files_out_of(GtkWidget* source, const std::vector<std::filesystem::pat
       },
       GConnectFlags{});
 
-  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_uri_targets(targets, 0);
+  const std::unique_ptr<GtkTargetList, FreeWith<gtk_target_list_unref>> targets(gtk_target_list_new(nullptr, 0));
+  gtk_target_list_add_uri_targets(targets.get(), 0);
   gint x = -1, y = -1;
   GdkWindow* window = gtk_widget_get_window(source);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
-  GdkDragContext* context = gtk_drag_begin_with_coordinates(source, targets, GDK_ACTION_COPY, 1, nullptr, x, y);
-  gtk_target_list_unref(targets);
+  GdkDragContext* context =
+      gtk_drag_begin_with_coordinates(source, targets.get(), GDK_ACTION_COPY, 1, nullptr, x, y);
   if (context == nullptr) {
     raw->finish(DragOutResult{false, "the drag could not begin"});
     g_signal_handler_disconnect(source, raw->data_handler);

@@ -164,11 +164,10 @@ class MainWindow final : public Window {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "ipc", nullptr);
     std::string allowed = std::string(kAppOrigin) + "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
-    WebKitUserScript* stamp =
+    const std::unique_ptr<WebKitUserScript, FreeWith<webkit_user_script_unref>> stamp(
         webkit_user_script_new(frame_stamp_script(app_.frame_token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), stamp);
-    webkit_user_script_unref(stamp);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(manager.get(), stamp.get());
     return manager;
   }
 
@@ -177,8 +176,8 @@ class MainWindow final : public Window {
     const CharsPtr json(jsc_value_to_json(value, 0));
     std::string message = json ? json.get() : "";
     // The answer comes once, later, on the main loop; the reply and the script context stay until then.
-    webkit_script_message_reply_ref(reply);
-    std::shared_ptr<WebKitScriptMessageReply> held(reply, webkit_script_message_reply_unref);
+    std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
+                                                   FreeWith<webkit_script_message_reply_unref>{});
     std::shared_ptr<JSCContext> context(add_ref(jsc_value_get_context(value)).release(), FreeWith<g_object_unref>{});
     self->app_.receive_page_call(self->view_, std::move(message), [held, context](std::string text) {
       GObjectPtr<JSCValue> answer(jsc_value_new_string(context.get(), text.c_str()));

@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <glib.h>
-#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -11,7 +10,9 @@
 #include <optional>
 
 #include "base/fatal.h"
+#include "platform/app_folders.h"
 #include "platform/os_error.h"
+#include "platform/threads.h"
 #include "program/app.h"
 #include "shell/main_loop.h"
 #include "shell/test_bridge.h"
@@ -23,10 +24,6 @@ namespace glimbra::shell {
 namespace {
 
 constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
-
-std::filesystem::path program_folder(const char* base, const AppContext& context) {
-  return std::filesystem::path(base) / context.identifier;
-}
 
 // SIGTERM and SIGINT close every window, which takes the same exit path as the user closing the last one.
 // The sources are added before the application is built, so a signal that arrives during start-up is kept
@@ -71,29 +68,16 @@ void close_on_signals(SignalExit& target, App* app) {
 }  // namespace
 
 AppContext build_context_on_large_stack() {
-  struct Job {
-    std::optional<AppContext> context;
-  } job;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kConfigStack);
-  pthread_t thread;
-  int status = pthread_create(
-      &thread, &attributes,
-      [](void* data) -> void* {
-        pthread_setname_np(pthread_self(), "config");
-        try {
-          static_cast<Job*>(data)->context = build_app_context();
-        } catch (const std::exception& error) {
-          fatal(error.what());
-        }
-        return nullptr;
-      },
-      &job);
-  pthread_attr_destroy(&attributes);
+  std::optional<AppContext> context;
+  const int status = platform::run_on_thread_with_stack("config", kConfigStack, [&context] {
+    try {
+      context = build_app_context();
+    } catch (const std::exception& error) {
+      fatal(error.what());
+    }
+  });
   if (status != 0) fatal("unable to create thread with 8MiB stack: " + platform::os_error_text(status));
-  pthread_join(thread, nullptr);
-  return std::move(*job.context);
+  return std::move(*context);
 }
 
 Builder program_builder(bool updater) {
@@ -119,8 +103,9 @@ void run() {
   std::string policy = page_policy(context.policy);
   WindowOptions options{
       [policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
-      program_folder(g_get_user_data_dir(), context) / "webview",
-      program_folder(g_get_user_cache_dir(), context) / "webview",
+      // Without the user's folders set-up fails, and the program ends, before the page loads.
+      platform::web_view_data_folder().value_or(std::filesystem::path()),
+      platform::web_view_cache_folder().value_or(std::filesystem::path()),
 #ifdef NDEBUG
       false,
 #else

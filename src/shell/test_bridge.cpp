@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/fatal.h"
 #include "ipc/call_text.h"
@@ -55,12 +56,10 @@ std::string mark_bridge_transport(std::string html) {
 }
 
 std::string body_text(SoupServerMessage* message) {
-  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  const BytesPtr body(soup_message_body_flatten(soup_server_message_get_request_body(message)));
   gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-  std::string text(data ? data : "", size);
-  g_bytes_unref(body);
-  return text;
+  const char* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
+  return std::string(data ? data : "", size);
 }
 
 bool token_matches(SoupServerMessage* message, const std::string& token) {
@@ -70,12 +69,11 @@ bool token_matches(SoupServerMessage* message, const std::string& token) {
 
 // Keeps a message alive and paused until its answer arrives on the main loop.
 std::function<void(std::function<void(SoupServerMessage*)>)> hold(SoupServerMessage* message) {
-  g_object_ref(message);
+  std::shared_ptr<SoupServerMessage> held(add_ref(message).release(), FreeWith<g_object_unref>{});
   soup_server_message_pause(message);
-  return [message](std::function<void(SoupServerMessage*)> answer) {
-    answer(message);
-    soup_server_message_unpause(message);
-    g_object_unref(message);
+  return [held = std::move(held)](std::function<void(SoupServerMessage*)> answer) {
+    answer(held.get());
+    soup_server_message_unpause(held.get());
   };
 }
 
@@ -89,8 +87,8 @@ TestBridge::TestBridge(const AppContext& context, Builder builder, std::string h
 
 TestBridge::~TestBridge() {
   if (server_) {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
+    soup_server_disconnect(server_.get());
+    server_.reset();
   }
 }
 
@@ -100,18 +98,18 @@ int TestBridge::run(RunEventHandler run_event) {
     if (auto error = builder_.setup(*this))
       fatal("Failed to setup app: error encountered during setup hook: " + *error);
   }
-  server_ = soup_server_new("server-header", "glimbra-test-bridge", nullptr);
+  server_.reset(soup_server_new("server-header", "glimbra-test-bridge", nullptr));
   soup_server_add_handler(
-      server_, nullptr,
+      server_.get(), nullptr,
       [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
         static_cast<TestBridge*>(self)->handle(message);
       },
       this, nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
     fatal(std::string("error while building Glimbra Pro: ") + (error ? error->message : "cannot listen"));
   }
-  GSList* uris = soup_server_get_uris(server_);
+  GSList* uris = soup_server_get_uris(server_.get());
   int port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   std::printf("GLIMBRA_TEST_BRIDGE http://127.0.0.1:%d %s\n", port, token_.c_str());
@@ -155,9 +153,8 @@ void TestBridge::handle(SoupServerMessage* message) {
   if (!token_matches(message, token_)) return respond(message, 403, "text/plain", "forbidden");
   std::string method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
-  char* decoded = g_uri_unescape_string(g_uri_get_path(uri), nullptr);
-  std::string path = decoded ? decoded : "";
-  g_free(decoded);
+  const CharsPtr decoded(g_uri_unescape_string(g_uri_get_path(uri), nullptr));
+  std::string path = decoded ? decoded.get() : "";
   const char* query = g_uri_get_query(uri);
 
   if (method == "POST" && path.rfind("/ipc/", 0) == 0) return handle_ipc(message, path.substr(5));

@@ -9,6 +9,7 @@
 
 #include "program/app_context.h"
 #include "shell/builder.h"
+#include "shell/gobject_ptr.h"
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
@@ -44,7 +45,7 @@ class TestBridge final : public AppHandle {
   std::string html_policy_;
   std::string token_;
   RunEventHandler run_event_;
-  SoupServer* server_ = nullptr;
+  GObjectPtr<SoupServer> server_;
   std::set<SoupServerMessage*> event_streams_;
   std::deque<SoupServerMessage*> stream_order_;  // the event streams, oldest first
   size_t open_requests_ = 0;                      // accepted and not finished

@@ -1,8 +1,6 @@
 #include "stores/store_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +11,7 @@
 #include <variant>
 
 #include "base/clock.h"
+#include "platform/atomic_write.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
 
@@ -41,25 +40,6 @@ std::error_code create_folders(const fs::path& folder) {
   if (auto error = create_folders(parent)) return error;
   if (file_calls().mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return {};
   return errno_code(errno);
-}
-
-std::error_code write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = file_calls().write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno_code(errno);
-    }
-    if (written == 0) return errno_code(EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-fs::path temporary_path(const fs::path& path) {
-  fs::path temporary = path;
-  temporary.replace_extension(".json.tmp");
-  return temporary;
 }
 
 // The file's bytes as they are, StoreMissing, or the errno of the failure (ENOTSUP for a file that is not
@@ -163,25 +143,8 @@ std::error_code write_store_atomically(const fs::path& path, std::string_view by
   if (bytes.size() > max_store_bytes()) return std::make_error_code(std::errc::file_too_large);
   const fs::path folder = path.parent_path();
   if (auto error = create_folders(folder)) return error;
-  const fs::path temporary = temporary_path(path);
-
   const std::lock_guard lock(store_write_mutex(path));
-  const int fd = file_calls().open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno_code(errno);
-  // A temporary file left by an older build may carry a wider mode; the store itself must stay private.
-  ::fchmod(fd, 0600);
-  if (auto error = write_all(fd, bytes)) {
-    close_quietly(fd);
-    return error;
-  }
-  if (file_calls().fsync(fd) != 0) {
-    const int error = errno;
-    close_quietly(fd);
-    return errno_code(error);
-  }
-  if (file_calls().close(fd) != 0) return errno_code(errno);
-  if (file_calls().rename(temporary.c_str(), path.c_str()) != 0) return errno_code(errno);
-  return platform::sync_folder(folder);
+  return platform::replace_file(path, bytes, platform::TemporaryName::Shared);
 }
 
 void write_store_version(Json& object) {
@@ -228,12 +191,12 @@ std::error_code keep_store_copy(const fs::path& path, std::string_view store_nam
       if (errno == EEXIST) continue;
       return errno_code(errno);
     }
-    std::error_code error = write_all(fd, bytes);
+    std::error_code error = platform::write_all(fd, bytes);
     if (!error && file_calls().fsync(fd) != 0) error = errno_code(errno);
     if (file_calls().close(fd) != 0 && !error) error = errno_code(errno);
     if (!error) error = platform::sync_folder(path.parent_path());
     // A partial copy would pass for the user's data; the store itself is still in place.
-    if (error) ::unlink(target.c_str());
+    if (error) file_calls().unlink(target.c_str());
     return error;
   }
   return errno_code(EEXIST);

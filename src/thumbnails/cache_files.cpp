@@ -1,15 +1,14 @@
 #include "thumbnails/cache_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "platform/atomic_write.h"
 #include "platform/file_calls.h"
 #include "platform/regular_file.h"
 
@@ -56,25 +55,6 @@ std::optional<std::string> read_small_file(const fs::path& path) {
   }
   platform::file_calls().close(opened.fd);
   return result;
-}
-
-bool write_new_file(const fs::path& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  return ::close(fd) == 0 && done == bytes.size();
-}
-
-// Two workers may store the same name at once; each writes its own temporary file, still ending in ".tmp".
-fs::path temporary_path(const fs::path& folder, const std::string& name) {
-  static std::atomic<uint64_t> counter{0};
-  return folder / (name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
 }
 
 // Regular entries of the folder's own level: not folders, not symbolic links.
@@ -132,13 +112,8 @@ bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, Thum
   if (ec || !fs::is_directory(state.cache_folder, ec)) return false;
   invalidate_thumbnail_cache_size(state);
   const std::string name = thumbnail_cache_name(capture, size);
-  const fs::path temporary = temporary_path(state.cache_folder, name);
-  bool stored = write_new_file(temporary, bytes);
-  if (stored) stored = ::rename(temporary.c_str(), (state.cache_folder / name).c_str()) == 0;
-  if (stored) {
+  if (!platform::replace_file(state.cache_folder / name, bytes, platform::TemporaryName::Unique)) {
     remove_old_thumbnails(state, capture, size);
-  } else {
-    ::unlink(temporary.c_str());
   }
   invalidate_thumbnail_cache_size(state);
   return true;

@@ -1,11 +1,11 @@
 #include "update/minisign.h"
 
 #include <sodium.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "platform/regular_file.h"
 
 namespace glimbra::minisign {
 namespace {
@@ -86,13 +86,12 @@ std::optional<Blake2b512> hash_file(int fd) {
   Blake2b512 hash{};
   if (crypto_generichash_init(&state, nullptr, 0, hash.size()) != 0) return std::nullopt;
   std::vector<unsigned char> buffer(1 << 16);
-  for (off_t offset = 0;;) {
-    ssize_t got = pread(fd, buffer.data(), buffer.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
+  for (std::uint64_t offset = 0;;) {
+    const std::int64_t got = platform::read_once_at(fd, offset, buffer.data(), buffer.size());
     if (got < 0) return std::nullopt;
     if (got == 0) break;
     crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(got));
-    offset += got;
+    offset += static_cast<std::uint64_t>(got);
   }
   crypto_generichash_final(&state, hash.data(), hash.size());
   return hash;

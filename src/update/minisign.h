@@ -34,7 +34,7 @@ std::optional<PublicKey> parse_public_key(std::string_view file_text);
 // The text of a .minisig file: untrusted comment, signature line, trusted comment, global signature line.
 std::optional<Signature> parse_signature(std::string_view file_text);
 
-// BLAKE2b-512 of a whole open file, read from its start with pread; nothing when a read fails.
+// BLAKE2b-512 of a whole open file, read from its start; nothing when a read fails.
 std::optional<Blake2b512> hash_file(int fd);
 
 // True when the key ids match, the signature covers `file_hash` and the global signature covers the trusted comment.

@@ -5,22 +5,21 @@
 namespace glimbra {
 namespace {
 
-// A manifest has no reason to nest deep.
-constexpr int kMaxNesting = 16;
+// A manifest has no reason to nest deep; a repeated key keeps its last value.
+constexpr JsonLimits kManifestLimits{.max_depth = 16, .refuse_duplicates_to_depth = 0};
 
 std::optional<std::string> text_field(const Json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  if (it == object.end()) return std::nullopt;
+  return json_as<std::string>(*it);
 }
 
 // Absent and null both mean "none"; any other non-text value makes the manifest unreadable.
 bool optional_text_field(const Json& object, const char* key, std::optional<std::string>& out) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return true;
-  if (!it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
+  out = json_as<std::string>(*it);
+  return out.has_value();
 }
 
 }  // namespace
@@ -40,9 +39,9 @@ std::string this_platform_key() {
 }
 
 std::optional<ReleaseManifest> parse_release_manifest(std::string_view text, std::string_view platform_key) {
-  if (!json_nesting_within(text, kMaxNesting)) return std::nullopt;
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!root.is_object()) return std::nullopt;
+  const std::optional<Json> parsed = parse_json_bounded(text, kManifestLimits);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& root = *parsed;
 
   ReleaseManifest manifest;
   auto version = text_field(root, "version");

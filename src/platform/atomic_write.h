@@ -1,0 +1,68 @@
+// Replacing a file so that a crash leaves the old file or the new one, never a mixture: a temporary file beside
+// the target is written, made durable, renamed over the target, and the folder's new entry is made durable.
+// Every call goes through the file calls in force (file_calls.h), so tests can fail or interrupt any of them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace glimbra::platform {
+
+// How the temporary file beside the target is named.
+enum class TemporaryName : std::uint8_t {
+  // "<target>.tmp": the callers serialise the writes of one target, and a file left by a failed write is
+  // truncated and reused by the next, so at most one is ever left behind.
+  Shared,
+  // ".<target's name>.<process>-<n>.tmp", created exclusively, so writers need no lock; a failed write
+  // removes it.
+  Unique,
+};
+
+// A temporary file being written beside the file it will replace. Dropped without a commit, it is closed and
+// a Unique one is removed.
+class FileReplacement {
+ public:
+  // Opens the temporary file for reading and writing, mode 0600 (a Shared one left with a wider mode is
+  // narrowed), never through a link; the errno of a failed open in `error`.
+  static std::optional<FileReplacement> begin(const std::filesystem::path& target, TemporaryName naming,
+                                              std::error_code& error);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&&) = delete;
+  FileReplacement(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  // The open temporary file, for reading back what was written.
+  int fd() const { return fd_; }
+
+  // Appends all of `bytes`, continuing short and interrupted writes.
+  std::error_code write(std::string_view bytes);
+
+  // Gives the file `mode`'s permission bits, makes it durable, closes it, renames it over the target and
+  // makes the folder's new entry durable. The first error met; the target is unchanged unless the rename
+  // happened. Only one commit per replacement.
+  std::error_code commit(mode_t mode = 0600);
+
+ private:
+  FileReplacement(std::filesystem::path target, std::filesystem::path temporary, int fd, TemporaryName naming);
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  TemporaryName naming_ = TemporaryName::Shared;
+  bool renamed_ = false;
+};
+
+// Writes all of `bytes` to the open file through the file calls in force, continuing short and interrupted
+// writes; the errno of a failure (EIO for a write that makes no progress).
+std::error_code write_all(int fd, std::string_view bytes);
+
+// Replaces the file with exactly `bytes` through a FileReplacement; the folder must exist.
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming);
+
+}  // namespace glimbra::platform
