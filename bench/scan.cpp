@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "library/library.h"
+#include "platform/allocator.h"
 #include "support/pdf_bytes.h"
 
 extern char** environ;
@@ -413,6 +414,7 @@ Paired paired(const std::function<double()>& ours, const std::function<double()>
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimbra::platform::limit_allocator_arenas();  // as the program's main does, in every child too
   if (argc == 3 && std::strcmp(argv[1], "--first-scan") == 0) return child_first_scan(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return child_memory(argv[2]);
 

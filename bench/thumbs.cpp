@@ -23,6 +23,7 @@
 #include <vips/vips.h>
 
 #include "decode/resize.h"
+#include "platform/allocator.h"
 #include "support/pdf_bytes.h"
 #include "support/processes.h"
 #include "thumbnails/job_queue.h"
@@ -297,6 +298,7 @@ bool run_side(const char* flag, const fs::path& corpus, const fs::path& out, Sid
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimbra::platform::limit_allocator_arenas();  // as the program's main does, in every child too
   if (argc == 4 && std::strcmp(argv[1], "--ours") == 0) return run_ours(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "--vips") == 0) return run_vips(argv[0], argv[2], argv[3]);
   char pattern[] = "/tmp/glimbra-bench-thumbs-XXXXXX";
