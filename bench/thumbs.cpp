@@ -172,6 +172,7 @@ long helpers_peak_kib() {
 unsigned parallel_jobs() { return glimbra::thumbnails::thumbnail_worker_count(std::thread::hardware_concurrency()); }
 
 int run_ours(const fs::path& corpus, const fs::path& out) {
+  glimbra::platform::limit_allocator_arenas();  // as the program's main does
   const auto files = corpus_files(corpus);
   auto state = std::make_shared<glimbra::thumbnails::ThumbnailState>(out);
   auto queue = glimbra::thumbnails::start_thumbnail_workers(parallel_jobs());
@@ -298,7 +299,6 @@ bool run_side(const char* flag, const fs::path& corpus, const fs::path& out, Sid
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimbra::platform::limit_allocator_arenas();  // as the program's main does, in every child too
   if (argc == 4 && std::strcmp(argv[1], "--ours") == 0) return run_ours(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "--vips") == 0) return run_vips(argv[0], argv[2], argv[3]);
   char pattern[] = "/tmp/glimbra-bench-thumbs-XXXXXX";
