@@ -61,6 +61,10 @@ Json valid_value(std::string_view command, const ArgSpec& arg) {
           "action":{"kind":"favourite"},"createdAt":1,"activeFrom":1})");
       }
       if (command == "rules_readiness" && arg.key == "mode") return "new";
+      if (arg.key == "event") return Json::parse(R"({"name":"screen_viewed","props":{"screen":"recents"}})");
+      if (arg.key == "context") {
+        return Json::parse(R"({"locale":"en","language":"en","viewMode":"grid","sort":"newest","inspector":false})");
+      }
       ADD_FAILURE() << "no valid value for the record " << arg.key << " of " << command;
       return nullptr;
   }

@@ -31,6 +31,12 @@ Queue load_analytics_queue(const std::filesystem::path& path) {
   return deserialize_queue(*text).value_or(Queue{});
 }
 
+void refresh_settings_copy(AnalyticsState& state, const StatisticsSettings& settings) {
+  std::lock_guard lock(state.mutex);
+  state.settings = settings;
+  state.settings_loaded = true;
+}
+
 void save_analytics_queue(AnalyticsState& state) {
   std::lock_guard order(state.save_mutex);
   QueueSnapshot snapshot;

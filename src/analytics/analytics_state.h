@@ -38,6 +38,8 @@ struct AnalyticsState {
   StatisticsSettings settings;  // the statistics keys as last loaded or saved
   bool settings_loaded = false;
   std::optional<Context> context;  // the page's context in this run
+  std::optional<std::int64_t> last_opened_at;  // when app_opened was last recorded in this run
+  std::int64_t next_full_tick_at = 0;          // the sender's next full tick; in memory only
 
   // Held by each save from taking the queue's text to the end of the write, so saves land in order.
   std::mutex save_mutex;
@@ -59,6 +61,9 @@ std::shared_ptr<AnalyticsState> open_analytics_state(AnalyticsSetup setup);
 // The queue that the file holds; the empty queue when it is missing, cannot be read or breaks any rule. The
 // file is left as it is.
 Queue load_analytics_queue(const std::filesystem::path& path);
+
+// Replaces the statistics copy of the settings with a record just loaded or saved, under the statistics lock.
+void refresh_settings_copy(AnalyticsState& state, const StatisticsSettings& settings);
 
 // Writes the queue when it changed since the last write. The text is taken under the statistics lock and
 // written after it is released; a failed write is not reported and leaves the queue marked for the next call.

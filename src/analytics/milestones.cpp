@@ -15,12 +15,6 @@ bool reached(const StatisticsSettings& settings, Milestone milestone) {
   return std::find(list.begin(), list.end(), milestone) != list.end();
 }
 
-void refresh_settings_copy(AnalyticsState& state, const StatisticsSettings& settings) {
-  std::lock_guard lock(state.mutex);
-  state.settings = settings;
-  state.settings_loaded = true;
-}
-
 }  // namespace
 
 SinceFirstUse since_first_use(const std::optional<std::string>& first_use_day, std::int64_t today) {

@@ -6,11 +6,13 @@
 #include <functional>
 #include <system_error>
 
+#include "analytics/recorder.h"
 #include "base/fatal.h"
 #include "platform/app_folders.h"
 #include "platform/os_error.h"
 #include "platform/self_replace.h"
 #include "program/app_rules.h"
+#include "program/app_statistics.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 #include "program/program_commands.h"
@@ -80,6 +82,10 @@ std::shared_ptr<UpdateState> build_update_state(AppHandle& app, AppState& state,
   update->hooks.flush_metadata = [&state] { save_before_exit(state); };
   update->hooks.install_target = platform::self_replace_target;
   update->hooks.request_restart = [&app](const std::string& executable) { restart_into(app, executable); };
+  update->hooks.record_error_shown = [&state](const std::string& area, const std::string& code) {
+    record_statistics(analytics::statistics_recorder(state.analytics),
+                      error_shown_event(area.c_str(), code.c_str()));
+  };
   return update;
 }
 
@@ -123,6 +129,9 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   start_for_good([&] { start_rules_worker(app, *state); });
 
   if (updater_configured) start_for_good([&] { start_update_checker(state->update, emitter(app)); });
+  const bool existing_install = settings_at_start.settings && (settings_at_start.settings->glimbra_folder ||
+                                                               settings_at_start.settings->product_onboarding_seen);
+  start_for_good([&] { start_statistics(app, *state, existing_install); });
   if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
   start_for_good([&] {
     start_stores_recovered_poller(guarded_stores(*state), emitter(app),
@@ -143,6 +152,7 @@ void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeRespond
 void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::focus_changed || !event.focused) return;
   AppState& state = app_state(app);
+  note_window_focus(app, state);
   if (auto library = managed_library(state)) library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
   if (auto library = screenshots_library(state)) library::rescan_if_stale(library->library(), kScreenshotsStaleSeconds);
 }

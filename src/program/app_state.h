@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analytics/analytics_state.h"
+#include "analytics/sender.h"
 #include "collections/collections_store.h"
 #include "duplicates/duplicates_state.h"
 #include "duplicates/hash_cache.h"
@@ -71,8 +72,12 @@ struct AppState {
   // What each rule failed to do in the latest run, and the moves held back until their file or rule changes.
   rules::RuleFailures rule_failures;
   rules::HeldBackMoves held_back_moves;
-  // The "rules" thread that runs rules after scans and store recovery; started by setup_app, last to go.
+  // The "rules" thread that runs rules after scans and store recovery; started by setup_app.
   std::unique_ptr<rules::RulesWorker> rules_worker;
+  // An activity statistics pass is under way; a focus meanwhile starts no second one.
+  std::shared_ptr<std::atomic<bool>> activity_pass_running = std::make_shared<std::atomic<bool>>(false);
+  // The "statistics" thread, started by setup_app; it reads the libraries and stores, so it goes first.
+  std::unique_ptr<analytics::StatisticsSender> statistics_sender;
 };
 
 // The state registered by setup_app; ends the process when it is looked up before that.

@@ -89,8 +89,9 @@ CommandResult library_close(AppState& state) {
 CommandResult library_rescan(AppState& state) {
   auto open = managed_library(state);
   if (!open) return CommandResult::failure(kLibraryNotOpenText);
+  // Set first: a scan that ends right after the request must already find it.
+  state.manual_rescan_requested.store(true);
   library::request_rescan(open->library(), true);
-  state.manual_rescan_requested.exchange(true);
   return CommandResult::success(nullptr);
 }
 

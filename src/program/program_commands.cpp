@@ -21,6 +21,7 @@
 #include "program/app_state.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
+#include "program/statistics_commands.h"
 #include "settings/folder_prober.h"
 #include "settings/launch_commands.h"
 #include "settings/settings_commands.h"
@@ -33,9 +34,6 @@ namespace {
 
 using enum ArgKind;
 
-// The statistics of these commands are not recorded yet: their recorder stays empty and their events are dropped.
-const StatisticsRecorder kNoStatistics;
-
 // Stores and records a milestone the user reached; nothing without a statistics state.
 std::function<void(Milestone)> milestone_recorder(AppHandle& app) {
   auto statistics = app_state(app).analytics;
@@ -44,6 +42,17 @@ std::function<void(Milestone)> milestone_recorder(AppHandle& app) {
 }
 
 SettingsCommandHooks settings_hooks() { return SettingsCommandHooks{probe_with_library, {}, {}}; }
+
+StatisticsRecorder statistics(AppHandle& app) { return analytics::statistics_recorder(app_state(app).analytics); }
+
+// The appearance command: setting_changed once a new appearance was saved.
+SettingsCommandHooks appearance_hooks(AppHandle& app) {
+  return SettingsCommandHooks{probe_with_library, {}, [record = statistics(app)](Appearance appearance) {
+                                record_statistics(record, statistics_event("setting_changed",
+                                                                           {{"key", "appearance"},
+                                                                            {"value", appearance_name(appearance)}}));
+                              }};
+}
 
 SettingsCommandHooks settings_hooks(AppHandle& app) {
   return SettingsCommandHooks{probe_with_library, milestone_recorder(app), {}};
@@ -135,14 +144,14 @@ CommandTable build_program_commands() {
       {"stores_status", {}, Runs::task,
        [](AppHandle& app, const Json&) { return stores_status(guarded_stores(app_state(app))); }},
       {"set_appearance", {{"appearance", text}}, Runs::task,
-       [](AppHandle&, const Json& args) -> std::optional<CommandResult> {
+       [](AppHandle& app, const Json& args) -> std::optional<CommandResult> {
          auto appearance = appearance_from_name(checked_text(args, "appearance"));
          if (!appearance) {
            return CommandResult::failure(
                "invalid args `appearance` for command `set_appearance`: unknown variant `" +
                checked_text(args, "appearance") + "`, expected one of `dark`, `light`, `system`");
          }
-         return set_appearance(settings_hooks(), *appearance);
+         return set_appearance(appearance_hooks(app), *appearance);
        }},
       {"choose_glimbra_folder", {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
        Runs::pool,
@@ -208,22 +217,22 @@ CommandTable build_program_commands() {
       // Capture metadata and collections.
       {"metadata_all", {}, Runs::task, [](AppHandle& app, const Json&) { return metadata_all(metadata(app)); }},
       {"metadata_set", {{"id", text}, {"metadata", record}, {"via", optional_text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return metadata_set(metadata(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return metadata_set(metadata(app), statistics(app), args); }},
       {"metadata_set_many", {{"entries", record}, {"via", optional_text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return metadata_set_many(metadata(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return metadata_set_many(metadata(app), statistics(app), args); }},
       {"collections_all", {}, Runs::task,
        [](AppHandle& app, const Json&) { return collections_all(collections(app)); }},
       {"collection_create", {{"name", text}, {"icon", text}, {"color", text}, {"withCaptures", optional_boolean}},
        Runs::task,
-       [](AppHandle& app, const Json& args) { return collection_create(collections(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return collection_create(collections(app), statistics(app), args); }},
       {"collection_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return collection_update(collections(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return collection_update(collections(app), statistics(app), args); }},
       {"collection_delete", {{"id", text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return collection_delete(collections(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return collection_delete(collections(app), statistics(app), args); }},
       {"collection_add", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return collection_add(collections(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return collection_add(collections(app), statistics(app), args); }},
       {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return collection_remove(collections(app), kNoStatistics, args); }},
+       [](AppHandle& app, const Json& args) { return collection_remove(collections(app), statistics(app), args); }},
 
       // Capture files and projects. Every one of them waits on files (or on the file manager), so all run on
       // the blocking pool.
@@ -321,8 +330,28 @@ CommandTable build_program_commands() {
       // Thumbnails.
       {"thumbnails_clear", {}, Runs::pool,
        [](AppHandle& app, const Json&) {
-         return CommandResult::success(thumbnails::clear_thumbnail_cache(*app_state(app).thumbnail_cache_state));
+         const std::uint64_t size = thumbnails::clear_thumbnail_cache(*app_state(app).thumbnail_cache_state);
+         record_statistics(statistics(app),
+                           statistics_event("setting_changed", {{"key", "thumbnail_cache"}, {"value", "cleared"}}));
+         return CommandResult::success(size);
        }},
+
+      // Usage statistics.
+      {"analytics_track", {{"event", record}, {"count", optional_number}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return analytics_track(app_state(app), args); }},
+      {"analytics_prefs_get", {}, Runs::task,
+       [](AppHandle& app, const Json&) { return analytics_prefs_get(app_state(app)); }},
+      {"analytics_prefs_set", {{"aggregate", optional_boolean}, {"usage", optional_boolean}}, Runs::pool,
+       [](AppHandle& app, const Json& args) {
+         return analytics_prefs_set(app_state(app), checked_optional_boolean(args, "aggregate"),
+                                    checked_optional_boolean(args, "usage"));
+       }},
+      {"analytics_notice_seen", {}, Runs::pool,
+       [](AppHandle& app, const Json&) { return analytics_notice_seen(app_state(app)); }},
+      {"analytics_context", {{"context", record}}, Runs::task,
+       [](AppHandle& app, const Json& args) { return analytics_context(app_state(app), args); }},
+      {"analytics_open_privacy", {}, Runs::pool,
+       [](AppHandle&, const Json&) { return analytics_open_privacy(platform::open_url); }},
   };
 }
 

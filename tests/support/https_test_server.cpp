@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -57,8 +58,12 @@ const char* reason_of(int status) {
       return "OK";
     case 204:
       return "No Content";
+    case 202:
+      return "Accepted";
     case 302:
       return "Found";
+    case 307:
+      return "Temporary Redirect";
     case 404:
       return "Not Found";
     default:
@@ -113,7 +118,20 @@ void HttpsTestServer::serve(const std::string& path, TestReply reply) {
   replies_[path] = std::move(reply);
 }
 
+void HttpsTestServer::script(const std::string& path, std::vector<TestReply> replies) {
+  std::lock_guard lock(mutex_);
+  auto& queue = scripts_[path];
+  for (TestReply& reply : replies) queue.push_back(std::move(reply));
+}
+
 std::vector<std::string> HttpsTestServer::requested_paths() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> paths;
+  for (const ReceivedRequest& request : requested_) paths.push_back(request.path);
+  return paths;
+}
+
+std::vector<ReceivedRequest> HttpsTestServer::requests() const {
   std::lock_guard lock(mutex_);
   return requested_;
 }
@@ -152,15 +170,39 @@ void HttpsTestServer::answer(int client) {
     if (got <= 0) return;
     request.append(buffer, static_cast<std::size_t>(got));
   }
+  const std::size_t head_end = request.find("\r\n\r\n");
+  ReceivedRequest received;
+  received.head = request.substr(0, head_end);
+  received.body = request.substr(head_end + 4);
+  std::string lower_head = received.head;
+  for (char& c : lower_head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (const std::size_t length_at = lower_head.find("\r\ncontent-length:"); length_at != std::string::npos) {
+    const std::size_t length = std::stoul(received.head.substr(length_at + 17));
+    while (received.body.size() < length) {
+      int got = receive(buffer, sizeof buffer);
+      if (got <= 0) return;
+      received.body.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
   std::size_t path_start = request.find(' ') + 1;
-  std::string path = request.substr(path_start, request.find_first_of(" ?", path_start) - path_start);
+  received.path = request.substr(path_start, request.find_first_of(" ?", path_start) - path_start);
 
   TestReply reply{404, "", {}, true};
   {
     std::lock_guard lock(mutex_);
-    requested_.push_back(path);
-    if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
+    if (auto script = scripts_.find(received.path); script != scripts_.end() && !script->second.empty()) {
+      reply = std::move(script->second.front());
+      script->second.pop_front();
+    } else if (auto it = replies_.find(received.path); it != replies_.end()) {
+      reply = it->second;
+    }
+    requested_.push_back(std::move(received));
   }
+  for (auto until = std::chrono::steady_clock::now() + reply.stall;
+       !stopping_ && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (reply.drop) return;
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
   if (reply.announce_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";

@@ -5,6 +5,8 @@
 #include <openssl/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +25,15 @@ struct TestReply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   bool announce_length;  // false: no Content-Length, the body ends when the connection closes
+  std::chrono::milliseconds stall{0};  // waits this long after the request before answering
+  bool drop = false;                   // closes the connection after the request without answering
+};
+
+// One request as the server read it.
+struct ReceivedRequest {
+  std::string path;
+  std::string head;  // the request line and headers
+  std::string body;
 };
 
 class HttpsTestServer {
@@ -39,7 +50,10 @@ class HttpsTestServer {
 
   // Paths without a reply get 404.
   void serve(const std::string& path, TestReply reply);
+  // The next requests to `path` get these replies in turn, before its served reply.
+  void script(const std::string& path, std::vector<TestReply> replies);
   std::vector<std::string> requested_paths() const;
+  std::vector<ReceivedRequest> requests() const;
 
  private:
   void accept_loop();
@@ -53,7 +67,8 @@ class HttpsTestServer {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, TestReply> replies_;
-  std::vector<std::string> requested_;
+  std::map<std::string, std::deque<TestReply>> scripts_;
+  std::vector<ReceivedRequest> requested_;
   std::thread thread_;
 };
 

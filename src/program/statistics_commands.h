@@ -1,0 +1,31 @@
+// The page's statistics commands: the events only the window sees, the consent summary and its changes, the
+// statistics notice, the display context and the privacy page.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "ipc/host.h"
+#include "program/app_state.h"
+
+namespace glimbra {
+
+// The privacy page on the program's web site (a setting of the build); empty when the build names no site.
+std::string privacy_page_address(std::string_view site);
+
+inline constexpr std::string_view kNotAWindowEvent = "Not an event the window reports.";
+inline constexpr std::string_view kNoWebSiteText = "This build has no web site to open.";
+
+// Records one of the events only the page sees, `count` times (absent or 0: once; at most 10,000).
+CommandResult analytics_track(AppState& state, const Json& args);
+CommandResult analytics_prefs_get(AppState& state);
+CommandResult analytics_prefs_set(AppState& state, std::optional<bool> aggregate, std::optional<bool> usage);
+CommandResult analytics_notice_seen(AppState& state);
+CommandResult analytics_context(AppState& state, const Json& args);
+// Opens the privacy page with `open_url`, which gives the opener's error text or none.
+CommandResult analytics_open_privacy(const std::function<std::optional<std::string>(const std::string&)>& open_url);
+
+}  // namespace glimbra
