@@ -19,6 +19,7 @@
 #include "metadata/metadata_commands.h"
 #include "metadata/metadata_file.h"
 #include "metadata/metadata_store.h"
+#include "platform/allocator.h"
 #include "platform/memory_facts.h"
 
 using namespace glimbra;
@@ -77,6 +78,7 @@ double fresh_write_and_fsync(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 int main() {
+  glimbra::platform::limit_allocator_arenas();  // as the program's main does
   char pattern[] = "/tmp/glimbra-bench-metadata-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   const fs::path folder = pattern;

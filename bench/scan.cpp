@@ -6,11 +6,13 @@
 //   `find -printf '%s %T@\n'`;
 // - the same files with 90% of them in one project against the spread layout;
 // - the peak resident memory after 20 full rescans against after the first scan.
+// The processor time of the warm first scan and of the reader is printed beside them.
 // The library is generated once beside the benchmark executable and kept for later runs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +32,9 @@
 #include <vector>
 
 #include "library/library.h"
+#include "platform/allocator.h"
 #include "support/pdf_bytes.h"
+#include "support/processes.h"
 
 extern char** environ;
 
@@ -326,10 +330,40 @@ double find_listing(const fs::path& root) { return run_process({"find", root.str
 std::string self_path() { return fs::read_symlink("/proc/self/exe").string(); }
 
 // A first scan in a fresh process, as the program makes it when it opens a folder: helpers start on demand.
+// Processor seconds (user and system) of this process's threads so far.
+double own_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor seconds of this process's running children (the PDF helpers), from /proc.
+double helpers_cpu_seconds() {
+  double total = 0;
+  for (const pid_t child : glimbra::bench::child_processes()) {
+    std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t close = line.rfind(')');
+    unsigned long user = 0, system = 0;
+    if (close != std::string::npos &&
+        std::sscanf(line.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2) {
+      total += double(user + system) / double(::sysconf(_SC_CLK_TCK));
+    }
+  }
+  return total;
+}
+
+// The processor time of the last first scan run in a child, its PDF helpers included.
+double last_first_scan_cpu = 0;
+
 double first_scan_in_child(const fs::path& root) {
   std::string out;
   if (run_process({self_path(), "--first-scan", root.string()}, &out) < 0) return -1;
-  return std::strtod(out.c_str(), nullptr);
+  double seconds = -1;
+  if (std::sscanf(out.c_str(), "%lf %*zu %lf", &seconds, &last_first_scan_cpu) != 2) return -1;
+  return seconds;
 }
 
 struct Scanner {
@@ -367,7 +401,7 @@ int child_first_scan(const std::string& root) {
   const auto start = Clock::now();
   Scanner scanner(root);
   const double seconds = seconds_since(start);
-  std::printf("%.6f %zu\n", seconds, scanner.captures());
+  std::printf("%.6f %zu %.6f\n", seconds, scanner.captures(), own_cpu_seconds() + helpers_cpu_seconds());
   std::fflush(stdout);
   std::_Exit(scanner.captures() == static_cast<size_t>(kCaptures) ? 0 : 1);
 }
@@ -413,6 +447,7 @@ Paired paired(const std::function<double()>& ours, const std::function<double()>
 }  // namespace
 
 int main(int argc, char** argv) {
+  glimbra::platform::limit_allocator_arenas();  // as the program's main does, in every child too
   if (argc == 3 && std::strcmp(argv[1], "--first-scan") == 0) return child_first_scan(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return child_memory(argv[2]);
 
@@ -432,7 +467,21 @@ int main(int argc, char** argv) {
   const auto cold = paired([&] { return first_scan_in_child(spread); }, [&] { return reader(files); },
                            cold_possible ? drop : std::function<void()>{});
   reader(files);
-  const auto warm = paired([&] { return first_scan_in_child(spread); }, [&] { return reader(files); });
+  // Processor time beside the wall times: on a machine busy with other work the two sides get the processors in
+  // different shares, and this shows what each side asked of them.
+  std::vector<double> scan_cpu, reader_cpu;
+  const auto warm = paired(
+      [&] {
+        const double seconds = first_scan_in_child(spread);
+        scan_cpu.push_back(last_first_scan_cpu);
+        return seconds;
+      },
+      [&] {
+        const double before = own_cpu_seconds();
+        const double seconds = reader(files);
+        reader_cpu.push_back(own_cpu_seconds() - before);
+        return seconds;
+      });
   const auto shapes = paired([&] { return first_scan_in_child(skewed); }, [&] { return first_scan_in_child(spread); });
 
   Paired full, quick;
@@ -467,7 +516,8 @@ int main(int argc, char** argv) {
   std::printf("cold first scan %.3f s, 64 KiB reader %.3f s (%s)\n", cold.ours, cold.reference,
               cold_possible ? "pages dropped with posix_fadvise before every run"
                             : "the page cache could not be dropped: this figure is warm");
-  std::printf("warm first scan %.3f s, 64 KiB reader %.3f s\n", warm.ours, warm.reference);
+  std::printf("warm first scan %.3f s, 64 KiB reader %.3f s; processor time %.3f s (PDF helpers included) against "
+              "%.3f s\n", warm.ours, warm.reference, median(scan_cpu), median(reader_cpu));
   std::printf("first scan, 90%% in one project %.3f s, spread %.3f s\n", shapes.ours, shapes.reference);
   std::printf("full rescan %.3f s against find %.3f s; quick rescan %.3f s against find %.3f s\n", full.ours,
               full.reference, quick.ours, quick.reference);

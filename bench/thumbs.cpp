@@ -23,6 +23,7 @@
 #include <vips/vips.h>
 
 #include "decode/resize.h"
+#include "platform/allocator.h"
 #include "support/pdf_bytes.h"
 #include "support/processes.h"
 #include "thumbnails/cache_files.h"
@@ -172,6 +173,7 @@ long helpers_peak_kib() {
 unsigned parallel_jobs() { return glimbra::thumbnails::thumbnail_worker_count(std::thread::hardware_concurrency()); }
 
 int run_ours(const fs::path& corpus, const fs::path& out) {
+  glimbra::platform::limit_allocator_arenas();  // as the program's main does
   const auto files = corpus_files(corpus);
   auto state = std::make_shared<glimbra::thumbnails::ThumbnailState>(out);
   auto queue = glimbra::thumbnails::start_thumbnail_workers(parallel_jobs());

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/allocator.h"
 #include "platform/threads.h"
 #include "shell/run.h"
 
 int main(int argc, char** argv) {
+  glimbra::platform::limit_allocator_arenas();
   bool test_bridge = argc == 2 && std::string_view(argv[1]) == "--test-bridge";
   if (argc > 1 && !test_bridge) {
     std::fprintf(stderr, "usage: glimbra-pro [--test-bridge]\n");

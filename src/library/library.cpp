@@ -1,12 +1,11 @@
 #include "library/library.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "base/clock.h"
 #include "library/scan_pass.h"
+#include "platform/allocator.h"
 
 namespace glimbra::library {
 
@@ -20,9 +19,6 @@ void send(const LibrarySink& sink, const LibraryEvent& event) {
     // A sink never fails towards the scan thread.
   }
 }
-
-// Gives the pages of freed memory back to the system, from every allocator arena the probe threads used.
-void release_free_memory() { ::malloc_trim(0); }
 
 uint64_t next_instance() {
   static std::atomic<uint64_t> counter{0};
@@ -147,7 +143,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
     // The records of the pass's scratch and of the snapshot it replaced are free by now (unless a reader still
     // holds that snapshot); hand the memory back, so many passes cost no more than one.
     outcome = PassOutcome{};
-    release_free_memory();
+    platform::release_free_memory();
     {
       std::lock_guard lock(lib.activity_mutex_);
       ++lib.scans_completed_;
