@@ -1,6 +1,6 @@
 // The question before a collection is deleted; its captures and files stay as they are.
 import { useId, useState } from "react";
-import { Modal } from "../dialogs";
+import { DangerButtons, Modal } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
 import { useLibrary, type CollectionModel } from "../library";
@@ -26,14 +26,13 @@ export function DeleteCollectionDialog({ collection }: { collection: CollectionM
         {t("containers.collection.deleteTitle", { name: collection.name })}
       </h2>
       <p className="dialog-message">{t("containers.collection.deleteMessage")}</p>
-      <div className="dialog-buttons">
-        <button type="button" className="dialog-button" data-autofocus onClick={endDeleteCollection}>
-          {t("containers.cancel")}
-        </button>
-        <button type="button" className="dialog-button is-danger" disabled={busy} onClick={() => void remove()}>
-          {t("containers.collection.delete")}
-        </button>
-      </div>
+      <DangerButtons
+        cancelLabel={t("containers.cancel")}
+        confirmLabel={t("containers.collection.delete")}
+        disabled={busy}
+        onCancel={endDeleteCollection}
+        onConfirm={() => void remove()}
+      />
     </Modal>
   );
 }

@@ -2,7 +2,7 @@
 // back to the Glimbra folder or to the Recycle Bin. Files the program does not manage are never touched.
 import { InfoIcon } from "@phosphor-icons/react";
 import { useEffect, useId, useState } from "react";
-import { Modal, radioGroupKeys, radioTabIndex } from "../dialogs";
+import { DangerButtons, Modal, radioGroupKeys, radioTabIndex } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
 import { useLibrary, type Project } from "../library";
@@ -91,14 +91,13 @@ export function DeleteProjectDialog({ project }: { project: Project }) {
         </h2>
         <p className="dialog-message">{t("containers.project.emptyMessage")}</p>
         {note}
-        <div className="dialog-buttons">
-          <button type="button" className="dialog-button" data-autofocus onClick={endDeleteProject}>
-            {t("containers.cancel")}
-          </button>
-          <button type="button" className="dialog-button is-danger" disabled={busy} onClick={() => void remove(true)}>
-            {t("containers.project.delete")}
-          </button>
-        </div>
+        <DangerButtons
+          cancelLabel={t("containers.cancel")}
+          confirmLabel={t("containers.project.delete")}
+          disabled={busy}
+          onCancel={endDeleteProject}
+          onConfirm={() => void remove(true)}
+        />
       </Modal>
     );
   }
@@ -135,19 +134,13 @@ export function DeleteProjectDialog({ project }: { project: Project }) {
         />
       </div>
       {note}
-      <div className="dialog-buttons">
-        <button type="button" className="dialog-button" data-autofocus onClick={endDeleteProject}>
-          {t("containers.cancel")}
-        </button>
-        <button
-          type="button"
-          className="dialog-button is-danger"
-          disabled={choice === null || busy}
-          onClick={() => void remove(choice === "keep")}
-        >
-          {t("containers.project.delete")}
-        </button>
-      </div>
+      <DangerButtons
+        cancelLabel={t("containers.cancel")}
+        confirmLabel={t("containers.project.delete")}
+        disabled={choice === null || busy}
+        onCancel={endDeleteProject}
+        onConfirm={() => void remove(choice === "keep")}
+      />
     </Modal>
   );
 }

@@ -1,6 +1,7 @@
 // Shared dialogs and menus, and the rules for where focus goes when they go away.
 import "./dialogs.css";
 export { Modal, type ModalProps } from "./Modal";
+export { DangerButtons, type DangerButtonsProps } from "./DangerButtons";
 export { MessageDialog, type MessageDialogProps } from "./MessageDialog";
 export { PromptDialog, type PromptDialogProps } from "./PromptDialog";
 export { PopupMenu, type MenuAction, type MenuItem, type MenuSeparator, type MenuSubmenu, type PopupMenuProps } from "./PopupMenu";

@@ -1,5 +1,5 @@
 // The question before a rule is deleted.
-import { Modal } from "../dialogs";
+import { DangerButtons, Modal } from "../dialogs";
 import { useI18n } from "../i18n";
 import { useLibrary, type Rule } from "../library";
 
@@ -12,21 +12,15 @@ export function DeleteRuleDialog({ rule }: { rule: Rule }) {
         {t("rules.delete.title", { name: rule.name })}
       </h2>
       <p className="dialog-message">{t("rules.delete.message")}</p>
-      <div className="dialog-buttons">
-        <button type="button" className="dialog-button" data-autofocus onClick={endDeleteRule}>
-          {t("rules.cancel")}
-        </button>
-        <button
-          type="button"
-          className="dialog-button is-danger"
-          onClick={() => {
-            endDeleteRule();
-            void deleteRule(rule);
-          }}
-        >
-          {t("rules.delete.confirm")}
-        </button>
-      </div>
+      <DangerButtons
+        cancelLabel={t("rules.cancel")}
+        confirmLabel={t("rules.delete.confirm")}
+        onCancel={endDeleteRule}
+        onConfirm={() => {
+          endDeleteRule();
+          void deleteRule(rule);
+        }}
+      />
     </Modal>
   );
 }
