@@ -1,8 +1,5 @@
 #include "thumbnails/cache_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -127,7 +124,7 @@ void remove_old_thumbnails(ThumbnailState& state, const ThumbnailSource& capture
   std::vector<std::string>& names = state.names_by_id[capture.id];
   std::erase_if(names, [&](const std::string& name) {
     if (name == current || !ends_with(name, suffix)) return false;
-    ::unlink((state.cache_folder / name).c_str());
+    platform::file_calls().unlink((state.cache_folder / name).c_str());
     return true;
   });
   if (std::find(names.begin(), names.end(), current) == names.end()) names.push_back(current);
@@ -175,8 +172,9 @@ uint64_t thumbnail_cache_size(ThumbnailState& state) {
   }
   uint64_t total = 0;
   const bool listed = for_each_plain_entry(state.cache_folder, [&](const fs::directory_entry& entry) {
-    struct stat st{};
-    if (::lstat(entry.path().c_str(), &st) == 0) total += uint64_t(st.st_size);
+    std::error_code size_ec;
+    const uintmax_t size = entry.file_size(size_ec);
+    if (!size_ec) total += uint64_t(size);
   });
   if (!listed) return 0;
   std::lock_guard lock(state.size_mutex);
@@ -188,7 +186,7 @@ uint64_t clear_thumbnail_cache(ThumbnailState& state) {
   invalidate_thumbnail_cache_size(state);
   {
     std::lock_guard lock(state.names_mutex);
-    for_each_plain_entry(state.cache_folder, [](const fs::directory_entry& entry) { ::unlink(entry.path().c_str()); });
+    for_each_plain_entry(state.cache_folder, [](const fs::directory_entry& entry) { platform::file_calls().unlink(entry.path().c_str()); });
     state.names_by_id.clear();
     state.names_listed = true;
   }

@@ -1,11 +1,10 @@
 #include "thumbnails/prune.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <unordered_set>
 
+#include "platform/file_calls.h"
 #include "thumbnails/cache_files.h"
 
 namespace glimbra::thumbnails {
@@ -47,7 +46,7 @@ void prune_thumbnail_cache(ThumbnailState& state, const std::vector<ThumbnailSou
       if (written >= listed_at - kClockSlack) continue;
       if (is_temporary(name) && now - written <= kTemporaryGrace) continue;
     }
-    if (::unlink(it->path().c_str()) == 0) forget_cached_name(state, name);
+    if (platform::file_calls().unlink(it->path().c_str()) == 0) forget_cached_name(state, name);
   }
 }
 
