@@ -1,9 +1,6 @@
 #include "platform/https_get.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "platform/curl_easy.h"
 
 namespace glimbra::platform {
 namespace {
@@ -26,37 +23,24 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
-bool starts_with_https(const std::string& url) { return url.size() > 8 && curl_strnequal(url.c_str(), "https://", 8); }
-
 }  // namespace
 
 std::optional<long> https_get(const std::string& url, const HttpsGetOptions& options, const BodySink& sink) {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (!starts_with_https(url)) return std::nullopt;
-
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  CurlHandle curl = secure_https_handle(url, options.ca_file);
   if (!curl) return std::nullopt;
   Transfer transfer{&sink, options.max_bytes};
   CURL* handle = curl.get();
   bool configured =
-      curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count())) ==
           CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.total_timeout.count())) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes)) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
-      (options.ca_file.empty() || (curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str()) == CURLE_OK &&
-                                   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK));
+      curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
   if (!configured || curl_easy_perform(handle) != CURLE_OK) return std::nullopt;
   long status = 0;
   if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return std::nullopt;

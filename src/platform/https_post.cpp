@@ -1,9 +1,6 @@
 #include "platform/https_post.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <mutex>
+#include "platform/curl_easy.h"
 
 namespace glimbra::platform {
 namespace {
@@ -51,17 +48,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return line.size();
 }
 
-bool is_https(const std::string& url) { return starts_with_nocase(url, "https://"); }
-
 }  // namespace
 
 std::optional<HttpsPostReply> https_post_json(const std::string& url, std::string_view body,
                                               const HttpsPostOptions& options) {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (!is_https(url)) return std::nullopt;
-
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  CurlHandle curl = secure_https_handle(url, options.ca_file);
   if (!curl) return std::nullopt;
   // "Expect:" with no value keeps curl from waiting for an interim reply before a larger body.
   curl_slist* header_list = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -74,12 +65,7 @@ std::optional<HttpsPostReply> https_post_json(const std::string& url, std::strin
   CURL* handle = curl.get();
   const long timeout_ms = static_cast<long>(std::chrono::milliseconds(options.total_timeout).count());
   const bool configured =
-      curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeout_ms) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
@@ -88,9 +74,7 @@ std::optional<HttpsPostReply> https_post_json(const std::string& url, std::strin
       curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
       curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
-      (options.ca_file.empty() || (curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file.c_str()) == CURLE_OK &&
-                                   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK));
+      curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer) == CURLE_OK;
   if (!configured) return std::nullopt;
   const CURLcode outcome = curl_easy_perform(handle);
   if (outcome != CURLE_OK && !(outcome == CURLE_WRITE_ERROR && transfer.oversized)) return std::nullopt;
