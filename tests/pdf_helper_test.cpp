@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,14 +33,24 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// One process's stat line, or nothing when the process ended meanwhile: a stream would throw on that read
+// error (ESRCH) instead of ending.
+std::string process_stat(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[1024];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return got > 0 ? std::string(buffer, size_t(got)) : std::string();
+}
+
 // The helpers this process has started that still exist (zombies included), from the process table.
 std::set<pid_t> helper_children() {
   std::set<pid_t> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stat = process_stat(entry.path() / "stat");
     const size_t close = stat.rfind(')');
     if (close == std::string::npos || stat.find("(glimbra-pdf-hel)") == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 1));
