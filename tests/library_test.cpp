@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "library/library.h"
@@ -71,6 +73,16 @@ struct TestLibrary {
       }
       return inner(path, format);
     };
+    if (auto inner_pdfs = options.probe_pdfs) {
+      options.probe_pdfs = [this, inner_pdfs](const std::vector<std::string>& paths) {
+        probes += static_cast<int>(paths.size());
+        {
+          std::lock_guard lock(probed_mutex);
+          for (const auto& path : paths) probed.insert(fs::path(path).filename().string());
+        }
+        return inner_pdfs(paths);
+      };
+    }
     library = std::make_shared<Library>(root, flat, log.sink(), std::move(options));
     thread = std::thread([lib = library] { run_library_scanner(lib); });
   }
@@ -126,6 +138,52 @@ TEST(FileIds, TextAndFileSystems) {
   const auto volume = platform::volume_identity(root.path());
   ASSERT_TRUE(volume);
   EXPECT_EQ(platform::volume_identity(root.path())->serial, volume->serial);
+}
+
+// An id read before serves an entry only while every field that tells one life of an inode from another is the same.
+TEST(FileIds, KnownIdsServeOnlyTheSameLifeOfAnInode) {
+  platform::DirectoryEntry seen;
+  seen.device = 0x801;
+  seen.inode = 42;
+  seen.birth_ns = 1'700'000'000'123'456'789;
+  seen.modified_ns = 1'700'000'100'000'000'001;
+  seen.size = 4096;
+  seen.file_id = platform::FileId{7, 7, 7};
+  platform::DirectoryEntry neighbour = seen;
+  neighbour.inode = 41;
+  neighbour.file_id = platform::FileId{4, 1};
+  platform::KnownFileIds known(99);
+  known.add(neighbour);
+  known.add(seen);
+  platform::DirectoryEntry no_id = seen;
+  no_id.inode = 43;
+  no_id.file_id.reset();
+  known.add(no_id);
+  std::vector<platform::KnownFileIds> parts(1);
+  platform::DirectoryEntry later = seen;
+  later.inode = 44;
+  parts[0].add(later);
+  known.seal(parts);
+  EXPECT_EQ(known.volume_serial(), 99u);
+  EXPECT_EQ(known.size(), 3u);
+  EXPECT_EQ(known.find(later), seen.file_id);
+
+  platform::DirectoryEntry same = seen;
+  same.file_id.reset();
+  EXPECT_EQ(known.find(same), seen.file_id);
+  const std::pair<const char*, std::function<void(platform::DirectoryEntry&)>> changes[] = {
+      {"another device", [](platform::DirectoryEntry& e) { e.device = 0x802; }},
+      {"another inode", [](platform::DirectoryEntry& e) { e.inode = 43; }},
+      {"born again", [](platform::DirectoryEntry& e) { *e.birth_ns += 1; }},
+      {"no birth time", [](platform::DirectoryEntry& e) { e.birth_ns.reset(); }},
+      {"modified", [](platform::DirectoryEntry& e) { e.modified_ns += 1; }},
+      {"resized", [](platform::DirectoryEntry& e) { e.size += 1; }},
+  };
+  for (const auto& [what, change] : changes) {
+    platform::DirectoryEntry e = same;
+    change(e);
+    EXPECT_EQ(known.find(e), std::nullopt) << what;
+  }
 }
 
 TEST(LibraryScan, EmptyFolderPublishesAnEmptySnapshotOnceAndThenNoChange) {
@@ -248,6 +306,73 @@ TEST(LibraryScan, IdsSurviveRenameAndMoveButNotDeleteAndRecreate) {
   lib.rescan();
   ASSERT_EQ(lib.snapshot()->captures.size(), 1u);
   EXPECT_NE(lib.snapshot()->captures[0].id, id);
+}
+
+// The PDF files of a folder go to a helper together, and each gets its own facts: a file the helper cannot read
+// among them costs only itself.
+TEST(LibraryScan, PdfFilesProbedTogetherGetEachTheirOwnFacts) {
+  TempFolder root;
+  fs::create_directories(root / "Docs");
+  for (int pages = 1; pages <= 6; ++pages) {
+    std::vector<testing::PdfPage> doc(pages, testing::PdfPage{100.0 * pages, 300, 0});
+    write_file(root / ("Docs/d" + std::to_string(pages) + ".pdf"), testing::pdf_file(doc));
+  }
+  write_file(root / "Docs/broken.pdf", "%PDF-1.4 and nothing more");
+  std::atomic<size_t> largest{0};
+  LibraryOptions options;
+  options.probe_pdfs = [&](const std::vector<std::string>& paths) {
+    largest = std::max(largest.load(), paths.size());
+    return index::probe_pdf_files(paths);
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  const SnapshotPtr s = lib.snapshot();
+  ASSERT_EQ(s->captures.size(), 7u);
+  for (uint32_t pages = 1; pages <= 6; ++pages) {
+    const index::Capture* doc = by_name(s, "d" + std::to_string(pages) + ".pdf");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->page_count, pages);
+    EXPECT_EQ(doc->pixel_width, 100 * pages);
+  }
+  EXPECT_EQ(by_name(s, "broken.pdf")->page_count, std::nullopt);
+  EXPECT_GT(largest.load(), 1u);
+}
+
+// An unchanged file keeps its id on every pass without its handle being read again; a new file on a reused inode
+// number, with the old file's size and modification time, still gets an id of its own.
+TEST(LibraryScan, ANewFileOnAReusedInodeGetsANewId) {
+  TempFolder root;
+  const std::string bytes = testing::png_file(5, 5);
+  write_file(root / "a.png", bytes);
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const std::string id = lib.snapshot()->captures.at(0).id;
+  ASSERT_EQ(id[0], 'f');
+  lib.rescan();
+  lib.rescan(true);
+  EXPECT_EQ(lib.snapshot()->captures.at(0).id, id);
+
+  struct stat old {};
+  ASSERT_EQ(::stat((root / "a.png").c_str(), &old), 0);
+  fs::remove(root / "a.png");
+  // The file system hands out a freed inode number again soon, though not always to the next file made.
+  bool reused = false;
+  for (int i = 0; i < 200 && !reused; ++i) {
+    const fs::path made = root / (".made" + std::to_string(i));
+    write_file(made, bytes);
+    struct stat now {};
+    ASSERT_EQ(::stat(made.c_str(), &now), 0);
+    if (now.st_ino == old.st_ino) {
+      fs::rename(made, root / "a.png");
+      reused = true;
+    }
+  }
+  if (!reused) GTEST_SKIP() << "the file system did not hand the inode number out again";
+  const timespec times[2] = {old.st_atim, old.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (root / "a.png").c_str(), times, 0), 0);
+  lib.rescan();
+  ASSERT_EQ(lib.snapshot()->captures.size(), 1u);
+  EXPECT_NE(lib.snapshot()->captures.at(0).id, id);
 }
 
 TEST(LibraryScan, NamesDifferingInCaseAndHardLinksAreSeparateCaptures) {

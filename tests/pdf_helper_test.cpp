@@ -109,6 +109,47 @@ class PdfHelperTest : public ::testing::Test {
 };
 
 const PdfInfo kLetter{2, 792, 612};
+const PdfInfo kRed{1, 100, 50};
+
+// Files sent to one helper together get what each gets alone, whatever lies between them: files the helper cannot
+// read, paths that cannot be sent.
+TEST_F(PdfHelperTest, FilesSentTogetherGetWhatEachGetsAlone) {
+  std::string with_nul = file("red.pdf");
+  with_nul.insert(with_nul.size() - 4, 1, '\0');
+  const std::vector<std::string> paths = {file("letter.pdf"), dir.path().string(), file("red.pdf"), with_nul,
+                                          file("absent.pdf"), file("endless.pdf"), file("letter.pdf")};
+  std::vector<PdfInfoResult> alone;
+  for (const auto& path : paths) alone.push_back(read_pdf_info(pool, path, testing::kPatience));
+  ASSERT_EQ(alone[0].info, kLetter);
+  ASSERT_EQ(alone[2].info, kRed);
+  const auto together = read_pdf_infos(pool, paths, testing::kPatience);
+  ASSERT_EQ(together.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(together[i].info, alone[i].info) << "file " << i;
+    EXPECT_FALSE(together[i].busy) << "file " << i;
+  }
+  EXPECT_EQ(helper_children().size(), 1u) << "one helper answered them all";
+}
+
+// A helper that stops answering in the middle of a batch: the file it hangs on gets no result once its budget has
+// passed, as it would alone, and the files after it go to another helper.
+TEST_F(PdfHelperTest, AHelperThatHangsInABatchLeavesTheRestToAnother) {
+  ASSERT_EQ(letter_info(pool), kLetter);
+  pid_t stopped = -1;
+  {
+    std::lock_guard lock(pool.mutex);
+    ASSERT_EQ(pool.idle.size(), 1u);
+    stopped = pool.idle.back().pid;
+  }
+  ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+  const auto results = read_pdf_infos(pool, {file("letter.pdf"), file("red.pdf"), file("letter.pdf")}, 5s);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].info, std::nullopt);
+  EXPECT_FALSE(results[0].busy) << "the helper hung on this file";
+  EXPECT_EQ(results[1].info, kRed);
+  EXPECT_EQ(results[2].info, kLetter);
+  EXPECT_TRUE(reaped(stopped));
+}
 
 TEST_F(PdfHelperTest, OneHelperServesInfoAndRendersAndTakesAnyPathBytes) {
   // Bytes that are not UTF-8 and that a shell would act on reach the helper as they are.
@@ -214,12 +255,17 @@ TEST_F(PdfHelperTest, HelperKilledWhileIdleNeverCostsARequest) {
       idle = pool.idle.back().pid;
     }
     ASSERT_EQ(::kill(idle, SIGKILL), 0);
-    if (round % 2 == 0) {
+    if (round % 3 == 0) {
       ASSERT_EQ(letter_info(pool), kLetter);
-    } else {
+    } else if (round % 3 == 1) {
       const auto red = render_pdf_first_page(pool, file("red.pdf"), 40, 100, testing::kPatience);
       ASSERT_TRUE(red.has_value());
       ASSERT_EQ(red->pixels[0], 255);
+    } else {
+      const auto both = read_pdf_infos(pool, {file("red.pdf"), file("letter.pdf")}, testing::kPatience);
+      ASSERT_EQ(both.size(), 2u);
+      ASSERT_EQ(both[0].info, kRed);
+      ASSERT_EQ(both[1].info, kLetter);
     }
     EXPECT_TRUE(reaped(idle));
   }

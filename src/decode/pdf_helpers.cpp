@@ -152,25 +152,57 @@ enum class Attempt {
   failed,       // it ran out of time, or its reply was cut short or not well formed
 };
 
-Attempt ask_helper(platform::ChildProcess& helper, const pdf_wire::Request& request, const std::string& path,
-                   platform::Deadline deadline, const PdfReplyReader& read_reply) {
-  if (!platform::send_to_child(helper, &request, sizeof request, deadline) ||
-      !platform::send_to_child(helper, path.data(), path.size(), deadline)) {
-    return platform::child_is_quiet(helper) ? Attempt::failed : Attempt::helper_gone;
+// How far a helper got with the requests sent to it: the first `answered` were answered, and `stopped` says what
+// became of the next one (answered when there is none).
+struct BatchAttempt {
+  size_t answered = 0;
+  Attempt stopped = Attempt::answered;
+};
+
+bool sendable(const std::string& path) {
+  // The helper opens exactly these bytes: an embedded NUL would make it open a shorter path.
+  return !path.empty() && path.size() <= pdf_wire::kMaxPathBytes && path.find('\0') == std::string::npos;
+}
+
+// Sends the requests for `paths[order[k]]`, k from `first` on, then reads their replies in turn, each given
+// `budget` from the reply before it (from the sending for the first).
+BatchAttempt ask_helper(platform::ChildProcess& helper, pdf_wire::Request request, const std::vector<std::string>& paths,
+                        const std::vector<size_t>& order, size_t first, std::chrono::milliseconds budget,
+                        const PdfBatchReplyReader& read_reply) {
+  const platform::Deadline send_deadline = Clock::now() + budget;
+  for (size_t k = first; k < order.size(); ++k) {
+    const std::string& path = paths[order[k]];
+    request.path_size = uint32_t(path.size());
+    if (!platform::send_to_child(helper, &request, sizeof request, send_deadline) ||
+        !platform::send_to_child(helper, path.data(), path.size(), send_deadline)) {
+      return {0, platform::child_is_quiet(helper) ? Attempt::failed : Attempt::helper_gone};
+    }
   }
-  switch (platform::wait_for_reply(helper, deadline)) {
-    case platform::ReplyStart::hung_up:
-      return Attempt::helper_gone;
-    case platform::ReplyStart::timed_out:
-      return Attempt::failed;
-    case platform::ReplyStart::arrived:
-      break;
+  BatchAttempt attempt;
+  for (size_t k = first; k < order.size(); ++k, ++attempt.answered) {
+    const platform::Deadline deadline = Clock::now() + budget;
+    switch (platform::wait_for_reply(helper, deadline)) {
+      case platform::ReplyStart::hung_up:
+        attempt.stopped = Attempt::helper_gone;
+        return attempt;
+      case platform::ReplyStart::timed_out:
+        attempt.stopped = Attempt::failed;
+        return attempt;
+      case platform::ReplyStart::arrived:
+        break;
+    }
+    bool read = false;
+    try {
+      read = read_reply(order[k], helper, deadline);
+    } catch (...) {
+      // The reader could not hold the reply (out of memory): the helper is mid-reply.
+    }
+    if (!read) {
+      attempt.stopped = Attempt::failed;
+      return attempt;
+    }
   }
-  try {
-    return read_reply(helper, deadline) ? Attempt::answered : Attempt::failed;
-  } catch (...) {
-    return Attempt::failed;  // the reader could not hold the reply (out of memory): the helper is mid-reply
-  }
+  return attempt;
 }
 
 }  // namespace
@@ -198,44 +230,63 @@ PdfHelperPool& pdf_helpers() {
 
 PdfRequestOutcome run_pdf_request(PdfHelperPool& pool, pdf_wire::Request request, const std::string& path,
                                   std::chrono::milliseconds budget, const PdfReplyReader& read_reply) {
-  // The helper opens exactly these bytes: an embedded NUL would make it open a shorter path.
-  if (path.empty() || path.size() > pdf_wire::kMaxPathBytes || path.find('\0') != std::string::npos) {
-    return PdfRequestOutcome::failed;
+  const auto read_one = [&](size_t, const platform::ChildProcess& helper, platform::Deadline deadline) {
+    return read_reply(helper, deadline);
+  };
+  return run_pdf_requests(pool, request, {path}, budget, read_one).front();
+}
+
+std::vector<PdfRequestOutcome> run_pdf_requests(PdfHelperPool& pool, pdf_wire::Request request,
+                                                const std::vector<std::string>& paths, std::chrono::milliseconds budget,
+                                                const PdfBatchReplyReader& read_reply) {
+  std::vector<PdfRequestOutcome> outcomes(paths.size(), PdfRequestOutcome::failed);
+  std::vector<size_t> order;  // the files that can be sent, in the callers' order
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (sendable(paths[i])) order.push_back(i);
   }
-  auto taken = take_helper(pool, Clock::now() + budget);
-  if (!taken) return PdfRequestOutcome::no_helper;
-  platform::ChildProcess& helper = taken->process;
   request.magic = pdf_wire::kMagic;
-  request.path_size = uint32_t(path.size());
   request.budget_ms = uint32_t(std::clamp<int64_t>(budget.count(), 0, int64_t(UINT32_MAX)));
-  Attempt attempt = ask_helper(helper, request, path, Clock::now() + budget, read_reply);
-  if (attempt == Attempt::helper_gone && taken->reused) {
-    // Killed while idle, and not yet seen to be gone when it was handed out: that says nothing about this file.
-    // Requests change nothing, so the same one goes to a helper started for it, in the place of the lost one.
-    {
-      std::lock_guard lock(pool.mutex);
-      unwatch(pool, helper);
+  for (size_t next = 0; next < order.size();) {
+    auto taken = take_helper(pool, Clock::now() + budget);
+    if (!taken) {
+      for (; next < order.size(); ++next) outcomes[order[next]] = PdfRequestOutcome::no_helper;
+      break;
     }
-    platform::end_child(helper);
-    auto fresh = start_helper(pool.program);
-    if (!fresh) {
-      discard(pool, helper);
-      return PdfRequestOutcome::no_helper;
+    platform::ChildProcess& helper = taken->process;
+    BatchAttempt attempt = ask_helper(helper, request, paths, order, next, budget, read_reply);
+    if (attempt.answered == 0 && attempt.stopped == Attempt::helper_gone && taken->reused) {
+      // Killed while idle, and not yet seen to be gone when it was handed out: that says nothing about the files.
+      // Requests change nothing, so the same ones go to a helper started for them, in the place of the lost one.
+      {
+        std::lock_guard lock(pool.mutex);
+        unwatch(pool, helper);
+      }
+      platform::end_child(helper);
+      auto fresh = start_helper(pool.program);
+      if (!fresh) {
+        discard(pool, helper);
+        for (; next < order.size(); ++next) outcomes[order[next]] = PdfRequestOutcome::no_helper;
+        break;
+      }
+      helper = *fresh;
+      {
+        std::lock_guard lock(pool.mutex);
+        pool.busy.push_back(helper);
+      }
+      pool.watch.notify_one();
+      attempt = ask_helper(helper, request, paths, order, next, budget, read_reply);
     }
-    helper = *fresh;
-    {
-      std::lock_guard lock(pool.mutex);
-      pool.busy.push_back(helper);
+    for (size_t k = 0; k < attempt.answered; ++k) outcomes[order[next + k]] = PdfRequestOutcome::answered;
+    next += attempt.answered;
+    if (attempt.stopped == Attempt::answered) {
+      give_back(pool, helper);
+      break;
     }
-    pool.watch.notify_one();
-    attempt = ask_helper(helper, request, path, Clock::now() + budget, read_reply);
-  }
-  if (attempt != Attempt::answered) {
+    // The helper failed on this file; the ones after it go to another helper.
+    outcomes[order[next++]] = PdfRequestOutcome::failed;
     discard(pool, helper);
-    return PdfRequestOutcome::failed;
   }
-  give_back(pool, helper);
-  return PdfRequestOutcome::answered;
+  return outcomes;
 }
 
 }  // namespace glimbra::decode

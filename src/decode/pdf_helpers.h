@@ -67,4 +67,16 @@ using PdfReplyReader = std::function<bool(const platform::ChildProcess& helper, 
 PdfRequestOutcome run_pdf_request(PdfHelperPool& pool, pdf_wire::Request request, const std::string& path,
                                   std::chrono::milliseconds budget, const PdfReplyReader& read_reply);
 
+// Reads the reply to the request for `paths[index]`.
+using PdfBatchReplyReader =
+    std::function<bool(size_t index, const platform::ChildProcess& helper, platform::Deadline deadline)>;
+
+// The same request for several files, sent to one helper at once: it answers them one after another without a
+// round trip in between, each within `budget` of the answer before it. Meant for short replies: every request is
+// sent before the first reply is read. Every file gets the outcome it would get
+// alone: a file that makes the helper fail is the one to blame, and the files after it go to another helper.
+std::vector<PdfRequestOutcome> run_pdf_requests(PdfHelperPool& pool, pdf_wire::Request request,
+                                                const std::vector<std::string>& paths, std::chrono::milliseconds budget,
+                                                const PdfBatchReplyReader& read_reply);
+
 }  // namespace glimbra::decode

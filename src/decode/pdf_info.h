@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decode/pdf_helpers.h"
 
@@ -28,5 +29,11 @@ PdfInfoResult read_pdf_info(const std::string& path, std::chrono::milliseconds b
 
 // The same with helpers of the given pool.
 PdfInfoResult read_pdf_info(PdfHelperPool& pool, const std::string& path, std::chrono::milliseconds budget);
+
+// The same for several files, read by one helper back to back (see run_pdf_requests); results in the same order.
+std::vector<PdfInfoResult> read_pdf_infos(const std::vector<std::string>& paths,
+                                          std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
+std::vector<PdfInfoResult> read_pdf_infos(PdfHelperPool& pool, const std::vector<std::string>& paths,
+                                          std::chrono::milliseconds budget);
 
 }  // namespace glimbra::decode

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "embedded/embedded_capture.h"
 #include "index/capture_format.h"
@@ -23,5 +24,8 @@ struct ProbeResult {
 // Never fails: whatever cannot be read stays empty. Images are measured from their headers; the file is opened
 // once and read through a small window, never whole.
 ProbeResult probe_capture_file(const std::string& path, CaptureFormat format);
+
+// The probes of several PDF files, in the same order: one PDF helper reads them back to back.
+std::vector<ProbeResult> probe_pdf_files(const std::vector<std::string>& paths);
 
 }  // namespace glimbra::index

@@ -77,7 +77,8 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
     PassOutcome outcome;
     try {
       const SnapshotPtr current = current_index_snapshot(lib);
-      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get());
+      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
+                              std::exchange(lib.known_ids_, {}));
     } catch (...) {
       // Out of memory while building the pass: the folder could not be read this time.
       outcome = PassOutcome{};
@@ -122,6 +123,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         lib.snapshot_ = current;
       }
       lib.probe_cache_ = current;
+      lib.known_ids_ = std::move(outcome.known_ids);
       outcome.snapshot.reset();
       send(lib.sink_, scanning_event(false));
       LibraryEvent scanned;
@@ -153,6 +155,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
     lib.scan_ended_.notify_all();
   }
   lib.probe_cache_.reset();
+  lib.known_ids_ = {};
   {
     std::lock_guard lock(lib.activity_mutex_);
     lib.is_scanning_ = false;

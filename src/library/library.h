@@ -133,6 +133,10 @@ struct LibraryOptions {
   // Files kept online only (cloud placeholders) are never opened.
   std::function<bool(const platform::DirectoryEntry&)> is_online_only = platform::is_online_only;
   std::function<index::ProbeResult(const std::string& path, index::CaptureFormat)> probe = index::probe_capture_file;
+  // The PDF files of one run are probed together, which saves a round trip to a PDF helper per file; when empty,
+  // each goes through `probe`.
+  std::function<std::vector<index::ProbeResult>(const std::vector<std::string>& paths)> probe_pdfs =
+      index::probe_pdf_files;
   unsigned max_probe_workers = 8;
   // The clock of the staleness rule: when a pass ended and how long ago.
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
@@ -219,6 +223,9 @@ class Library {
   // not online only, with the same size and modification time, keeps them. None after a full request until a pass
   // succeeds. The scan thread's alone.
   SnapshotPtr probe_cache_;
+  // The file ids the last successful pass read, kept through full requests too (a file's id does not come from its
+  // probe). The scan thread's alone.
+  platform::KnownFileIds known_ids_;
 };
 
 // Body of the "library-scan" thread; returns when the library closes.

@@ -22,12 +22,20 @@ using platform::EntryKind;
 constexpr size_t kMaxScanThreads = 8;
 // Capture files are handed to the workers in runs of this many, so one large folder keeps every worker busy.
 constexpr size_t kRun = 32;
-// PDF files go in short runs to threads of their own: each waits on a PDF helper's answer, which costs little
-// processor time but a round trip, and meanwhile the workers go on with the images.
-constexpr size_t kPdfRun = 4;
+// PDF files go in runs to threads of their own: each run goes to one PDF helper, which answers its files back to
+// back, and meanwhile the workers go on with the images.
+constexpr size_t kPdfRun = 16;
+// Each PDF thread holds a helper of its own, and starting one costs about as much processor time as a few hundred
+// answers: two keep up with the images in a mixed folder. A worker with nothing else to do helps only while this
+// many runs wait, when a helper more pays for its start.
+constexpr size_t kPdfThreads = 2;
+constexpr size_t kPdfBacklogForHelp = 16;
 // Folders are listed ahead of the probing only while few runs wait, so a pass never holds the whole folder's
 // listing at once.
 constexpr size_t kRunsAheadPerThread = 4;
+// A PDF thread with no PDF files to read lists folders further ahead: the PDF files are found sooner, and their
+// helpers are at work while the workers are busy with the images.
+constexpr size_t kRunsAheadForPdfThreads = 16;
 
 // The lossy text of raw path bytes (malformed UTF-8 as U+FFFD), without building a std::filesystem::path.
 std::string lossy(const std::string& raw) { return utf8::make_valid(raw); }
@@ -84,6 +92,7 @@ struct PendingRuns {
 // What one worker gathered; the workers' parts are put together when all are done.
 struct WorkerPart {
   std::vector<Found> found;
+  platform::KnownFileIds known_ids;
   uint64_t bytes = 0;
   std::unordered_map<std::string_view, uint64_t> per_project;  // by the project folder's name as listed
 };
@@ -107,9 +116,9 @@ bool id_order(const Found& a, const Found& b) {
 class Pass {
  public:
   Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current, bool file_ids,
-       uint64_t serial, size_t threads)
+       uint64_t serial, size_t threads, const platform::KnownFileIds* known_ids)
       : options_(options), probe_cache_(probe_cache), current_(current), file_ids_(file_ids), serial_(serial),
-        threads_(threads) {}
+        threads_(threads), known_ids_(known_ids) {}
 
   Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project,
                      std::string project_bytes) {
@@ -128,11 +137,14 @@ class Pass {
 
   void push_run(Run run, bool pdf) {
     if (run.candidates.empty()) return;
+    bool backlog = false;
     {
       std::lock_guard lock(mutex_);
       (pdf ? pdf_runs_ : runs_).push_back(std::move(run));
+      backlog = pdf && pdf_runs_.size() >= kPdfBacklogForHelp;
     }
     (pdf ? pdf_ready_ : work_ready_).notify_one();
+    if (backlog) work_ready_.notify_one();
   }
 
   static PendingRuns pending_runs(const Folder& folder) { return PendingRuns{{&folder, {}, {}}, {&folder, {}, {}}}; }
@@ -153,13 +165,21 @@ class Pass {
 
   void add_bytes(uint64_t bytes) { root_bytes_ += bytes; }
 
+  // The file ids the pass read, for the next pass; taken once the workers are done.
+  platform::KnownFileIds take_known_ids(platform::KnownFileIds root) {
+    std::vector<platform::KnownFileIds> parts;
+    for (WorkerPart& part : parts_) parts.push_back(std::move(part.known_ids));
+    root.seal(parts);
+    return root;
+  }
+
   // Runs the queue on all workers until no work is left and none is under way; PDF files get threads of their
   // own when there are any.
   void run() {
     size_t pdf_threads = 0;
     {
       std::lock_guard lock(mutex_);
-      if (!pdf_runs_.empty() || !to_list_.empty()) pdf_threads = threads_;
+      if (!pdf_runs_.empty() || !to_list_.empty()) pdf_threads = std::min(threads_, kPdfThreads);
     }
     parts_.resize(threads_ + pdf_threads);
     run_workers(threads_ + pdf_threads, [this](size_t worker) { work(parts_[worker], worker >= threads_); });
@@ -200,10 +220,13 @@ class Pass {
       } else if (!pdf_only && !to_list_.empty()) {
         task = Task{to_list_.front(), {}};
         to_list_.pop_front();
-      } else if (!pdf_runs_.empty()) {
+      } else if (pdf_only && pdf_runs_.empty() && !to_list_.empty() && runs_.size() < kRunsAheadForPdfThreads * threads_) {
+        task = Task{to_list_.front(), {}};
+        to_list_.pop_front();
+      } else if (!pdf_runs_.empty() && (pdf_only || pdf_runs_.size() >= kPdfBacklogForHelp)) {
         task = Task{nullptr, std::move(pdf_runs_.front())};
         pdf_runs_.pop_front();
-      } else if (busy_ == 0 && to_list_.empty() && runs_.empty()) {
+      } else if (busy_ == 0 && to_list_.empty() && runs_.empty() && (pdf_only || pdf_runs_.empty())) {
         return false;
       } else {
         (pdf_only ? pdf_ready_ : work_ready_).wait(lock);
@@ -242,12 +265,14 @@ class Pass {
   // A folder below the root: its captures at any depth belong to its top-level project. A folder that cannot be
   // listed contributes nothing.
   void list(const Folder& folder, WorkerPart& part) {
-    const auto listing = platform::read_directory_entries(folder.path, file_ids_ ? wants_capture_id : nullptr, threads_);
+    auto listing =
+        platform::read_directory_entries(folder.path, file_ids_ ? wants_capture_id : nullptr, threads_, known_ids_);
     if (listing.error != 0) return;
     PendingRuns pending = pending_runs(folder);
     for (uint32_t k = 0; k < listing.entries.size(); ++k) {
-      const DirectoryEntry& e = listing.entries[k];
+      DirectoryEntry& e = listing.entries[k];
       if (is_skipped_entry(e)) continue;
+      part.known_ids.add(e);
       std::string path = join_path(folder.path, e.name);
       if (e.kind == EntryKind::folder) {
         push_listing(add_folder(&folder, k, std::move(path), folder.project, folder.project_bytes));
@@ -255,44 +280,91 @@ class Pass {
       }
       part.bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
       if (const auto format = index::capture_format_of(e.name)) {
-        add_candidate(pending, CaptureCandidate{std::move(path), e, folder.project, *format}, k);
+        add_candidate(pending, CaptureCandidate{std::move(path), std::move(e), folder.project, *format}, k);
       }
     }
     flush(pending);
   }
 
   void identify_and_probe(const Run& run, WorkerPart& part) {
-    for (size_t i = 0; i < run.candidates.size(); ++i) {
+    const size_t n = run.candidates.size();
+    std::vector<CapturePtr> records(n);
+    std::vector<std::string> ids(n);
+    std::vector<char> online_only(n);
+    std::vector<size_t> to_probe;
+    for (size_t i = 0; i < n; ++i) {
       const CaptureCandidate& c = run.candidates[i];
-      CapturePtr record = record_for(c);
-      if (record->project_name) ++part.per_project[run.folder->project_bytes];
-      part.found.push_back(Found{std::move(record), run.folder, run.positions[i]});
+      ids[i] = entry_id(file_ids_, serial_, c.entry, c.path);
+      online_only[i] = options_.is_online_only(c.entry);
+      records[i] = unchanged_record(c, ids[i], online_only[i]);
+      if (!records[i]) to_probe.push_back(i);
+    }
+    auto results = probe(run, to_probe, online_only);
+    for (size_t k = 0; k < to_probe.size(); ++k) {
+      const size_t i = to_probe[k];
+      records[i] = probed_record(run.candidates[i], std::move(ids[i]), std::move(results[k]), online_only[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (records[i]->project_name) ++part.per_project[run.folder->project_bytes];
+      part.found.push_back(Found{std::move(records[i]), run.folder, run.positions[i]});
     }
   }
 
   // An unchanged file (same id, size and modification time, not online only then, and probed in full) keeps its
-  // probe fields, and when it is listed as before, its whole record; an online-only file is never opened. A record
-  // equal to the published one is the published one.
-  CapturePtr record_for(const CaptureCandidate& c) {
-    std::string id = entry_id(file_ids_, serial_, c.entry, c.path);
-    const bool online_only = options_.is_online_only(c.entry);
+  // probe fields, and when it is listed as before, its whole record; none when the file must be probed.
+  CapturePtr unchanged_record(const CaptureCandidate& c, const std::string& id, bool online_only) {
     const CapturePtr& cached = capture_record_lookup(probe_cache_, id);
-    if (cached && !cached->is_offline && !cached->reprobe && c.entry.size >= 0 &&
-        cached->file_size == static_cast<uint64_t>(c.entry.size) && cached->modified_at == c.entry.modified_at) {
-      if (record_matches_listing(*cached, c, online_only)) return cached;
-      return shared_or_new(index::build_capture_record(c, std::move(id), *cached, online_only));
+    if (!cached || cached->is_offline || cached->reprobe || c.entry.size < 0 ||
+        cached->file_size != static_cast<uint64_t>(c.entry.size) || cached->modified_at != c.entry.modified_at) {
+      return nullptr;
     }
-    index::ProbeResult result;
-    if (!online_only) {
+    if (record_matches_listing(*cached, c, online_only)) return cached;
+    return shared_or_new(index::build_capture_record(c, id, *cached, online_only));
+  }
+
+  // The probes of the run's files at `which`; an online-only file is never opened. PDF files go to one helper
+  // together.
+  std::vector<index::ProbeResult> probe(const Run& run, const std::vector<size_t>& which,
+                                        const std::vector<char>& online_only) {
+    std::vector<index::ProbeResult> results(which.size());
+    std::vector<size_t> to_open;
+    for (size_t k = 0; k < which.size(); ++k) {
+      if (!online_only[which[k]]) to_open.push_back(k);
+    }
+    const bool together = options_.probe_pdfs && to_open.size() > 1 &&
+                          std::all_of(to_open.begin(), to_open.end(), [&](size_t k) {
+                            return run.candidates[which[k]].format == index::CaptureFormat::pdf;
+                          });
+    if (together) {
+      std::vector<std::string> paths;
+      for (const size_t k : to_open) paths.push_back(run.candidates[which[k]].path);
       try {
-        result = options_.probe(c.path, c.format);
+        auto probed = options_.probe_pdfs(paths);
+        if (probed.size() == paths.size()) {
+          for (size_t j = 0; j < to_open.size(); ++j) results[to_open[j]] = std::move(probed[j]);
+        }
       } catch (...) {
-        result = index::ProbeResult{};
+        // Out of memory: these files stay unread this time.
+      }
+      return results;
+    }
+    for (const size_t k : to_open) {
+      const CaptureCandidate& c = run.candidates[which[k]];
+      try {
+        results[k] = options_.probe(c.path, c.format);
+      } catch (...) {
+        results[k] = index::ProbeResult{};
       }
     }
-    // What a full rescan mostly finds: the published record, with nothing built to compare.
+    return results;
+  }
+
+  // The record of a probed file. What a full rescan mostly finds: the published record, with nothing built to
+  // compare. A record equal to the published one is the published one.
+  CapturePtr probed_record(const CaptureCandidate& c, std::string id, index::ProbeResult result, bool online_only) {
     const CapturePtr& published = capture_record_lookup(current_, id);
-    if (published && index::record_matches_listing(*published, c, online_only) && index::record_holds_probe(*published, result)) {
+    if (published && index::record_matches_listing(*published, c, online_only) &&
+        index::record_holds_probe(*published, result)) {
       return published;
     }
     return shared_or_new(index::build_capture_record(c, std::move(id), std::move(result), online_only));
@@ -334,6 +406,7 @@ class Pass {
   const bool file_ids_;
   const uint64_t serial_;
   const size_t threads_;
+  const platform::KnownFileIds* const known_ids_;
 
   std::mutex mutex_;
   std::condition_variable work_ready_;  // the workers: a folder or a run of images (or PDF files) to take
@@ -362,7 +435,8 @@ bool is_skipped_entry(const DirectoryEntry& entry) {
 }
 
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
-                          const LibrarySnapshot* probe_cache, const LibrarySnapshot* current) {
+                          const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
+                          platform::KnownFileIds known_ids) {
   PassOutcome outcome;
   const platform::FolderStatus status = platform::probe_folder(root);
   if (status != platform::FolderStatus::available) {
@@ -372,18 +446,20 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   const auto volume = options.volume_identity(root);
   const bool file_ids = volume && platform::supports_file_ids(volume->file_system);
   const uint64_t serial = volume ? volume->serial : 0;
+  const platform::KnownFileIds* known = file_ids && known_ids.volume_serial() == serial ? &known_ids : nullptr;
 
   const size_t threads =
       std::max<size_t>(1, std::min(scan_threads(kMaxScanThreads), static_cast<size_t>(options.max_probe_workers)));
   auto listing = platform::read_directory_entries(
-      root, file_ids ? (flat ? wants_capture_id : wants_capture_or_project_id) : nullptr, threads);
+      root, file_ids ? (flat ? wants_capture_id : wants_capture_or_project_id) : nullptr, threads, known);
   if (listing.error != 0) {
     outcome.failure = platform::FolderStatus::unreadable;
     return outcome;
   }
 
   // The root's listing: projects in listing order, each a folder to list; loose files in runs.
-  Pass pass(options, probe_cache, current, file_ids, serial, threads);
+  Pass pass(options, probe_cache, current, file_ids, serial, threads, known);
+  platform::KnownFileIds root_ids(serial);
   const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt, {});
   std::vector<LibraryProject> projects;
   uint64_t bytes = 0;
@@ -391,6 +467,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   for (uint32_t k = 0; k < listing.entries.size(); ++k) {
     DirectoryEntry& e = listing.entries[k];
     if (is_skipped_entry(e)) continue;
+    root_ids.add(e);
     std::string path = join_path(root, e.name);
     if (e.kind == EntryKind::folder) {
       if (flat) continue;
@@ -409,6 +486,8 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   listing = {};
   pass.add_bytes(bytes);
   pass.run();
+  known_ids = {};
+  outcome.known_ids = pass.take_known_ids(std::move(root_ids));
 
   auto snapshot = std::make_shared<LibrarySnapshot>();
   std::unordered_map<std::string, uint64_t> per_project;

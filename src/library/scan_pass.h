@@ -13,14 +13,18 @@ namespace glimbra::library {
 struct PassOutcome {
   std::optional<platform::FolderStatus> failure;  // missing, not_a_folder or unreadable
   std::shared_ptr<LibrarySnapshot> snapshot;
+  platform::KnownFileIds known_ids;  // the file ids this pass read, for the next
 };
 
 // `probe_cache` is the snapshot of the last successful pass, or none when every file must be probed again: a capture
 // in it that was not online only, with the same id, size and modification time, gives its probe fields without
 // opening the file. `current` is the published snapshot: a record equal to one of its records is that record, shared.
-// Listing and probing run on the scan threads as one queue of folders and runs of files.
+// `known_ids` are the file ids the last pass read: a file unchanged since (see KnownFileIds) keeps its id without its
+// handle being read again; they are let go once the folders are listed. Listing and probing run on the scan threads
+// as one queue of folders and runs of files.
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
-                          const LibrarySnapshot* probe_cache, const LibrarySnapshot* current);
+                          const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
+                          platform::KnownFileIds known_ids = {});
 
 // Entries a scan ignores entirely: names beginning with ".", links, mount points and anything that is neither a
 // file nor a folder.

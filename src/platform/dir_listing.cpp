@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -41,19 +42,30 @@ int64_t unix_time_to_millis(int64_t seconds, uint32_t nanoseconds) {
 
 namespace {
 
-bool read_entry(int dir_fd, std::string& name, FileIdFilter wants_file_id, DirectoryEntry& e) {
+int64_t nanoseconds(const statx_timestamp& t) { return t.tv_sec * 1'000'000'000 + t.tv_nsec; }
+
+bool read_entry(int dir_fd, std::string& name, FileIdFilter wants_file_id, const KnownFileIds* known,
+                DirectoryEntry& e) {
   struct statx sx {};
   if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) != 0) {
     return false;
   }
   e.kind = kind_of(sx.stx_mode);
   e.is_mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  e.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   e.inode = sx.stx_ino;
   e.size = static_cast<int64_t>(sx.stx_size);
   e.allocated_size = static_cast<int64_t>(sx.stx_blocks) * 512;
   e.modified_at = unix_time_to_millis(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-  if (sx.stx_mask & STATX_BTIME) e.created_at = unix_time_to_millis(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
-  if (wants_file_id != nullptr && wants_file_id(name, e.kind)) e.file_id = file_id_at(dir_fd, name.c_str());
+  e.modified_ns = nanoseconds(sx.stx_mtime);
+  if (sx.stx_mask & STATX_BTIME) {
+    e.created_at = unix_time_to_millis(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+    e.birth_ns = nanoseconds(sx.stx_btime);
+  }
+  if (wants_file_id != nullptr && wants_file_id(name, e.kind)) {
+    if (known != nullptr) e.file_id = known->find(e);
+    if (!e.file_id) e.file_id = file_id_at(dir_fd, name.c_str());
+  }
   e.name = std::move(name);
   return true;
 }
@@ -73,7 +85,37 @@ FolderStatus probe_folder(const std::string& path) {
   return err == 0 ? FolderStatus::available : FolderStatus::unreadable;
 }
 
-ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id, size_t max_threads) {
+void KnownFileIds::add(const DirectoryEntry& entry) {
+  if (!entry.file_id || !entry.birth_ns) return;
+  if (!device_) device_ = entry.device;
+  if (entry.device != *device_) return;
+  known_.push_back(Known{entry.inode, *entry.birth_ns, entry.modified_ns, entry.size, *entry.file_id});
+}
+
+void KnownFileIds::seal(std::vector<KnownFileIds>& parts) {
+  size_t total = known_.size();
+  for (const KnownFileIds& part : parts) total += part.known_.size();
+  known_.reserve(total);
+  for (KnownFileIds& part : parts) {
+    if (!device_) device_ = part.device_;
+    if (part.device_ == device_) known_.insert(known_.end(), part.known_.begin(), part.known_.end());
+    part.known_ = {};
+  }
+  std::sort(known_.begin(), known_.end(), [](const Known& a, const Known& b) { return a.inode < b.inode; });
+}
+
+std::optional<FileId> KnownFileIds::find(const DirectoryEntry& entry) const {
+  if (!entry.birth_ns || entry.device != device_) return std::nullopt;
+  const auto by_inode = [](const Known& k, uint64_t inode) { return k.inode < inode; };
+  for (auto it = std::lower_bound(known_.begin(), known_.end(), entry.inode, by_inode);
+       it != known_.end() && it->inode == entry.inode; ++it) {
+    if (it->birth_ns == *entry.birth_ns && it->modified_ns == entry.modified_ns && it->size == entry.size) return it->id;
+  }
+  return std::nullopt;
+}
+
+ListingResult read_directory_entries(const std::string& path, FileIdFilter wants_file_id, size_t max_threads,
+                                     const KnownFileIds* known) {
   ListingResult result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -104,7 +146,7 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
   std::vector<char> present(names.size());
   std::vector<DirectoryEntry> entries(names.size());
   const auto read_entries = [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) present[i] = read_entry(fd, names[i], wants_file_id, entries[i]);
+    for (size_t i = begin; i < end; ++i) present[i] = read_entry(fd, names[i], wants_file_id, known, entries[i]);
   };
   // A large folder is read on several threads: the kernel serves the per-entry queries in parallel.
   const size_t threads = std::max<size_t>(1, std::min(max_threads, names.size() / kEntriesPerThread));
