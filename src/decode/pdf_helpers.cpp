@@ -166,9 +166,9 @@ bool sendable(const std::string& path) {
 
 // Sends the requests for `paths[order[k]]`, k from `first` on, then reads their replies in turn, each given
 // `budget` from the reply before it (from the sending for the first).
-BatchAttempt ask_helper(platform::ChildProcess& helper, pdf_wire::Request request, const std::vector<std::string>& paths,
-                        const std::vector<size_t>& order, size_t first, std::chrono::milliseconds budget,
-                        const PdfBatchReplyReader& read_reply) {
+BatchAttempt ask_helper(platform::ChildProcess& helper, pdf_wire::Request request,
+                        const std::vector<std::string>& paths, const std::vector<size_t>& order, size_t first,
+                        std::chrono::milliseconds budget, const PdfBatchReplyReader& read_reply) {
   const platform::Deadline send_deadline = Clock::now() + budget;
   for (size_t k = first; k < order.size(); ++k) {
     const std::string& path = paths[order[k]];

@@ -220,7 +220,8 @@ class Pass {
       } else if (!pdf_only && !to_list_.empty()) {
         task = Task{to_list_.front(), {}};
         to_list_.pop_front();
-      } else if (pdf_only && pdf_runs_.empty() && !to_list_.empty() && runs_.size() < kRunsAheadForPdfThreads * threads_) {
+      } else if (pdf_only && pdf_runs_.empty() && !to_list_.empty() &&
+                 runs_.size() < kRunsAheadForPdfThreads * threads_) {
         task = Task{to_list_.front(), {}};
         to_list_.pop_front();
       } else if (!pdf_runs_.empty() && (pdf_only || pdf_runs_.size() >= kPdfBacklogForHelp)) {

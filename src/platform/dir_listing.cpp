@@ -109,7 +109,9 @@ std::optional<FileId> KnownFileIds::find(const DirectoryEntry& entry) const {
   const auto by_inode = [](const Known& k, uint64_t inode) { return k.inode < inode; };
   for (auto it = std::lower_bound(known_.begin(), known_.end(), entry.inode, by_inode);
        it != known_.end() && it->inode == entry.inode; ++it) {
-    if (it->birth_ns == *entry.birth_ns && it->modified_ns == entry.modified_ns && it->size == entry.size) return it->id;
+    if (it->birth_ns == *entry.birth_ns && it->modified_ns == entry.modified_ns && it->size == entry.size) {
+      return it->id;
+    }
   }
   return std::nullopt;
 }
