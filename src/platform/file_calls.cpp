@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/trash.h"
 
@@ -50,8 +53,22 @@ const FileCalls& system_file_calls() { return kSystemCalls; }
 
 const FileCalls& file_calls() { return *current.load(std::memory_order_acquire); }
 
-ScopedFileCalls::ScopedFileCalls(FileCalls calls) : calls_(std::move(calls)), previous_(current.load()) {
-  current.store(&calls_, std::memory_order_release);
+namespace {
+
+// Every set of calls a scope put in force; never freed, since a thread that read `current` just before the scope
+// ended may still call through it.
+const FileCalls* keep_for_good(FileCalls calls) {
+  static std::mutex mutex;
+  static auto* kept = new std::vector<std::unique_ptr<const FileCalls>>();
+  std::lock_guard lock(mutex);
+  kept->push_back(std::make_unique<const FileCalls>(std::move(calls)));
+  return kept->back().get();
+}
+
+}  // namespace
+
+ScopedFileCalls::ScopedFileCalls(FileCalls calls) : calls_(keep_for_good(std::move(calls))), previous_(current.load()) {
+  current.store(calls_, std::memory_order_release);
 }
 
 ScopedFileCalls::~ScopedFileCalls() { current.store(previous_, std::memory_order_release); }

@@ -38,7 +38,8 @@ const FileCalls& system_file_calls();
 // The calls in force: the system's, unless a test replaced them.
 const FileCalls& file_calls();
 
-// Puts other calls in force for its lifetime (tests only; not for use while other threads do file work).
+// Puts other calls in force for its lifetime (tests only). Another thread may still be inside one of them when
+// the scope ends, so the calls themselves are kept until the process ends.
 class ScopedFileCalls {
  public:
   explicit ScopedFileCalls(FileCalls calls);
@@ -47,7 +48,7 @@ class ScopedFileCalls {
   ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
 
  private:
-  FileCalls calls_;
+  const FileCalls* calls_;
   const FileCalls* previous_;
 };
 
