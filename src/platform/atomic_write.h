@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -43,12 +44,23 @@ class FileReplacement {
   // Appends all of `bytes`, continuing short and interrupted writes.
   std::error_code write(std::string_view bytes);
 
+  // Appends the pieces one after the other with gathered writes, so a text kept in parts is never copied
+  // into one buffer first.
+  std::error_code write(std::span<const std::string_view> pieces);
+
   // Gives the file `mode`'s permission bits, makes it durable, closes it, renames it over the target and
   // makes the folder's new entry durable. The first error met; the target is unchanged unless the rename
   // happened. Only one commit per replacement.
   std::error_code commit(mode_t mode = 0600);
 
+  // The same, but the file being replaced is first given a second name, replaced_copy_path(target), so the
+  // rename does not spend the time of freeing its blocks; remove_replaced_copy frees them later, when no one
+  // waits. A file system without hard links frees them in the rename as commit does.
+  std::error_code commit_keeping_replaced(mode_t mode = 0600);
+
  private:
+  std::error_code finish(mode_t mode, bool keep_replaced);
+
   FileReplacement(std::filesystem::path target, std::filesystem::path temporary, int fd, TemporaryName naming);
 
   std::filesystem::path target_;
@@ -61,6 +73,16 @@ class FileReplacement {
 // Writes all of `bytes` to the open file through the file calls in force, continuing short and interrupted
 // writes; the errno of a failure (EIO for a write that makes no progress).
 std::error_code write_all(int fd, std::string_view bytes);
+
+// The same for the pieces one after the other, with gathered writes.
+std::error_code write_all(int fd, std::span<const std::string_view> pieces);
+
+// Where commit_keeping_replaced keeps the file it replaced: "<target>.replaced".
+std::filesystem::path replaced_copy_path(const std::filesystem::path& target);
+
+// Removes what commit_keeping_replaced kept of the target's earlier file, if anything (also one left by a
+// process that ended before removing it). The target itself is never touched.
+void remove_replaced_copy(const std::filesystem::path& target);
 
 // Replaces the file with exactly `bytes` through a FileReplacement; the folder must exist.
 std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming);
