@@ -132,11 +132,15 @@ std::error_code FileReplacement::write(std::string_view bytes) { return write_al
 
 std::error_code FileReplacement::write(std::span<const std::string_view> pieces) { return write_all(fd_, pieces); }
 
-std::error_code FileReplacement::commit(mode_t mode) { return finish(mode, false); }
+std::error_code FileReplacement::commit(mode_t mode, NameDurability durability) {
+  return finish(mode, false, durability);
+}
 
-std::error_code FileReplacement::commit_keeping_replaced(mode_t mode) { return finish(mode, true); }
+std::error_code FileReplacement::commit_keeping_replaced(mode_t mode) {
+  return finish(mode, true, NameDurability::Durable);
+}
 
-std::error_code FileReplacement::finish(mode_t mode, bool keep_replaced) {
+std::error_code FileReplacement::finish(mode_t mode, bool keep_replaced, NameDurability durability) {
   if (fd_ < 0 || renamed_) return errno_code(EBADF);
   if (::fchmod(fd_, mode & 07777) != 0) return errno_code(errno);
   if (file_calls().fsync(fd_) != 0) return errno_code(errno);
@@ -154,6 +158,7 @@ std::error_code FileReplacement::finish(mode_t mode, bool keep_replaced) {
   }
   if (file_calls().rename(temporary_.c_str(), target_.c_str()) != 0) return errno_code(errno);
   renamed_ = true;
+  if (durability == NameDurability::MayBeLost) return {};
   return sync_folder(target_.parent_path());
 }
 
@@ -165,12 +170,13 @@ fs::path replaced_copy_path(const fs::path& target) {
 
 void remove_replaced_copy(const fs::path& target) { file_calls().unlink(replaced_copy_path(target).c_str()); }
 
-std::error_code replace_file(const fs::path& target, std::string_view bytes, TemporaryName naming) {
+std::error_code replace_file(const fs::path& target, std::string_view bytes, TemporaryName naming,
+                             NameDurability durability) {
   std::error_code error;
   std::optional<FileReplacement> replacement = FileReplacement::begin(target, naming, error);
   if (!replacement) return error;
   if (auto written = replacement->write(bytes)) return written;
-  return replacement->commit();
+  return replacement->commit(0600, durability);
 }
 
 }  // namespace glimbra::platform

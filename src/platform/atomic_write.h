@@ -24,6 +24,16 @@ enum class TemporaryName : std::uint8_t {
   Unique,
 };
 
+// Whether a committed replacement must survive a crash. The file's bytes are made durable before the rename
+// either way, so the name never holds a cut-off file.
+enum class NameDurability : std::uint8_t {
+  // The folder is synced after the rename.
+  Durable,
+  // The folder is not synced: after a crash the target may be what it was before, as for a cache entry that
+  // is made again when missing.
+  MayBeLost,
+};
+
 // A temporary file being written beside the file it will replace. Dropped without a commit, it is closed and
 // a Unique one is removed.
 class FileReplacement {
@@ -49,9 +59,9 @@ class FileReplacement {
   std::error_code write(std::span<const std::string_view> pieces);
 
   // Gives the file `mode`'s permission bits, makes it durable, closes it, renames it over the target and
-  // makes the folder's new entry durable. The first error met; the target is unchanged unless the rename
-  // happened. Only one commit per replacement.
-  std::error_code commit(mode_t mode = 0600);
+  // makes the folder's new entry durable (unless `durability` says it may be lost). The first error met; the
+  // target is unchanged unless the rename happened. Only one commit per replacement.
+  std::error_code commit(mode_t mode = 0600, NameDurability durability = NameDurability::Durable);
 
   // The same, but the file being replaced is first given a second name, replaced_copy_path(target), so the
   // rename does not spend the time of freeing its blocks; remove_replaced_copy frees them later, when no one
@@ -59,7 +69,7 @@ class FileReplacement {
   std::error_code commit_keeping_replaced(mode_t mode = 0600);
 
  private:
-  std::error_code finish(mode_t mode, bool keep_replaced);
+  std::error_code finish(mode_t mode, bool keep_replaced, NameDurability durability);
 
   FileReplacement(std::filesystem::path target, std::filesystem::path temporary, int fd, TemporaryName naming);
 
@@ -85,6 +95,7 @@ std::filesystem::path replaced_copy_path(const std::filesystem::path& target);
 void remove_replaced_copy(const std::filesystem::path& target);
 
 // Replaces the file with exactly `bytes` through a FileReplacement; the folder must exist.
-std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming);
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming,
+                             NameDurability durability = NameDurability::Durable);
 
 }  // namespace glimbra::platform
