@@ -2,44 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "program/app_context.h"
 
 namespace glimbra {
 namespace {
-
-class FakeApp : public AppHandle {
- public:
-  void emit(const std::string& name, const Json& payload) override {
-    std::lock_guard lock(mutex);
-    events.emplace_back(name, payload);
-  }
-  Window* window(const std::string&) override { return nullptr; }
-  Runtime& runtime() override { return runtime_; }
-
-  std::mutex mutex;
-  std::vector<std::pair<std::string, Json>> events;
-
- private:
-  Runtime runtime_{2};
-};
-
-struct Unregistered {};
-
-TEST(ManagedStateDeathTest, ALookupBeforeRegistrationEndsTheProcessNamingTheType) {
-  FakeApp app;
-  EXPECT_EXIT(app.managed().state<Unregistered>(), testing::ExitedWithCode(101),
-              "state\\(\\) called before manage\\(\\) for glimbra::\\(anonymous namespace\\)::Unregistered");
-}
-
-TEST(ManagedState, TheFirstRegistrationOfATypeStays) {
-  ManagedState managed;
-  EXPECT_TRUE(managed.manage(std::make_shared<int>(1)));
-  EXPECT_FALSE(managed.manage(std::make_shared<int>(2)));
-  EXPECT_EQ(*managed.state<int>(), 1);
-  EXPECT_EQ(managed.try_state<std::string>(), nullptr);
-}
 
 TEST(Configuration, TheCompiledConfigurationDescribesTheHiddenDarkMainWindow) {
   auto context = build_app_context(compiled_configuration(), BuildSettings{});

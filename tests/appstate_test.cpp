@@ -69,7 +69,7 @@ TEST_F(AppStateTest, TheSavedAppearanceGivesTheWindowItsThemeAndBackgroundBefore
     }
     FakeApp app;
     app.main.system_theme = system;
-    ASSERT_EQ(setup_app(app, false), std::nullopt);
+    ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
     EXPECT_EQ(app.main.calls, (std::vector<std::string>{theme_call, "background", "show"}));
     EXPECT_EQ(app.main.background, background);
   }
@@ -77,8 +77,8 @@ TEST_F(AppStateTest, TheSavedAppearanceGivesTheWindowItsThemeAndBackgroundBefore
 
 TEST_F(AppStateTest, SetUpWithoutAWindowStillRegistersTheStateAndWritesNothing) {
   FakeApp app(false);
-  ASSERT_EQ(setup_app(app, false), std::nullopt);
-  AppState& state = app_state(app);
+  ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
+  AppState& state = *app.program.state;
   EXPECT_FALSE(state.update->updater_configured);
   EXPECT_EQ(managed_library(state), nullptr);
   EXPECT_FALSE(file_work_in_progress(state));
@@ -234,9 +234,9 @@ struct FakeClock {
 
 TEST_F(AppStateTest, FocusRescansTheGlimbraLibraryOnlyTwoSecondsAfterItsLastScan) {
   FakeApp app(false);
-  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
   const WindowEvent gained{WindowEvent::Kind::focus_changed, true};
-  on_window_event(app, "main", gained);  // no library open: nothing to do
+  on_window_event(app.program, app, "main", gained);  // no library open: nothing to do
 
   FakeClock clock;
   clock.ms = 1'000'000;
@@ -246,7 +246,7 @@ TEST_F(AppStateTest, FocusRescansTheGlimbraLibraryOnlyTwoSecondsAfterItsLastScan
   auto handle = library::LibraryHandle::start((root / "glimbra").string(), false, [](const library::LibraryEvent&) {},
                                               options);
   {
-    AppState& state = app_state(app);
+    AppState& state = *app.program.state;
     std::lock_guard lock(state.library_mutex);
     state.library_slot = handle;
   }
@@ -258,33 +258,33 @@ TEST_F(AppStateTest, FocusRescansTheGlimbraLibraryOnlyTwoSecondsAfterItsLastScan
     return !library::library_rescan_pending(library) && library::library_scans_completed(library) == passes;
   };
   clock.ms += 1'500;
-  on_window_event(app, "main", gained);
+  on_window_event(app.program, app, "main", gained);
   EXPECT_TRUE(no_rescan_after(1));
-  on_window_event(app, "main", {WindowEvent::Kind::focus_changed, false});
+  on_window_event(app.program, app, "main", {WindowEvent::Kind::focus_changed, false});
   clock.ms += 10'000;
-  on_window_event(app, "main", {WindowEvent::Kind::focus_changed, false});
+  on_window_event(app.program, app, "main", {WindowEvent::Kind::focus_changed, false});
   EXPECT_TRUE(no_rescan_after(1));
 
-  on_window_event(app, "main", gained);
+  on_window_event(app.program, app, "main", gained);
   ASSERT_TRUE(library::wait_for_scans(library, 2, testing::kPatience));
   clock.ms += 1'999;
-  on_window_event(app, "main", gained);
+  on_window_event(app.program, app, "main", gained);
   EXPECT_TRUE(no_rescan_after(2));
   clock.ms += 1;
-  on_window_event(app, "main", gained);
+  on_window_event(app.program, app, "main", gained);
   EXPECT_TRUE(library::wait_for_scans(library, 3, testing::kPatience));
   handle->stop();
 }
 
 TEST_F(AppStateTest, TheThumbSchemeServesCapturesOfTheOpenLibraryAndTheCacheCanBeCleared) {
   FakeApp app(false);
-  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
   fs::create_directories(root / "glimbra");
   testing::write_file((root / "glimbra" / "shot.png").string(), testing::png_file(64, 48));
   auto handle = library::LibraryHandle::start((root / "glimbra").string(), false, [](const library::LibraryEvent&) {});
   {
-    std::lock_guard lock(app_state(app).library_mutex);
-    app_state(app).library_slot = handle;
+    std::lock_guard lock(app.program.state->library_mutex);
+    app.program.state->library_slot = handle;
   }
   ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
   auto snapshot = library::current_index_snapshot(handle->library());
@@ -293,7 +293,7 @@ TEST_F(AppStateTest, TheThumbSchemeServesCapturesOfTheOpenLibraryAndTheCacheCanB
   const auto fetch = [&](const std::string& id) {
     auto answer = std::make_shared<std::promise<SchemeResponse>>();
     auto future = answer->get_future();
-    thumb_protocol_handler(app, {"GET", id, "v=1-2&size=grid", "main"},
+    thumb_protocol_handler(app.program, {"GET", id, "v=1-2&size=grid", "main"},
                            [answer](SchemeResponse response) { answer->set_value(std::move(response)); });
     EXPECT_TRUE(testing::ready_in_time(future)) << "never answered";
     return future.get();
@@ -312,15 +312,15 @@ TEST_F(AppStateTest, TheThumbSchemeServesCapturesOfTheOpenLibraryAndTheCacheCanB
 
 TEST_F(AppStateTest, TheExitPathWritesUnsavedMetadataAndNothingElse) {
   FakeApp app(false);
-  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
   const fs::path file = root / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json";
-  on_run_event(app, RunEvent::exit);
+  on_run_event(app.program, RunEvent::exit);
   EXPECT_FALSE(fs::exists(file)) << "nothing unsaved, nothing written";
 
   ASSERT_EQ(testing::call_command(app, "metadata_set", {{"id", "abc"}, {"metadata", {{"notes", "n"}}}}).error, "");
-  on_run_event(app, RunEvent::exit_requested);
-  on_run_event(app, RunEvent::ready);
-  on_run_event(app, RunEvent::exit);
+  on_run_event(app.program, RunEvent::exit_requested);
+  on_run_event(app.program, RunEvent::ready);
+  on_run_event(app.program, RunEvent::exit);
   EXPECT_EQ(Json::parse(testing::read_file(file))["captures"]["abc"]["notes"], "n");
 }
 
@@ -329,11 +329,11 @@ TEST_F(AppStateTest, TheExitPathNamesTheStoreItCouldNotSave) {
   std::atomic<bool> failing{false};
   platform::ScopedFileCalls calls(testing::writes_failing(ENOSPC, failing));
   FakeApp app(false);
-  ASSERT_EQ(setup_app(app, false), std::nullopt);
+  ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
   failing = true;
   ASSERT_EQ(testing::call_command(app, "metadata_set", {{"id", "abc"}, {"metadata", {{"notes", "n"}}}}).error, "");
   ::testing::internal::CaptureStderr();
-  on_run_event(app, RunEvent::exit);
+  on_run_event(app.program, RunEvent::exit);
   const std::string said = ::testing::internal::GetCapturedStderr();
   failing = false;
   EXPECT_NE(said.find("library-metadata.json"), std::string::npos) << said;
@@ -347,21 +347,21 @@ TEST_F(AppStateTest, TheStatisticsQueueIsReadAtStartAndWrittenOnTheWayOut) {
       R"({"entries":[],"outbox":{"tier":"usage","batch_id":"b-1","body":"{\"events\":[]}"},"next_send_at":99})";
   testing::write_file(file, stored);
   FakeApp app(false);
-  ASSERT_EQ(setup_app(app, false), std::nullopt);
-  analytics::AnalyticsState& statistics = *app_state(app).analytics;
+  ASSERT_EQ(setup_app(app.program, app, false), std::nullopt);
+  analytics::AnalyticsState& statistics = *app.program.state->analytics;
   ASSERT_TRUE(statistics.queue.outbox);
   EXPECT_EQ(statistics.queue.outbox->body, R"({"events":[]})");
   EXPECT_EQ(statistics.queue.next_send_at, 99);
   EXPECT_TRUE(statistics.settings_loaded);
 
-  on_run_event(app, RunEvent::exit);
+  on_run_event(app.program, RunEvent::exit);
   EXPECT_EQ(testing::read_file(file), stored) << "an unchanged queue is not written";
   {
     std::lock_guard lock(statistics.mutex);
     statistics.queue.failures = 2;
     statistics.queue_dirty = true;
   }
-  on_run_event(app, RunEvent::exit);
+  on_run_event(app.program, RunEvent::exit);
   EXPECT_EQ(analytics::load_analytics_queue(file).failures, 2u);
   EXPECT_EQ(analytics::load_analytics_queue(file).outbox, statistics.queue.outbox);
 }

@@ -196,7 +196,7 @@ TEST_F(CollectionsStoreTest, UnreadableFileRefusesEditsUntilItReadsAgain) {
   EXPECT_EQ(collections_read_problem(store), StoreProblem::AccessDenied);
   EXPECT_TRUE(collections_snapshot(store).empty());
   RecordedEvents recorded;
-  const CommandResult create = collection_create(store, recorded.recorder(), {{"name", "New"}, {"icon", "star"}, {"color", "blue"}});
+  const CommandResult create = collection_create(store, recorded.recorder(), {"New", "star", "blue"}, false);
   EXPECT_EQ(create.error, read_problem_text(kCollectionsNoun, StoreProblem::AccessDenied));
   EXPECT_EQ(recorded.texts(), std::vector<std::string>{kFailed});
   EXPECT_EQ(collections_all(store).value, Json::array());
@@ -210,7 +210,7 @@ TEST_F(CollectionsStoreTest, UnreadableFileRefusesEditsUntilItReadsAgain) {
   EXPECT_EQ(read_file(path), on_disk);
 
   denied.reset();
-  const CommandResult created = collection_create(store, recorded.recorder(), {{"name", "Mid"}, {"icon", "star"}, {"color", "blue"}});
+  const CommandResult created = collection_create(store, recorded.recorder(), {"Mid", "star", "blue"}, false);
   ASSERT_TRUE(created.ok) << created.error;
   EXPECT_EQ(names(collections_snapshot(store)), (std::vector<std::string>{"Ant", "Mid", "Zed"}));
   EXPECT_EQ(collections_read_problem(store), std::nullopt);
@@ -233,10 +233,6 @@ TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
        {kFailed}, false},
       {"create", {{"name", "Home"}, {"icon", "spaceship"}, {"color", "blue"}, {"withCaptures", nullptr}}, "*",
        {R"({"name":"collection_created","props":{"with_captures":false}} x1)"}, true},
-      {"create", {{"name", "x"}, {"icon", "star"}}, "invalid args `color` for command `collection_create`: command collection_create missing required key color",
-       {}, false},
-      {"create", {{"name", "x"}, {"icon", "star"}, {"color", "blue"}, {"withCaptures", "yes"}},
-       "invalid args `withCaptures` for command `collection_create`: invalid type: string \"yes\", expected a boolean", {}, false},
       {"update work", {{"name", "WORK"}, {"icon", "star"}, {"color", "blue"}}, "null",
        {R"({"name":"collection_updated","props":{"change":"renamed"}} x1)"}, true},
       {"update work", {{"name", " WORK "}, {"icon", "star"}, {"color", "blue"}}, "null", {}, false},
@@ -266,16 +262,18 @@ TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
     const std::string label = std::to_string(step_number++) + " " + step.command;
     RecordedEvents recorded;
     const ino_t before = inode_of(path);
-    Json args = step.args;
+    const Json& args = step.args;
+    const CollectionLook look{args.value("name", ""), args.value("icon", ""), args.value("color", "")};
     const std::string command = step.command;
     CommandResult result;
     if (command == "create") {
-      result = collection_create(store, recorded.recorder(), args);
+      const bool with_captures = args.contains("withCaptures") && args["withCaptures"] == true;
+      result = collection_create(store, recorded.recorder(), look, with_captures);
     } else {
       const std::string target = command.substr(command.find(' ') + 1);
-      args["id"] = target == "work" ? work_id : target == "home" ? home_id : "c0";
-      result = command.starts_with("update") ? collection_update(store, recorded.recorder(), args)
-                                             : collection_delete(store, recorded.recorder(), args);
+      const std::string id = target == "work" ? work_id : target == "home" ? home_id : "c0";
+      result = command.starts_with("update") ? collection_update(store, recorded.recorder(), id, look)
+                                             : collection_delete(store, recorded.recorder(), id);
     }
     if (step.reply == "*") {
       ASSERT_TRUE(result.ok) << label << ": " << result.error;
@@ -299,7 +297,7 @@ TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
 TEST_F(CollectionCommands, CreatedCollectionsAreListedByName) {
   CollectionsStore store(root / "collections.json");
   for (const char* name : {"Shots 10", "Shots 9", "Shots 2"}) {
-    ASSERT_TRUE(collection_create(store, {}, {{"name", name}, {"icon", "star"}, {"color", "blue"}}).ok);
+    ASSERT_TRUE(collection_create(store, {}, {name, "star", "blue"}, false).ok);
   }
   const Json all = collections_all(store).value;
   ASSERT_EQ(all.size(), 3u);
@@ -351,9 +349,6 @@ TEST_F(Memberships, AddAndRemoveTable) {
       {"add", {{"id", "k"}, {"captureIds", {"F"}}}, "1", {"F", "E", "A", "B", "C", "D"}, {}, true},
       {"add", {{"id", "nope"}, {"captureIds", {"G"}}, {"via", "menu"}}, "That Collection no longer exists.",
        {"F", "E", "A", "B", "C", "D"}, {kFailed}, false},
-      {"add", {{"id", "k"}, {"captureIds", {"G", 1}}},
-       "invalid args `captureIds` for command `collection_add`: invalid type: integer `1`, expected a string",
-       {"F", "E", "A", "B", "C", "D"}, {}, false},
       {"remove", {{"id", "k"}, {"captureIds", {"X", "Y"}}, {"via", "drag"}}, "0", {"F", "E", "A", "B", "C", "D"}, {}, false},
       {"remove", {{"id", "k"}, {"captureIds", {"E", "C", "E"}}, {"via", "drag"}}, "2", {"F", "A", "B", "D"},
        {R"({"name":"collection_membership_changed","props":{"action":"removed","via":"drag"}} x2)"}, true},
@@ -365,8 +360,11 @@ TEST_F(Memberships, AddAndRemoveTable) {
     const std::string label = std::to_string(step_number++) + " " + step.command;
     RecordedEvents recorded;
     const ino_t before = inode_of(path);
-    const CommandResult result = std::string(step.command) == "add" ? collection_add(store, recorded.recorder(), step.args)
-                                                                     : collection_remove(store, recorded.recorder(), step.args);
+    const Json& args = step.args;
+    const MembershipChange change{args.at("id"), args.at("captureIds"),
+                                  args.contains("via") ? std::optional<std::string>(args["via"]) : std::nullopt};
+    const CommandResult result = std::string(step.command) == "add" ? collection_add(store, recorded.recorder(), change)
+                                                                     : collection_remove(store, recorded.recorder(), change);
     EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, step.reply) << label;
     EXPECT_EQ(member_ids(collections_snapshot(store).at(0)), step.members) << label;
     EXPECT_EQ(recorded.texts(), step.events) << label;

@@ -28,7 +28,7 @@ class DispatchTest : public testing::ProgramFoldersTest {
   void SetUp() override {
     ProgramFoldersTest::SetUp();
     app_ = std::make_unique<FakeApp>();
-    ASSERT_EQ(setup_app(*app_, false), std::nullopt);
+    ASSERT_EQ(setup_app(app_->program, *app_, false), std::nullopt);
   }
   void TearDown() override {
     app_.reset();
@@ -108,7 +108,7 @@ std::vector<std::pair<Json, std::string>> wrong_values(ArgKind kind) {
 }
 
 TEST_F(DispatchTest, EveryCommandReadsItsArgumentsByItsDeclaredKinds) {
-  for (const CommandSpec& command : program_commands()) {
+  for (const CommandSpec& command : app_->program.commands) {
     const std::string name(command.name);
     for (const ArgSpec& arg : command.args) {
       const std::string key(arg.key);
@@ -141,7 +141,7 @@ TEST_F(DispatchTest, EveryCommandReadsItsArgumentsByItsDeclaredKinds) {
 }
 
 TEST_F(DispatchTest, TheFirstFailingArgumentInReadingOrderIsTheOneReported) {
-  for (const CommandSpec& command : program_commands()) {
+  for (const CommandSpec& command : app_->program.commands) {
     if (command.args.size() < 2) continue;
     const std::string name(command.name);
     Json args = Json::object();
@@ -152,7 +152,7 @@ TEST_F(DispatchTest, TheFirstFailingArgumentInReadingOrderIsTheOneReported) {
 }
 
 TEST_F(DispatchTest, CommandsWithoutArgumentsIgnoreWhateverIsSent) {
-  for (const CommandSpec& command : program_commands()) {
+  for (const CommandSpec& command : app_->program.commands) {
     if (!command.args.empty()) continue;
     CommandResult result = call_command(*app_, std::string(command.name), Json{{"junk", {1, 2}}, {"path", 7}});
     EXPECT_EQ(result.error.find("invalid args"), std::string::npos) << command.name << ": " << result.error;
@@ -167,12 +167,12 @@ TEST_F(DispatchTest, AnAppearanceOutsideTheThreeNamesFailsInTheDispatch) {
 
 TEST_F(DispatchTest, OnlyTheExactNameIsFound) {
   for (const char* name : {"Launch_state", "launch_state ", "launch", "ping", "", "launch_state_and_more_than_27_chars"}) {
-    bool started = dispatch_command(*app_, {name, Json::object(), [](CommandResult) {}});
+    bool started = invoke_command(app_->program, *app_, {name, Json::object(), [](CommandResult) {}});
     EXPECT_FALSE(started) << name;
   }
   EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
   std::set<std::string_view> names;
-  for (const CommandSpec& command : program_commands()) {
+  for (const CommandSpec& command : app_->program.commands) {
     EXPECT_TRUE(names.insert(command.name).second) << command.name;
     EXPECT_GE(command.name.size(), 9u);
     EXPECT_LE(command.name.size(), 27u);
@@ -252,7 +252,7 @@ TEST_F(DispatchTest, ACheapCommandAnswersWhileFiftyStoreWritesWait) {
       })}));
   constexpr int kWrites = 50;
   for (int i = 0; i < kWrites; ++i) {
-    ASSERT_TRUE(dispatch_command(*app_, {"collection_add",
+    ASSERT_TRUE(invoke_command(app_->program, *app_, {"collection_add",
                                          {{"id", id}, {"captureIds", Json::array({"p" + std::to_string(1000 + i)})}},
                                          [&](CommandResult) {
                                            std::lock_guard lock(mutex);
@@ -291,7 +291,14 @@ TEST(DeclaredArgs, AnOptionalNumberIsAnIntegerFrom0To4294967295OrNull) {
            {{{"count", 2.0}}, prefix + "invalid type: floating point `2.0`, expected u32"},
            {{{"count", "3"}}, prefix + "invalid type: string \"3\", expected u32"},
        }) {
-    EXPECT_EQ(read_declared_args(spec, args), error) << args;
+    ArgValues values;
+    EXPECT_EQ(read_declared_args(spec, args, values), error) << args;
+    if (!error) {
+      EXPECT_EQ(values.optional_number("count"), args.contains("count") && !args["count"].is_null()
+                                                     ? std::optional(args["count"].get<std::uint32_t>())
+                                                     : std::nullopt)
+          << args;
+    }
   }
 }
 
@@ -306,9 +313,9 @@ TEST(DispatchThreads, TaskBodiesRunOnWorkersAndBlockingBodiesOnTheBlockingPool) 
   std::mutex mutex;
   std::condition_variable answered;
   std::map<std::string, std::string> ran_on;
-  auto body = [&](AppHandle&, const Json& args) -> std::optional<CommandResult> {
+  auto body = [&](ArgValues& args) -> std::optional<CommandResult> {
     std::lock_guard lock(mutex);
-    ran_on[args["which"].get<std::string>()] = thread_name();
+    ran_on[args.text("which")] = thread_name();
     return CommandResult::success(nullptr);
   };
   CommandTable table{{"test_task_cmd", {{"which", ArgKind::text}}, Runs::task, body},
@@ -319,8 +326,8 @@ TEST(DispatchThreads, TaskBodiesRunOnWorkersAndBlockingBodiesOnTheBlockingPool) 
     ++answers;
     answered.notify_all();
   };
-  ASSERT_TRUE(dispatch_from(table, app, {"test_task_cmd", {{"which", "task"}}, reply}));
-  ASSERT_TRUE(dispatch_from(table, app, {"test_pool_cmd", {{"which", "pool"}}, reply}));
+  ASSERT_TRUE(dispatch_from(table, app.runtime(), {"test_task_cmd", {{"which", "task"}}, reply}));
+  ASSERT_TRUE(dispatch_from(table, app.runtime(), {"test_pool_cmd", {{"which", "pool"}}, reply}));
   std::unique_lock lock(mutex);
   ASSERT_TRUE(answered.wait_for(lock, testing::kPatience, [&] { return answers == 2; }));
   EXPECT_EQ(ran_on["task"].rfind("runtime-", 0), 0u) << ran_on["task"];

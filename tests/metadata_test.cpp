@@ -51,6 +51,21 @@ std::vector<fs::path> set_aside_files(const fs::path& folder, const std::string&
   return found;
 }
 
+MetadataEntries page_entries(const Json& json) {
+  std::string error;
+  std::optional<MetadataEntries> entries = read_metadata_entries(json, error);
+  EXPECT_TRUE(entries) << error;
+  return entries.value_or(MetadataEntries{});
+}
+
+// A record as the page writes it, read by the reader the command table uses.
+CaptureMetadata page_record(const Json& json) {
+  std::string error;
+  std::optional<CaptureMetadata> record = parse_capture_metadata(json, error);
+  EXPECT_TRUE(record) << error;
+  return record.value_or(CaptureMetadata{});
+}
+
 CaptureMetadata favourite_record() {
   CaptureMetadata record;
   record.isFavorite = true;
@@ -385,7 +400,7 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
     EXPECT_EQ(metadata_read_problem(store), StoreProblem::InUse);
     EXPECT_TRUE(metadata_get(store, "kept").notes.empty());
 
-    const CommandResult result = metadata_set(store, recorded.recorder(), {{"id", "abc"}, {"metadata", {{"isFavorite", true}}}});
+    const CommandResult result = metadata_set(store, recorded.recorder(), "abc", favourite_record(), std::nullopt);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
     EXPECT_NE(result.error.find("your favorites, tags, notes and Project looks"), std::string::npos);
@@ -440,7 +455,7 @@ TEST_F(MetadataStoreTest, AChangeThatWouldTakeTheFileOverTheLimitIsRefused) {
   // The page hears it as a failed save; a rule adding to a record is refused the same way.
   RecordedEvents recorded;
   const CommandResult result =
-      metadata_set(store, recorded.recorder(), {{"id", refused_id}, {"metadata", {{"notes", big}}}});
+      metadata_set(store, recorded.recorder(), refused_id, record_with_notes(big), std::nullopt);
   EXPECT_EQ(result.error, too_large);
   EXPECT_EQ(recorded.events.size(), 1u);
   EXPECT_EQ(update_capture_metadata(store, "n1", [&](CaptureMetadata& record) { record.tags.push_back(big); }),
@@ -462,36 +477,28 @@ TEST_F(MetadataStoreTest, AChangeThatWouldTakeTheFileOverTheLimitIsRefused) {
 TEST_F(MetadataCommands, MetadataSetTable) {
   struct Case {
     const char* name;
-    Json args;
+    std::string id;
+    Json metadata;
+    std::optional<std::string> via;
     std::string reply;  // the compact reply, or the error text
     std::vector<std::string> events;
   };
   const std::string fav = R"({"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":""})";
+  const Json favourite = {{"isFavorite", true}};
   const std::vector<Case> cases = {
-      {"empty id", {{"id", ""}, {"metadata", Json::object()}}, "Not a capture.", {}},
-      {"65 letters", {{"id", std::string(65, 'a')}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
-      {"hyphen", {{"id", "ab-c"}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
-      {"not ASCII", {{"id", "caf\u00E9"}, {"metadata", {{"isFavorite", true}}}}, "Not a capture.", {}},
-      {"missing id", {{"metadata", Json::object()}},
-       "invalid args `id` for command `metadata_set`: command metadata_set missing required key id", {}},
-      {"null id", {{"id", nullptr}, {"metadata", Json::object()}},
-       "invalid args `id` for command `metadata_set`: invalid type: null, expected a string", {}},
-      {"bad record", {{"id", "a1"}, {"metadata", {{"isFavorite", "yes"}}}},
-       "invalid args `metadata` for command `metadata_set`: invalid type: string \"yes\", expected a boolean", {}},
-      {"record not an object", {{"id", "a1"}, {"metadata", 3}},
-       "invalid args `metadata` for command `metadata_set`: invalid type: integer `3`, expected struct CaptureMetadata",
-       {}},
-      {"via not a text", {{"id", "a1"}, {"metadata", Json::object()}, {"via", 5}},
-       "invalid args `via` for command `metadata_set`: invalid type: integer `5`, expected a string", {}},
-      {"favourite with via", {{"id", std::string(64, 'Z')}, {"metadata", {{"isFavorite", true}}}, {"via", "inspector"}},
-       fav, {R"({"name":"capture_organised","props":{"action":"favourited","via":"inspector"}})"}},
-      {"favourite, via null", {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}, {"via", nullptr}}, fav, {}},
-      {"favourite, other via", {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}, {"via", "Menu"}}, fav, {}},
+      {"empty id", "", Json::object(), std::nullopt, "Not a capture.", {}},
+      {"65 letters", std::string(65, 'a'), favourite, std::nullopt, "Not a capture.", {}},
+      {"hyphen", "ab-c", favourite, std::nullopt, "Not a capture.", {}},
+      {"not ASCII", "caf\u00E9", favourite, std::nullopt, "Not a capture.", {}},
+      {"favourite with via", std::string(64, 'Z'), favourite, "inspector", fav,
+       {R"({"name":"capture_organised","props":{"action":"favourited","via":"inspector"}})"}},
+      {"favourite, no via", "a1", favourite, std::nullopt, fav, {}},
+      {"favourite, other via", "a1", favourite, "Menu", fav, {}},
   };
   for (const auto& c : cases) {
     MetadataStoreHandle handle = open_metadata_store(root / c.name / "library-metadata.json");
     RecordedEvents recorded;
-    const CommandResult result = metadata_set(*handle.store, recorded.recorder(), c.args);
+    const CommandResult result = metadata_set(*handle.store, recorded.recorder(), c.id, page_record(c.metadata), c.via);
     EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, c.reply) << c.name;
     std::vector<std::string> expected;
     for (const auto& event : c.events) expected.push_back(event + " x1");
@@ -507,14 +514,15 @@ TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
   MetadataStore& store = *handle.store;
   RecordedEvents recorded;
   metadata_add_applied_rules(store, "a1", {"rule1"});
-  const CommandResult unfavourite = metadata_set(
-      store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"appliedRuleIDs", {"x"}}, {"strandedCopy", "/p"}}}, {"via", "menu"}});
+  const CommandResult unfavourite =
+      metadata_set(store, recorded.recorder(), "a1",
+                   page_record({{"appliedRuleIDs", {"x"}}, {"strandedCopy", "/p"}}), "menu");
   EXPECT_EQ(compact_json_text(unfavourite.value),
             R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","appliedRuleIDs":["rule1"]})");
   EXPECT_TRUE(recorded.events.empty()) << "the favourite flag did not change";
 
-  metadata_set(store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"isFavorite", true}}}});
-  metadata_set(store, recorded.recorder(), {{"id", "a1"}, {"metadata", {{"isFavorite", false}}}, {"via", "keyboard"}});
+  metadata_set(store, recorded.recorder(), "a1", favourite_record(), std::nullopt);
+  metadata_set(store, recorded.recorder(), "a1", CaptureMetadata{}, "keyboard");
   ASSERT_EQ(recorded.events.size(), 1u);
   EXPECT_EQ(recorded.events[0].first,
             R"({"name":"capture_organised","props":{"action":"unfavourited","via":"keyboard"}})");
@@ -531,7 +539,7 @@ TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
   Json entries = Json::array();
   for (const char* id : {"c1", "c2", "c3", "c4", "c5", "bad id", "c1"}) entries.push_back(Json::array({id, favourite}));
   entries.push_back(Json::array({"c6", Json::object()}));
-  const CommandResult result = metadata_set_many(store, recorded.recorder(), {{"entries", entries}, {"via", "menu"}});
+  const CommandResult result = metadata_set_many(store, recorded.recorder(), page_entries(entries), "menu");
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.value, nullptr);
   ASSERT_EQ(recorded.events.size(), 2u);
@@ -544,27 +552,29 @@ TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
   EXPECT_EQ(records.count("bad id"), 0u);
 
   recorded.events.clear();
-  EXPECT_EQ(metadata_set_many(store, recorded.recorder(), {{"entries", Json::array()}}).value, nullptr);
+  EXPECT_EQ(metadata_set_many(store, recorded.recorder(), {}, std::nullopt).value, nullptr);
   EXPECT_TRUE(recorded.events.empty());
 
+}
+
+TEST(MetadataEntries, TheReaderNamesTheFirstProblem) {
   struct Case {
     Json entries;
     std::string error;
   };
-  const std::string prefix = "invalid args `entries` for command `metadata_set_many`: ";
+  const Json favourite = {{"isFavorite", true}};
   const std::vector<Case> bad = {
-      {Json::object(), prefix + "invalid type: map, expected a sequence"},
-      {Json::array({"c1"}), prefix + "invalid type: string \"c1\", expected a tuple of size 2"},
-      {Json::array({Json::array({"c1"})}), prefix + "invalid length 1, expected a tuple of size 2"},
-      {Json::array({Json::array({1, favourite})}), prefix + "invalid type: integer `1`, expected a string"},
-      {Json::array({Json::array({"c1", {{"tags", {1}}}})}), prefix + "invalid type: integer `1`, expected a string"},
+      {Json::object(), "invalid type: map, expected a sequence"},
+      {Json::array({"c1"}), "invalid type: string \"c1\", expected a tuple of size 2"},
+      {Json::array({Json::array({"c1"})}), "invalid length 1, expected a tuple of size 2"},
+      {Json::array({Json::array({1, favourite})}), "invalid type: integer `1`, expected a string"},
+      {Json::array({Json::array({"c1", {{"tags", {1}}}})}), "invalid type: integer `1`, expected a string"},
   };
   for (const auto& c : bad) {
-    const CommandResult failed = metadata_set_many(store, recorded.recorder(), {{"entries", c.entries}});
-    EXPECT_EQ(failed.error, c.error) << c.entries.dump();
+    std::string error;
+    EXPECT_FALSE(read_metadata_entries(c.entries, error)) << c.entries.dump();
+    EXPECT_EQ(error, c.error) << c.entries.dump();
   }
-  EXPECT_EQ(metadata_all_records(store), records) << "bad arguments change nothing";
-  EXPECT_TRUE(recorded.events.empty());
 }
 
 TEST_F(MetadataCommands, UnreadableStoreRefusesChangesAndListsNothing) {
@@ -574,7 +584,7 @@ TEST_F(MetadataCommands, UnreadableStoreRefusesChangesAndListsNothing) {
   MetadataStoreHandle handle = open_metadata_store(path);
   RecordedEvents recorded;
   const Json entries = Json::array({Json::array({"a1", {{"isFavorite", false}}})});
-  const CommandResult result = metadata_set_many(*handle.store, recorded.recorder(), {{"entries", entries}, {"via", "menu"}});
+  const CommandResult result = metadata_set_many(*handle.store, recorded.recorder(), page_entries(entries), "menu");
   EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
   ASSERT_EQ(recorded.events.size(), 1u);
   EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");

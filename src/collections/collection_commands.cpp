@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/clock.h"
-#include "ipc/args.h"
 #include "metadata/capture_metadata.h"
 #include "text/text_limits.h"
 #include "text/text_trim.h"
@@ -74,14 +73,11 @@ CommandResult collections_all(CollectionsStore& store) {
   return CommandResult::success(std::move(reply));
 }
 
-CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
-  CommandArgs read("collection_create", args);
-  const std::string name = read.text("name");
-  const std::string icon = read.text("icon");
-  const std::string color = read.text("color");
-  const bool with_captures = read.optional_boolean("withCaptures").value_or(false);
-  if (!read.ok()) return read.failure();
-
+CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record, const CollectionLook& look_asked,
+                                bool with_captures) {
+  const std::string& name = look_asked.name;
+  const std::string& icon = look_asked.icon;
+  const std::string& color = look_asked.color;
   Collection created;
   const auto failure = edit_collections(store, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
     auto checked = check_collection_name(list, name, std::nullopt);
@@ -100,14 +96,11 @@ CommandResult collection_create(CollectionsStore& store, const StatisticsRecorde
   return CommandResult::success(serialize_collection(created));
 }
 
-CommandResult collection_update(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
-  CommandArgs read("collection_update", args);
-  const std::string id = read.text("id");
-  const std::string name = read.text("name");
-  const std::string icon = read.text("icon");
-  const std::string color = read.text("color");
-  if (!read.ok()) return read.failure();
-
+CommandResult collection_update(CollectionsStore& store, const StatisticsRecorder& record, const std::string& id,
+                                const CollectionLook& look_asked) {
+  const std::string& name = look_asked.name;
+  const std::string& icon = look_asked.icon;
+  const std::string& color = look_asked.color;
   bool renamed = false;
   bool restyled = false;
   for (const Collection& collection : collections_snapshot(store)) {
@@ -136,11 +129,7 @@ CommandResult collection_update(CollectionsStore& store, const StatisticsRecorde
   return CommandResult::success(nullptr);
 }
 
-CommandResult collection_delete(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
-  CommandArgs read("collection_delete", args);
-  const std::string id = read.text("id");
-  if (!read.ok()) return read.failure();
-
+CommandResult collection_delete(CollectionsStore& store, const StatisticsRecorder& record, const std::string& id) {
   const auto failure = edit_collections(store, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
     if (std::erase_if(list, [&](const Collection& c) { return c.id == id; }) == 0) return CollectionError::not_found();
     return std::nullopt;

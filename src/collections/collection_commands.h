@@ -23,8 +23,17 @@ std::variant<std::string, CollectionError> check_collection_name(const std::vect
 std::string new_collection_id(const std::vector<Collection>& collections);
 
 CommandResult collections_all(CollectionsStore& store);
-CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
-CommandResult collection_update(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
-CommandResult collection_delete(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
+// A collection's name and appearance as the page sends them, before checking and normalising.
+struct CollectionLook {
+  std::string name;
+  std::string icon;
+  std::string color;
+};
+
+CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record, const CollectionLook& look_asked,
+                                bool with_captures);
+CommandResult collection_update(CollectionsStore& store, const StatisticsRecorder& record, const std::string& id,
+                                const CollectionLook& look_asked);
+CommandResult collection_delete(CollectionsStore& store, const StatisticsRecorder& record, const std::string& id);
 
 }  // namespace glimbra

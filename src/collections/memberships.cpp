@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "base/clock.h"
-#include "ipc/args.h"
 
 namespace glimbra {
 
@@ -20,16 +19,12 @@ Collection* find_collection(std::vector<Collection>& collections, const std::str
   return nullptr;
 }
 
-// The common frame of collection_add and collection_remove: read the arguments, make the edit, report.
-CommandResult change_membership(CollectionsStore& store, const StatisticsRecorder& record, const Json& args,
-                                const char* command, const char* action,
-                                std::uint32_t (*change)(Collection&, const std::vector<std::string>&)) {
-  CommandArgs read(command, args);
-  const std::string id = read.text("id");
-  const std::vector<std::string> capture_ids = read.texts("captureIds");
-  const std::optional<std::string> via = read.optional_text("via");
-  if (!read.ok()) return read.failure();
-
+// The common frame of collection_add and collection_remove: make the edit, report.
+CommandResult change_membership(CollectionsStore& store, const StatisticsRecorder& record, const MembershipChange& request,
+                                const char* action, std::uint32_t (*change)(Collection&, const std::vector<std::string>&)) {
+  const std::string& id = request.collection_id;
+  const std::vector<std::string>& capture_ids = request.capture_ids;
+  const std::optional<std::string>& via = request.via;
   std::uint32_t changed = 0;
   const auto failure = edit_collections(store, [&](std::vector<Collection>& collections) -> std::optional<CollectionError> {
     Collection* collection = find_collection(collections, id);
@@ -66,12 +61,13 @@ std::uint32_t remove_members(Collection& collection, const std::vector<std::stri
 
 }  // namespace
 
-CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
-  return change_membership(store, record, args, "collection_add", "added", add_members);
+CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const MembershipChange& request) {
+  return change_membership(store, record, request, "added", add_members);
 }
 
-CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record, const Json& args) {
-  return change_membership(store, record, args, "collection_remove", "removed", remove_members);
+CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record,
+                                const MembershipChange& request) {
+  return change_membership(store, record, request, "removed", remove_members);
 }
 
 std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& store,

@@ -13,8 +13,16 @@
 
 namespace glimbra {
 
-CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
-CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record, const Json& args);
+// Which captures go into or out of which collection, and where the page asked for it.
+struct MembershipChange {
+  std::string collection_id;
+  std::vector<std::string> capture_ids;
+  std::optional<std::string> via;
+};
+
+CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const MembershipChange& request);
+CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record,
+                                const MembershipChange& request);
 
 struct CollectionAddRequest {
   std::string collection_id;

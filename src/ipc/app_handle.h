@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "ipc/managed_state.h"
 #include "ipc/runtime.h"
 
 namespace glimbra {
@@ -56,11 +55,6 @@ class AppHandle {
   // may only copy, and returns once the user dropped or cancelled. Callable from any thread but the main one,
   // which runs the drag. A host without windows answers that the window is not available.
   virtual DragOutResult drag_files_out(const std::string& window_label, const std::vector<std::filesystem::path>& files);
-
-  ManagedState& managed() { return managed_; }
-
- private:
-  ManagedState managed_;
 };
 
 }  // namespace glimbra

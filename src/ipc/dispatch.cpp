@@ -10,14 +10,15 @@ namespace {
 constexpr std::size_t kShortestName = 9;
 constexpr std::size_t kLongestName = 27;
 
-void run_command(const CommandSpec& command, AppHandle& app, CommandRequest& request) {
-  if (auto error = read_declared_args(command, request.args)) {
+void run_command(const CommandSpec& command, CommandRequest& request) {
+  ArgValues values;
+  if (auto error = read_declared_args(command, request.args, values)) {
     request.reply(CommandResult::failure(std::move(*error)));
     return;
   }
   std::optional<CommandResult> result;
   try {
-    result = command.body(app, request.args);
+    result = command.body(values);
   } catch (const std::exception& error) {
     result = CommandResult::failure(error.what());
   }
@@ -28,7 +29,7 @@ void run_command(const CommandSpec& command, AppHandle& app, CommandRequest& req
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
-bool dispatch_from(const CommandTable& table, AppHandle& app, CommandRequest request) {
+bool dispatch_from(const CommandTable& table, Runtime& runtime, CommandRequest request) {
   if (request.name.size() < kShortestName || request.name.size() > kLongestName) return false;
   const CommandSpec* found = nullptr;
   for (const CommandSpec& command : table) {
@@ -41,9 +42,9 @@ bool dispatch_from(const CommandTable& table, AppHandle& app, CommandRequest req
   auto shared = std::make_shared<CommandRequest>(std::move(request));
   if (found->runs == Runs::pool) {
     // The task's whole work waits on files or time: it goes to the blocking pool so the workers stay free.
-    app.runtime().spawn_blocking([found, &app, shared] { run_command(*found, app, *shared); });
+    runtime.spawn_blocking([found, shared] { run_command(*found, *shared); });
   } else {
-    app.runtime().spawn([found, &app, shared] { run_command(*found, app, *shared); });
+    runtime.spawn([found, shared] { run_command(*found, *shared); });
   }
   return true;
 }

@@ -10,8 +10,6 @@ namespace glimbra {
 
 namespace {
 
-using MetadataEntries = std::vector<std::pair<std::string, CaptureMetadata>>;
-
 constexpr const char* kNotACapture = "Not a capture.";
 constexpr const char* kTagTooLong = "Please enter a shorter tag (at most 255 characters).";
 constexpr const char* kNotesTooLong = "Please shorten the notes: they can hold at most 64 KB of text.";
@@ -25,6 +23,24 @@ std::optional<const char*> oversized_text(const CaptureMetadata& record) {
   if (record.notes.size() > kMaxNotesBytes) return kNotesTooLong;
   if (record.sourceURL.size() > kMaxSourceAddressBytes) return kSourceTooLong;
   return std::nullopt;
+}
+
+Json metadata_save_failed() { return error_shown_event("library", "metadata_save_failed"); }
+
+Json organised(const char* action, const std::string& via) {
+  return statistics_event("capture_organised", {{"action", action}, {"via", via}});
+}
+
+}  // namespace
+
+bool is_capture_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit) return false;
+  }
+  return true;
 }
 
 std::optional<MetadataEntries> read_metadata_entries(const Json& value, std::string& error) {
@@ -54,24 +70,6 @@ std::optional<MetadataEntries> read_metadata_entries(const Json& value, std::str
   return entries;
 }
 
-Json metadata_save_failed() { return error_shown_event("library", "metadata_save_failed"); }
-
-Json organised(const char* action, const std::string& via) {
-  return statistics_event("capture_organised", {{"action", action}, {"via", via}});
-}
-
-}  // namespace
-
-bool is_capture_id(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    const bool digit = c >= '0' && c <= '9';
-    if (!letter && !digit) return false;
-  }
-  return true;
-}
-
 CommandResult metadata_all(MetadataStore& store) {
   Json reply = Json::object();
   auto& entries = reply.get_ref<Json::object_t&>();
@@ -81,13 +79,8 @@ CommandResult metadata_all(MetadataStore& store) {
   return CommandResult::success(std::move(reply));
 }
 
-CommandResult metadata_set(MetadataStore& store, const StatisticsRecorder& record, const Json& args) {
-  CommandArgs read("metadata_set", args);
-  const std::string id = read.text("id");
-  CaptureMetadata metadata = read.record<CaptureMetadata>("metadata", parse_capture_metadata);
-  const std::optional<std::string> via = read.optional_text("via");
-  if (!read.ok()) return read.failure();
-
+CommandResult metadata_set(MetadataStore& store, const StatisticsRecorder& record, const std::string& id,
+                           CaptureMetadata metadata, const std::optional<std::string>& via) {
   if (!is_capture_id(id)) return CommandResult::failure(kNotACapture);
   if (const auto problem = oversized_text(metadata)) return CommandResult::failure(*problem);
   const bool was_favorite = metadata_get(store, id).isFavorite;
@@ -103,11 +96,8 @@ CommandResult metadata_set(MetadataStore& store, const StatisticsRecorder& recor
   return CommandResult::success(serialize_capture_metadata(*outcome.stored));
 }
 
-CommandResult metadata_set_many(MetadataStore& store, const StatisticsRecorder& record, const Json& args) {
-  CommandArgs read("metadata_set_many", args);
-  MetadataEntries entries = read.record<MetadataEntries>("entries", read_metadata_entries);
-  const std::optional<std::string> via = read.optional_text("via");
-  if (!read.ok()) return read.failure();
+CommandResult metadata_set_many(MetadataStore& store, const StatisticsRecorder& record, MetadataEntries entries,
+                                const std::optional<std::string>& via) {
   for (const auto& entry : entries) {
     if (const auto problem = oversized_text(entry.second)) return CommandResult::failure(*problem);
   }

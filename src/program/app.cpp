@@ -6,6 +6,7 @@
 
 #include "analytics/recorder.h"
 #include "base/fatal.h"
+#include "ipc/dispatch.h"
 #include "platform/app_folders.h"
 #include "platform/os_error.h"
 #include "platform/self_replace.h"
@@ -67,20 +68,20 @@ void apply_saved_theme_and_show(Window& window) {
 }
 
 // Saves what the exit path saves, then starts the new program in this process's place.
-void restart_into(AppHandle& app, const std::string& executable) {
-  save_before_exit(app_state(app));
+void restart_into(AppState& state, const std::string& executable) {
+  save_before_exit(state);
   const int error = platform::restart_as(executable);
   fatal("failed to restart into " + executable + ": " + platform::os_error_text(error));
 }
 
-std::shared_ptr<UpdateState> build_update_state(AppHandle& app, AppState& state, bool updater_configured) {
+std::shared_ptr<UpdateState> build_update_state(AppState& state, bool updater_configured) {
   auto update = std::make_shared<UpdateState>();
   update->updater_configured = updater_configured;
   update->config = build_updater_config();
   update->hooks.file_work_in_progress = [&state] { return file_work_in_progress(state); };
   update->hooks.flush_metadata = [&state] { save_before_exit(state); };
   update->hooks.install_target = platform::self_replace_target;
-  update->hooks.request_restart = [&app](const std::string& executable) { restart_into(app, executable); };
+  update->hooks.request_restart = [&state](const std::string& executable) { restart_into(state, executable); };
   update->hooks.record_error_shown = [&state](const std::string& area, const std::string& code) {
     record_statistics(analytics::statistics_recorder(state.analytics),
                       error_shown_event(area.c_str(), code.c_str()));
@@ -98,7 +99,7 @@ MetadataStoreHandle open_metadata_store_or_end(const std::filesystem::path& path
 
 }  // namespace
 
-std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
+std::optional<std::string> setup_app(Program& program, AppHandle& app, bool updater_configured) {
   const auto data_folder = platform::app_data_folder();
   if (!data_folder) return std::string(kUnknownPathText);
   const auto thumbnails_folder = platform::thumbnails_folder();
@@ -125,8 +126,9 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   state->thumbnail_jobs = thumbnails::start_thumbnail_workers();
   thumbnails::push_thumbnail_job(*state->thumbnail_jobs,
                                  [cache = state->thumbnail_cache_state] { thumbnails::index_thumbnail_cache(*cache); });
-  state->update = build_update_state(app, *state, updater_configured);
-  app.managed().manage(state);
+  state->update = build_update_state(*state, updater_configured);
+  program.state = state;
+  program.commands = program_commands(app, *state);
   start_for_good([&] { start_rules_worker(app, *state); });
 
   if (updater_configured) start_for_good([&] { start_update_checker(state->update, emitter(app)); });
@@ -141,26 +143,28 @@ std::optional<std::string> setup_app(AppHandle& app, bool updater_configured) {
   return std::nullopt;
 }
 
-bool invoke_command(AppHandle& app, CommandRequest request) { return dispatch_command(app, std::move(request)); }
+bool invoke_command(const Program& program, AppHandle& app, CommandRequest request) {
+  return dispatch_from(program.commands, app.runtime(), std::move(request));
+}
 
-void thumb_protocol_handler(AppHandle& app, SchemeRequest request, SchemeResponder respond) {
-  AppState& state = app_state(app);
+void thumb_protocol_handler(const Program& program, SchemeRequest request, SchemeResponder respond) {
+  AppState& state = *program.state;
   thumbnails::thumb_protocol_handler(
       request, std::move(respond), [&state](const std::string& id) { return find_thumbnail_target(state, id); },
       state.thumbnail_cache_state, *state.thumbnail_jobs);
 }
 
-void on_window_event(AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
+void on_window_event(const Program& program, AppHandle& app, const std::string& /*label*/, const WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::focus_changed || !event.focused) return;
-  AppState& state = app_state(app);
+  AppState& state = *program.state;
   note_window_focus(app, state);
   if (auto library = managed_library(state)) library::rescan_if_stale(library->library(), kGlimbraStaleSeconds);
   if (auto library = screenshots_library(state)) library::rescan_if_stale(library->library(), kScreenshotsStaleSeconds);
 }
 
-void on_run_event(AppHandle& app, RunEvent event) {
+void on_run_event(const Program& program, RunEvent event) {
   if (event != RunEvent::exit) return;
-  save_before_exit(app_state(app));
+  save_before_exit(*program.state);
 }
 
 }  // namespace glimbra

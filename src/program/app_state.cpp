@@ -6,8 +6,6 @@
 
 namespace glimbra {
 
-AppState& app_state(AppHandle& app) { return *app.managed().state<AppState>(); }
-
 std::shared_ptr<library::LibraryHandle> managed_library(AppState& state) {
   std::lock_guard lock(state.library_mutex);
   return state.library_slot;

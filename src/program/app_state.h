@@ -30,7 +30,8 @@
 
 namespace glimbra {
 
-struct AppState {
+// Shared so a queued job can tell whether the state is still there.
+struct AppState : std::enable_shared_from_this<AppState> {
   AppState(MetadataStoreHandle metadata, std::shared_ptr<CollectionsStore> collections,
            std::shared_ptr<rules::RulesStore> rules)
       : metadata_store(std::move(metadata)), collections_store(std::move(collections)), rules_store(std::move(rules)) {}
@@ -79,9 +80,6 @@ struct AppState {
   // The "statistics" thread, started by setup_app; it reads the libraries and stores, so it goes first.
   std::unique_ptr<analytics::StatisticsSender> statistics_sender;
 };
-
-// The state registered by setup_app; ends the process when it is looked up before that.
-AppState& app_state(AppHandle& app);
 
 // A new holder of the open Glimbra folder's library, or none.
 std::shared_ptr<library::LibraryHandle> managed_library(AppState& state);

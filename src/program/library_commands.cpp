@@ -43,8 +43,8 @@ bool same_folder(const library::LibraryHandle& handle, const std::string& folder
 
 }  // namespace
 
-std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, const std::string& folder) {
-  auto sink = std::make_shared<ManagedSinkState>(app);
+std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state, const std::string& folder) {
+  auto sink = std::make_shared<ManagedSinkState>(app, state);
   return library::LibraryHandle::start(folder, false,
                                        [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); });
 }
@@ -66,7 +66,7 @@ CommandResult library_open(AppHandle& app, AppState& state) {
   if (previous) previous->stop();
   forget_captures_indexed(state.captures_indexed_seen, CaptureSource::library);
 
-  auto started = start_managed_library(app, folder);
+  auto started = start_managed_library(app, state, folder);
   {
     std::lock_guard lock(state.library_mutex);
     previous = std::exchange(state.library_slot, std::move(started));
@@ -95,8 +95,7 @@ CommandResult library_rescan(AppState& state) {
   return CommandResult::success(nullptr);
 }
 
-CommandResult library_snapshot(AppState& state) {
-  auto open = managed_library(state);
+CommandResult library_snapshot(library::LibraryHandle* open) {
   if (!open) return CommandResult::failure(kLibraryNotOpenText);
   library::Library& library = open->library();
   const uint64_t revision = library::library_revision(library);
@@ -111,10 +110,8 @@ CommandResult library_snapshot(AppState& state) {
   return CommandResult::success(std::move(reply));
 }
 
-CommandResult library_status(AppState& state) {
-  auto open = managed_library(state);
-  const uint64_t cache_bytes =
-      state.thumbnail_cache_state ? thumbnails::thumbnail_cache_size(*state.thumbnail_cache_state) : 0;
+CommandResult library_status(library::LibraryHandle* open, thumbnails::ThumbnailState& thumbnail_cache) {
+  const uint64_t cache_bytes = thumbnails::thumbnail_cache_size(thumbnail_cache);
 
   Json reply = Json::object();
   if (!open) {

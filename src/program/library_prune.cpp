@@ -40,13 +40,12 @@ std::optional<std::vector<thumbnails::ThumbnailSource>> live_thumbnail_captures(
   return sources;
 }
 
-void schedule_library_prune(AppHandle& app) {
-  const std::shared_ptr<AppState> state = app.managed().state<AppState>();
-  if (!state->thumbnail_jobs || !state->thumbnail_cache_state) return;
+void schedule_library_prune(AppState& state) {
+  if (!state.thumbnail_jobs || !state.thumbnail_cache_state) return;
   // The queued job outlives this call; it asks again for the captures only while the state is still there.
-  std::weak_ptr<AppState> weak = state;
-  thumbnails::schedule_thumbnail_prune(*state->thumbnail_jobs, state->thumbnail_cache_state, state->prune_pending,
-                                       state->prune_allowed,
+  std::weak_ptr<AppState> weak = state.weak_from_this();
+  thumbnails::schedule_thumbnail_prune(*state.thumbnail_jobs, state.thumbnail_cache_state, state.prune_pending,
+                                       state.prune_allowed,
                                        [weak]() -> std::optional<std::vector<thumbnails::ThumbnailSource>> {
                                          if (auto alive = weak.lock()) return live_thumbnail_captures(*alive);
                                          return std::nullopt;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "ipc/app_handle.h"
 #include "thumbnails/thumbnail_state.h"
 
 namespace glimbra {
@@ -17,6 +16,6 @@ struct AppState;
 std::optional<std::vector<thumbnails::ThumbnailSource>> live_thumbnail_captures(AppState& state);
 
 // Queues one prune job once pruning is allowed, unless one is queued already or the captures are not known.
-void schedule_library_prune(AppHandle& app);
+void schedule_library_prune(AppState& state);
 
 }  // namespace glimbra

@@ -58,7 +58,7 @@ void screenshots_folder_lost(const ScreenshotsSinkState& sink, AppState& state, 
 void emit_bool_event(AppHandle& app, const std::string& name, bool value) { app.emit(name, Json(value)); }
 
 void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
-  AppState& state = app_state(sink.app);
+  AppState& state = sink.state;
   switch (event.kind) {
     case LibraryEvent::Kind::scanning:
       emit_bool_event(sink.app, "library-scanning", event.scanning);
@@ -73,7 +73,7 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
       if (event.snapshot) statistics_after_scan(sink, state, *event.snapshot);
       return;
     case LibraryEvent::Kind::changed:
-      schedule_library_prune(sink.app);
+      schedule_library_prune(state);
       sink.app.emit("library-changed", Json(event.revision));
       return;
     case LibraryEvent::Kind::unavailable: {
@@ -91,7 +91,7 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
 }
 
 void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& event) {
-  AppState& state = app_state(sink.app);
+  AppState& state = sink.state;
   switch (event.kind) {
     case LibraryEvent::Kind::scanning:
       emit_bool_event(sink.app, "screenshots-scanning", event.scanning);
@@ -104,7 +104,7 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
       }
       return;
     case LibraryEvent::Kind::changed:
-      schedule_library_prune(sink.app);
+      schedule_library_prune(state);
       sink.app.emit("screenshots-changed", nullptr);
       return;
     case LibraryEvent::Kind::unavailable:

@@ -12,14 +12,17 @@
 
 namespace glimbra {
 
+struct AppState;
+
 // Sends the event with the payload true or false.
 void emit_bool_event(AppHandle& app, const std::string& name, bool value);
 
 // The Glimbra folder's sink; one per opened library, so its first report of a scan is "initial".
 struct ManagedSinkState {
-  explicit ManagedSinkState(AppHandle& application) : app(application) {}
+  ManagedSinkState(AppHandle& application, AppState& program_state) : app(application), state(program_state) {}
 
   AppHandle& app;
+  AppState& state;
   std::mutex mutex;
   std::optional<std::chrono::steady_clock::time_point> scan_started_at;
   uint32_t scans_reported = 0;
@@ -30,6 +33,7 @@ void on_library_event(ManagedSinkState& sink, const library::LibraryEvent& event
 
 struct ScreenshotsSinkState {
   AppHandle& app;
+  AppState& state;
   std::string folder;  // the folder the library was opened on, as given
 };
 

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "analytics/event_reader.h"
 #include "analytics/feature_events.h"
 #include "analytics/milestones.h"
+#include "analytics/prefs.h"
 #include "analytics/recorder.h"
 #include "collections/collection_commands.h"
 #include "collections/memberships.h"
@@ -13,8 +15,7 @@
 #include "fileops/open_commands.h"
 #include "fileops/project_commands.h"
 #include "fileops/project_deletion.h"
-#include "ipc/args.h"
-#include "ipc/dispatch.h"
+#include "metadata/capture_metadata.h"
 #include "metadata/metadata_commands.h"
 #include "platform/opener.h"
 #include "program/app_rules.h"
@@ -22,6 +23,9 @@
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
 #include "program/statistics_commands.h"
+#include "rules/readiness.h"
+#include "rules/rule.h"
+#include "rules/rules_commands.h"
 #include "settings/folder_prober.h"
 #include "settings/launch_commands.h"
 #include "settings/settings_commands.h"
@@ -35,61 +39,38 @@ namespace {
 using enum ArgKind;
 
 // Stores and records a milestone the user reached; nothing without a statistics state.
-std::function<void(Milestone)> milestone_recorder(AppHandle& app) {
-  auto statistics = app_state(app).analytics;
+std::function<void(Milestone)> milestone_recorder(AppState& state) {
+  auto statistics = state.analytics;
   if (!statistics) return {};
   return [statistics](Milestone milestone) { analytics::record_milestone(*statistics, milestone); };
 }
 
 SettingsCommandHooks settings_hooks() { return SettingsCommandHooks{probe_with_library, {}, {}}; }
 
-StatisticsRecorder statistics(AppHandle& app) { return analytics::statistics_recorder(app_state(app).analytics); }
+StatisticsRecorder statistics(AppState& state) { return analytics::statistics_recorder(state.analytics); }
 
 // The appearance command: setting_changed once a new appearance was saved.
-SettingsCommandHooks appearance_hooks(AppHandle& app) {
-  return SettingsCommandHooks{probe_with_library, {}, [record = statistics(app)](Appearance appearance) {
+SettingsCommandHooks appearance_hooks(AppState& state) {
+  return SettingsCommandHooks{probe_with_library, {}, [record = statistics(state)](Appearance appearance) {
                                 record_statistics(record, statistics_event("setting_changed",
                                                                            {{"key", "appearance"},
                                                                             {"value", appearance_name(appearance)}}));
                               }};
 }
 
-SettingsCommandHooks settings_hooks(AppHandle& app) {
-  return SettingsCommandHooks{probe_with_library, milestone_recorder(app), {}};
+SettingsCommandHooks settings_hooks(AppState& state) {
+  return SettingsCommandHooks{probe_with_library, milestone_recorder(state), {}};
 }
 
-LaunchHooks launch_hooks(AppHandle& app) {
+LaunchHooks launch_hooks(AppState& state) {
   return LaunchHooks{probe_with_library, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-                     milestone_recorder(app)};
+                     milestone_recorder(state)};
 }
 
-// The arguments of a body without a record, read again after the dispatch has checked them.
-std::string checked_text(const Json& args, std::string_view key) { return args.at(key).get<std::string>(); }
+MetadataStore& metadata(AppState& state) { return *state.metadata_store.store; }
+CollectionsStore& collections(AppState& state) { return *state.collections_store; }
 
-std::optional<std::string> checked_optional_text(const Json& args, std::string_view key) {
-  auto found = args.find(key);
-  if (found == args.end() || found->is_null()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::vector<std::string> checked_texts(const Json& args, std::string_view key) {
-  return args.at(key).get<std::vector<std::string>>();
-}
-
-bool checked_boolean(const Json& args, std::string_view key) { return args.at(key).get<bool>(); }
-
-std::optional<bool> checked_optional_boolean(const Json& args, std::string_view key) {
-  auto found = args.find(key);
-  if (found == args.end() || found->is_null()) return std::nullopt;
-  return found->get<bool>();
-}
-
-MetadataStore& metadata(AppHandle& app) { return *app_state(app).metadata_store.store; }
-CollectionsStore& collections(AppHandle& app) { return *app_state(app).collections_store; }
-UpdateState& updates(AppHandle& app) { return *app_state(app).update; }
-
-duplicates::DuplicatesServices duplicates_services(AppHandle& app) {
-  AppState& state = app_state(app);
+duplicates::DuplicatesServices duplicates_services(AppHandle& app, AppState& state) {
   return duplicates::DuplicatesServices{
       state.hash_cache, state.duplicates,
       [&app](const std::string& name, const Json& payload) { app.emit(name, payload); },
@@ -105,13 +86,10 @@ duplicates::LibraryList libraries_to_compare(AppState& state) {
   return libraries;
 }
 
-ScreenshotsCommandContext screenshots(AppHandle& app) { return ScreenshotsCommandContext{app, app_state(app), {}}; }
-
-fileops::FileOpsContext file_ops(AppHandle& app) {
-  AppState& state = app_state(app);
+fileops::FileOpsContext file_ops(AppState& state) {
   return fileops::FileOpsContext{
-      metadata(app),
-      collections(app),
+      metadata(state),
+      collections(state),
       {[&state] { return managed_library(state); }, [&state] { return screenshots_library(state); }},
       state.file_work_count,
       analytics::statistics_recorder(state.analytics),
@@ -120,14 +98,14 @@ fileops::FileOpsContext file_ops(AppHandle& app) {
   };
 }
 
-CommandResult rules_readiness_command(AppState& state, const Json& args) {
-  CommandArgs read("rules_readiness", args);
-  const rules::Rule rule = read.record<rules::Rule>("rule", rules::rule_from_json);
-  const rules::ReadinessMode mode = read.record<rules::ReadinessMode>("mode", rules::readiness_mode_from_json);
-  if (!read.ok()) return read.failure();
+CommandResult rules_readiness_command(AppState& state, const rules::Rule& rule, rules::ReadinessMode mode) {
   return CommandResult::success(rules::rules_readiness(rule, mode, glimbra_readiness_part(state),
                                                        screenshots_readiness_part(state),
                                                        *state.metadata_store.store));
+}
+
+MembershipChange membership_change(ArgValues& args) {
+  return {args.text("id"), args.texts("captureIds"), args.optional_text("via")};
 }
 
 // The page's drags come from the main window, the only one the program has.
@@ -138,233 +116,241 @@ fileops::DragOutcome drag_from_main_window(AppHandle& app, const std::vector<std
           {}};
 }
 
-CommandTable build_program_commands() {
+CommandTable build_program_commands(AppHandle& app, AppState& state) {
+  const auto screenshots = [&app, &state] { return ScreenshotsCommandContext{app, state, {}}; };
   return {
       // Settings and stores.
-      {"stores_status", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return stores_status(guarded_stores(app_state(app))); }},
+      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return stores_status(guarded_stores(state)); }},
       {"set_appearance", {{"appearance", text}}, Runs::task,
-       [](AppHandle& app, const Json& args) -> std::optional<CommandResult> {
-         auto appearance = appearance_from_name(checked_text(args, "appearance"));
+       [&state](ArgValues& args) -> std::optional<CommandResult> {
+         const std::string& name = args.text("appearance");
+         auto appearance = appearance_from_name(name);
          if (!appearance) {
-           return CommandResult::failure(
-               "invalid args `appearance` for command `set_appearance`: unknown variant `" +
-               checked_text(args, "appearance") + "`, expected one of `dark`, `light`, `system`");
+           return CommandResult::failure("invalid args `appearance` for command `set_appearance`: unknown variant `" +
+                                         name + "`, expected one of `dark`, `light`, `system`");
          }
-         return set_appearance(appearance_hooks(app), *appearance);
+         return set_appearance(appearance_hooks(state), *appearance);
        }},
       {"choose_glimbra_folder", {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
        Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return choose_glimbra_folder(settings_hooks(app), checked_text(args, "path"),
-                                      checked_optional_boolean(args, "fromSetup").value_or(false),
-                                      checked_optional_text(args, "screenshots"));
+       [&state](ArgValues& args) {
+         return choose_glimbra_folder(settings_hooks(state), args.text("path"),
+                                      args.optional_boolean("fromSetup").value_or(false),
+                                      args.optional_text("screenshots"));
        }},
       {"folder_status", {{"path", text}}, Runs::pool,
-       [](AppHandle&, const Json& args) { return folder_status(settings_hooks(), checked_text(args, "path")); }},
-      {"friendly_path", {{"path", text}}, Runs::task,
-       [](AppHandle&, const Json& args) { return friendly_path(checked_text(args, "path")); }},
-      {"downloads_folder", {}, Runs::pool, [](AppHandle&, const Json&) { return downloads_folder(); }},
-      {"detect_glimbra_folder", {}, Runs::pool,
-       [](AppHandle&, const Json&) { return detect_glimbra_folder(settings_hooks()); }},
+       [](ArgValues& args) { return folder_status(settings_hooks(), args.text("path")); }},
+      {"friendly_path", {{"path", text}}, Runs::task, [](ArgValues& args) { return friendly_path(args.text("path")); }},
+      {"downloads_folder", {}, Runs::pool, [](ArgValues&) { return downloads_folder(); }},
+      {"detect_glimbra_folder", {}, Runs::pool, [](ArgValues&) { return detect_glimbra_folder(settings_hooks()); }},
 
       // The Glimbra folder's library.
-      {"library_open", {}, Runs::pool, [](AppHandle& app, const Json&) { return library_open(app, app_state(app)); }},
+      {"library_open", {}, Runs::pool, [&app, &state](ArgValues&) { return library_open(app, state); }},
       {"library_snapshot", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return library_snapshot(app_state(app)); }},
-      {"library_rescan", {}, Runs::task, [](AppHandle& app, const Json&) { return library_rescan(app_state(app)); }},
-      {"library_close", {}, Runs::task, [](AppHandle& app, const Json&) { return library_close(app_state(app)); }},
-      {"library_status", {}, Runs::pool, [](AppHandle& app, const Json&) { return library_status(app_state(app)); }},
+       [&state](ArgValues&) { return library_snapshot(managed_library(state).get()); }},
+      {"library_rescan", {}, Runs::task, [&state](ArgValues&) { return library_rescan(state); }},
+      {"library_close", {}, Runs::task, [&state](ArgValues&) { return library_close(state); }},
+      {"library_status", {}, Runs::pool,
+       [&state](ArgValues&) {
+         return library_status(managed_library(state).get(), *state.thumbnail_cache_state);
+       }},
 
       // The Screenshots source. Every command that may probe a folder or look up the Pictures folder runs on
       // the blocking pool, so a hung mount holds no worker.
-      {"screenshots_state", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return screenshots_state(screenshots(app)); }},
-      {"screenshots_open", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return screenshots_open(screenshots(app)); }},
+      {"screenshots_state", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_state(screenshots()); }},
+      {"screenshots_open", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_open(screenshots()); }},
       {"screenshots_check", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return screenshots_check(screenshots(app), checked_text(args, "path"),
-                                  checked_optional_text(args, "pendingGlimbra"));
+       [screenshots](ArgValues& args) {
+         return screenshots_check(screenshots(), args.text("path"), args.optional_text("pendingGlimbra"));
        }},
       {"screenshots_connect", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return screenshots_connect(screenshots(app), checked_text(args, "path"),
-                                    checked_optional_text(args, "pendingGlimbra"));
+       [screenshots](ArgValues& args) {
+         return screenshots_connect(screenshots(), args.text("path"), args.optional_text("pendingGlimbra"));
        }},
-      {"screenshots_retry", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return screenshots_retry(screenshots(app)); }},
+      {"screenshots_retry", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_retry(screenshots()); }},
       {"screenshots_disconnect", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return screenshots_disconnect(screenshots(app)); }},
-      {"screenshots_sync", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return screenshots_sync(screenshots(app)); }},
-      {"screenshots_refresh", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return screenshots_refresh(screenshots(app)); }},
-      {"screenshots_reveal", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return screenshots_reveal(screenshots(app)); }},
-      {"setup_screenshots", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return setup_screenshots(screenshots(app)); }},
+       [screenshots](ArgValues&) { return screenshots_disconnect(screenshots()); }},
+      {"screenshots_sync", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_sync(screenshots()); }},
+      {"screenshots_refresh", {}, Runs::task, [screenshots](ArgValues&) { return screenshots_refresh(screenshots()); }},
+      {"screenshots_reveal", {}, Runs::task, [screenshots](ArgValues&) { return screenshots_reveal(screenshots()); }},
+      {"setup_screenshots", {}, Runs::pool, [screenshots](ArgValues&) { return setup_screenshots(screenshots()); }},
 
       // Launch state, onboarding and updates.
-      {"launch_state", {}, Runs::pool, [](AppHandle& app, const Json&) { return launch_state(launch_hooks(app)); }},
+      {"launch_state", {}, Runs::pool, [&state](ArgValues&) { return launch_state(launch_hooks(state)); }},
       {"complete_product_onboarding", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return complete_product_onboarding(launch_hooks(app)); }},
-      {"reset_onboarding", {}, Runs::pool, [](AppHandle&, const Json&) { return reset_onboarding(); }},
-      {"update_check", {}, Runs::task, [](AppHandle& app, const Json&) { return update_check(updates(app)); }},
-      {"update_status", {}, Runs::task, [](AppHandle& app, const Json&) { return update_status(updates(app)); }},
-      {"update_install", {}, Runs::task, [](AppHandle& app, const Json&) { return update_install(updates(app)); }},
+       [&state](ArgValues&) { return complete_product_onboarding(launch_hooks(state)); }},
+      {"reset_onboarding", {}, Runs::pool, [](ArgValues&) { return reset_onboarding(); }},
+      {"update_check", {}, Runs::task, [&state](ArgValues&) { return update_check(*state.update); }},
+      {"update_status", {}, Runs::task, [&state](ArgValues&) { return update_status(*state.update); }},
+      {"update_install", {}, Runs::task, [&state](ArgValues&) { return update_install(*state.update); }},
 
       // Capture metadata and collections. A collection edit waits on its store's write, so it runs on the
       // blocking pool: a burst of edits never holds the workers that answer the other commands.
-      {"metadata_all", {}, Runs::task, [](AppHandle& app, const Json&) { return metadata_all(metadata(app)); }},
-      {"metadata_set", {{"id", text}, {"metadata", record}, {"via", optional_text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return metadata_set(metadata(app), statistics(app), args); }},
-      {"metadata_set_many", {{"entries", record}, {"via", optional_text}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return metadata_set_many(metadata(app), statistics(app), args); }},
-      {"collections_all", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return collections_all(collections(app)); }},
+      {"metadata_all", {}, Runs::task, [&state](ArgValues&) { return metadata_all(metadata(state)); }},
+      {"metadata_set",
+       {{"id", text}, record_arg<CaptureMetadata, parse_capture_metadata>("metadata"), {"via", optional_text}},
+       Runs::task,
+       [&state](ArgValues& args) {
+         return metadata_set(metadata(state), statistics(state), args.text("id"),
+                             std::move(args.record<CaptureMetadata>("metadata")), args.optional_text("via"));
+       }},
+      {"metadata_set_many",
+       {record_arg<MetadataEntries, read_metadata_entries>("entries"), {"via", optional_text}}, Runs::task,
+       [&state](ArgValues& args) {
+         return metadata_set_many(metadata(state), statistics(state), std::move(args.record<MetadataEntries>("entries")),
+                                  args.optional_text("via"));
+       }},
+      {"collections_all", {}, Runs::task, [&state](ArgValues&) { return collections_all(collections(state)); }},
       {"collection_create", {{"name", text}, {"icon", text}, {"color", text}, {"withCaptures", optional_boolean}},
        Runs::pool,
-       [](AppHandle& app, const Json& args) { return collection_create(collections(app), statistics(app), args); }},
+       [&state](ArgValues& args) {
+         return collection_create(collections(state), statistics(state),
+                                  {args.text("name"), args.text("icon"), args.text("color")},
+                                  args.optional_boolean("withCaptures").value_or(false));
+       }},
       {"collection_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) { return collection_update(collections(app), statistics(app), args); }},
+       [&state](ArgValues& args) {
+         return collection_update(collections(state), statistics(state), args.text("id"),
+                                  {args.text("name"), args.text("icon"), args.text("color")});
+       }},
       {"collection_delete", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) { return collection_delete(collections(app), statistics(app), args); }},
+       [&state](ArgValues& args) { return collection_delete(collections(state), statistics(state), args.text("id")); }},
       {"collection_add", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) { return collection_add(collections(app), statistics(app), args); }},
+       [&state](ArgValues& args) {
+         return collection_add(collections(state), statistics(state), membership_change(args));
+       }},
       {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) { return collection_remove(collections(app), statistics(app), args); }},
+       [&state](ArgValues& args) {
+         return collection_remove(collections(state), statistics(state), membership_change(args));
+       }},
 
       // Capture files and projects. Every one of them waits on files (or on the file manager), so all run on
       // the blocking pool.
       {"capture_move", {{"id", text}, {"project", optional_text}, {"via", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::capture_move(file_ops(app), checked_text(args, "id"), checked_optional_text(args, "project"),
-                                      checked_optional_text(args, "via"));
+       [&state](ArgValues& args) {
+         return fileops::capture_move(file_ops(state), args.text("id"), args.optional_text("project"),
+                                      args.optional_text("via"));
        }},
       {"captures_move", {{"ids", texts}, {"project", optional_text}, {"via", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::captures_move(file_ops(app), checked_texts(args, "ids"),
-                                       checked_optional_text(args, "project"), checked_optional_text(args, "via"));
+       [&state](ArgValues& args) {
+         return fileops::captures_move(file_ops(state), args.texts("ids"), args.optional_text("project"),
+                                       args.optional_text("via"));
        }},
       {"capture_rename", {{"id", text}, {"name", text}, {"via", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::capture_rename(file_ops(app), checked_text(args, "id"), checked_text(args, "name"),
-                                        checked_optional_text(args, "via"));
+       [&state](ArgValues& args) {
+         return fileops::capture_rename(file_ops(state), args.text("id"), args.text("name"),
+                                        args.optional_text("via"));
        }},
       {"captures_recycle", {{"ids", texts}, {"keep", optional_text}, {"via", optional_text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::captures_recycle(file_ops(app), checked_texts(args, "ids"),
-                                          checked_optional_text(args, "keep"), checked_optional_text(args, "via"));
+       [&state](ArgValues& args) {
+         return fileops::captures_recycle(file_ops(state), args.texts("ids"), args.optional_text("keep"),
+                                          args.optional_text("via"));
        }},
       {"capture_open", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) { return fileops::capture_open(file_ops(app), checked_text(args, "id")); }},
+       [&state](ArgValues& args) { return fileops::capture_open(file_ops(state), args.text("id")); }},
       {"capture_reveal", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::capture_reveal(file_ops(app), checked_text(args, "id"));
-       }},
+       [&state](ArgValues& args) { return fileops::capture_reveal(file_ops(state), args.text("id")); }},
       {"open_source_url", {{"url", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::open_source_url(file_ops(app), checked_text(args, "url"));
-       }},
+       [&state](ArgValues& args) { return fileops::open_source_url(file_ops(state), args.text("url")); }},
       {"captures_drag_out", {{"ids", texts}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::captures_drag_out(file_ops(app).libraries, checked_texts(args, "ids"),
+       [&app, &state](ArgValues& args) {
+         return fileops::captures_drag_out(file_ops(state).libraries, args.texts("ids"),
                                            [&app](const auto& files) { return drag_from_main_window(app, files); });
        }},
       {"project_create",
        {{"name", text}, {"icon", text}, {"color", text}, {"moveCapture", optional_text}},
        Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::project_create(file_ops(app), checked_text(args, "name"), checked_text(args, "icon"),
-                                        checked_text(args, "color"), checked_optional_text(args, "moveCapture"));
+       [&state](ArgValues& args) {
+         return fileops::project_create(file_ops(state), args.text("name"), args.text("icon"), args.text("color"),
+                                        args.optional_text("moveCapture"));
        }},
       {"project_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::project_update(file_ops(app), checked_text(args, "id"), checked_text(args, "name"),
-                                        checked_text(args, "icon"), checked_text(args, "color"));
+       [&state](ArgValues& args) {
+         return fileops::project_update(file_ops(state), args.text("id"), args.text("name"), args.text("icon"),
+                                        args.text("color"));
        }},
       {"project_appearances", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return fileops::project_appearances(metadata(app)); }},
+       [&state](ArgValues&) { return fileops::project_appearances(metadata(state)); }},
       {"project_delete", {{"id", text}, {"keepCaptures", boolean}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::project_delete(file_ops(app), checked_text(args, "id"), checked_boolean(args, "keepCaptures"));
+       [&state](ArgValues& args) {
+         return fileops::project_delete(file_ops(state), args.text("id"), args.boolean("keepCaptures"));
        }},
       {"project_unmanaged", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::project_unmanaged(file_ops(app), checked_text(args, "id"));
-       }},
+       [&state](ArgValues& args) { return fileops::project_unmanaged(file_ops(state), args.text("id")); }},
       {"project_reveal", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return fileops::project_reveal(file_ops(app), checked_text(args, "id"));
-       }},
+       [&state](ArgValues& args) { return fileops::project_reveal(file_ops(state), args.text("id")); }},
 
       // Rules.
-      {"rules_all", {}, Runs::task, [](AppHandle& app, const Json&) { return rules::rules_all(*app_state(app).rules_store); }},
-      {"rules_failures", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return rules::rules_failures(app_state(app).rule_failures); }},
+      {"rules_all", {}, Runs::task, [&state](ArgValues&) { return rules::rules_all(*state.rules_store); }},
+      {"rules_failures", {}, Runs::task, [&state](ArgValues&) { return rules::rules_failures(state.rule_failures); }},
       // Saving a rule runs the rules and waits for them, so it goes to the blocking pool.
-      {"rules_commit", {{"rule", record}, {"clearHistory", boolean}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return rules::rules_commit(rules_command_context(app, app_state(app)), args);
+      {"rules_commit", {record_arg<rules::Rule, rules::rule_from_json>("rule"), {"clearHistory", boolean}},
+       Runs::pool,
+       [&app, &state](ArgValues& args) {
+         return rules::rules_commit(rules_command_context(app, state), std::move(args.record<rules::Rule>("rule")),
+                                    args.boolean("clearHistory"));
        }},
       {"rules_disable", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return rules::rules_disable(rules_command_context(app, app_state(app)), args);
+       [&app, &state](ArgValues& args) {
+         return rules::rules_disable(rules_command_context(app, state), args.text("id"));
        }},
       {"rules_delete", {{"id", text}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return rules::rules_delete(rules_command_context(app, app_state(app)), args);
+       [&app, &state](ArgValues& args) {
+         return rules::rules_delete(rules_command_context(app, state), args.text("id"));
        }},
-      {"rules_readiness", {{"rule", record}, {"mode", record}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return rules_readiness_command(app_state(app), args); }},
+      {"rules_readiness",
+       {record_arg<rules::Rule, rules::rule_from_json>("rule"),
+        record_arg<rules::ReadinessMode, rules::readiness_mode_from_json>("mode")},
+       Runs::task,
+       [&state](ArgValues& args) {
+         return rules_readiness_command(state, args.record<rules::Rule>("rule"),
+                                        args.record<rules::ReadinessMode>("mode"));
+       }},
 
       // Duplicates.
       {"duplicates_check", {{"force", boolean}}, Runs::task,
-       [](AppHandle& app, const Json& args) {
-         return duplicates::duplicates_check(duplicates_services(app), libraries_to_compare(app_state(app)),
-                                             args.at("force").get<bool>());
+       [&app, &state](ArgValues& args) {
+         return duplicates::duplicates_check(duplicates_services(app, state), libraries_to_compare(state),
+                                             args.boolean("force"));
        }},
       {"duplicates_state", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return duplicates::duplicates_state(*app_state(app).duplicates); }},
+       [&state](ArgValues&) { return duplicates::duplicates_state(*state.duplicates); }},
 
       // Thumbnails.
       {"thumbnails_clear", {}, Runs::pool,
-       [](AppHandle& app, const Json&) {
-         const std::uint64_t size = thumbnails::clear_thumbnail_cache(*app_state(app).thumbnail_cache_state);
-         record_statistics(statistics(app),
+       [&state](ArgValues&) {
+         const std::uint64_t size = thumbnails::clear_thumbnail_cache(*state.thumbnail_cache_state);
+         record_statistics(statistics(state),
                            statistics_event("setting_changed", {{"key", "thumbnail_cache"}, {"value", "cleared"}}));
          return CommandResult::success(size);
        }},
 
       // Usage statistics.
-      {"analytics_track", {{"event", record}, {"count", optional_number}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return analytics_track(app_state(app), args); }},
-      {"analytics_prefs_get", {}, Runs::task,
-       [](AppHandle& app, const Json&) { return analytics_prefs_get(app_state(app)); }},
+      {"analytics_track",
+       {record_arg<analytics::Event, analytics::read_event>("event"), {"count", optional_number}}, Runs::task,
+       [&state](ArgValues& args) {
+         return analytics_track(*state.analytics, std::move(args.record<analytics::Event>("event")),
+                                args.optional_number("count"));
+       }},
+      {"analytics_prefs_get", {}, Runs::task, [&state](ArgValues&) { return analytics_prefs_get(*state.analytics); }},
       {"analytics_prefs_set", {{"aggregate", optional_boolean}, {"usage", optional_boolean}}, Runs::pool,
-       [](AppHandle& app, const Json& args) {
-         return analytics_prefs_set(app_state(app), checked_optional_boolean(args, "aggregate"),
-                                    checked_optional_boolean(args, "usage"));
+       [&state](ArgValues& args) {
+         return analytics_prefs_set(*state.analytics, args.optional_boolean("aggregate"),
+                                    args.optional_boolean("usage"));
        }},
       {"analytics_notice_seen", {}, Runs::pool,
-       [](AppHandle& app, const Json&) { return analytics_notice_seen(app_state(app)); }},
-      {"analytics_context", {{"context", record}}, Runs::task,
-       [](AppHandle& app, const Json& args) { return analytics_context(app_state(app), args); }},
+       [&state](ArgValues&) { return glimbra::analytics_notice_seen(*state.analytics); }},
+      {"analytics_context", {record_arg<analytics::Context, analytics::read_context>("context")}, Runs::task,
+       [&state](ArgValues& args) {
+         return analytics_context(*state.analytics, std::move(args.record<analytics::Context>("context")));
+       }},
       {"analytics_open_privacy", {}, Runs::pool,
-       [](AppHandle&, const Json&) { return analytics_open_privacy(platform::open_url); }},
+       [](ArgValues&) { return analytics_open_privacy(platform::open_url); }},
   };
 }
 
 }  // namespace
 
-const CommandTable& program_commands() {
-  static const CommandTable table = build_program_commands();
-  return table;
-}
-
-bool dispatch_command(AppHandle& app, CommandRequest request) {
-  return dispatch_from(program_commands(), app, std::move(request));
-}
+CommandTable program_commands(AppHandle& app, AppState& state) { return build_program_commands(app, state); }
 
 }  // namespace glimbra

@@ -105,7 +105,7 @@ CommandResult screenshots_open(const ScreenshotsCommandContext& context) {
   if (auto error = open_saved_or_default(context)) return CommandResult::failure(*error);
   CommandResult reply = state_reply(context);
   context.state.prune_allowed.store(true);
-  schedule_library_prune(context.app);
+  schedule_library_prune(context.state);
   return reply;
 }
 

@@ -117,7 +117,7 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
     state.screenshots_source.state = ScreenshotsNotConnected{};
     if (status == FolderStatus::available) {
       forget_captures_indexed(state.captures_indexed_seen, CaptureSource::screenshots);
-      ScreenshotsSinkState sink{app, folder};
+      ScreenshotsSinkState sink{app, state, folder};
       auto handle = library::LibraryHandle::start(
           folder, true, [sink](const library::LibraryEvent& event) { on_screenshots_event(sink, event); },
           system.library_options);

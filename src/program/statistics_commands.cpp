@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <variant>
 
-#include "analytics/event_reader.h"
 #include "analytics/prefs.h"
 #include "analytics/recording.h"
-#include "ipc/args.h"
 
 namespace glimbra {
 
@@ -31,39 +29,32 @@ std::string privacy_page_address(std::string_view site) {
   return std::string(site) + "/privacy/#statistics";
 }
 
-CommandResult analytics_track(AppState& state, const Json& args) {
-  CommandArgs read("analytics_track", args);
-  analytics::Event event = read.record<analytics::Event>("event", analytics::read_event);
-  const std::optional<std::uint32_t> count = read.optional_number("count");
-  if (!read.ok()) return read.failure();
-  if (!window_reports(event) || !analytics::check_event_props(event)) {
+CommandResult analytics_track(analytics::AnalyticsState& state, analytics::Event event, std::optional<std::uint32_t> count) {  if (!window_reports(event) || !analytics::check_event_props(event)) {
     return CommandResult::failure(std::string(kNotAWindowEvent));
   }
   const std::uint32_t settled = std::clamp<std::uint32_t>(count.value_or(1), 1, analytics::kMaxEntryCount);
-  analytics::analytics_record_event(*state.analytics, std::move(event), settled);
+  analytics::analytics_record_event(state, std::move(event), settled);
   return CommandResult::success(nullptr);
 }
 
-CommandResult analytics_prefs_get(AppState& state) {
-  return CommandResult::success(analytics::analytics_prefs_json(analytics::current_analytics_prefs(*state.analytics)));
+CommandResult analytics_prefs_get(analytics::AnalyticsState& state) {
+  return CommandResult::success(analytics::analytics_prefs_json(analytics::current_analytics_prefs(state)));
 }
 
-CommandResult analytics_prefs_set(AppState& state, std::optional<bool> aggregate, std::optional<bool> usage) {
-  auto outcome = analytics::set_analytics_prefs(*state.analytics, aggregate, usage);
+CommandResult analytics_prefs_set(analytics::AnalyticsState& state, std::optional<bool> aggregate,
+                                  std::optional<bool> usage) {
+  auto outcome = analytics::set_analytics_prefs(state, aggregate, usage);
   if (auto* error = std::get_if<std::string>(&outcome)) return CommandResult::failure(std::move(*error));
   return CommandResult::success(analytics::analytics_prefs_json(std::get<analytics::AnalyticsPrefs>(outcome)));
 }
 
-CommandResult analytics_notice_seen(AppState& state) {
-  if (auto error = analytics::analytics_notice_seen(*state.analytics)) return CommandResult::failure(std::move(*error));
+CommandResult analytics_notice_seen(analytics::AnalyticsState& state) {
+  if (auto error = analytics::analytics_notice_seen(state)) return CommandResult::failure(std::move(*error));
   return CommandResult::success(nullptr);
 }
 
-CommandResult analytics_context(AppState& state, const Json& args) {
-  CommandArgs read("analytics_context", args);
-  analytics::Context context = read.record<analytics::Context>("context", analytics::read_context);
-  if (!read.ok()) return read.failure();
-  analytics::set_window_context(*state.analytics, std::move(context));
+CommandResult analytics_context(analytics::AnalyticsState& state, analytics::Context context) {
+  analytics::set_window_context(state, std::move(context));
   return CommandResult::success(nullptr);
 }
 

@@ -2,14 +2,17 @@
 // statistics notice, the display context and the privacy page.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "analytics/analytics_state.h"
+#include "analytics/events.h"
+#include "analytics/prefs.h"
 #include "base/json.h"
 #include "ipc/host.h"
-#include "program/app_state.h"
 
 namespace glimbra {
 
@@ -20,11 +23,12 @@ inline constexpr std::string_view kNotAWindowEvent = "Not an event the window re
 inline constexpr std::string_view kNoWebSiteText = "This build has no web site to open.";
 
 // Records one of the events only the page sees, `count` times (absent or 0: once; at most 10,000).
-CommandResult analytics_track(AppState& state, const Json& args);
-CommandResult analytics_prefs_get(AppState& state);
-CommandResult analytics_prefs_set(AppState& state, std::optional<bool> aggregate, std::optional<bool> usage);
-CommandResult analytics_notice_seen(AppState& state);
-CommandResult analytics_context(AppState& state, const Json& args);
+CommandResult analytics_track(analytics::AnalyticsState& state, analytics::Event event, std::optional<std::uint32_t> count);
+CommandResult analytics_prefs_get(analytics::AnalyticsState& state);
+CommandResult analytics_prefs_set(analytics::AnalyticsState& state, std::optional<bool> aggregate,
+                                  std::optional<bool> usage);
+CommandResult analytics_notice_seen(analytics::AnalyticsState& state);
+CommandResult analytics_context(analytics::AnalyticsState& state, analytics::Context context);
 // Opens the privacy page with `open_url`, which gives the opener's error text or none.
 CommandResult analytics_open_privacy(const std::function<std::optional<std::string>(const std::string&)>& open_url);
 

@@ -21,8 +21,6 @@ constexpr const char* kNotSaved = "That rule could not be saved.";
 constexpr const char* kNeedsCollection = "Choose a Collection for this rule, or choose another action.";
 constexpr const char* kIncomplete = "Please finish the rule before saving it.";
 
-std::optional<Rule> read_rule(const Json& value, std::string& error) { return rule_from_json(value, error); }
-
 const char* condition_statistic(const Condition& condition) {
   constexpr std::array<const char*, 6> names{"source_domain_equals", "source_domain_contains", "is_screenshot",
                                              "format_is",            "shape_is",               "file_size_gt"};
@@ -101,11 +99,8 @@ Json commit_reply(std::uint64_t applied, const std::vector<std::string>& failure
 }
 
 // rules_disable and rules_delete: change, record, forget the rule's failures.
-CommandResult change_one_rule(const RulesCommandContext& context, const Json& args, const char* command,
-                              const char* statistic, const std::function<void(std::vector<Rule>&, const std::string&)>& change) {
-  CommandArgs read(command, args);
-  const std::string id = read.text("id");
-  if (!read.ok()) return read.failure();
+CommandResult change_one_rule(const RulesCommandContext& context, const std::string& id, const char* statistic,
+                              const std::function<void(std::vector<Rule>&, const std::string&)>& change) {
   if (auto failure = change_rules(context.rules, [&](std::vector<Rule>& rules) { change(rules, id); })) {
     return CommandResult::failure(std::move(*failure));
   }
@@ -141,12 +136,7 @@ CommandResult rules_all(RulesStore& store) {
   return CommandResult::success(std::move(list));
 }
 
-CommandResult rules_commit(const RulesCommandContext& context, const Json& args) {
-  CommandArgs read("rules_commit", args);
-  Rule rule = read.record<Rule>("rule", read_rule);
-  const bool clear_history = read.boolean("clearHistory");
-  if (!read.ok()) return read.failure();
-
+CommandResult rules_commit(const RulesCommandContext& context, Rule rule, bool clear_history) {
   if (auto problem = ensure_metadata_loaded(context.metadata)) return commit_failure(context, std::move(*problem));
   const std::optional<Rule> stored = stored_rule(rules_snapshot(context.rules), rule.id);
   const Json event = rule_commit_event(rule, stored);
@@ -191,16 +181,16 @@ CommandResult rules_commit(const RulesCommandContext& context, const Json& args)
   return CommandResult::success(commit_reply(applied, failures, failure_title(failures, result.action_needed_texts)));
 }
 
-CommandResult rules_disable(const RulesCommandContext& context, const Json& args) {
-  return change_one_rule(context, args, "rules_disable", "disabled", [](std::vector<Rule>& rules, const std::string& id) {
-    const auto found = std::find_if(rules.begin(), rules.end(), [&](const Rule& rule) { return rule.id == id; });
+CommandResult rules_disable(const RulesCommandContext& context, const std::string& id) {
+  return change_one_rule(context, id, "disabled", [](std::vector<Rule>& rules, const std::string& target) {
+    const auto found = std::find_if(rules.begin(), rules.end(), [&](const Rule& rule) { return rule.id == target; });
     if (found != rules.end()) found->isEnabled = false;
   });
 }
 
-CommandResult rules_delete(const RulesCommandContext& context, const Json& args) {
-  return change_one_rule(context, args, "rules_delete", "deleted", [](std::vector<Rule>& rules, const std::string& id) {
-    std::erase_if(rules, [&](const Rule& rule) { return rule.id == id; });
+CommandResult rules_delete(const RulesCommandContext& context, const std::string& id) {
+  return change_one_rule(context, id, "deleted", [](std::vector<Rule>& rules, const std::string& target) {
+    std::erase_if(rules, [&](const Rule& rule) { return rule.id == target; });
   });
 }
 

@@ -34,8 +34,8 @@ bool is_rule_id(std::string_view id);
 Json rule_commit_event(const Rule& committed, const std::optional<Rule>& stored);
 
 CommandResult rules_all(RulesStore& store);
-CommandResult rules_commit(const RulesCommandContext& context, const Json& args);
-CommandResult rules_disable(const RulesCommandContext& context, const Json& args);
-CommandResult rules_delete(const RulesCommandContext& context, const Json& args);
+CommandResult rules_commit(const RulesCommandContext& context, Rule rule, bool clear_history);
+CommandResult rules_disable(const RulesCommandContext& context, const std::string& id);
+CommandResult rules_delete(const RulesCommandContext& context, const std::string& id);
 
 }  // namespace glimbra::rules

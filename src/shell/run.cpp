@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/fatal.h"
@@ -80,15 +81,26 @@ AppContext build_context_on_large_stack() {
   return std::move(*context);
 }
 
-Builder program_builder(bool updater) {
+// The host's registrations, each bound to the program that set-up fills.
+Builder program_builder(const std::shared_ptr<Program>& program, bool updater) {
   Builder builder;
   builder.service(Service::dialog).service(Service::opener);
   if (updater) builder.service(Service::updater);
-  builder.setup_hook([updater](AppHandle& app) { return setup_app(app, updater); })
-      .scheme("thumb", thumb_protocol_handler)
-      .on_window_event(on_window_event)
-      .command_handler(invoke_command);
+  builder.setup_hook([program, updater](AppHandle& app) { return setup_app(*program, app, updater); })
+      .scheme("thumb",
+              [program](AppHandle&, SchemeRequest request, SchemeResponder respond) {
+                thumb_protocol_handler(*program, std::move(request), std::move(respond));
+              })
+      .on_window_event([program](AppHandle& app, const std::string& label, const WindowEvent& event) {
+        on_window_event(*program, app, label, event);
+      })
+      .command_handler(
+          [program](AppHandle& app, CommandRequest request) { return invoke_command(*program, app, std::move(request)); });
   return builder;
+}
+
+RunEventHandler run_events(const std::shared_ptr<Program>& program) {
+  return [program](AppHandle&, RunEvent event) { on_run_event(*program, event); };
 }
 
 std::string page_policy(const SecurityPolicy& policy) {
@@ -113,10 +125,11 @@ void run() {
 #endif
   };
   std::string error;
-  auto app = WindowApp::build(context, program_builder(updater), std::move(options), error);
+  auto program = std::make_shared<Program>();
+  auto app = WindowApp::build(context, program_builder(program, updater), std::move(options), error);
   if (!app) fatal("error while building Glimbra Pro: " + error);
   close_on_signals(signals, app.get());
-  int status = app->run(on_run_event);
+  int status = app->run(run_events(program));
   app->shut_down();
   end_process(status);
 }
@@ -128,9 +141,10 @@ void run_test_bridge() {
   // The page behind the bridge talks to it by fetch, so its policy allows connecting to its own origin.
   SecurityPolicy policy = context.policy;
   set_policy_directive(policy, "connect-src", "'self'");
-  TestBridge bridge(context, program_builder(updater), page_policy(policy));
+  auto program = std::make_shared<Program>();
+  TestBridge bridge(context, program_builder(program, updater), page_policy(policy));
   close_on_signals(signals, &bridge);
-  int status = bridge.run(on_run_event);
+  int status = bridge.run(run_events(program));
   end_process(status);
 }
 

@@ -8,7 +8,7 @@ namespace glimbra::testing {
 void AppFixture::SetUp() {
   ProgramFoldersTest::SetUp();
   app_ = std::make_unique<FakeApp>(false);
-  ASSERT_EQ(setup_app(*app_, false), std::nullopt);
+  ASSERT_EQ(setup_app(app_->program, *app_, false), std::nullopt);
 }
 
 void AppFixture::TearDown() {

@@ -18,7 +18,7 @@ class AppFixture : public ProgramFoldersTest {
   // the host is.
   void TearDown() override;
 
-  AppState& state() { return app_state(*app_); }
+  AppState& state() { return *app_->program.state; }
   // Saves settings.json with this record.
   void save(const Settings& settings);
   // settings.json as its JSON object.

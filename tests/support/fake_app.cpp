@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "ipc/dispatch.h"
-#include "program/program_commands.h"
 #include "wait.h"
 
 namespace glimbra::testing {
 
-CommandResult call_command(AppHandle& app, const std::string& name, Json args) {
+CommandResult call_command(FakeApp& app, const std::string& name, Json args) {
   // Shared with the reply, which may still come after a wait that ran out.
   struct Answer {
     std::mutex mutex;
@@ -19,7 +18,7 @@ CommandResult call_command(AppHandle& app, const std::string& name, Json args) {
     std::optional<CommandResult> result;
   };
   auto answer = std::make_shared<Answer>();
-  bool started = dispatch_command(app, {name, std::move(args), [answer](CommandResult result) {
+  bool started = invoke_command(app.program, app, {name, std::move(args), [answer](CommandResult result) {
                                           std::lock_guard lock(answer->mutex);
                                           answer->result = std::move(result);
                                           answer->done.notify_all();

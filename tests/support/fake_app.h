@@ -9,6 +9,7 @@
 
 #include "ipc/app_handle.h"
 #include "ipc/host.h"
+#include "program/app.h"
 
 namespace glimbra::testing {
 
@@ -46,6 +47,8 @@ class FakeApp : public AppHandle {
     return events_;
   }
 
+  // What setup_app makes; it goes last, after the runtime and the recorded events.
+  Program program;
   FakeWindow main;
 
  private:
@@ -57,6 +60,6 @@ class FakeApp : public AppHandle {
 
 // Sends the command through the program's dispatch and waits for its answer; an unknown name gives the
 // host's not-found answer.
-CommandResult call_command(AppHandle& app, const std::string& name, Json args);
+CommandResult call_command(FakeApp& app, const std::string& name, Json args);
 
 }  // namespace glimbra::testing
