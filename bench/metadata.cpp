@@ -1,6 +1,7 @@
 // Loading, listing and saving 100,000 capture records: the load and the start-up against parsing the same bytes
 // with nlohmann's own reader, metadata_all against serialising the same records with it, the save against writing
-// the same bytes with one write and one fsync into a fresh file, and the latency of metadata_set calls that change
+// the same bytes with one write and one fsync into a fresh file (the freeing of the replaced file, which the
+// saver does after the save, kept out of both), and the latency of metadata_set calls that change
 // records while a save is under way.
 #include <fcntl.h>
 #include <malloc.h>
@@ -20,6 +21,7 @@
 #include "metadata/metadata_file.h"
 #include "metadata/metadata_store.h"
 #include "platform/allocator.h"
+#include "platform/atomic_write.h"
 #include "platform/memory_facts.h"
 
 using namespace glimbra;
@@ -73,6 +75,18 @@ double fresh_write_and_fsync(const fs::path& path, const std::string& bytes) {
   }
   ::close(fd);
   return millis(Clock::now() - start);
+}
+
+// Waits until the saver has freed the file that a save replaced.
+void wait_until_replaced_file_freed(const fs::path& path) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (fs::exists(platform::replaced_copy_path(path))) {
+    if (Clock::now() > deadline) {
+      std::fprintf(stderr, "the replaced file was never freed\n");
+      std::exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace
@@ -163,18 +177,34 @@ int main() {
   const double all_ms = median(alls);
 
   // Paired, alternating rounds of a save after one change (the work of every save: lay out what changed, write,
-  // fsync, rename) and the reference write.
+  // fsync, rename) and the reference write. Each side starts on a quiet file system: the other side's leftovers
+  // (the reference file, the file the save replaced, which the saver frees after the save) removed and everything
+  // written out, so neither pays for what the other left behind.
+  const auto settle = [&] {
+    wait_until_replaced_file_freed(path);
+    ::unlink((folder / "reference.json").c_str());
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+      ::syncfs(fd);
+      ::close(fd);
+    }
+  };
   std::vector<double> saves, references, ratios;
   for (int round = 0; round < kRounds; ++round) {
     double reference = 0;
-    if (round % 2 == 1) reference = fresh_write_and_fsync(folder / "reference.json", bytes);
+    const auto measure_reference = [&] {
+      settle();
+      reference = fresh_write_and_fsync(folder / "reference.json", bytes);
+    };
+    if (round % 2 == 1) measure_reference();
     CaptureMetadata changed = sample_record(round);
     changed.viewport = numbered("save ", round);
     metadata_set_one(store, capture_id(round), changed);
+    settle();
     const auto start = Clock::now();
     flush_metadata_if_dirty(store);
     const double save = millis(Clock::now() - start);
-    if (round % 2 == 0) reference = fresh_write_and_fsync(folder / "reference.json", bytes);
+    if (round % 2 == 0) measure_reference();
     saves.push_back(save);
     references.push_back(reference);
     ratios.push_back(save / reference);

@@ -341,6 +341,9 @@ int main(int argc, char** argv) {
     const auto run_ours = [&] { return run_side("--ours", corpus, root / ("ours-" + r), ours); };
     const auto run_vips = [&] { return run_side("--vips", corpus, root / ("vips-" + r), vips); };
     ok = round % 2 == 0 ? run_vips() && run_ours() : run_ours() && run_vips();
+    // Every file of the corpus has a thumbnail; one a side did not make (a PDF helper missing beside the
+    // benchmark, say) is time it did not spend, and the figures would flatter it.
+    ok = ok && ours.failed == 0 && vips.failed == 0;
     times.push_back(ours.seconds / vips.seconds);
     memories.push_back(double(ours.peak_kib) / double(vips.peak_kib));
     outputs.push_back(double(ours.bytes) / double(vips.bytes));
@@ -362,7 +365,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(root);
   if (!ok) {
-    std::fprintf(stderr, "a side failed\n");
+    std::fprintf(stderr, "a side failed or made fewer thumbnails than the corpus holds (ours %d, libvips %d missing)\n",
+                 ours.failed, vips.failed);
     return 1;
   }
   std::printf("corpus: 200 captures x 2 sizes, %u parallel jobs per side; medians of %d alternating pairs; last pair:\n",

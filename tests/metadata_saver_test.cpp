@@ -141,6 +141,34 @@ TEST_F(MetadataSaver, OneWriteSixHundredMillisecondsAfterTheLastOfABurst) {
   EXPECT_EQ(inode_of(path), written) << "no second write without a change";
 }
 
+// A save keeps the file it replaced under a second name, so it does not wait while that file's blocks are freed;
+// the saver frees it after its own saves and after a flush, and when it starts frees one that a process left.
+TEST_F(MetadataSaver, TheFileASaveReplacedIsFreedByTheSaver) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  const fs::path copy = root / "library-metadata.json.replaced";
+  write_file(copy, "left by a process that ended");
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+  timing->settle();
+  EXPECT_FALSE(fs::exists(copy));
+
+  for (const char* text : {"first", "flushed"}) {
+    metadata_set_one(store, "a", notes(text));
+    ASSERT_FALSE(flush_metadata_if_dirty(store));
+    timing->settle();
+    EXPECT_EQ(notes_on_disk(path), text);
+    EXPECT_FALSE(fs::exists(copy)) << text;
+  }
+
+  metadata_set_one(store, "a", notes("saved"));
+  timing->settle();
+  timing->advance(600ms);
+  timing->settle();
+  EXPECT_EQ(notes_on_disk(path), "saved");
+  EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST_F(MetadataSaver, AFailedWriteIsTriedAgainEverySixHundredMilliseconds) {
   auto timing = std::make_shared<FakeTiming>();
   // A plain file where the store's folder should be: creating the folder fails until it is removed.

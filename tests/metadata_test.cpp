@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "metadata/capture_metadata.h"
 #include "metadata/metadata_commands.h"
 #include "metadata/metadata_file.h"
+#include "metadata/metadata_file_text.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_calls.h"
 #include "stores/store_json.h"
@@ -263,6 +266,47 @@ TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
   ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded));
   EXPECT_EQ(std::get<MetadataMaps>(loaded).captures, captures);
   EXPECT_EQ(std::get<MetadataMaps>(loaded).projects, projects);
+}
+
+// The file text kept entry by entry, after any run of changes (same-size ones made in place, others leaving holes,
+// removals, a rebuild, enough of them for the holes to be closed many times), is exactly the layout of the store
+// writer and holds exactly the records.
+TEST(MetadataFileText, MatchesTheRecordsAfterAnyChanges) {
+  std::mt19937 random(11);
+  CaptureRecords captures;
+  const ProjectLooks projects = {{"p1", {"star", "blue"}}};
+  MetadataFileText text;
+  const auto check = [&](int step) {
+    const std::string joined = text.text(projects);
+    const std::optional<Json> parsed = parse_store_json(joined);
+    ASSERT_TRUE(parsed) << "step " << step;
+    ASSERT_EQ(pretty_json_text(*parsed), joined) << "step " << step;
+    const std::optional<MetadataMaps> maps = parse_metadata_store_text(joined);
+    ASSERT_TRUE(maps) << "step " << step;
+    ASSERT_EQ(maps_text(maps->captures, maps->projects), maps_text(captures, projects)) << "step " << step;
+  };
+  check(0);
+  for (int step = 1; step <= 4000; ++step) {
+    const std::string id = "c" + std::to_string(random() % 300);
+    const unsigned what = random() % 10;
+    if (what == 0) {
+      captures.erase(id);
+      text.erase(id);
+    } else {
+      // Two digits keep many changes the same size; the length of the notes changes the others.
+      CaptureMetadata record = record_with_notes(std::string(random() % 3, 'n') + std::to_string(10 + random() % 90));
+      captures.insert_or_assign(id, record);
+      text.set(id, record);
+    }
+    if (step == 2500) text.rebuild(captures);
+    if (step % 97 == 0 || step == 4000) check(step);
+  }
+  for (const auto& [id, record] : CaptureRecords(captures)) {
+    captures.erase(id);
+    text.erase(id);
+  }
+  check(-1);
+  EXPECT_EQ(text.text(projects), metadata_store_text({}, projects));
 }
 
 TEST_F(MetadataFile, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_calls.h"
@@ -170,6 +172,8 @@ TEST_F(StoreFile, FailedWriteLeavesTheTargetAndTheNextWriteRecovers) {
   EXPECT_FALSE(fs::exists(temporary));
 }
 
+// Writes that stop short or are interrupted are continued, for one buffer and for pieces (gathered writes that
+// end inside a piece, skip empty pieces and take more pieces than one call allows).
 TEST_F(StoreFile, ShortWritesAreContinued) {
   platform::FileCalls calls = platform::system_file_calls();
   int interrupted = 0;
@@ -180,12 +184,65 @@ TEST_F(StoreFile, ShortWritesAreContinued) {
     }
     return ::write(fd, data, std::min<size_t>(size, 3));
   };
+  calls.writev = [&](int fd, const struct iovec* pieces, int count) -> ssize_t {
+    if (interrupted++ % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    // At most three pieces, and at most 5 bytes of the last of them.
+    std::vector<struct iovec> some(pieces, pieces + std::min(count, 3));
+    some.back().iov_len = std::min<size_t>(some.back().iov_len, 5);
+    return ::writev(fd, some.data(), static_cast<int>(some.size()));
+  };
   const std::string bytes(100, 'z');
+  std::vector<std::string> texts = {"", "{", "", "\"a\": 1,", "x", "", std::string(40, 'b')};
+  for (int i = 0; i < 3000; ++i) texts.push_back(i % 7 == 0 ? "" : std::to_string(i));
+  texts.push_back("}");
+  std::string joined;
+  for (const std::string& text : texts) joined += text;
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
   {
     platform::ScopedFileCalls scoped(calls);
     ASSERT_FALSE(write_store_atomically(root / "rules.json", bytes));
+    ASSERT_FALSE(write_store_atomically(root / "library-metadata.json", pieces));
   }
   EXPECT_EQ(read_file(root / "rules.json"), bytes);
+  EXPECT_EQ(read_file(root / "library-metadata.json"), joined);
+}
+
+// A write of pieces leaves the file it replaced under a second name, so the rename does not free its blocks; the
+// name is taken over by the next write and freed by remove_replaced_store_copy. Without hard links the write
+// goes on as an ordinary one.
+TEST_F(StoreFile, WriteOfPiecesKeepsTheReplacedFileUntilItIsRemoved) {
+  const fs::path path = root / "library-metadata.json";
+  const fs::path copy = root / "library-metadata.json.replaced";
+  const auto write = [&](std::string_view text) {
+    const std::vector<std::string_view> pieces = {text.substr(0, 1), text.substr(1)};
+    return write_store_atomically(path, pieces);
+  };
+  ASSERT_FALSE(write("first"));
+  EXPECT_FALSE(fs::exists(copy)) << "nothing was replaced";
+  ASSERT_FALSE(write("second"));
+  EXPECT_EQ(read_file(copy), "first");
+  ASSERT_FALSE(write("third"));
+  EXPECT_EQ(read_file(copy), "second") << "a copy left from before is taken over";
+  EXPECT_EQ(read_file(path), "third");
+  remove_replaced_store_copy(path);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(read_file(path), "third");
+  remove_replaced_store_copy(path);  // nothing left to remove
+
+  platform::FileCalls no_links = platform::system_file_calls();
+  no_links.link = [](const char*, const char*) {
+    errno = EPERM;
+    return -1;
+  };
+  {
+    platform::ScopedFileCalls scoped(no_links);
+    ASSERT_FALSE(write("fourth"));
+  }
+  EXPECT_EQ(read_file(path), "fourth");
+  EXPECT_FALSE(fs::exists(copy));
 }
 
 TEST(StoreVersion, ComesFirst) {
@@ -329,6 +386,10 @@ platform::FileCalls announced(std::function<void(const char* call)> before) {
     before("write");
     return system.write(fd, buffer, std::min<size_t>(size, 16 * 1024));
   };
+  calls.writev = [&system, before](int fd, const struct iovec* pieces, int count) {
+    before("writev");
+    return system.writev(fd, pieces, std::min(count, 2));
+  };
   calls.fsync = [&system, before](int fd) {
     before("fsync");
     return system.fsync(fd);
@@ -344,6 +405,10 @@ platform::FileCalls announced(std::function<void(const char* call)> before) {
   calls.rename_no_replace = [&system, before](const char* from, const char* to) {
     before("rename_no_replace");
     return system.rename_no_replace(from, to);
+  };
+  calls.link = [&system, before](const char* existing, const char* name) {
+    before("link");
+    return system.link(existing, name);
   };
   calls.mkdir = [&system, before](const char* path, mode_t mode) {
     before("mkdir");
@@ -363,7 +428,8 @@ platform::FileCalls announced(std::function<void(const char* call)> before) {
 }  // namespace
 
 // A writer killed at any point leaves the old complete file or the new one, never a mixture: the writer process is
-// killed just before each of its file calls in turn, and once more after the last.
+// killed just before each of its file calls in turn, and once more after the last. Both forms of the write: one
+// buffer, and pieces with the replaced file kept under a second name.
 TEST_F(StoreFile, KilledWriterLeavesOldOrNewRecord) {
   const fs::path path = root / "library-metadata.json";
   const auto record = [](int sequence) {
@@ -373,45 +439,70 @@ TEST_F(StoreFile, KilledWriterLeavesOldOrNewRecord) {
     object["padding"] = std::string(64 * 1024, static_cast<char>('a' + sequence % 26));
     return pretty_json_text(object);
   };
-  ASSERT_FALSE(write_store_atomically(path, record(0)));
+  struct Writer {
+    const char* name;
+    std::function<std::error_code(const std::string&)> write;
+    const char* data_call;
+  };
+  const std::vector<Writer> writers = {
+      {"one buffer", [&](const std::string& bytes) { return write_store_atomically(path, bytes); }, "write"},
+      {"pieces",
+       [&](const std::string& bytes) {
+         const std::string_view all = bytes;
+         std::vector<std::string_view> pieces;
+         for (std::size_t at = 0; at < all.size(); at += 20000) pieces.push_back(all.substr(at, 20000));
+         return write_store_atomically(path, pieces);
+       },
+       "writev"},
+  };
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    ASSERT_FALSE(writer.write(record(0)));
+    ASSERT_FALSE(writer.write(record(0)));
 
-  // The calls of one whole write, in order; every write of a record of this size makes the same ones.
-  std::vector<std::string> calls;
-  {
-    platform::ScopedFileCalls scoped(announced([&](const char* call) { calls.emplace_back(call); }));
-    ASSERT_FALSE(write_store_atomically(path, record(0)));
-  }
-  ASSERT_GT(std::count(calls.begin(), calls.end(), "write"), 2);
-  ASSERT_EQ(std::count(calls.begin(), calls.end(), "rename"), 1);
+    // A copy left by an earlier writer before every write, so each takes the same path.
+    const auto leave_copy = [&] { write_file(root / "library-metadata.json.replaced", "left over"); };
 
-  int current = 0;
-  for (size_t kill_before = 0; kill_before <= calls.size(); ++kill_before) {
-    SCOPED_TRACE("killed before call " + std::to_string(kill_before) + " of " + std::to_string(calls.size()));
-    const int next = static_cast<int>(kill_before) + 1;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      size_t made = 0;
-      platform::ScopedFileCalls scoped(announced([&](const char*) {
-        if (made++ == kill_before) ::kill(::getpid(), SIGKILL);
-      }));
-      ::_exit(write_store_atomically(path, record(next)) ? 1 : 0);
+    // The calls of one whole write, in order; every write of a record of this size makes the same ones.
+    std::vector<std::string> calls;
+    leave_copy();
+    {
+      platform::ScopedFileCalls scoped(announced([&](const char* call) { calls.emplace_back(call); }));
+      ASSERT_FALSE(writer.write(record(0)));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const bool killed = kill_before < calls.size();
-    if (killed) {
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    const auto made = calls.begin() + static_cast<std::ptrdiff_t>(std::min(kill_before, calls.size()));
-    if (std::find(calls.begin(), made, "rename") != made) current = next;
+    ASSERT_GT(std::count(calls.begin(), calls.end(), writer.data_call), 1);
+    ASSERT_EQ(std::count(calls.begin(), calls.end(), "rename"), 1);
 
-    const StoreRead read = read_store_file(path);
-    const auto* bytes = std::get_if<std::string>(&read);
-    ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(*bytes, record(current));
+    int current = 0;
+    for (size_t kill_before = 0; kill_before <= calls.size(); ++kill_before) {
+      SCOPED_TRACE("killed before call " + std::to_string(kill_before) + " of " + std::to_string(calls.size()));
+      const int next = static_cast<int>(kill_before) + 1;
+      leave_copy();
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        size_t made = 0;
+        platform::ScopedFileCalls scoped(announced([&](const char*) {
+          if (made++ == kill_before) ::kill(::getpid(), SIGKILL);
+        }));
+        ::_exit(writer.write(record(next)) ? 1 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      const bool killed = kill_before < calls.size();
+      if (killed) {
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      } else {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      }
+      const auto made = calls.begin() + static_cast<std::ptrdiff_t>(std::min(kill_before, calls.size()));
+      if (std::find(calls.begin(), made, "rename") != made) current = next;
+
+      const StoreRead read = read_store_file(path);
+      const auto* bytes = std::get_if<std::string>(&read);
+      ASSERT_NE(bytes, nullptr);
+      EXPECT_EQ(*bytes, record(current));
+    }
+    EXPECT_EQ(current, static_cast<int>(calls.size()) + 1) << "the last writer was not killed";
   }
-  EXPECT_EQ(current, static_cast<int>(calls.size()) + 1) << "the last writer was not killed";
 }

@@ -1,8 +1,12 @@
 // The text of library-metadata.json kept entry by entry, so a save lays out only the records that changed.
 #pragma once
 
+#include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "metadata/metadata_file.h"
 
@@ -28,16 +32,35 @@ class MetadataFileText {
   void set(const std::string& id, const CaptureMetadata& record);
   void erase(const std::string& id);
 
-  // The whole file: "version", the capture entries held, then the given project looks. Valid until the
-  // next call: the text is laid out in one buffer that is kept, so large files do not fault in fresh
-  // memory on every save.
-  const std::string& text(const ProjectLooks& projects);
+  // The whole file in pieces to be written one after the other: "version", the capture entries held, then
+  // the given project looks. The pieces point into this object and hold until its next call. The entries
+  // lie in one buffer, so a save writes a few large pieces whatever the number of records.
+  std::span<const std::string_view> pieces(const ProjectLooks& projects);
+
+  // The same pieces joined.
+  std::string text(const ProjectLooks& projects);
 
  private:
-  // Capture id to its entry as it stands in the file: indented key, colon, the record object.
-  std::unordered_map<std::string, std::string> entries_;
-  std::size_t entries_size_ = 0;  // the entries' lengths added up
-  std::string buffer_;
+  struct Slot {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+
+  void append(const std::string& id, const std::string& entry);
+  void leave_hole(const Slot& slot);
+  // Moves the entries together over the holes.
+  void compact();
+
+  // The capture entries as they stand in the file (indented key, colon, the record object, then the ",\n"
+  // that the file has after every entry but the last), one after the other in the order they came, with
+  // holes where entries were replaced or removed.
+  std::string entries_;
+  std::unordered_map<std::string, Slot> slots_;  // capture id to where its entry lies in `entries_`
+  std::map<std::size_t, std::size_t> holes_;     // offset to size of the bytes no entry holds
+  std::size_t hole_bytes_ = 0;
+  std::string head_;  // the file up to the first entry
+  std::string tail_;  // the file after the last entry
+  std::vector<std::string_view> pieces_;
 };
 
 }  // namespace glimbra

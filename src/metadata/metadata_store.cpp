@@ -70,10 +70,13 @@ SaveOutcome write_pending(MetadataStore& store, const PendingSave& pending) {
       if (auto error = keep_store_copy(store.path, kMetadataStoreName)) return {error, std::nullopt};
       store.copy_before_write = false;
     }
-    const std::string& text = store.file_text.text(pending.projects);
-    if (auto error = write_store_atomically(store.path, text)) return {error, std::nullopt};
+    const std::span<const std::string_view> pieces = store.file_text.pieces(pending.projects);
+    if (auto error = write_store_atomically(store.path, pieces)) return {error, std::nullopt};
     store.written_generation.store(pending.generation);
-    return {{}, text.size()};
+    store.replaced_copy_left.store(true);
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    return {{}, size};
   } catch (const std::exception&) {
     // A text that failed part-way is laid out afresh by the next save.
     return {std::make_error_code(std::errc::not_enough_memory), std::nullopt};
@@ -100,6 +103,9 @@ std::error_code save_now(MetadataStore& store) {
   }
   store.dirty = false;
   note_written(store, pending, outcome);
+  // The saver frees the file this write replaced, so the caller does not wait for it.
+  store.change_counter.fetch_add(1);
+  store.timing->wake_all(store.change_counter);
   return {};
 }
 
@@ -406,6 +412,12 @@ void metadata_saver(std::shared_ptr<MetadataStore> shared) {
     lock.lock();
   }
   for (;;) {
+    if (store.replaced_copy_left.exchange(false)) {
+      lock.unlock();
+      remove_replaced_store_copy(store.path);
+      lock.lock();
+      continue;
+    }
     if (store.stop) return;
     std::optional<std::chrono::milliseconds> timeout;
     if (store.dirty && store.read_problem) {

@@ -58,6 +58,9 @@ struct MetadataStore {
   // write that another one has already made.
   std::mutex write_mutex;
   std::atomic<std::uint64_t> written_generation{0};
+  // A write left the file it replaced under a second name for the saver to free (see
+  // write_store_atomically); set from the start, since a process that ended early may have left one.
+  std::atomic<bool> replaced_copy_left{true};
   MetadataFileText file_text;   // guarded by write_mutex
   bool file_text_stale = true;  // guarded by write_mutex: the text must be laid out from all records
   // Guarded by write_mutex: the file read held entries that were left out, so a copy of it is kept aside

@@ -1,12 +1,16 @@
 #include "platform/atomic_write.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/file_calls.h"
 
@@ -89,26 +93,90 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+std::error_code write_all(int fd, std::span<const std::string_view> pieces) {
+  std::vector<iovec> batch;
+  batch.reserve(std::min<std::size_t>(pieces.size(), IOV_MAX));
+  std::size_t next = 0;    // the first piece not written whole
+  std::size_t offset = 0;  // how much of it is written
+  for (;;) {
+    while (next < pieces.size() && offset == pieces[next].size()) {
+      ++next;
+      offset = 0;
+    }
+    if (next == pieces.size()) return {};
+    batch.clear();
+    for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+      const std::string_view piece = i == next ? pieces[i].substr(offset) : pieces[i];
+      if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+    const ssize_t written = file_calls().writev(fd, batch.data(), static_cast<int>(batch.size()));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno_code(errno);
+    }
+    if (written == 0) return errno_code(EIO);
+    for (auto left = static_cast<std::size_t>(written); left > 0;) {
+      const std::size_t rest = pieces[next].size() - offset;
+      if (left < rest) {
+        offset += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      offset = 0;
+    }
+  }
+}
+
 std::error_code FileReplacement::write(std::string_view bytes) { return write_all(fd_, bytes); }
 
-std::error_code FileReplacement::commit(mode_t mode) {
+std::error_code FileReplacement::write(std::span<const std::string_view> pieces) { return write_all(fd_, pieces); }
+
+std::error_code FileReplacement::commit(mode_t mode, NameDurability durability) {
+  return finish(mode, false, durability);
+}
+
+std::error_code FileReplacement::commit_keeping_replaced(mode_t mode) {
+  return finish(mode, true, NameDurability::Durable);
+}
+
+std::error_code FileReplacement::finish(mode_t mode, bool keep_replaced, NameDurability durability) {
   if (fd_ < 0 || renamed_) return errno_code(EBADF);
   if (::fchmod(fd_, mode & 07777) != 0) return errno_code(errno);
   if (file_calls().fsync(fd_) != 0) return errno_code(errno);
   const int fd = fd_;
   fd_ = -1;
   if (file_calls().close(fd) != 0) return errno_code(errno);
+  if (keep_replaced) {
+    // Only a second name for the file in place, so any failure here changes nothing: without it the rename
+    // frees the old blocks itself. A copy left from before goes first.
+    const fs::path copy = replaced_copy_path(target_);
+    if (file_calls().link(target_.c_str(), copy.c_str()) != 0 && errno == EEXIST) {
+      file_calls().unlink(copy.c_str());
+      file_calls().link(target_.c_str(), copy.c_str());
+    }
+  }
   if (file_calls().rename(temporary_.c_str(), target_.c_str()) != 0) return errno_code(errno);
   renamed_ = true;
+  if (durability == NameDurability::MayBeLost) return {};
   return sync_folder(target_.parent_path());
 }
 
-std::error_code replace_file(const fs::path& target, std::string_view bytes, TemporaryName naming) {
+fs::path replaced_copy_path(const fs::path& target) {
+  fs::path copy = target;
+  copy += ".replaced";
+  return copy;
+}
+
+void remove_replaced_copy(const fs::path& target) { file_calls().unlink(replaced_copy_path(target).c_str()); }
+
+std::error_code replace_file(const fs::path& target, std::string_view bytes, TemporaryName naming,
+                             NameDurability durability) {
   std::error_code error;
   std::optional<FileReplacement> replacement = FileReplacement::begin(target, naming, error);
   if (!replacement) return error;
   if (auto written = replacement->write(bytes)) return written;
-  return replacement->commit();
+  return replacement->commit(0600, durability);
 }
 
 }  // namespace glimbra::platform

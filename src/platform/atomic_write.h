@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -21,6 +22,16 @@ enum class TemporaryName : std::uint8_t {
   // ".<target's name>.<process>-<n>.tmp", created exclusively, so writers need no lock; a failed write
   // removes it.
   Unique,
+};
+
+// Whether a committed replacement must survive a crash. The file's bytes are made durable before the rename
+// either way, so the name never holds a cut-off file.
+enum class NameDurability : std::uint8_t {
+  // The folder is synced after the rename.
+  Durable,
+  // The folder is not synced: after a crash the target may be what it was before, as for a cache entry that
+  // is made again when missing.
+  MayBeLost,
 };
 
 // A temporary file being written beside the file it will replace. Dropped without a commit, it is closed and
@@ -43,12 +54,23 @@ class FileReplacement {
   // Appends all of `bytes`, continuing short and interrupted writes.
   std::error_code write(std::string_view bytes);
 
+  // Appends the pieces one after the other with gathered writes, so a text kept in parts is never copied
+  // into one buffer first.
+  std::error_code write(std::span<const std::string_view> pieces);
+
   // Gives the file `mode`'s permission bits, makes it durable, closes it, renames it over the target and
-  // makes the folder's new entry durable. The first error met; the target is unchanged unless the rename
-  // happened. Only one commit per replacement.
-  std::error_code commit(mode_t mode = 0600);
+  // makes the folder's new entry durable (unless `durability` says it may be lost). The first error met; the
+  // target is unchanged unless the rename happened. Only one commit per replacement.
+  std::error_code commit(mode_t mode = 0600, NameDurability durability = NameDurability::Durable);
+
+  // The same, but the file being replaced is first given a second name, replaced_copy_path(target), so the
+  // rename does not spend the time of freeing its blocks; remove_replaced_copy frees them later, when no one
+  // waits. A file system without hard links frees them in the rename as commit does.
+  std::error_code commit_keeping_replaced(mode_t mode = 0600);
 
  private:
+  std::error_code finish(mode_t mode, bool keep_replaced, NameDurability durability);
+
   FileReplacement(std::filesystem::path target, std::filesystem::path temporary, int fd, TemporaryName naming);
 
   std::filesystem::path target_;
@@ -62,7 +84,18 @@ class FileReplacement {
 // writes; the errno of a failure (EIO for a write that makes no progress).
 std::error_code write_all(int fd, std::string_view bytes);
 
+// The same for the pieces one after the other, with gathered writes.
+std::error_code write_all(int fd, std::span<const std::string_view> pieces);
+
+// Where commit_keeping_replaced keeps the file it replaced: "<target>.replaced".
+std::filesystem::path replaced_copy_path(const std::filesystem::path& target);
+
+// Removes what commit_keeping_replaced kept of the target's earlier file, if anything (also one left by a
+// process that ended before removing it). The target itself is never touched.
+void remove_replaced_copy(const std::filesystem::path& target);
+
 // Replaces the file with exactly `bytes` through a FileReplacement; the folder must exist.
-std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming);
+std::error_code replace_file(const std::filesystem::path& target, std::string_view bytes, TemporaryName naming,
+                             NameDurability durability = NameDurability::Durable);
 
 }  // namespace glimbra::platform

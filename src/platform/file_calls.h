@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,11 +17,14 @@ struct FileCalls {
   std::function<int(const char* path, int flags, mode_t mode)> open;
   std::function<ssize_t(int fd, void* buffer, size_t size)> read;
   std::function<ssize_t(int fd, const void* buffer, size_t size)> write;
+  std::function<ssize_t(int fd, const struct iovec* pieces, int count)> writev;
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
   std::function<int(const char* from, const char* to)> rename;
   // Renames without replacing an existing target (EEXIST then).
   std::function<int(const char* from, const char* to)> rename_no_replace;
+  // A second name for an existing file (a hard link).
+  std::function<int(const char* existing, const char* name)> link;
   std::function<int(const char* path, mode_t mode)> mkdir;
   std::function<int(const char* path)> unlink;
   // Moves a file or folder to the user's Trash (never deletes it). On failure errno tells why: ENOENT,

@@ -147,6 +147,22 @@ std::error_code write_store_atomically(const fs::path& path, std::string_view by
   return platform::replace_file(path, bytes, platform::TemporaryName::Shared);
 }
 
+std::error_code write_store_atomically(const fs::path& path, std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size > max_store_bytes()) return std::make_error_code(std::errc::file_too_large);
+  if (auto error = create_folders(path.parent_path())) return error;
+  const std::lock_guard lock(store_write_mutex(path));
+  std::error_code error;
+  std::optional<platform::FileReplacement> replacement =
+      platform::FileReplacement::begin(path, platform::TemporaryName::Shared, error);
+  if (!replacement) return error;
+  if (auto written = replacement->write(pieces)) return written;
+  return replacement->commit_keeping_replaced();
+}
+
+void remove_replaced_store_copy(const fs::path& path) { platform::remove_replaced_copy(path); }
+
 void write_store_version(Json& object) {
   Json versioned = Json::object();
   versioned["version"] = 1;

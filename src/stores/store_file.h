@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -70,6 +71,15 @@ StoreProblem store_problem_for(int error_number);
 // temporary file is left for the next write to truncate. Bytes that the reader would refuse (more than
 // max_store_bytes()) are not written at all: EFBIG.
 std::error_code write_store_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The same for a text kept in pieces, written one after the other with gathered writes. The file replaced
+// keeps a second name until remove_replaced_store_copy, so this call does not wait while a large file's
+// blocks are freed.
+std::error_code write_store_atomically(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+
+// Frees what the write above kept of the file it replaced, and what a process that ended before doing so
+// left behind.
+void remove_replaced_store_copy(const std::filesystem::path& path);
 
 // The lock that serialises every write of one store file, from its temporary file to its rename.
 std::mutex& store_write_mutex(const std::filesystem::path& path);

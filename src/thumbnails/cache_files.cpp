@@ -109,7 +109,10 @@ bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, Thum
   if (ec || !fs::is_directory(state.cache_folder, ec)) return false;
   invalidate_thumbnail_cache_size(state);
   const std::string name = thumbnail_cache_name(capture, size);
-  if (!platform::replace_file(state.cache_folder / name, bytes, platform::TemporaryName::Unique)) {
+  // A thumbnail lost in a crash is made again; one cut off under its name would be served, so only the
+  // file's own bytes are synced before the rename, not the folder after it.
+  if (!platform::replace_file(state.cache_folder / name, bytes, platform::TemporaryName::Unique,
+                              platform::NameDurability::MayBeLost)) {
     remove_old_thumbnails(state, capture, size);
   }
   invalidate_thumbnail_cache_size(state);

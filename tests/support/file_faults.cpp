@@ -85,6 +85,12 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
     return apply(fault_for(*state, FileCall::write, path_of(*state, fd)), static_cast<ssize_t>(size),
                  [&] { return base.write(fd, buffer, size); });
   };
+  calls.writev = [state, base](int fd, const struct iovec* pieces, int count) {
+    ssize_t all = 0;
+    for (int i = 0; i < count; ++i) all += static_cast<ssize_t>(pieces[i].iov_len);
+    return apply(fault_for(*state, FileCall::writev, path_of(*state, fd)), all,
+                 [&] { return base.writev(fd, pieces, count); });
+  };
   calls.fsync = [state, base](int fd) {
     return apply(fault_for(*state, FileCall::fsync, path_of(*state, fd)), 0, [&] { return base.fsync(fd); });
   };
@@ -101,6 +107,10 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   calls.rename_no_replace = [state, base](const char* from, const char* to) {
     return apply(fault_for(*state, FileCall::rename_no_replace, std::string(from) + "\n" + to), 0,
                  [&] { return base.rename_no_replace(from, to); });
+  };
+  calls.link = [state, base](const char* existing, const char* name) {
+    return apply(fault_for(*state, FileCall::link, std::string(existing) + "\n" + name), 0,
+                 [&] { return base.link(existing, name); });
   };
   calls.unlink = [state, base](const char* path) {
     return apply(fault_for(*state, FileCall::unlink, path), 0, [&] { return base.unlink(path); });

@@ -11,7 +11,7 @@
 
 namespace glimbra::testing {
 
-enum class FileCall { open, read, write, fsync, close, rename_no_replace, unlink, mkdir, trash };
+enum class FileCall { open, read, write, writev, fsync, close, rename_no_replace, link, unlink, mkdir, trash };
 
 struct FileFault {
   FileCall call;

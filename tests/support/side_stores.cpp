@@ -49,6 +49,13 @@ platform::FileCalls writes_failing(int error_number, const std::atomic<bool>& fa
     }
     return platform::system_file_calls().write(fd, buffer, size);
   };
+  calls.writev = [error_number, &failing](int fd, const struct iovec* pieces, int count) -> ssize_t {
+    if (failing.load()) {
+      errno = error_number;
+      return -1;
+    }
+    return platform::system_file_calls().writev(fd, pieces, count);
+  };
   return calls;
 }
 
