@@ -74,9 +74,7 @@ SaveOutcome write_pending(MetadataStore& store, const PendingSave& pending) {
     if (auto error = write_store_atomically(store.path, pieces)) return {error, std::nullopt};
     store.written_generation.store(pending.generation);
     store.replaced_copy_left.store(true);
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces) size += piece.size();
-    return {{}, size};
+    return {{}, pieces_size(pieces)};
   } catch (const std::exception&) {
     // A text that failed part-way is laid out afresh by the next save.
     return {std::make_error_code(std::errc::not_enough_memory), std::nullopt};

@@ -138,20 +138,31 @@ std::mutex& store_write_mutex(const fs::path& path) {
   return *slot;
 }
 
+namespace {
+
+// What every store write checks first: a file the reader would refuse must never replace one it accepts, and
+// the folder must be there.
+std::error_code ready_to_write(const fs::path& path, std::size_t size) {
+  if (size > max_store_bytes()) return std::make_error_code(std::errc::file_too_large);
+  return create_folders(path.parent_path());
+}
+
+}  // namespace
+
+std::size_t pieces_size(std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  return size;
+}
+
 std::error_code write_store_atomically(const fs::path& path, std::string_view bytes) {
-  // A file the reader would refuse must never replace one it accepts.
-  if (bytes.size() > max_store_bytes()) return std::make_error_code(std::errc::file_too_large);
-  const fs::path folder = path.parent_path();
-  if (auto error = create_folders(folder)) return error;
+  if (auto error = ready_to_write(path, bytes.size())) return error;
   const std::lock_guard lock(store_write_mutex(path));
   return platform::replace_file(path, bytes, platform::TemporaryName::Shared);
 }
 
 std::error_code write_store_atomically(const fs::path& path, std::span<const std::string_view> pieces) {
-  std::size_t size = 0;
-  for (const std::string_view piece : pieces) size += piece.size();
-  if (size > max_store_bytes()) return std::make_error_code(std::errc::file_too_large);
-  if (auto error = create_folders(path.parent_path())) return error;
+  if (auto error = ready_to_write(path, pieces_size(pieces))) return error;
   const std::lock_guard lock(store_write_mutex(path));
   std::error_code error;
   std::optional<platform::FileReplacement> replacement =

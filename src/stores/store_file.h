@@ -72,6 +72,9 @@ StoreProblem store_problem_for(int error_number);
 // max_store_bytes()) are not written at all: EFBIG.
 std::error_code write_store_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The bytes of a text kept in pieces.
+std::size_t pieces_size(std::span<const std::string_view> pieces);
+
 // The same for a text kept in pieces, written one after the other with gathered writes. The file replaced
 // keeps a second name until remove_replaced_store_copy, so this call does not wait while a large file's
 // blocks are freed.
