@@ -85,5 +85,26 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(FUZZ_DIR)/$$f -max_total_time=$(FUZZ_SMOKE_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -1; test $${PIPESTATUS[0]} -eq 0 || exit 1; done
 
+# Installing as a desktop program (PREFIX, default /usr/local; DESTDIR honoured) and the self-contained folder
+# that updates replace (BUNDLE_DIR); cmake/install.cmake says what goes where.
+PREFIX ?= /usr/local
+BUNDLE_DIR ?= build/bundle/glimbra-pro
+
+.PHONY: install uninstall bundle
+
+install: build-release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+# Removes exactly what the last `make install` put in place, as its list in the release build says.
+uninstall:
+	cmake -DMANIFEST="$(CURDIR)/$(RELEASE_DIR)/install_manifest.txt" -P cmake/uninstall.cmake
+
+# The folder, and beside it the archive of its contents that an update of such a folder downloads (signed with
+# minisign by whoever publishes it).
+bundle: build-release
+	rm -rf "$(BUNDLE_DIR)" "$(BUNDLE_DIR).tar.gz"
+	cmake --install $(RELEASE_DIR) --component bundle --prefix "$(BUNDLE_DIR)"
+	tar -C "$(BUNDLE_DIR)" -czf "$(BUNDLE_DIR).tar.gz" .
+
 clean:
 	rm -rf build dist

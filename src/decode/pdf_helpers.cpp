@@ -6,6 +6,7 @@
 
 #include "decode/decode_budget.h"
 #include "platform/memory_facts.h"
+#include "platform/own_executable.h"
 #include "platform/threads.h"
 
 namespace glimbra::decode {
@@ -19,15 +20,6 @@ constexpr std::chrono::seconds kStartupBudget{20};
 constexpr size_t kProgramHelpers = 8;
 // How often the watcher adds up the busy helpers' memory: poppler grows by far less than the budget in this time.
 constexpr std::chrono::milliseconds kWatchInterval{10};
-
-std::string helper_beside_executable() {
-  std::error_code error;
-  // After an update renamed a new executable over ours, the link names the old file with " (deleted)" appended;
-  // its folder is still the right one.
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return (self.parent_path() / "glimbra-pdf-helper").string();
-}
 
 std::optional<platform::ChildProcess> start_helper(const std::string& program) {
   auto helper = platform::spawn_child(program);
@@ -222,9 +214,19 @@ PdfHelperPool::~PdfHelperPool() {
   for (platform::ChildProcess& helper : idle) platform::end_child(helper);
 }
 
+std::string pdf_helper_for(const std::filesystem::path& executable) {
+  if (executable.empty()) return {};
+  const std::filesystem::path folder = executable.parent_path();
+  const std::filesystem::path beside = folder / "glimbra-pdf-helper";
+  const std::filesystem::path installed = folder.parent_path() / "libexec" / "glimbra-pro" / "glimbra-pdf-helper";
+  std::error_code error;
+  if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) return installed.string();
+  return beside.string();
+}
+
 PdfHelperPool& pdf_helpers() {
   static PdfHelperPool* const pool =
-      new PdfHelperPool(helper_beside_executable(), kProgramHelpers, machine_memory_budget());
+      new PdfHelperPool(pdf_helper_for(platform::own_executable().value_or("")), kProgramHelpers, machine_memory_budget());
   return *pool;
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -42,7 +43,11 @@ struct PdfHelperPool {
   std::thread watcher;
 };
 
-// The program's pool: glimbra-pdf-helper from the folder of our own executable, up to 8 at once, within the machine's
+// Where the program finds its PDF helper: beside `executable` (the build folder, the self-contained folder),
+// else where an installation puts it, libexec/glimbra-pro/ beside the executable's bin/ (cmake/install.cmake).
+std::string pdf_helper_for(const std::filesystem::path& executable);
+
+// The program's pool: glimbra-pdf-helper as pdf_helper_for finds it for our own executable, up to 8 at once, within the machine's
 // memory budget (machine_memory_budget). Never destroyed: helpers end by themselves when this process is gone and
 // their socket closes.
 PdfHelperPool& pdf_helpers();

@@ -1,0 +1,102 @@
+// Installing the program as a desktop program and making its self-contained folder, from this very build: what
+// lands where, that the desktop's own validators accept the launcher and the metadata, that the program finds its
+// helper in both layouts, and that uninstalling leaves nothing of it behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "decode/pdf_helpers.h"
+#include "support/command_output.h"
+#include "support/temp_folder.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_command;
+using testing::shell_quoted;
+
+const fs::path kBuildDir = fs::path(GLIMBRA_BINARY).parent_path();
+const std::string kIconSizes[] = {"16", "24", "32", "48", "64", "128", "256", "512"};
+
+// Every file and link under `root`, as paths relative to it.
+std::set<std::string> files_under(const fs::path& root) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory() || entry.is_symlink()) found.insert(fs::relative(entry.path(), root).string());
+  }
+  return found;
+}
+
+std::set<std::string> icon_files(const std::string& under) {
+  std::set<std::string> icons{under + "/scalable/apps/com.glimapp.GlimbraPro.svg"};
+  for (const auto& size : kIconSizes) icons.insert(under + "/" + size + "x" + size + "/apps/com.glimapp.GlimbraPro.png");
+  return icons;
+}
+
+// The width and height a PNG file's header gives, as "WxH".
+std::string png_size(const fs::path& file) {
+  const std::string bytes = testing::read_file(file);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return "not a PNG";
+  auto number = [&](std::size_t at) {
+    uint32_t value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return std::to_string(value);
+  };
+  return number(16) + "x" + number(20);
+}
+
+TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemovesThem) {
+  testing::TempFolder destdir;
+  const auto install = run_command("DESTDIR=" + shell_quoted(destdir.path().string()) + " cmake --install " +
+                                   shell_quoted(kBuildDir.string()) + " --prefix /usr/local");
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+
+  std::set<std::string> expected = {
+      "usr/local/bin/glimbra-pro",
+      "usr/local/libexec/glimbra-pro/glimbra-pdf-helper",
+      "usr/local/share/applications/com.glimapp.GlimbraPro.desktop",
+      "usr/local/share/metainfo/com.glimapp.GlimbraPro.metainfo.xml",
+  };
+  expected.merge(icon_files("usr/local/share/icons/hicolor"));
+  EXPECT_EQ(files_under(destdir.path()), expected);
+  const fs::path prefix = destdir.path() / "usr/local";
+  for (const auto& size : kIconSizes) {
+    EXPECT_EQ(png_size(prefix / "share/icons/hicolor" / (size + "x" + size) / "apps/com.glimapp.GlimbraPro.png"),
+              size + "x" + size);
+  }
+  // The installed program finds the installed helper.
+  EXPECT_EQ(decode::pdf_helper_for(prefix / "bin/glimbra-pro"), (prefix / "libexec/glimbra-pro/glimbra-pdf-helper").string());
+
+  const auto desktop = run_command("desktop-file-validate " +
+                                   shell_quoted((prefix / "share/applications/com.glimapp.GlimbraPro.desktop").string()));
+  EXPECT_EQ(desktop.exit_code, 0) << desktop.output;
+  EXPECT_EQ(desktop.output, "");
+  const auto metainfo = run_command("appstreamcli validate --no-net --no-color " +
+                                    shell_quoted((prefix / "share/metainfo/com.glimapp.GlimbraPro.metainfo.xml").string()));
+  EXPECT_EQ(metainfo.exit_code, 0) << metainfo.output;
+
+  const auto uninstall = run_command("cmake -DMANIFEST=" + shell_quoted((kBuildDir / "install_manifest.txt").string()) +
+                                     " -P " + shell_quoted(GLIMBRA_SOURCE_DIR "/cmake/uninstall.cmake"));
+  ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  EXPECT_EQ(files_under(destdir.path()), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(prefix / "libexec/glimbra-pro"));
+  EXPECT_TRUE(fs::exists(prefix / "share/applications")) << "folders other programs share stay";
+}
+
+TEST(Bundle, HoldsBothExecutablesTheIconsAndItsMarkerAndFindsItsHelperBesideItself) {
+  testing::TempFolder parent;
+  const fs::path bundle = parent.path() / "glimbra-pro";
+  const auto made = run_command("cmake --install " + shell_quoted(kBuildDir.string()) + " --component bundle --prefix " +
+                                shell_quoted(bundle.string()));
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  std::set<std::string> expected = {"glimbra-pro", "glimbra-pdf-helper", "glimbra-pro.bundle"};
+  expected.merge(icon_files("icons/hicolor"));
+  EXPECT_EQ(files_under(bundle), expected);
+  EXPECT_EQ(decode::pdf_helper_for(bundle / "glimbra-pro"), (bundle / "glimbra-pdf-helper").string());
+}
+
+}  // namespace
+}  // namespace glimbra
