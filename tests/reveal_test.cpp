@@ -3,21 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
-#include <signal.h>
-#include <stdio.h>
-#include <stdlib.h>
 
-#include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fileops/open_commands.h"
 #include "fileops/project_deletion.h"
 #include "library/library_handle.h"
 #include "platform/opener.h"
+#include "support/session_bus.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -42,34 +39,26 @@ constexpr const char* kInterface = R"(
 class FakeFileManager : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/glimbra-bus-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    const std::string command = "dbus-daemon --session --address=unix:path=" + (folder_ / "bus").string() +
-                                " --nopidfile --fork --print-address=1 --print-pid=1";
-    FILE* started = ::popen(command.c_str(), "r");
-    ASSERT_NE(started, nullptr);
-    char line[512];
-    ASSERT_NE(::fgets(line, sizeof line, started), nullptr);
-    address_ = line;
-    address_.erase(address_.find_last_not_of("\n") + 1);
-    ASSERT_NE(::fgets(line, sizeof line, started), nullptr);
-    daemon_ = std::stoi(line);
-    ::pclose(started);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-
-    service_ = std::thread([this] { serve(); });
-    std::unique_lock lock(mutex_);
-    ASSERT_TRUE(changed_.wait_for(lock, testing::kPatience, [this] { return ready_; }))
-        << "the file manager never took its name";
+    bus_ = std::make_unique<testing::PrivateSessionBus>();
+    service_ = std::make_unique<testing::BusService>(
+        bus_->address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kInterface,
+        [this](const std::string&, GVariant* parameters) -> GVariant* {
+          const gchar** uris = nullptr;
+          const gchar* startup = nullptr;
+          g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
+          std::vector<std::string> call;
+          for (const gchar** uri = uris; uri && *uri; ++uri) call.emplace_back(*uri);
+          g_free(uris);
+          std::lock_guard lock(mutex_);
+          calls_.push_back(std::move(call));
+          return nullptr;
+        });
+    ASSERT_TRUE(service_->ready()) << "the file manager never took its name";
   }
 
   void TearDown() override {
-    if (loop_) g_main_loop_quit(loop_);
-    if (service_.joinable()) service_.join();
-    if (daemon_ > 0) ::kill(daemon_, SIGTERM);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    service_.reset();
+    bus_.reset();
   }
 
   static std::vector<std::vector<std::string>> take_calls() {
@@ -80,65 +69,9 @@ class FakeFileManager : public ::testing::Environment {
   static inline FakeFileManager* instance = nullptr;
 
  private:
-  void serve() {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    GDBusNodeInfo* node = bus ? g_dbus_node_info_new_for_xml(kInterface, &error) : nullptr;
-    if (node) {
-      static const GDBusInterfaceVTable vtable = {
-          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-             GDBusMethodInvocation* invocation, gpointer data) {
-            auto* self = static_cast<FakeFileManager*>(data);
-            const gchar** uris = nullptr;
-            const gchar* startup = nullptr;
-            g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
-            std::vector<std::string> call;
-            for (const gchar** uri = uris; uri && *uri; ++uri) call.emplace_back(*uri);
-            g_free(uris);
-            {
-              std::lock_guard lock(self->mutex_);
-              self->calls_.push_back(std::move(call));
-            }
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-          },
-          nullptr, nullptr, {}};
-      g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable, this,
-                                        nullptr, nullptr);
-      g_bus_own_name_on_connection(
-          bus, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
-          [](GDBusConnection*, const gchar*, gpointer data) {
-            auto* self = static_cast<FakeFileManager*>(data);
-            std::lock_guard lock(self->mutex_);
-            self->ready_ = true;
-            self->changed_.notify_all();
-          },
-          nullptr, this, nullptr);
-      loop_ = g_main_loop_new(context, FALSE);
-      g_main_loop_run(loop_);
-      g_main_loop_unref(loop_);
-      g_dbus_node_info_unref(node);
-    }
-    if (error) ADD_FAILURE() << "the file manager could not start: " << error->message;
-    g_clear_error(&error);
-    if (bus) g_object_unref(bus);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-  }
-
-  fs::path folder_;
-  std::string address_;
-  pid_t daemon_ = -1;
-  std::thread service_;
-  GMainLoop* loop_ = nullptr;
+  std::unique_ptr<testing::PrivateSessionBus> bus_;
+  std::unique_ptr<testing::BusService> service_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  bool ready_ = false;
   std::vector<std::vector<std::string>> calls_;
 };
 

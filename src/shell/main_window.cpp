@@ -58,6 +58,7 @@ class MainWindow final : public Window {
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(widget_);
     gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_icon_name(window, app.context_.identifier.c_str());
     gtk_window_set_default_size(window, config.width, config.height);
     if (config.min_width > 0 || config.min_height > 0) {
       GdkGeometry hints{};
@@ -116,8 +117,9 @@ class MainWindow final : public Window {
       g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers, nullptr);
       system_prefers_dark_ = prefers;
     }
-    g_object_set(settings, "gtk-application-prefer-dark-theme",
-                 theme ? gboolean(*theme == Theme::dark) : gboolean(*system_prefers_dark_), nullptr);
+    // GTK's own widgets (the dialogs) take the window's theme.
+    const Theme shown = theme ? *theme : system_theme();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(shown == Theme::dark), nullptr);
   }
 
   std::optional<Theme> theme() const override {
@@ -125,7 +127,17 @@ class MainWindow final : public Window {
     return system_theme();
   }
 
+  // The desktop's dark-style preference when it states one; else the GTK theme's name and the dark variant the
+  // GTK settings asked for at start.
   Theme system_theme() const {
+    switch (app_.desktop_color_scheme()) {
+      case platform::ColorScheme::dark:
+        return Theme::dark;
+      case platform::ColorScheme::light:
+        return Theme::light;
+      case platform::ColorScheme::no_preference:
+        break;
+    }
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return Theme::light;
     char* name = nullptr;

@@ -7,6 +7,8 @@
 
 #include "base/fatal.h"
 #include "ipc/call_text.h"
+#include "platform/message_language.h"
+#include "platform/own_executable.h"
 #include "platform/random.h"
 #include "shell/calls.h"
 #include "shell/drag_out.h"
@@ -17,12 +19,35 @@
 
 namespace glimbra::shell {
 
+namespace {
+
+// The build folder and the self-contained folder keep the program's icons in icons/ beside the executable; an
+// installed program finds them in the icon theme.
+void use_icons_beside_executable() {
+  auto executable = platform::own_executable();
+  if (!executable) return;
+  const std::filesystem::path icons = executable->parent_path() / "icons";
+  std::error_code error;
+  if (std::filesystem::is_directory(icons, error)) {
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), icons.c_str());
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<WindowApp> WindowApp::build(const AppContext& context, Builder builder, WindowOptions options,
                                             std::string& error) {
+  // The program's name on the desktop: X11's WM_CLASS and Wayland's app id, which match the launcher's name and
+  // its StartupWMClass, so docks group the window under the launcher.
+  g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     error = "cannot open a display (DISPLAY or WAYLAND_DISPLAY is not usable)";
     return nullptr;
   }
+  gdk_set_program_class(context.identifier.c_str());
+  platform::prepare_message_language();
+  use_icons_beside_executable();
+  gtk_window_set_default_icon_name(context.identifier.c_str());
   std::unique_ptr<WindowApp> app(new WindowApp(context, std::move(builder), std::move(options)));
   app->create_web_context();
   return app;
@@ -40,6 +65,7 @@ void WindowApp::shut_down() {
   close_all_windows();
   if (theme_name_handler_) g_signal_handler_disconnect(gtk_settings_get_default(), theme_name_handler_);
   theme_name_handler_ = 0;
+  color_scheme_.reset();
   drain_main_loop();
   windows_.clear();
   web_context_.reset();
@@ -85,6 +111,8 @@ void WindowApp::create_web_context() {
 
 void WindowApp::ready(RunEventHandler run_event) {
   run_event_ = std::move(run_event);
+  // Before the set-up hook, which shows the main window in the theme the desktop asks for.
+  color_scheme_ = std::make_unique<platform::ColorSchemeWatch>([this] { theme_changed(); });
   for (const auto& config : context_.windows) {
     windows_.emplace(config.label, make_main_window(*this, config));
   }
@@ -106,9 +134,14 @@ int WindowApp::run(RunEventHandler run_event) {
   return 0;
 }
 
+platform::ColorScheme WindowApp::desktop_color_scheme() const {
+  return color_scheme_ ? color_scheme_->preference() : platform::ColorScheme::no_preference;
+}
+
 void WindowApp::theme_changed() {
   for (auto& [label, window] : windows_) {
     if (!window_follows_system(*window)) continue;
+    as_window(*window).set_theme(std::nullopt);
     Theme theme = window_system_theme(*window);
     send_window_event(*window, {WindowEvent::Kind::theme_changed, false, theme});
     emit("theme-changed", theme == Theme::light ? "light" : "dark");

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/color_scheme.h"
 #include "program/app_context.h"
 #include "shell/builder.h"
 #include "shell/gobject_ptr.h"
@@ -66,6 +67,8 @@ class WindowApp final : public AppHandle {
   static CommandResult refused_message();
   void shell_call(const std::string& name, const Json& args, CommandReply reply);
   void theme_changed();
+  // The desktop's dark-style preference, once the ready pass has started following it.
+  platform::ColorScheme desktop_color_scheme() const;
 
   const AppContext& context_;
   Builder builder_;
@@ -79,6 +82,7 @@ class WindowApp final : public AppHandle {
   bool finished_ = false;
   bool quit_requested_ = false;
   unsigned long theme_name_handler_ = 0;
+  std::unique_ptr<platform::ColorSchemeWatch> color_scheme_;
   // Last, so its workers stop before anything they may reach goes away.
   Runtime runtime_;
 

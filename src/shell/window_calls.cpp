@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/message_language.h"
 #include "platform/opener.h"
 #include "shell/gobject_ptr.h"
 
@@ -23,6 +24,9 @@ void choose(GtkWindow* parent, const Json& args, CommandReply reply) {
   const std::string title = args.contains("title") && args["title"].is_string()
                                 ? args["title"].get<std::string>()
                                 : std::string(folder ? "Choose a folder" : "Choose a file");
+  // GTK's own texts in the dialog speak the page's language when the user chose one (and GTK has it).
+  const auto language = args.find("language");
+  platform::use_message_language(language != args.end() && language->is_string() ? language->get<std::string>() : "");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.c_str(), parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
       nullptr);

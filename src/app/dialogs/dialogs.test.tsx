@@ -329,10 +329,21 @@ describe("the folder picker", () => {
     const chosen = openDialogRestoringFocus({ directory: true, title: "Choose" });
     button.blur();
     await expect(chosen).resolves.toBe("/home/me/Glimbra");
-    expect(bridge.sent("plugin:dialog|open")).toEqual([{ directory: true, title: "Choose" }]);
+    expect(bridge.sent("plugin:dialog|open")).toEqual([{ directory: true, title: "Choose", language: "en" }]);
     expect(document.activeElement).toBe(document.body);
     await vi.advanceTimersByTimeAsync(100);
     expect(document.activeElement).toBe(button);
+    bridge.uninstall();
+  });
+
+  it("asks for the page's language only when the user chose one", async () => {
+    const bridge = installFakeBridge({ "plugin:dialog|open": () => null });
+    setChoice("system");
+    await openDialogRestoringFocus({ directory: true });
+    setChoice("pt-BR");
+    await openDialogRestoringFocus({ directory: true });
+    setChoice("system");
+    expect(bridge.sent("plugin:dialog|open")).toEqual([{ directory: true }, { directory: true, language: "pt-BR" }]);
     bridge.uninstall();
   });
 

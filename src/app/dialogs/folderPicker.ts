@@ -1,5 +1,6 @@
 // The page's one way to show the shell's folder picker, with keyboard focus put back afterwards.
 import { invoke } from "../bridge";
+import { getChoice, getLocale } from "../i18n/runtime";
 import { canTakeFocusBack, defaultFocusTarget, focusSnapshot } from "./focus";
 
 const RETRY_MS = 100;
@@ -31,11 +32,15 @@ function restoreAfterPicker(remembered: HTMLElement | null): void {
   window.setTimeout(look, RETRY_MS);
 }
 
-/** Shows the folder picker; gives the chosen path, or null when it was cancelled. */
+/**
+ * Shows the folder picker; gives the chosen path, or null when it was cancelled. When the user chose the page's
+ * language, the picker's own texts speak it too; otherwise they follow the system.
+ */
 export async function openDialogRestoringFocus(options: Record<string, unknown>): Promise<string | null> {
   const remembered = focusSnapshot();
+  const language = getChoice() === "system" ? {} : { language: getLocale() };
   try {
-    const chosen = await invoke<unknown>("plugin:dialog|open", Object.freeze({ ...options }));
+    const chosen = await invoke<unknown>("plugin:dialog|open", Object.freeze({ ...options, ...language }));
     return typeof chosen === "string" ? chosen : null;
   } finally {
     restoreAfterPicker(remembered);

@@ -1,0 +1,306 @@
+// The program on the desktop: its window's name and icon as docks and switchers see them, the "System" theme
+// following the desktop's dark style through a stand-in portal on a private session bus, and GTK's own dialogs
+// speaking the language the user chose in the page.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <libintl.h>
+#include <locale.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/color_scheme.h"
+#include "platform/message_language.h"
+#include "program/app_context.h"
+#include "shell/run.h"
+#include "shell/web_files.h"
+#include "shell/window_app.h"
+#include "support/session_bus.h"
+#include "support/temp_folder.h"
+#include "support/wait.h"
+#include "support/window_driving.h"
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ColorScheme;
+using testing::run_js;
+using testing::run_until;
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettings = "org.freedesktop.portal.Settings";
+
+std::string portal_xml(bool with_read_one) {
+  const std::string read = R"(<arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/>)";
+  return std::string(R"(<node><interface name="org.freedesktop.portal.Settings">)") +
+         (with_read_one ? R"(<method name="ReadOne">)" + read + "</method>" : "") + R"(<method name="Read">)" + read +
+         R"(</method><signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>)" +
+         "</interface></node>";
+}
+
+// The private bus, made before anything in the process connects to a session bus. Settings live in memory, so
+// the tests can set GNOME's colour scheme.
+class DesktopEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    bus = std::make_unique<testing::PrivateSessionBus>();
+  }
+  void TearDown() override { bus.reset(); }
+  static inline std::unique_ptr<testing::PrivateSessionBus> bus;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
+// The desktop portal's settings, answering only the colour scheme; `older` offers only the first version's Read,
+// which wraps the value in one more variant.
+class StandInPortal {
+ public:
+  explicit StandInPortal(uint32_t value, bool older = false) : value_(value) {
+    service_ = std::make_unique<testing::BusService>(
+        DesktopEnvironment::bus->address(), kPortalName, kPortalPath, portal_xml(!older),
+        [this](const std::string& method, GVariant*) -> GVariant* {
+          GVariant* value = g_variant_new_uint32(value_.load());
+          return g_variant_new("(v)", method == "Read" ? g_variant_new_variant(value) : value);
+        });
+    EXPECT_TRUE(service_->ready());
+  }
+  void set(uint32_t value) {
+    value_ = value;
+    announce("org.freedesktop.appearance", "color-scheme", value);
+  }
+  void announce(const char* name_space, const char* key, uint32_t value) {
+    service_->emit(kSettings, "SettingChanged", g_variant_new("(ssv)", name_space, key, g_variant_new_uint32(value)));
+  }
+
+ private:
+  std::atomic<uint32_t> value_;
+  std::unique_ptr<testing::BusService> service_;
+};
+
+void set_gnome_color_scheme(const char* nick) {
+  GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+  g_settings_set_string(settings, "color-scheme", nick);
+  g_settings_sync();
+  g_object_unref(settings);
+}
+
+bool iterate_until(const std::function<bool()>& done) {
+  return testing::wait_until([&] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return done();
+  });
+}
+
+TEST(ColorSchemeWatch, TakesThePortalsValueAtStartAndFollowsItsSignal) {
+  set_gnome_color_scheme("prefer-light");
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older portal" : "portal");
+    StandInPortal portal(1, older);
+    int changes = 0;
+    platform::ColorSchemeWatch watch([&] { ++changes; });
+    EXPECT_EQ(watch.preference(), ColorScheme::dark);
+    portal.set(2);
+    ASSERT_TRUE(iterate_until([&] { return changes == 1; }));
+    EXPECT_EQ(watch.preference(), ColorScheme::light);
+    // Another setting, and the same value again, change nothing; "no preference" is the portal's answer too,
+    // not a reason to ask GNOME's settings.
+    portal.announce("org.freedesktop.appearance", "accent-color", 1);
+    portal.set(2);
+    portal.set(0);
+    ASSERT_TRUE(iterate_until([&] { return changes == 2; }));
+    EXPECT_EQ(watch.preference(), ColorScheme::no_preference);
+  }
+  set_gnome_color_scheme("default");
+}
+
+TEST(ColorSchemeWatch, WithoutAPortalFollowsGnomeSettingsAndWithoutABusAsksNothing) {
+  set_gnome_color_scheme("prefer-dark");
+  {
+    int changes = 0;
+    platform::ColorSchemeWatch watch([&] { ++changes; });
+    EXPECT_EQ(watch.preference(), ColorScheme::dark);
+    set_gnome_color_scheme("prefer-light");
+    ASSERT_TRUE(iterate_until([&] { return changes == 1; }));
+    EXPECT_EQ(watch.preference(), ColorScheme::light);
+  }
+  {
+    testing::ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+    platform::ColorSchemeWatch watch(nullptr);
+    EXPECT_EQ(watch.preference(), ColorScheme::no_preference);
+  }
+  set_gnome_color_scheme("default");
+}
+
+// A window of the program showing `page_source`, with a set-up that only shows it.
+class DesktopWindow : public ::testing::Test {
+ protected:
+  void start(shell::PageSource page_source) {
+    shell::Builder builder;
+    builder.service(shell::Service::dialog);
+    builder.setup_hook([](AppHandle& app) -> std::optional<std::string> {
+      app.window("main")->show();
+      return std::nullopt;
+    });
+    builder.command_handler([](AppHandle&, CommandRequest) { return false; });
+    std::string error;
+    app_ = shell::WindowApp::build(context_, std::move(builder),
+                                   {std::move(page_source), data_.path() / "data", data_.path() / "cache", false}, error);
+    ASSERT_TRUE(app_) << error;
+    app_->ready(nullptr);
+    ASSERT_TRUE(run_until([&] { return run_js(view(), "return document.readyState") == "complete"; }));
+  }
+
+  void start_with_the_program_page() {
+    const std::string policy = shell::page_policy(context_.policy);
+    start([policy](std::string_view path) { return shell::serve_web_file(shell::embedded_web_files(), path, policy); });
+    ASSERT_TRUE(run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
+  }
+
+  void start_with_a_blank_page() {
+    start([](std::string_view) -> SchemeResponse {
+      return {200, {{"Content-Type", "text/html"}}, "<!doctype html><html><body></body></html>"};
+    });
+  }
+
+  void TearDown() override {
+    if (app_) app_->shut_down();
+    app_.reset();
+  }
+
+  WebKitWebView* view() { return app_->web_view("main"); }
+  GtkWindow* gtk_window() { return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view()))); }
+
+  // A key of the launcher's [Desktop Entry] group.
+  static std::string launcher_value(const char* key) {
+    GKeyFile* file = g_key_file_new();
+    EXPECT_TRUE(g_key_file_load_from_file(file, GLIMBRA_SOURCE_DIR "/desktop/com.glimapp.GlimbraPro.desktop",
+                                          G_KEY_FILE_NONE, nullptr));
+    gchar* value = g_key_file_get_string(file, "Desktop Entry", key, nullptr);
+    std::string text = value ? value : "";
+    g_free(value);
+    g_key_file_free(file);
+    return text;
+  }
+
+  AppContext context_ = build_app_context();
+  testing::TempFolder data_;
+  std::unique_ptr<shell::WindowApp> app_;
+};
+
+TEST_F(DesktopWindow, CarriesTheLaunchersIconAndWindowClass) {
+  start_with_a_blank_page();
+  const std::string icon = launcher_value("Icon");
+  ASSERT_FALSE(icon.empty());
+  EXPECT_STREQ(gtk_window_get_icon_name(gtk_window()), icon.c_str());
+  EXPECT_STREQ(gtk_window_get_default_icon_name(), icon.c_str());
+  // The build keeps the icons beside its executables, as the self-contained folder does.
+  EXPECT_TRUE(gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str()));
+
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(gtk_window()));
+  ASSERT_TRUE(window && GDK_IS_X11_WINDOW(window));
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &hint), 0);
+  const std::string instance = hint.res_name ? hint.res_name : "";
+  const std::string window_class = hint.res_class ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  EXPECT_EQ(window_class, launcher_value("StartupWMClass"));
+  EXPECT_EQ(instance, launcher_value("StartupWMClass"));
+}
+
+TEST_F(DesktopWindow, SystemThemeFollowsTheDesktopsColorSchemeInTheWindowAndThePage) {
+  // What a desktop without a dark style has, whatever windows of earlier tests left.
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita", "gtk-application-prefer-dark-theme", FALSE,
+               nullptr);
+  StandInPortal portal(1);
+  start_with_the_program_page();
+  // The page's choice "System", taken at the next start of the page.
+  run_js(view(), "localStorage.setItem('appearancePreference', 'system'); window.__before = 1; location.reload()");
+  ASSERT_TRUE(run_until([&] {
+    return run_js(view(), "return window.__before === undefined && "
+                          "document.getElementById('root').childElementCount > 0") == true;
+  }));
+
+  const auto follows = [&](Theme theme, const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::string name = theme == Theme::light ? "light" : "dark";
+    EXPECT_TRUE(run_until([&] { return run_js(view(), "return document.documentElement.dataset.theme") == name; }));
+    // The page colours the window's background for the theme it shows.
+    const double red = theme == Theme::light ? 1.0 : 0x24 / 255.0;
+    EXPECT_TRUE(run_until([&] {
+      GdkRGBA background;
+      webkit_web_view_get_background_color(view(), &background);
+      return background.red == red;
+    }));
+    EXPECT_EQ(app_->window("main")->theme(), theme);
+    gboolean prefers_dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
+    EXPECT_EQ(bool(prefers_dark), theme == Theme::dark);
+  };
+  follows(Theme::dark, "1: dark, read at start");
+  portal.set(0);
+  follows(Theme::light, "0: no preference, so the GTK theme's name decides");
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita-dark", nullptr);
+  follows(Theme::dark, "0 with a dark GTK theme");
+  portal.set(2);
+  follows(Theme::light, "2: light, over the dark GTK theme");
+  portal.set(1);
+  follows(Theme::dark, "1 again");
+  g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita", nullptr);
+}
+
+// The folder chooser the page opens, once it is on screen.
+GtkDialog* open_file_chooser() {
+  GtkDialog* found = nullptr;
+  run_until([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        found = GTK_DIALOG(item->data);
+      }
+    }
+    g_list_free(windows);
+    return found != nullptr;
+  });
+  return found;
+}
+
+TEST_F(DesktopWindow, TheFolderChooserSpeaksTheLanguageThePageAsksFor) {
+  start_with_a_blank_page();
+  const std::string system_cancel = g_dgettext("gtk30", "_Cancel");
+  struct Case {
+    Json args;
+    std::string cancel;
+  };
+  for (const Case& one : {Case{{{"directory", true}, {"language", "de"}}, "_Abbrechen"},
+                          Case{{{"directory", true}, {"language", "pt-BR"}}, "_Cancelar"},
+                          Case{{{"directory", true}, {"language", "de:../../evil"}}, system_cancel},
+                          Case{{{"directory", true}}, system_cancel}}) {
+    SCOPED_TRACE(one.args.dump());
+    run_js(view(), "window.__picked = undefined; window.webkit.messageHandlers.ipc.postMessage({cmd: "
+                   "'plugin:dialog|open', args: " + one.args.dump() + "}).then((reply) => { window.__picked = reply; })");
+    GtkDialog* chooser = open_file_chooser();
+    ASSERT_TRUE(chooser);
+    GtkWidget* cancel = gtk_dialog_get_widget_for_response(chooser, GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(cancel && GTK_IS_BUTTON(cancel));
+    EXPECT_EQ(std::string(gtk_button_get_label(GTK_BUTTON(cancel))), one.cancel);
+    gtk_dialog_response(chooser, GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(run_until([&] { return run_js(view(), "return window.__picked !== undefined") == true; }));
+    EXPECT_EQ(Json::parse(run_js(view(), "return window.__picked").get<std::string>()),
+              (Json{{"ok", true}, {"value", nullptr}}));
+  }
+}
+
+}  // namespace
+}  // namespace glimbra
