@@ -10,6 +10,7 @@
 #include "platform/self_replace.h"
 #include "support/https_test_server.h"
 #include "support/minisign_signer.h"
+#include "support/tar_archive.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 #include "update/update_commands.h"
@@ -30,7 +31,10 @@ class Updates : public ::testing::Test {
   test::HttpsTestServer server{folder.path().string()};
   test::HttpsTestServer plain_server{folder.path().string(), true};
   test::SigningKey key = test::make_signing_key();
-  fs::path program = folder.path() / "bin" / "glimbra-pro";
+  // The self-contained folder the program runs from, alone in its parent folder.
+  fs::path bundle = folder.path() / "apps" / "glimbra-pro";
+  fs::path program = bundle / "glimbra-pro";
+  fs::path helper = bundle / "glimbra-pdf-helper";
   UpdateState state;
   std::vector<std::string> recorded;  // "area/code" of every error_shown
   std::vector<std::string> restarts;
@@ -38,8 +42,11 @@ class Updates : public ::testing::Test {
   bool busy = false;
 
   void SetUp() override {
-    fs::create_directories(program.parent_path());
+    fs::remove_all(bundle.parent_path());
+    fs::create_directories(bundle);
     write_file(program, "the running program");
+    write_file(helper, "the running helper");
+    write_file(bundle / platform::kBundleMarker, "marker");
     fs::permissions(program, fs::perms(0755));
     state.updater_configured = true;
     state.config = build_updater_config();
@@ -54,7 +61,9 @@ class Updates : public ::testing::Test {
     state.hooks.record_error_shown = [this](const std::string& area, const std::string& code) {
       recorded.push_back(area + "/" + code);
     };
-    state.hooks.install_target = [this] { return std::optional<std::string>(program.string()); };
+    state.hooks.install_target = [this] {
+      return std::optional(platform::SelfInstall{platform::SelfInstall::Form::bundle, bundle.string(), program.string()});
+    };
     state.hooks.request_restart = [this](const std::string& executable) { restarts.push_back(executable); };
   }
 
@@ -73,16 +82,35 @@ class Updates : public ::testing::Test {
     server.serve(kManifestPath, {200, manifest.dump()});
   }
 
+  // Offers `version` as the self-contained folder's archive with these program bytes, signed properly.
   void publish(const std::string& version, const std::string& program_bytes) {
-    publish(version, program_bytes, program_bytes, "timestamp:1765000000\tfile:glimbra-pro\tversion:" + version, key);
+    const std::string archive = bundle_archive(program_bytes);
+    publish(version, archive, archive, "timestamp:1765000000\tfile:glimbra-pro.tar.gz\tversion:" + version, key);
+  }
+
+  static std::string bundle_archive(const std::string& program_bytes) {
+    using test::ArchiveEntry;
+    return test::tar_gz({{"./", "", ArchiveEntry::Kind::folder},
+                         {"./glimbra-pro", program_bytes},
+                         {"./glimbra-pdf-helper", "helper of " + program_bytes},
+                         {"./glimbra-pro.bundle", "marker", ArchiveEntry::Kind::file, 0644},
+                         {"./icons/", "", ArchiveEntry::Kind::folder},
+                         {"./icons/icon.svg", "<svg/>", ArchiveEntry::Kind::file, 0644}});
   }
 
   std::string status_text() { return to_json(update_status_snapshot(state)).dump(); }
 
+  // What lies beside the self-contained folder: the folder alone, whatever an installation did.
   std::vector<std::string> folder_entries() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(program.parent_path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(bundle.parent_path())) names.push_back(entry.path().filename());
     return names;
+  }
+
+  // Whether the self-contained folder is still the running one, untouched.
+  bool bundle_unchanged() {
+    return read_file(program) == "the running program" && read_file(helper) == "the running helper" &&
+           !fs::exists(bundle / "icons");
   }
 };
 
@@ -197,7 +225,7 @@ TEST_F(Updates, FailedChecksKeepTheFindingAndAreRecorded) {
   }
 }
 
-TEST_F(Updates, InstallReplacesTheProgramAndRestartsIt) {
+TEST_F(Updates, InstallReplacesTheWholeFolderAndRestartsTheProgram) {
   const std::string new_program(300000, 'N');
   publish("1.0.2", new_program);
   ASSERT_TRUE(update_check(state).ok);
@@ -205,7 +233,10 @@ TEST_F(Updates, InstallReplacesTheProgramAndRestartsIt) {
   auto result = update_install(state);
   EXPECT_FALSE(result) << (result ? result->error : "");
   EXPECT_EQ(read_file(program), new_program);
+  EXPECT_EQ(read_file(helper), "helper of " + new_program);
+  EXPECT_EQ(read_file(bundle / "icons" / "icon.svg"), "<svg/>");
   EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(bundle / "glimbra-pro.bundle").permissions(), fs::perms(0644));
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"glimbra-pro"});
   EXPECT_EQ(restarts, std::vector<std::string>{program.string()});
   EXPECT_EQ(steps, (std::vector<std::string>{"flush", "save"}));
@@ -262,13 +293,65 @@ TEST_F(Updates, InstallRefusesReleasesThatDoNotVerify) {
     EXPECT_EQ(result->error, kUpdateFailed);
     EXPECT_EQ(recorded, std::vector<std::string>{"update/install_failed"});
     EXPECT_EQ(steps, (std::vector<std::string>{"flush", "save"}));
-    EXPECT_EQ(read_file(program), "the running program");
+    EXPECT_TRUE(bundle_unchanged());
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"glimbra-pro"});
     EXPECT_TRUE(restarts.empty());
     // The failed release is dropped: available again only after a later check finds it.
     EXPECT_EQ(status_text(),
               R"({"enabled":true,"available":false,"version":null,"notes":null,"current":"1.0.1","installing":false})");
   }
+}
+
+TEST_F(Updates, InstallRefusesFolderArchivesThatDoNotFit) {
+  using test::ArchiveEntry;
+  using Kind = ArchiveEntry::Kind;
+  const ArchiveEntry program_entry{"glimbra-pro", "new program"};
+  const ArchiveEntry helper_entry{"glimbra-pdf-helper", "new helper"};
+  const ArchiveEntry marker_entry{"glimbra-pro.bundle", "marker"};
+  const std::string escaped = (folder.path() / "escaped").string();
+  struct Case {
+    const char* name;
+    std::string archive;
+  };
+  const std::vector<Case> cases = {
+      {"not an archive", "new program"},
+      {"no helper", test::tar_gz({program_entry, marker_entry})},
+      {"no marker", test::tar_gz({program_entry, helper_entry})},
+      {"a name above the folder", test::tar_gz({program_entry, helper_entry, marker_entry, {"../escaped", "x"}})},
+      {"an absolute name", test::tar_gz({program_entry, helper_entry, marker_entry, {escaped, "x"}})},
+      {"a link", test::tar_gz({program_entry, marker_entry, {"glimbra-pdf-helper", "/bin/sh", Kind::symlink}})},
+      {"a hard link", test::tar_gz({program_entry, marker_entry, {"glimbra-pdf-helper", "glimbra-pro", Kind::hardlink}})},
+      {"the same name twice", test::tar_gz({program_entry, helper_entry, marker_entry, program_entry})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    recorded.clear();
+    publish("1.0.2", c.archive, c.archive, "version:1.0.2", key);
+    ASSERT_TRUE(update_check(state).value["available"]);
+    auto result = update_install(state);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, kUpdateFailed);
+    EXPECT_EQ(recorded, std::vector<std::string>{"update/install_failed"});
+    EXPECT_TRUE(bundle_unchanged());
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"glimbra-pro"});
+    EXPECT_FALSE(fs::exists(escaped));
+    EXPECT_TRUE(restarts.empty());
+  }
+}
+
+TEST_F(Updates, InstallReplacesAnAppImageByItsOwnDownload) {
+  const fs::path appimage = bundle.parent_path() / "Glimbra_Pro.AppImage";
+  write_file(appimage, "the running image");
+  fs::permissions(appimage, fs::perms(0755));
+  state.hooks.install_target = [&] {
+    return std::optional(platform::SelfInstall{platform::SelfInstall::Form::appimage, appimage.string(), appimage.string()});
+  };
+  publish("1.0.2", "new image", "new image", "version:1.0.2", key);
+  EXPECT_FALSE(update_install(state));
+  EXPECT_EQ(read_file(appimage), "new image");
+  EXPECT_EQ(fs::status(appimage).permissions(), fs::perms(0755));
+  EXPECT_EQ(restarts, std::vector<std::string>{appimage.string()});
 }
 
 TEST_F(Updates, InstallWithNothingPendingChecksFirst) {
@@ -338,7 +421,7 @@ TEST_F(Updates, SecondInstallWhileOneRunsIsRefused) {
 
 TEST_F(Updates, BuildThatCannotReplaceItselfHasNothingToInstall) {
   publish("1.0.2", "new program");
-  state.hooks.install_target = [] { return std::optional<std::string>(); };
+  state.hooks.install_target = [] { return std::optional<platform::SelfInstall>(); };
   auto result = update_install(state);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->error, kUpdatesNotSetUp);
@@ -349,19 +432,29 @@ TEST_F(Updates, BuildThatCannotReplaceItselfHasNothingToInstall) {
   EXPECT_FALSE(platform::replaceable_by_user((folder.path() / "missing").string()));
 }
 
-TEST(SelfReplaceTarget, IsTheAppImageOnlyWhileRunningFromInsideIt) {
+TEST(SelfInstall, IsTheAppImageWhileRunningFromInsideItElseAMarkedFolder) {
   TempFolder folder;
-  fs::path appimage = folder.path() / "Glimbra_Pro.AppImage";
+  const fs::path marked = folder.path() / "marked";
+  const fs::path plain = folder.path() / "plain";
+  fs::create_directories(marked);
+  fs::create_directories(plain);
+  write_file(marked / platform::kBundleMarker, "marker");
+  fs::create_directory(plain / platform::kBundleMarker);  // a folder by that name marks nothing
+  const fs::path appimage = folder.path() / "Glimbra_Pro.AppImage";
   write_file(appimage, "image");
-  fs::path executable = fs::canonical("/proc/self/exe");
-  setenv("APPIMAGE", appimage.c_str(), 1);
-  setenv("APPDIR", folder.path().c_str(), 1);
-  EXPECT_EQ(platform::self_replace_target(), executable.string());
-  setenv("APPDIR", executable.parent_path().c_str(), 1);
-  EXPECT_EQ(platform::self_replace_target(), appimage.string());
-  unsetenv("APPIMAGE");
-  unsetenv("APPDIR");
-  EXPECT_EQ(platform::self_replace_target(), executable.string());
+  const auto form = [](const fs::path& executable) -> std::string {
+    auto install = platform::self_install_for(executable);
+    if (!install) return "none";
+    return (install->form == platform::SelfInstall::Form::appimage ? "appimage " : "bundle ") + install->path + " " +
+           install->executable;
+  };
+  EXPECT_EQ(form(marked / "glimbra-pro"), "bundle " + marked.string() + " " + (marked / "glimbra-pro").string());
+  EXPECT_EQ(form(plain / "glimbra-pro"), "none");
+  testing::ScopedEnv image("APPIMAGE", appimage.string());
+  testing::ScopedEnv mounted("APPDIR", plain.string());
+  EXPECT_EQ(form(plain / "usr" / "glimbra-pro"), "appimage " + appimage.string() + " " + appimage.string());
+  // Outside APPDIR the variables are someone else's.
+  EXPECT_EQ(form(marked / "glimbra-pro"), "bundle " + marked.string() + " " + (marked / "glimbra-pro").string());
 }
 
 TEST_F(Updates, CheckerWaitsChecksAnnouncesAndWaitsADay) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/own_executable.h"
 
 namespace glimbra::platform {
 namespace {
@@ -17,11 +18,11 @@ std::string folder_of(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-std::optional<std::string> running_executable() {
-  std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  return path.string();
+bool folder_replaceable_by_user(const std::filesystem::path& folder) {
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, folder_of(folder.string()).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -33,20 +34,29 @@ bool replaceable_by_user(const std::string& path) {
          faccessat(AT_FDCWD, folder_of(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-std::optional<std::string> self_replace_target() {
-  auto executable = running_executable();
-  if (!executable) return std::nullopt;
-  std::string target = *executable;
+std::optional<SelfInstall> self_install_for(const std::filesystem::path& executable) {
   const char* appimage = std::getenv("APPIMAGE");
   const char* appdir = std::getenv("APPDIR");
-  if (appimage && appdir && *appimage == '/' && *appdir == '/' && target.starts_with(std::string(appdir) + "/")) {
+  if (appimage && appdir && *appimage == '/' && *appdir == '/' &&
+      executable.string().starts_with(std::string(appdir) + "/")) {
     std::error_code error;
     auto resolved = std::filesystem::canonical(appimage, error);
-    if (error) return std::nullopt;
-    target = resolved.string();
+    if (error || !replaceable_by_user(resolved.string())) return std::nullopt;
+    return SelfInstall{SelfInstall::Form::appimage, resolved.string(), resolved.string()};
   }
-  if (!replaceable_by_user(target)) return std::nullopt;
-  return target;
+  const std::filesystem::path folder = executable.parent_path();
+  struct stat marker {};
+  if (::lstat((folder / kBundleMarker).c_str(), &marker) != 0 || !S_ISREG(marker.st_mode) ||
+      !folder_replaceable_by_user(folder)) {
+    return std::nullopt;
+  }
+  return SelfInstall{SelfInstall::Form::bundle, folder.string(), executable.string()};
+}
+
+std::optional<SelfInstall> self_install() {
+  auto executable = own_executable();
+  if (!executable) return std::nullopt;
+  return self_install_for(*executable);
 }
 
 int restart_as(const std::string& executable) {

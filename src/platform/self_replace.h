@@ -1,6 +1,7 @@
 // Replacing this program's own file: finding it when the user may replace it, and staging the new one beside it.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,10 +10,25 @@
 
 namespace glimbra::platform {
 
-// The file this program runs from when it is self-contained: the AppImage it was started from (APPIMAGE, trusted
-// only while the running executable lies inside APPDIR), otherwise the executable itself; nothing unless that file
-// is one the user may replace (see `replaceable_by_user`).
-std::optional<std::string> self_replace_target();
+// The file that marks a folder as a self-contained program (make bundle): its executables, and what else it needs
+// at run time, kept together in one folder that updates replace as a whole.
+inline constexpr const char* kBundleMarker = "glimbra-pro.bundle";
+
+// Where an update of this program goes, when it is self-contained.
+struct SelfInstall {
+  enum class Form { appimage, bundle };
+  Form form = Form::bundle;
+  std::string path;        // the AppImage file, or the self-contained folder
+  std::string executable;  // what starts the program again afterwards
+};
+
+// For the program running from `executable`: the AppImage it was started from (APPIMAGE, trusted only while
+// `executable` lies inside APPDIR), when the user may replace that file; else the executable's folder when it
+// holds kBundleMarker and the user may replace the folder (write it and its parent). Nothing for any other build:
+// an installed program, or a build folder.
+std::optional<SelfInstall> self_install_for(const std::filesystem::path& executable);
+// The same for this program.
+std::optional<SelfInstall> self_install();
 
 // A regular file that the user can write, in a folder the user can write (the replacement is renamed over it).
 bool replaceable_by_user(const std::string& path);

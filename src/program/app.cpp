@@ -80,7 +80,7 @@ std::shared_ptr<UpdateState> build_update_state(AppState& state, bool updater_co
   update->config = build_updater_config();
   update->hooks.file_work_in_progress = [&state] { return file_work_in_progress(state); };
   update->hooks.flush_metadata = [&state] { save_before_exit(state); };
-  update->hooks.install_target = platform::self_replace_target;
+  update->hooks.install_target = platform::self_install;
   update->hooks.request_restart = [&state](const std::string& executable) { restart_into(state, executable); };
   update->hooks.record_error_shown = [&state](const std::string& area, const std::string& code) {
     record_statistics(analytics::statistics_recorder(state.analytics),

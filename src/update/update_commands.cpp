@@ -91,7 +91,7 @@ CommandResult update_check(UpdateState& state) {
 }
 
 std::optional<CommandResult> update_install(UpdateState& state) {
-  std::optional<std::string> target;
+  std::optional<platform::SelfInstall> target;
   if (state.updater_configured && state.hooks.install_target) target = state.hooks.install_target();
   // Only a self-contained build can replace itself; any other build has no updates to install.
   if (!target) return CommandResult::failure(kUpdatesNotSetUp);
@@ -120,7 +120,7 @@ std::optional<CommandResult> update_install(UpdateState& state) {
     return CommandResult::failure(kUpdateFailed);
   }
   running.keep = true;
-  if (state.hooks.request_restart) state.hooks.request_restart(*target);
+  if (state.hooks.request_restart) state.hooks.request_restart(target->executable);
   return std::nullopt;
 }
 

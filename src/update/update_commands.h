@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "ipc/host.h"
+#include "platform/self_replace.h"
 #include "update/updater.h"
 
 namespace glimbra {
@@ -30,8 +31,9 @@ struct UpdateHooks {
   std::function<void()> save_statistics_queue;
   // Records the statistics event error_shown with this area and code, count 1.
   std::function<void(const std::string& area, const std::string& code)> record_error_shown;
-  // The file an installation replaces, or nothing when this build cannot replace itself.
-  std::function<std::optional<std::string>()> install_target;
+  // What an installation replaces (the AppImage, or the self-contained folder), or nothing when this build cannot
+  // replace itself.
+  std::function<std::optional<platform::SelfInstall>()> install_target;
   // Ends the program through its exit path and starts the given file in its place.
   std::function<void(const std::string& executable)> request_restart;
 };

@@ -1,8 +1,10 @@
 #include "update/updater.h"
 
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
+#include "platform/folder_replace.h"
 #include "platform/https_get.h"
 #include "platform/self_replace.h"
 #include "update/release_manifest.h"
@@ -37,7 +39,10 @@ UpdaterConfig build_updater_config() {
   config.endpoint = GLIMBRA_UPDATE_ENDPOINT;
   config.pubkey = GLIMBRA_UPDATE_PUBKEY;
   config.current_version = GLIMBRA_VERSION;
+  // An AppImage takes its own download; the self-contained folder takes the platform's archive.
+  auto install = platform::self_install();
   config.platform_key = this_platform_key();
+  if (install && install->form == platform::SelfInstall::Form::appimage) config.platform_key += "-appimage";
   return config;
 }
 
@@ -73,7 +78,7 @@ UpdateCheckResult check_update(const Updater& updater) {
   return {true, AvailableUpdate{manifest->version, manifest->notes, manifest->url, manifest->signature}};
 }
 
-bool download_and_install(const Updater& updater, const AvailableUpdate& update, const std::string& target) {
+bool download_and_install(const Updater& updater, const AvailableUpdate& update, const platform::SelfInstall& target) {
   auto signature_file = minisign::decode_base64(update.signature);
   if (!signature_file) return false;
   auto signature = minisign::parse_signature(*signature_file);
@@ -83,7 +88,7 @@ bool download_and_install(const Updater& updater, const AvailableUpdate& update,
     return false;
   }
 
-  auto staged = platform::StagedReplacement::create_beside(target);
+  auto staged = platform::StagedReplacement::create_beside(target.path);
   if (!staged) return false;
   platform::HttpsGetOptions options;
   options.max_bytes = updater.config.max_download_bytes;
@@ -95,7 +100,12 @@ bool download_and_install(const Updater& updater, const AvailableUpdate& update,
   // The hash is read back from the staged file itself: what is verified is exactly what gets renamed into place.
   auto hash = minisign::hash_file(staged->fd());
   if (!hash || !minisign::verify(updater.key, *signature, *hash)) return false;
-  return staged->replace_target();
+  if (target.form == platform::SelfInstall::Form::appimage) return staged->replace_target();
+  // The program's own executable and its PDF helper (src/decode/pdf_helpers.cpp) come in the archive, always as a pair.
+  const std::vector<std::string> required = {platform::kBundleMarker,
+                                             std::filesystem::path(target.executable).filename().string(),
+                                             "glimbra-pdf-helper"};
+  return platform::replace_folder_from_archive(target.path, staged->fd(), required);
 }
 
 }  // namespace glimbra

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/self_replace.h"
 #include "update/minisign.h"
 #include "update/semver.h"
 
@@ -53,7 +54,9 @@ struct UpdateCheckResult {
 UpdateCheckResult check_update(const Updater& updater);
 
 // Downloads the release into a private file beside `target`, verifies those exact bytes against the key and the
-// trusted comment's "version:" field against the release's version, then renames the file over `target`.
-bool download_and_install(const Updater& updater, const AvailableUpdate& update, const std::string& target);
+// trusted comment's "version:" field against the release's version, then puts it in place: renamed over the
+// AppImage, or, for the self-contained folder, a tar archive of the new folder whose contents replace the old in
+// one rename (it must hold the marker and both executables).
+bool download_and_install(const Updater& updater, const AvailableUpdate& update, const platform::SelfInstall& target);
 
 }  // namespace glimbra
