@@ -1,12 +1,14 @@
-# Removes what `cmake --install` listed in MANIFEST (the build's install_manifest.txt), then the helper's own
-# folder when that is left empty, then the list itself. Folders shared with other programs stay.
+# Removes what `cmake --install` listed in MANIFEST (the build's install_manifest.txt), under the same DESTDIR as
+# the install (the list holds the paths without it), then the helper's own folder when that is left empty, then
+# the list itself. Folders shared with other programs stay.
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${MANIFEST}")
   message(STATUS "Nothing to uninstall: ${MANIFEST} does not exist")
   return()
 endif()
 file(STRINGS "${MANIFEST}" installed)
-foreach(path ${installed})
+foreach(listed ${installed})
+  set(path "$ENV{DESTDIR}${listed}")
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     message(STATUS "Removing ${path}")
     file(REMOVE "${path}")

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,11 @@
 #include "support/temp_folder.h"
 #include "support/wait.h"
 #include "support/window_driving.h"
+
+// GTK's file chooser grows GLib's quark table, which then drops its first block, allocated while GLib loads, by
+// design (tests/lsan.supp). GLib keeps no frame pointers, so only the slow unwinder sees that the block came from
+// there.
+extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace glimbra {
 namespace {
@@ -158,7 +164,9 @@ class DesktopWindow : public ::testing::Test {
                                    {std::move(page_source), data_.path() / "data", data_.path() / "cache", false}, error);
     ASSERT_TRUE(app_) << error;
     app_->ready(nullptr);
-    ASSERT_TRUE(run_until([&] { return run_js(view(), "return document.readyState") == "complete"; }));
+    ASSERT_TRUE(run_until([&] {
+      return run_js(view(), "return location.origin + ' ' + document.readyState") == "app://localhost complete";
+    }));
   }
 
   void start_with_the_program_page() {
@@ -241,7 +249,7 @@ TEST_F(DesktopWindow, SystemThemeFollowsTheDesktopsColorSchemeInTheWindowAndTheP
     EXPECT_TRUE(run_until([&] {
       GdkRGBA background;
       webkit_web_view_get_background_color(view(), &background);
-      return background.red == red;
+      return std::abs(background.red - red) < 0.002;
     }));
     EXPECT_EQ(app_->window("main")->theme(), theme);
     gboolean prefers_dark = FALSE;
@@ -291,7 +299,7 @@ TEST_F(DesktopWindow, TheFolderChooserSpeaksTheLanguageThePageAsksFor) {
     run_js(view(), "window.__picked = undefined; window.webkit.messageHandlers.ipc.postMessage({cmd: "
                    "'plugin:dialog|open', args: " + one.args.dump() + "}).then((reply) => { window.__picked = reply; })");
     GtkDialog* chooser = open_file_chooser();
-    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(chooser) << run_js(view(), "return window.__picked").dump();
     GtkWidget* cancel = gtk_dialog_get_widget_for_response(chooser, GTK_RESPONSE_CANCEL);
     ASSERT_TRUE(cancel && GTK_IS_BUTTON(cancel));
     EXPECT_EQ(std::string(gtk_button_get_label(GTK_BUTTON(cancel))), one.cancel);

@@ -78,7 +78,7 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
                                     shell_quoted((prefix / "share/metainfo/com.glimapp.GlimbraPro.metainfo.xml").string()));
   EXPECT_EQ(metainfo.exit_code, 0) << metainfo.output;
 
-  const auto uninstall = run_command("cmake -DMANIFEST=" + shell_quoted((kBuildDir / "install_manifest.txt").string()) +
+  const auto uninstall = run_command("DESTDIR=" + shell_quoted(destdir.path().string()) + " cmake -DMANIFEST=" + shell_quoted((kBuildDir / "install_manifest.txt").string()) +
                                      " -P " + shell_quoted(GLIMBRA_SOURCE_DIR "/cmake/uninstall.cmake"));
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
   EXPECT_EQ(files_under(destdir.path()), std::set<std::string>{});

@@ -63,8 +63,8 @@ bool extract(int archive_fd, const fs::path& into, const FolderArchiveLimits& li
   // Never through a link, never above the folder; the owner stays the user's.
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
-  // The descriptor stays ours: the caller closes it.
-  if (archive_read_open_fd(reader.get(), ::dup(archive_fd), 64 * 1024) != ARCHIVE_OK) return false;
+  // libarchive reads from the descriptor but leaves closing it to its owner.
+  if (archive_read_open_fd(reader.get(), archive_fd, 64 * 1024) != ARCHIVE_OK) return false;
   std::uint64_t entries = 0;
   std::uint64_t bytes = 0;
   archive_entry* entry = nullptr;
