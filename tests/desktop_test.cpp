@@ -2,7 +2,7 @@
 // following the desktop's dark style through a stand-in portal on a private session bus, and GTK's own dialogs
 // speaking the language the user chose in the page.
 #include <gtest/gtest.h>
-
+// X11's headers define None, a name gtest's own headers use, so they come after them.
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -46,7 +46,8 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 
 std::string portal_xml(bool with_read_one) {
-  const std::string read = R"(<arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/>)";
+  const std::string read =
+      R"(<arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/>)";
   return std::string(R"(<node><interface name="org.freedesktop.portal.Settings">)") +
          (with_read_one ? R"(<method name="ReadOne">)" + read + "</method>" : "") + R"(<method name="Read">)" + read +
          R"(</method><signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>)" +
@@ -160,8 +161,9 @@ class DesktopWindow : public ::testing::Test {
     });
     builder.command_handler([](AppHandle&, CommandRequest) { return false; });
     std::string error;
-    app_ = shell::WindowApp::build(context_, std::move(builder),
-                                   {std::move(page_source), data_.path() / "data", data_.path() / "cache", false}, error);
+    app_ =
+        shell::WindowApp::build(context_, std::move(builder),
+                                {std::move(page_source), data_.path() / "data", data_.path() / "cache", false}, error);
     ASSERT_TRUE(app_) << error;
     app_->ready(nullptr);
     ASSERT_TRUE(run_until([&] {
@@ -172,7 +174,8 @@ class DesktopWindow : public ::testing::Test {
   void start_with_the_program_page() {
     const std::string policy = shell::page_policy(context_.policy);
     start([policy](std::string_view path) { return shell::serve_web_file(shell::embedded_web_files(), path, policy); });
-    ASSERT_TRUE(run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
+    ASSERT_TRUE(run_until(
+        [&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
   }
 
   void start_with_a_blank_page() {
@@ -236,8 +239,9 @@ TEST_F(DesktopWindow, SystemThemeFollowsTheDesktopsColorSchemeInTheWindowAndTheP
   // The page's choice "System", taken at the next start of the page.
   run_js(view(), "localStorage.setItem('appearancePreference', 'system'); window.__before = 1; location.reload()");
   ASSERT_TRUE(run_until([&] {
-    return run_js(view(), "return window.__before === undefined && "
-                          "document.getElementById('root').childElementCount > 0") == true;
+    return run_js(view(),
+                  "return window.__before === undefined && "
+                  "document.getElementById('root').childElementCount > 0") == true;
   }));
 
   const auto follows = [&](Theme theme, const std::string& step) {
@@ -296,8 +300,10 @@ TEST_F(DesktopWindow, TheFolderChooserSpeaksTheLanguageThePageAsksFor) {
                           Case{{{"directory", true}, {"language", "de:../../evil"}}, system_cancel},
                           Case{{{"directory", true}}, system_cancel}}) {
     SCOPED_TRACE(one.args.dump());
-    run_js(view(), "window.__picked = undefined; window.webkit.messageHandlers.ipc.postMessage({cmd: "
-                   "'plugin:dialog|open', args: " + one.args.dump() + "}).then((reply) => { window.__picked = reply; })");
+    run_js(view(),
+           "window.__picked = undefined; window.webkit.messageHandlers.ipc.postMessage({cmd: "
+           "'plugin:dialog|open', args: " +
+               one.args.dump() + "}).then((reply) => { window.__picked = reply; })");
     GtkDialog* chooser = open_file_chooser();
     ASSERT_TRUE(chooser) << run_js(view(), "return window.__picked").dump();
     GtkWidget* cancel = gtk_dialog_get_widget_for_response(chooser, GTK_RESPONSE_CANCEL);

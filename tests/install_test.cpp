@@ -32,7 +32,8 @@ std::set<std::string> files_under(const fs::path& root) {
 
 std::set<std::string> icon_files(const std::string& under) {
   std::set<std::string> icons{under + "/scalable/apps/com.glimapp.GlimbraPro.svg"};
-  for (const auto& size : kIconSizes) icons.insert(under + "/" + size + "x" + size + "/apps/com.glimapp.GlimbraPro.png");
+  for (const auto& size : kIconSizes)
+    icons.insert(under + "/" + size + "x" + size + "/apps/com.glimapp.GlimbraPro.png");
   return icons;
 }
 
@@ -68,18 +69,21 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
               size + "x" + size);
   }
   // The installed program finds the installed helper.
-  EXPECT_EQ(decode::pdf_helper_for(prefix / "bin/glimbra-pro"), (prefix / "libexec/glimbra-pro/glimbra-pdf-helper").string());
+  EXPECT_EQ(decode::pdf_helper_for(prefix / "bin/glimbra-pro"),
+            (prefix / "libexec/glimbra-pro/glimbra-pdf-helper").string());
 
-  const auto desktop = run_command("desktop-file-validate " +
-                                   shell_quoted((prefix / "share/applications/com.glimapp.GlimbraPro.desktop").string()));
+  const auto desktop = run_command(
+      "desktop-file-validate " + shell_quoted((prefix / "share/applications/com.glimapp.GlimbraPro.desktop").string()));
   EXPECT_EQ(desktop.exit_code, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "");
-  const auto metainfo = run_command("appstreamcli validate --no-net --no-color " +
-                                    shell_quoted((prefix / "share/metainfo/com.glimapp.GlimbraPro.metainfo.xml").string()));
+  const auto metainfo =
+      run_command("appstreamcli validate --no-net --no-color " +
+                  shell_quoted((prefix / "share/metainfo/com.glimapp.GlimbraPro.metainfo.xml").string()));
   EXPECT_EQ(metainfo.exit_code, 0) << metainfo.output;
 
-  const auto uninstall = run_command("DESTDIR=" + shell_quoted(destdir.path().string()) + " cmake -DMANIFEST=" + shell_quoted((kBuildDir / "install_manifest.txt").string()) +
-                                     " -P " + shell_quoted(GLIMBRA_SOURCE_DIR "/cmake/uninstall.cmake"));
+  const auto uninstall = run_command("DESTDIR=" + shell_quoted(destdir.path().string()) + " cmake -DMANIFEST=" +
+                                     shell_quoted((kBuildDir / "install_manifest.txt").string()) + " -P " +
+                                     shell_quoted(GLIMBRA_SOURCE_DIR "/cmake/uninstall.cmake"));
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
   EXPECT_EQ(files_under(destdir.path()), std::set<std::string>{});
   EXPECT_FALSE(fs::exists(prefix / "libexec/glimbra-pro"));
@@ -89,8 +93,8 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
 TEST(Bundle, HoldsBothExecutablesTheIconsAndItsMarkerAndFindsItsHelperBesideItself) {
   testing::TempFolder parent;
   const fs::path bundle = parent.path() / "glimbra-pro";
-  const auto made = run_command("cmake --install " + shell_quoted(kBuildDir.string()) + " --component bundle --prefix " +
-                                shell_quoted(bundle.string()));
+  const auto made = run_command("cmake --install " + shell_quoted(kBuildDir.string()) +
+                                " --component bundle --prefix " + shell_quoted(bundle.string()));
   ASSERT_EQ(made.exit_code, 0) << made.output;
   std::set<std::string> expected = {"glimbra-pro", "glimbra-pdf-helper", "glimbra-pro.bundle"};
   expected.merge(icon_files("icons/hicolor"));

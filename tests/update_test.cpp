@@ -62,7 +62,8 @@ class Updates : public ::testing::Test {
       recorded.push_back(area + "/" + code);
     };
     state.hooks.install_target = [this] {
-      return std::optional(platform::SelfInstall{platform::SelfInstall::Form::bundle, bundle.string(), program.string()});
+      return std::optional(
+          platform::SelfInstall{platform::SelfInstall::Form::bundle, bundle.string(), program.string()});
     };
     state.hooks.request_restart = [this](const std::string& executable) { restarts.push_back(executable); };
   }
@@ -320,7 +321,8 @@ TEST_F(Updates, InstallRefusesFolderArchivesThatDoNotFit) {
       {"a name above the folder", test::tar_gz({program_entry, helper_entry, marker_entry, {"../escaped", "x"}})},
       {"an absolute name", test::tar_gz({program_entry, helper_entry, marker_entry, {escaped, "x"}})},
       {"a link", test::tar_gz({program_entry, marker_entry, {"glimbra-pdf-helper", "/bin/sh", Kind::symlink}})},
-      {"a hard link", test::tar_gz({program_entry, marker_entry, {"glimbra-pdf-helper", "glimbra-pro", Kind::hardlink}})},
+      {"a hard link",
+       test::tar_gz({program_entry, marker_entry, {"glimbra-pdf-helper", "glimbra-pro", Kind::hardlink}})},
       {"the same name twice", test::tar_gz({program_entry, helper_entry, marker_entry, program_entry})},
   };
   for (const Case& c : cases) {
@@ -345,7 +347,8 @@ TEST_F(Updates, InstallReplacesAnAppImageByItsOwnDownload) {
   write_file(appimage, "the running image");
   fs::permissions(appimage, fs::perms(0755));
   state.hooks.install_target = [&] {
-    return std::optional(platform::SelfInstall{platform::SelfInstall::Form::appimage, appimage.string(), appimage.string()});
+    return std::optional(
+        platform::SelfInstall{platform::SelfInstall::Form::appimage, appimage.string(), appimage.string()});
   };
   publish("1.0.2", "new image", "new image", "version:1.0.2", key);
   EXPECT_FALSE(update_install(state));

@@ -225,8 +225,8 @@ std::string pdf_helper_for(const std::filesystem::path& executable) {
 }
 
 PdfHelperPool& pdf_helpers() {
-  static PdfHelperPool* const pool =
-      new PdfHelperPool(pdf_helper_for(platform::own_executable().value_or("")), kProgramHelpers, machine_memory_budget());
+  static PdfHelperPool* const pool = new PdfHelperPool(pdf_helper_for(platform::own_executable().value_or("")),
+                                                       kProgramHelpers, machine_memory_budget());
   return *pool;
 }
 

@@ -47,9 +47,9 @@ struct PdfHelperPool {
 // else where an installation puts it, libexec/glimbra-pro/ beside the executable's bin/ (cmake/install.cmake).
 std::string pdf_helper_for(const std::filesystem::path& executable);
 
-// The program's pool: glimbra-pdf-helper as pdf_helper_for finds it for our own executable, up to 8 at once, within the machine's
-// memory budget (machine_memory_budget). Never destroyed: helpers end by themselves when this process is gone and
-// their socket closes.
+// The program's pool: glimbra-pdf-helper where pdf_helper_for finds it for our own executable, up to 8 at once,
+// within the machine's memory budget (machine_memory_budget). Never destroyed: helpers end by themselves when this
+// process is gone and their socket closes.
 PdfHelperPool& pdf_helpers();
 
 // Only `failed` says something about the file; the scan remembers it until the file changes.

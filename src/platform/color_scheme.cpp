@@ -49,9 +49,8 @@ std::optional<ColorScheme> scheme_of_portal_value(GVariant* value) {
 std::optional<ColorScheme> read_portal(GDBusConnection* bus, const char* method) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, kSettingsInterface, method,
-                                                g_variant_new("(ss)", kAppearance, kColorScheme),
-                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kPortalReadTimeoutMs,
-                                                nullptr, &error);
+                                                g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
+                                                G_DBUS_CALL_FLAGS_NONE, kPortalReadTimeoutMs, nullptr, &error);
   if (!reply) {
     const bool older_portal = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
     g_error_free(error);

@@ -102,9 +102,8 @@ bool download_and_install(const Updater& updater, const AvailableUpdate& update,
   if (!hash || !minisign::verify(updater.key, *signature, *hash)) return false;
   if (target.form == platform::SelfInstall::Form::appimage) return staged->replace_target();
   // The program's own executable and its PDF helper (src/decode/pdf_helpers.cpp) come in the archive, always as a pair.
-  const std::vector<std::string> required = {platform::kBundleMarker,
-                                             std::filesystem::path(target.executable).filename().string(),
-                                             "glimbra-pdf-helper"};
+  const std::vector<std::string> required = {
+      platform::kBundleMarker, std::filesystem::path(target.executable).filename().string(), "glimbra-pdf-helper"};
   return platform::replace_folder_from_archive(target.path, staged->fd(), required);
 }
 

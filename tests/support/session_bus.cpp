@@ -57,8 +57,8 @@ BusService::~BusService() {
 
 void BusService::emit(const std::string& interface, const std::string& signal, GVariant* parameters) {
   GError* error = nullptr;
-  if (!g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), interface.c_str(), signal.c_str(),
-                                     parameters, &error)) {
+  if (!g_dbus_connection_emit_signal(connection_, nullptr, path_.c_str(), interface.c_str(), signal.c_str(), parameters,
+                                     &error)) {
     ADD_FAILURE() << "signal " << signal << ": " << error->message;
     g_error_free(error);
   }
@@ -69,11 +69,11 @@ void BusService::serve(const std::string& address, const std::string& xml) {
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   GError* error = nullptr;
-  connection_ = g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
+  connection_ =
+      g_dbus_connection_new_for_address_sync(address.c_str(),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, &error);
   GDBusNodeInfo* node = connection_ ? g_dbus_node_info_new_for_xml(xml.c_str(), &error) : nullptr;
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   if (node) {
@@ -83,9 +83,10 @@ void BusService::serve(const std::string& address, const std::string& xml) {
           auto* self = static_cast<BusService*>(data);
           g_dbus_method_invocation_return_value(invocation, self->answer_(method, parameters));
         },
-        nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection_, path_.c_str(), node->interfaces[0], &vtable, this, nullptr,
-                                      nullptr);
+        nullptr,
+        nullptr,
+        {}};
+    g_dbus_connection_register_object(connection_, path_.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
     g_bus_own_name_on_connection(
         connection_, name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, gpointer data) {

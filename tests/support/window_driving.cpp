@@ -16,7 +16,8 @@ using Clock = std::chrono::steady_clock;
 bool run_until(const std::function<bool()>& done) {
   const auto deadline = Clock::now() + kPatience;
   // Wakes the loop now and then, so the condition is looked at again even when no event comes.
-  const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint tick = g_timeout_add(
+      5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool held = done();
   while (!held && Clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
