@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "analytics/event_reader.h"
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "analytics/milestones.h"
 #include "analytics/prefs.h"
 #include "analytics/recorder.h"
@@ -120,7 +120,7 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
   const auto screenshots = [&app, &state] { return ScreenshotsCommandContext{app, state, {}}; };
   return {
       // Settings and stores.
-      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return stores_status(guarded_stores(state)); }},
+      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return CommandResult::success(stores_status_texts(guarded_stores(state))); }},
       {"set_appearance", {{"appearance", text}}, Runs::task,
        [&state](ArgValues& args) -> std::optional<CommandResult> {
          const std::string& name = args.text("appearance");
