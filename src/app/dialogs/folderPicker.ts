@@ -1,5 +1,6 @@
 // The page's one way to show the shell's folder picker, with keyboard focus put back afterwards.
 import { invoke } from "../bridge";
+import type { CommandArgs } from "../commands";
 import { canTakeFocusBack, defaultFocusTarget, focusSnapshot } from "./focus";
 
 const RETRY_MS = 100;
@@ -32,10 +33,12 @@ function restoreAfterPicker(remembered: HTMLElement | null): void {
 }
 
 /** Shows the folder picker; gives the chosen path, or null when it was cancelled. */
-export async function openDialogRestoringFocus(options: Record<string, unknown>): Promise<string | null> {
+export async function openDialogRestoringFocus(
+  options: CommandArgs<"plugin:dialog|open">,
+): Promise<string | null> {
   const remembered = focusSnapshot();
   try {
-    const chosen = await invoke<unknown>("plugin:dialog|open", Object.freeze({ ...options }));
+    const chosen = await invoke("plugin:dialog|open", Object.freeze({ ...options }));
     return typeof chosen === "string" ? chosen : null;
   } finally {
     restoreAfterPicker(remembered);
