@@ -22,7 +22,7 @@ WITH_DISPLAY :=
 endif
 
 .PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench fuzz fuzz-build fuzz-smoke \
-        golden clean
+        golden lint format format-check tidy eslint prettier-check typecheck clean
 
 all: build-release
 
@@ -96,6 +96,34 @@ golden: build-debug
 	cd $(DEBUG_DIR) && GLIMBRA_UPDATE_GOLDEN=1 ./dispatch_test --gtest_filter='*TheCommandTable*' >/dev/null
 	cd $(DEBUG_DIR) && GLIMBRA_UPDATE_GOLDEN=1 ./reply_sentences_test >/dev/null
 	@git status --short tests/golden
+
+# Formatters and linters (see CODING.md); not yet part of `make test`.
+TIDY_DIR := build/tidy
+CXX_SOURCES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.h' 'bench/*.cpp')
+PAGE_SOURCES := src/app tests/e2e scripts bench vite.config.ts eslint.config.js
+
+lint: format-check tidy eslint prettier-check typecheck
+
+format:
+	clang-format -i $(CXX_SOURCES)
+
+format-check:
+	clang-format --dry-run --Werror $(CXX_SOURCES)
+
+# clang-tidy reads the compile commands of a build folder of its own, without precompiled headers.
+tidy: setup
+	CC=clang CXX=clang++ cmake -S . -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMBRA_PCH=OFF -DGLIMBRA_FUZZ=ON \
+	  >/dev/null
+	run-clang-tidy -quiet -p $(TIDY_DIR) -j $(JOBS) -header-filter='^$(CURDIR)/src/' '^$(CURDIR)/(src|tests|fuzz)/'
+
+eslint: setup
+	npx eslint $(PAGE_SOURCES)
+
+prettier-check: setup
+	npx prettier --check $(PAGE_SOURCES)
+
+typecheck: setup
+	npx tsc --noEmit -p tsconfig.json
 
 clean:
 	rm -rf build dist
