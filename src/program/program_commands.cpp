@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "analytics/event_reader.h"
 #include "feature_events/feature_events.h"
 #include "analytics/milestones.h"
 #include "analytics/prefs.h"
@@ -327,9 +326,9 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
 
       // Usage statistics.
       {"analytics_track",
-       {record_arg<analytics::Event, analytics::read_event>("event"), {"count", optional_number}}, Runs::task,
+       {record_arg<TrackedEvent, read_tracked_event>("event"), {"count", optional_number}}, Runs::task,
        [&state](ArgValues& args) {
-         return analytics_track(*state.analytics, std::move(args.record<analytics::Event>("event")),
+         return analytics_track(*state.analytics, std::move(args.record<TrackedEvent>("event")),
                                 args.optional_number("count"));
        }},
       {"analytics_prefs_get", {}, Runs::task, [&state](ArgValues&) { return analytics_prefs_get(*state.analytics); }},
