@@ -13,7 +13,6 @@ export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/ubsan.supp:print_stacktrace
 RELEASE_DIR := build/release
 DEBUG_DIR := build/debug
 BENCH_DIR := build/bench
-FUZZ_DIR := build/fuzz
 
 # Tests that open a window need a display; without one they run under a private Xvfb.
 ifeq ($(DISPLAY)$(WAYLAND_DISPLAY),)
@@ -22,7 +21,8 @@ else
 WITH_DISPLAY :=
 endif
 
-.PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench fuzz fuzz-build fuzz-smoke \
+        golden lint format format-check tidy eslint prettier-check typecheck clean
 
 all: build-release
 
@@ -33,12 +33,18 @@ $(RELEASE_DIR)/build.ninja:
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBRA_TESTS=OFF
 
 $(DEBUG_DIR)/build.ninja:
-	cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMBRA_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B $(DEBUG_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMBRA_SANITIZE=ON \
+	  -DGLIMBRA_FUZZ=ON
 
 build-release: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-build-debug: setup $(DEBUG_DIR)/build.ninja
+# One sanitizer build, with clang, serves the tests and the fuzzers. A folder once configured with another
+# compiler is set up anew rather than left building with it.
+build-debug: setup
+	@if [ -f $(DEBUG_DIR)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' $(DEBUG_DIR)/CMakeCache.txt; then \
+	  echo "$(DEBUG_DIR) was configured with another compiler; configuring it anew with clang"; rm -rf $(DEBUG_DIR); fi
+	@$(MAKE) --no-print-directory $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 run: build-release
@@ -74,16 +80,50 @@ bench: setup
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 FUZZ_SMOKE_SECONDS ?= 4
 
-fuzz-build: setup
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBRA_TESTS=OFF -DGLIMBRA_FUZZ=ON -DGLIMBRA_SANITIZE=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS) $(addprefix --target ,$(FUZZ_TARGETS))
+# The fuzz targets are part of the debug build.
+fuzz-build: build-debug
 
 fuzz: fuzz-build
-	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(FUZZ_DIR)/$$f -max_total_time=$${FUZZ_SECONDS:-300} -timeout=10 || exit 1; done
+	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(DEBUG_DIR)/$$f -max_total_time=$${FUZZ_SECONDS:-300} -timeout=10 || exit 1; done
 
 # A few seconds per parser on every test run, so a crash or hang in a parser of untrusted files fails CI.
 fuzz-smoke: fuzz-build
-	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(FUZZ_DIR)/$$f -max_total_time=$(FUZZ_SMOKE_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -1; test $${PIPESTATUS[0]} -eq 0 || exit 1; done
+	@for f in $(FUZZ_TARGETS); do echo "== $$f"; $(DEBUG_DIR)/$$f -max_total_time=$(FUZZ_SMOKE_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -1; test $${PIPESTATUS[0]} -eq 0 || exit 1; done
+
+# The golden files the back end's tests write for the page's tests (the command table, the reply sentences), written
+# anew after a change to either on purpose; commit them with the side of the change that the page must follow.
+golden: build-debug
+	cd $(DEBUG_DIR) && GLIMBRA_UPDATE_GOLDEN=1 ./dispatch_test --gtest_filter='*TheCommandTable*' >/dev/null
+	cd $(DEBUG_DIR) && GLIMBRA_UPDATE_GOLDEN=1 ./reply_sentences_test >/dev/null
+	@git status --short tests/golden
+
+# Formatters and linters (see CODING.md); not yet part of `make test`.
+TIDY_DIR := build/tidy
+CXX_SOURCES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.h' 'bench/*.cpp')
+PAGE_SOURCES := src/app tests/e2e scripts bench vite.config.ts eslint.config.js
+
+lint: format-check tidy eslint prettier-check typecheck
+
+format:
+	clang-format -i $(CXX_SOURCES)
+
+format-check:
+	clang-format --dry-run --Werror $(CXX_SOURCES)
+
+# clang-tidy reads the compile commands of a build folder of its own, without precompiled headers.
+tidy: setup
+	CC=clang CXX=clang++ cmake -S . -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMBRA_PCH=OFF -DGLIMBRA_FUZZ=ON \
+	  >/dev/null
+	run-clang-tidy -quiet -p $(TIDY_DIR) -j $(JOBS) -header-filter='^$(CURDIR)/src/' '^$(CURDIR)/(src|tests|fuzz)/'
+
+eslint: setup
+	npx eslint $(PAGE_SOURCES)
+
+prettier-check: setup
+	npx prettier --check $(PAGE_SOURCES)
+
+typecheck: setup
+	npx tsc --noEmit -p tsconfig.json
 
 # Installing as a desktop program (PREFIX, default /usr/local; DESTDIR honoured) and the self-contained folder
 # that updates replace (BUNDLE_DIR); cmake/install.cmake says what goes where.

@@ -1,5 +1,5 @@
-# Fails when a folder of src/ includes a header of a folder that is not below it, or when a folder holding C++
-# has no library. Run by the build (cmake/layout.cmake) with SOURCE_DIR, MAP (what each folder may include)
+# Fails when a folder of src/ includes a header of a folder that is not below it, names a header of src/ other
+# than as "folder/header.h", or when a folder holding C++ has no library. Run by the build (cmake/layout.cmake) with SOURCE_DIR, MAP (what each folder may include)
 # and STAMP (touched when all is well).
 cmake_minimum_required(VERSION 3.25)
 include(${MAP})
@@ -21,6 +21,21 @@ endforeach()
 foreach(folder ${LAYOUT_FOLDERS})
   file(GLOB files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
   foreach(file ${files})
+    # Every header of src/ is named from src/, in quotes: a path that climbs ("../x/y.h") or angle brackets
+    # (<x/y.h>) would slip past the check below.
+    file(STRINGS ${SOURCE_DIR}/src/${file} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+    foreach(line ${climbing})
+      string(STRIP "${line}" line)
+      string(APPEND problems "  src/${file}: ${line}: name the header from src/, as \"folder/header.h\"\n")
+    endforeach()
+    file(STRINGS ${SOURCE_DIR}/src/${file} bracketed REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>/]+/")
+    foreach(line ${bracketed})
+      string(REGEX REPLACE "^[^<]*<([^>/]+)/.*$" "\\1" included "${line}")
+      if(included IN_LIST src_folders)
+        string(STRIP "${line}" line)
+        string(APPEND problems "  src/${file}: ${line}: include the headers of src/ in quotes\n")
+      endif()
+    endforeach()
     file(STRINGS ${SOURCE_DIR}/src/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line ${includes})
       string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" included "${line}")

@@ -468,10 +468,10 @@ TEST_F(CollectionsStoreTest, StoresStatusNamesTheSideStoresThatCannotBeRead) {
   MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
   CollectionsStore collections(root / "collections.json");
   const std::vector<GuardedStore> stores = {metadata_guarded_store(*metadata.store), collections_guarded_store(collections)};
-  EXPECT_EQ(stores_status(stores).value, Json::array({read_problem_text(kMetadataNoun, StoreProblem::InUse),
+  EXPECT_EQ(stores_status_texts(stores), Json::array({read_problem_text(kMetadataNoun, StoreProblem::InUse),
                                                       read_problem_text(kCollectionsNoun, StoreProblem::InUse)}));
   busy.reset();
-  EXPECT_EQ(stores_status(stores).value, Json::array());
+  EXPECT_EQ(stores_status_texts(stores), Json::array());
   EXPECT_EQ(metadata_read_problem(*metadata.store), std::nullopt);
   EXPECT_EQ(collections_read_problem(collections), std::nullopt);
 }
@@ -566,7 +566,7 @@ TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSa
       DrivenStore store = c.drive(path);
       EXPECT_EQ(store.count(), c.loaded) << c.name;
       const std::vector<GuardedStore> stores = {store.guarded};
-      EXPECT_EQ(stores_status(stores).value,
+      EXPECT_EQ(stores_status_texts(stores),
                 c.left_out ? Json::array({dropped_entries_text(store.noun)}) : Json::array())
           << c.name;
       EXPECT_TRUE(store_problems(stores).empty()) << c.name << ": a notice, not a problem that holds rules back";
@@ -584,7 +584,7 @@ TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSa
     DrivenStore again = c.drive(path);
     EXPECT_EQ(again.count(), c.loaded + 2) << c.name;
     const std::vector<GuardedStore> stores = {again.guarded};
-    EXPECT_EQ(stores_status(stores).value, Json::array()) << c.name;
+    EXPECT_EQ(stores_status_texts(stores), Json::array()) << c.name;
   }
   EXPECT_EQ(dropped_entries_text(kCollectionsNoun),
             "Glimbra Pro couldn\u2019t read part of your Collections, so that part is left out. Nothing has been lost: "

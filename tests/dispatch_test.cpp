@@ -14,6 +14,7 @@
 #include "platform/file_calls.h"
 #include "support/fake_app.h"
 #include "support/file_faults.h"
+#include "support/generated_golden.h"
 #include "support/program_folders.h"
 #include "support/wait.h"
 
@@ -149,6 +150,33 @@ TEST_F(DispatchTest, TheFirstFailingArgumentInReadingOrderIsTheOneReported) {
     const std::string first(command.args[0].key);
     EXPECT_EQ(call_command(*app_, name, args).error.rfind(invalid(first, name, ""), 0), 0u) << name;
   }
+}
+
+std::string_view kind_name(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::text: return "text";
+    case ArgKind::optional_text: return "optional_text";
+    case ArgKind::boolean: return "boolean";
+    case ArgKind::optional_boolean: return "optional_boolean";
+    case ArgKind::texts: return "texts";
+    case ArgKind::record: return "record";
+    case ArgKind::optional_number: return "optional_number";
+  }
+  return "unknown";
+}
+
+// The page declares every command with its arguments in src/app/commands.ts, and its test compares that map
+// with this file: a command or argument renamed, added or dropped on one side fails the other's build.
+TEST_F(DispatchTest, TheCommandTableIsTheOneThePageDeclares) {
+  std::map<std::string_view, Json> commands;
+  for (const CommandSpec& command : app_->program.commands) {
+    Json args = Json::array();
+    for (const ArgSpec& arg : command.args) args.push_back({{"key", arg.key}, {"kind", kind_name(arg.kind)}});
+    commands[command.name] = {{"args", std::move(args)}, {"runs", command.runs == Runs::task ? "worker" : "blocking"}};
+  }
+  Json table = Json::object();
+  for (auto& [name, command] : commands) table[std::string(name)] = std::move(command);
+  EXPECT_TRUE(testing::matches_generated_golden("commands.json", table.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
 }
 
 TEST_F(DispatchTest, CommandsWithoutArgumentsIgnoreWhateverIsSent) {

@@ -204,8 +204,7 @@ TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
   std::vector<std::string> events;
   int rules_runs = 0;
   const auto poll = [&] {
-    stores_recovery_check(
-        stores, [&](const std::string& name, const Json&) { events.push_back(name); }, [&] { ++rules_runs; });
+    stores_recovery_check(stores, [&] { events.push_back("recovered"); }, [&] { ++rules_runs; });
   };
   metadata_set_one(store, "a", notes("saved"));
   timing->advance(600ms);
@@ -225,7 +224,7 @@ TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
       "(os error 28). Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying "
       "to save them.";
   EXPECT_EQ(store_problems(stores), std::vector<std::string>{problem});
-  EXPECT_EQ(stores_status(stores).value, Json::array({problem}));
+  EXPECT_EQ(stores_status_texts(stores), Json::array({problem}));
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(metadata_get(store, "a").notes, "kept in memory");
   EXPECT_EQ(notes_on_disk(path), "saved");
@@ -236,9 +235,9 @@ TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
   timing->settle();
   EXPECT_EQ(notes_on_disk(path), "kept in memory");
   poll();
-  EXPECT_EQ(events, std::vector<std::string>{"stores-recovered"});
+  EXPECT_EQ(events, std::vector<std::string>{"recovered"});
   EXPECT_EQ(rules_runs, 1);
-  EXPECT_EQ(stores_status(stores).value, Json::array());
+  EXPECT_EQ(stores_status_texts(stores), Json::array());
   poll();
   EXPECT_EQ(events.size(), 1u);
 
@@ -249,7 +248,7 @@ TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
   timing->settle();
   ASSERT_EQ(store_problems(stores).size(), 1u);
   failing = false;
-  EXPECT_EQ(stores_status(stores).value, Json::array());
+  EXPECT_EQ(stores_status_texts(stores), Json::array());
   EXPECT_EQ(notes_on_disk(path), "again");
 }
 

@@ -57,7 +57,7 @@ struct Harness {
     std::stop_source stop;
     const auto guarded = stores();
     run_stores_recovered_poller(
-        guarded, [this](const std::string& name, const Json& payload) { events.push_back(name + payload.dump()); },
+        guarded, [this] { events.push_back("recovered"); },
         [this] { ++rules_runs; },
         [&](std::chrono::milliseconds interval) {
           sleeps.push_back(interval);
@@ -84,14 +84,12 @@ TEST(StoresStatus, RetriesThenListsWithoutEmitting) {
   h.now = 5s;
   h.fakes = {{kMetadataNoun, std::nullopt}, {kCollectionsNoun, StoreProblem::InUse, 1s}, {kRulesNoun, StoreProblem::InUse, 10s}};
   const auto guarded = h.stores();
-  const CommandResult result = stores_status(guarded);
-  ASSERT_TRUE(result.ok);
-  EXPECT_EQ(result.value, Json::array({read_problem_text(kRulesNoun, StoreProblem::InUse)}));
+  EXPECT_EQ(stores_status_texts(guarded), Json::array({read_problem_text(kRulesNoun, StoreProblem::InUse)}));
   EXPECT_FALSE(h.fakes[1].problem.has_value());
   EXPECT_TRUE(h.events.empty());
 
   h.now = 11s;
-  EXPECT_EQ(stores_status(guarded).value, Json::array());
+  EXPECT_EQ(stores_status_texts(guarded), Json::array());
   EXPECT_EQ(h.rules_runs, 0);
 }
 
@@ -109,7 +107,7 @@ TEST(StoresRecoveredPoller, EmitsOnceWhenItsRetryClearsTheLastProblem) {
   Harness h;
   h.fakes = {{kMetadataNoun}, {kCollectionsNoun}, {kRulesNoun, StoreProblem::InUse, 7s}};
   h.run_until(30s);
-  EXPECT_EQ(h.events, std::vector<std::string>{"stores-recoverednull"});
+  EXPECT_EQ(h.events, std::vector<std::string>{"recovered"});
   EXPECT_EQ(h.rules_runs, 1);
   EXPECT_EQ(h.fakes[2].retries, 3);  // at 3 s and 6 s still locked, read again at 9 s
 }

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/json.h"
+#include "feature_events/feature_events.h"
 #include "settings/settings.h"
 
 namespace glimbra::analytics {
@@ -165,15 +166,20 @@ GLIMBRA_VALUE_SET(CollectionChange, "renamed", "appearance", "both");
 enum class MembershipAction : std::uint8_t { Added, Removed };
 GLIMBRA_VALUE_SET(MembershipAction, "added", "removed");
 
-enum class MembershipMethod : std::uint8_t { Menu, Inspector, Drag };
-GLIMBRA_VALUE_SET(MembershipMethod, "menu", "inspector", "drag");
+using glimbra::MembershipMethod;
+template <>
+struct ValueSet<MembershipMethod> {
+  static constexpr const auto& names = kMembershipMethodNames;
+};
 
 enum class OrganiseAction : std::uint8_t { MovedToProject, Renamed, Recycled, Favourited, Unfavourited };
 GLIMBRA_VALUE_SET(OrganiseAction, "moved_to_project", "renamed", "recycled", "favourited", "unfavourited");
 
-// How the user acted on captures.
-enum class Method : std::uint8_t { Menu, Drag, Keyboard, Inspector, Duplicates };
-GLIMBRA_VALUE_SET(Method, "menu", "drag", "keyboard", "inspector", "duplicates");
+using glimbra::Method;
+template <>
+struct ValueSet<Method> {
+  static constexpr const auto& names = kMethodNames;
+};
 
 enum class OpenAction : std::uint8_t { Opened, Revealed, SourceOpened };
 GLIMBRA_VALUE_SET(OpenAction, "opened", "revealed", "source_opened");

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "analytics/analytics_state.h"
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 
 namespace glimbra::analytics {
 

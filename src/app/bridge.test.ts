@@ -14,6 +14,9 @@ import {
   windowTheme,
 } from "./bridge";
 
+// The transport itself, over names and arguments that no command declares.
+const invokeAny = invoke as unknown as (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
 type Message = { cmd: string; args: unknown };
 
 function installWindowTransport(reply: (message: Message) => Promise<unknown>) {
@@ -69,7 +72,7 @@ afterEach(() => {
 describe("transport", () => {
   it("is none in a plain browser: commands fail clearly, nothing is heard, no thumbnails", async () => {
     expect(transport()).toBe("none");
-    await expect(invoke("ping")).rejects.toThrow(NO_BACK_END);
+    await expect(invokeAny("ping")).rejects.toThrow(NO_BACK_END);
     const handler = vi.fn();
     const unlisten = listen("library-changed", handler);
     window.__glimbraDeliver?.(eventText("library-changed", 1));
@@ -89,7 +92,7 @@ describe("transport", () => {
 describe("window transport", () => {
   it("sends the command and its arguments to the ipc handler", async () => {
     const post = installWindowTransport(async () => '{"ok":true,"value":{"pong":[1,"two"]}}');
-    await expect(invoke("ping", { n: 1 })).resolves.toEqual({ pong: [1, "two"] });
+    await expect(invokeAny("ping", { n: 1 })).resolves.toEqual({ pong: [1, "two"] });
     await invoke("launch_state");
     expect(post.mock.calls.map(([message]) => message)).toEqual([
       { cmd: "ping", args: { n: 1 } },
@@ -105,12 +108,12 @@ describe("window transport", () => {
     ['{"ok":true,"value":false}', false],
   ])("decodes the reply %s", async (reply, value) => {
     installWindowTransport(async () => reply);
-    await expect(invoke("any")).resolves.toEqual(value);
+    await expect(invokeAny("any")).resolves.toEqual(value);
   });
 
   it("rejects with the back end's own text, word for word", async () => {
     installWindowTransport(async ({ cmd }) => JSON.stringify({ ok: false, error: `Command ${cmd} not found` }));
-    const error = await invoke("nope").catch((e: unknown) => e);
+    const error = await invokeAny("nope").catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).toBe("Command nope not found");
   });
@@ -125,14 +128,14 @@ describe("window transport", () => {
     ["nothing", undefined],
   ])("refuses %s as a reply", async (_, reply) => {
     installWindowTransport(async () => reply);
-    await expect(invoke("any")).rejects.toThrow(MALFORMED_REPLY);
+    await expect(invokeAny("any")).rejects.toThrow(MALFORMED_REPLY);
   });
 
   it("passes on a failure of the message channel itself", async () => {
     installWindowTransport(async () => {
       throw new Error("the handler went away");
     });
-    await expect(invoke("any")).rejects.toThrow("the handler went away");
+    await expect(invokeAny("any")).rejects.toThrow("the handler went away");
   });
 
   it("delivers events with awkward payloads intact, only to listeners of that name", () => {
@@ -249,7 +252,7 @@ describe("test bridge transport", () => {
   });
 
   it("posts the arguments as JSON to the command's escaped path", async () => {
-    await expect(invoke("plugin:window|theme", { label: "main", text: "a/b?c" })).resolves.toBe("pong");
+    await expect(invokeAny("plugin:window|theme", { label: "main", text: "a/b?c" })).resolves.toBe("pong");
     const [url, init] = fetchMock.mock.calls[0];
     expect(url).toBe("/ipc/plugin%3Awindow%7Ctheme");
     expect(init.method).toBe("POST");
@@ -258,9 +261,9 @@ describe("test bridge transport", () => {
 
   it("rejects with the back end's text, and reads a refusal without an envelope as malformed", async () => {
     fetchMock.mockResolvedValueOnce(new Response('{"ok":false,"error":"Command nope not found"}'));
-    await expect(invoke("nope")).rejects.toThrow(/^Command nope not found$/);
+    await expect(invokeAny("nope")).rejects.toThrow(/^Command nope not found$/);
     fetchMock.mockResolvedValueOnce(new Response("forbidden", { status: 403 }));
-    await expect(invoke("ping")).rejects.toThrow(MALFORMED_REPLY);
+    await expect(invokeAny("ping")).rejects.toThrow(MALFORMED_REPLY);
   });
 
   it("opens one event stream for all listeners and closes it when the last one leaves", () => {

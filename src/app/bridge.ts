@@ -7,6 +7,8 @@
 //   commands are POSTs to /ipc/<command> and events come from the server-sent stream /events;
 // - "none": a plain browser without the program; commands fail with NO_BACK_END and nothing is heard.
 
+import type { CommandArgs, CommandName, CommandReply } from "./commands";
+
 export type Transport = "window" | "bridge" | "none";
 export type Theme = "dark" | "light";
 export type ThumbSize = "grid" | "inspector";
@@ -80,11 +82,20 @@ export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** Runs a back-end command; resolves with its value or rejects with an Error whose message is the back end's text. */
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+/** The arguments of a call: none may be left out when the command requires some. */
+type ArgsParameter<N extends CommandName> = object extends CommandArgs<N>
+  ? [args?: CommandArgs<N>]
+  : [args: CommandArgs<N>];
+
+/**
+ * Runs a back-end command (or a call of the window shell) with the arguments it declares in commands.ts; resolves
+ * with its value or rejects with an Error whose message is the back end's text.
+ */
+export async function invoke<N extends CommandName>(cmd: N, ...[args]: ArgsParameter<N>): Promise<CommandReply<N>> {
+  const sent = args ?? {};
   const ipc = ipcHandler();
-  if (ipc) return decodeReply(await ipc.postMessage({ cmd, args })) as T;
-  if (transport() === "bridge") return (await invokeBridge(cmd, args)) as T;
+  if (ipc) return decodeReply(await ipc.postMessage({ cmd, args: sent })) as CommandReply<N>;
+  if (transport() === "bridge") return (await invokeBridge(cmd, sent)) as CommandReply<N>;
   throw new Error(NO_BACK_END);
 }
 
@@ -170,30 +181,30 @@ const WINDOW = "main";
 
 /** The folder picker; resolves with the chosen folder, or null when the user cancels. */
 export function openFolderDialog(options: { title?: string; defaultPath?: string } = {}): Promise<string | null> {
-  return invoke<string | null>("plugin:dialog|open", { directory: true, ...options });
+  return invoke("plugin:dialog|open", { directory: true, ...options });
 }
 
 /** Shows the item selected in the file manager. */
 export function revealItemInDir(path: string): Promise<void> {
-  return invoke<void>("plugin:opener|reveal_item_in_dir", { path });
+  return invoke("plugin:opener|reveal_item_in_dir", { path });
 }
 
 /** The window's current theme, which follows the system unless the page forced one. */
 export function windowTheme(): Promise<Theme> {
-  return invoke<Theme>("plugin:window|theme", { label: WINDOW });
+  return invoke("plugin:window|theme", { label: WINDOW });
 }
 
 /** Forces the window's theme; null lets it follow the system. */
 export function setWindowTheme(value: Theme | null): Promise<void> {
-  return invoke<void>("plugin:window|set_theme", { label: WINDOW, value });
+  return invoke("plugin:window|set_theme", { label: WINDOW, value });
 }
 
 export function setWindowBackgroundColor(color: string): Promise<void> {
-  return invoke<void>("plugin:window|set_background_color", { label: WINDOW, color });
+  return invoke("plugin:window|set_background_color", { label: WINDOW, color });
 }
 
 export function appVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version", {});
+  return invoke("plugin:app|version");
 }
 
 /** The event the shell sends with the window's new theme when the system theme changes. */

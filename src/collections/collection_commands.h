@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
 #include "ipc/host.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
 #include "ipc/host.h"
 #include "metadata/metadata_store.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "duplicates/check.h"
 #include "ipc/host.h"
 

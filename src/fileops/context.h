@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
 #include "fileops/sources.h"
 #include "ipc/host.h"

@@ -6,6 +6,33 @@ namespace glimbra {
 
 using enum ArgKind;
 
+template <class V>
+V& ArgValues::get(std::string_view key) {
+  for (auto& [name, value] : values_) {
+    if (name != key) continue;
+    if (V* typed = std::get_if<V>(&value)) return *typed;
+    break;
+  }
+  undeclared(key);
+}
+
+ArgValues::ArgValues() = default;
+ArgValues::~ArgValues() = default;
+
+void ArgValues::add(std::string_view key, Value value) { values_.emplace_back(key, std::move(value)); }
+
+std::string& ArgValues::text(std::string_view key) { return get<std::string>(key); }
+std::optional<std::string>& ArgValues::optional_text(std::string_view key) {
+  return get<std::optional<std::string>>(key);
+}
+bool ArgValues::boolean(std::string_view key) { return get<bool>(key); }
+std::optional<bool> ArgValues::optional_boolean(std::string_view key) { return get<std::optional<bool>>(key); }
+std::vector<std::string>& ArgValues::texts(std::string_view key) { return get<std::vector<std::string>>(key); }
+std::optional<std::uint32_t> ArgValues::optional_number(std::string_view key) {
+  return get<std::optional<std::uint32_t>>(key);
+}
+template std::any& ArgValues::get<std::any>(std::string_view key);
+
 void ArgValues::undeclared(std::string_view key) {
   fatal("a command body asked for the argument `" + std::string(key) + "` as a kind it was not declared as");
 }

@@ -44,22 +44,26 @@ ArgSpec record_arg(std::string_view key) {
 }
 
 // One call's declared arguments after reading, by key. Asking for a key the command does not declare, or
-// as another kind than declared, is a programming error and ends the process.
+// as another kind than declared, is a programming error and ends the process. The members are defined out of
+// line: every unit that includes the command table would otherwise instantiate the vector and variant behind them.
 class ArgValues {
  public:
   using Value = std::variant<std::string, std::optional<std::string>, bool, std::optional<bool>,
                              std::vector<std::string>, std::optional<std::uint32_t>, std::any>;
 
-  void add(std::string_view key, Value value) { values_.emplace_back(key, std::move(value)); }
+  ArgValues();
+  ~ArgValues();
+  ArgValues(const ArgValues&) = delete;
+  ArgValues& operator=(const ArgValues&) = delete;
 
-  std::string& text(std::string_view key) { return get<std::string>(key); }
-  std::optional<std::string>& optional_text(std::string_view key) { return get<std::optional<std::string>>(key); }
-  bool boolean(std::string_view key) { return get<bool>(key); }
-  std::optional<bool> optional_boolean(std::string_view key) { return get<std::optional<bool>>(key); }
-  std::vector<std::string>& texts(std::string_view key) { return get<std::vector<std::string>>(key); }
-  std::optional<std::uint32_t> optional_number(std::string_view key) {
-    return get<std::optional<std::uint32_t>>(key);
-  }
+  void add(std::string_view key, Value value);
+
+  std::string& text(std::string_view key);
+  std::optional<std::string>& optional_text(std::string_view key);
+  bool boolean(std::string_view key);
+  std::optional<bool> optional_boolean(std::string_view key);
+  std::vector<std::string>& texts(std::string_view key);
+  std::optional<std::uint32_t> optional_number(std::string_view key);
   template <class T>
   T& record(std::string_view key) {
     T* value = std::any_cast<T>(&get<std::any>(key));
@@ -68,19 +72,14 @@ class ArgValues {
   }
 
  private:
+  // Instantiated in command_table.cpp for the seven kinds of value.
   template <class V>
-  V& get(std::string_view key) {
-    for (auto& [name, value] : values_) {
-      if (name != key) continue;
-      if (V* typed = std::get_if<V>(&value)) return *typed;
-      break;
-    }
-    undeclared(key);
-  }
+  V& get(std::string_view key);
   [[noreturn]] static void undeclared(std::string_view key);
 
   std::vector<std::pair<std::string_view, Value>> values_;
 };
+extern template std::any& ArgValues::get<std::any>(std::string_view key);
 
 // The reply, or nothing when the command must not answer (the program is restarting).
 using CommandBody = std::function<std::optional<CommandResult>(ArgValues& args)>;

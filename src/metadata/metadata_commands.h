@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "ipc/host.h"
 #include "metadata/metadata_store.h"
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "settings/settings.h"
 
 namespace glimbra {

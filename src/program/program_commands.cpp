@@ -2,8 +2,7 @@
 
 #include <thread>
 
-#include "analytics/event_reader.h"
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "analytics/milestones.h"
 #include "analytics/prefs.h"
 #include "analytics/recorder.h"
@@ -120,7 +119,7 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
   const auto screenshots = [&app, &state] { return ScreenshotsCommandContext{app, state, {}}; };
   return {
       // Settings and stores.
-      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return stores_status(guarded_stores(state)); }},
+      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return CommandResult::success(stores_status_texts(guarded_stores(state))); }},
       {"set_appearance", {{"appearance", text}}, Runs::task,
        [&state](ArgValues& args) -> std::optional<CommandResult> {
          const std::string& name = args.text("appearance");
@@ -327,9 +326,9 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
 
       // Usage statistics.
       {"analytics_track",
-       {record_arg<analytics::Event, analytics::read_event>("event"), {"count", optional_number}}, Runs::task,
+       {record_arg<TrackedEvent, read_tracked_event>("event"), {"count", optional_number}}, Runs::task,
        [&state](ArgValues& args) {
-         return analytics_track(*state.analytics, std::move(args.record<analytics::Event>("event")),
+         return analytics_track(*state.analytics, std::move(args.record<TrackedEvent>("event")),
                                 args.optional_number("count"));
        }},
       {"analytics_prefs_get", {}, Runs::task, [&state](ArgValues&) { return analytics_prefs_get(*state.analytics); }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "analytics/event_reader.h"
 #include "analytics/prefs.h"
 #include "analytics/recording.h"
 
@@ -29,11 +30,17 @@ std::string privacy_page_address(std::string_view site) {
   return std::string(site) + "/privacy/#statistics";
 }
 
-CommandResult analytics_track(analytics::AnalyticsState& state, analytics::Event event, std::optional<std::uint32_t> count) {  if (!window_reports(event) || !analytics::check_event_props(event)) {
+std::optional<TrackedEvent> read_tracked_event(const Json& value, std::string& error) {
+  std::optional<analytics::Event> event = analytics::read_event(value, error);
+  if (!event) return std::nullopt;
+  return std::make_shared<analytics::Event>(std::move(*event));
+}
+
+CommandResult analytics_track(analytics::AnalyticsState& state, TrackedEvent event, std::optional<std::uint32_t> count) {  if (!window_reports(*event) || !analytics::check_event_props(*event)) {
     return CommandResult::failure(std::string(kNotAWindowEvent));
   }
   const std::uint32_t settled = std::clamp<std::uint32_t>(count.value_or(1), 1, analytics::kMaxEntryCount);
-  analytics::analytics_record_event(state, std::move(event), settled);
+  analytics::analytics_record_event(state, std::move(*event), settled);
   return CommandResult::success(nullptr);
 }
 

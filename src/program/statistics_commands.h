@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ std::string privacy_page_address(std::string_view site);
 inline constexpr std::string_view kNotAWindowEvent = "Not an event the window reports.";
 inline constexpr std::string_view kNoWebSiteText = "This build has no web site to open.";
 
+// The "event" argument of analytics_track as the events' reader reads it, held by pointer: the command table then
+// never copies or moves the event type itself, whose every copy instantiates a table over its 33 cases.
+using TrackedEvent = std::shared_ptr<analytics::Event>;
+std::optional<TrackedEvent> read_tracked_event(const Json& value, std::string& error);
+
 // Records one of the events only the page sees, `count` times (absent or 0: once; at most 10,000).
-CommandResult analytics_track(analytics::AnalyticsState& state, analytics::Event event, std::optional<std::uint32_t> count);
+CommandResult analytics_track(analytics::AnalyticsState& state, TrackedEvent event, std::optional<std::uint32_t> count);
 CommandResult analytics_prefs_get(analytics::AnalyticsState& state);
 CommandResult analytics_prefs_set(analytics::AnalyticsState& state, std::optional<bool> aggregate,
                                   std::optional<bool> usage);

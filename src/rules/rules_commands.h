@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "ipc/host.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"

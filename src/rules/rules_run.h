@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
 #include "fileops/sources.h"

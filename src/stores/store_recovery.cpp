@@ -28,7 +28,7 @@ std::vector<std::string> store_problems(std::span<const GuardedStore> stores) {
   return texts;
 }
 
-CommandResult stores_status(std::span<const GuardedStore> stores) {
+Json stores_status_texts(std::span<const GuardedStore> stores) {
   retry_all(stores);
   Json texts = Json::array();
   for (const GuardedStore& store : stores) {
@@ -36,38 +36,38 @@ CommandResult stores_status(std::span<const GuardedStore> stores) {
     if (!store.notice) continue;
     if (auto text = store.notice()) texts.push_back(std::move(*text));
   }
-  return CommandResult::success(std::move(texts));
+  return texts;
 }
 
-bool stores_recovery_check(std::span<const GuardedStore> stores, const EventEmitter& emit,
+bool stores_recovery_check(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                            const std::function<void()>& start_rules_run) {
   if (store_problems(stores).empty()) return false;
   retry_all(stores);
   if (!store_problems(stores).empty()) return false;
-  emit(std::string(kStoresRecoveredEvent), Json(nullptr));
+  announce();
   start_rules_run();
   return true;
 }
 
-void run_stores_recovered_poller(std::span<const GuardedStore> stores, const EventEmitter& emit,
+void run_stores_recovered_poller(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                                  const std::function<void()>& start_rules_run, const Sleeper& sleep,
                                  std::stop_token stop) {
   while (!stop.stop_requested()) {
     sleep(kStoresPollInterval);
     if (stop.stop_requested()) break;
     try {
-      stores_recovery_check(stores, emit, start_rules_run);
+      stores_recovery_check(stores, announce, start_rules_run);
     } catch (...) {
       // A store's retry that throws (out of memory, say) must not end the poller; the next check retries.
     }
   }
 }
 
-void start_stores_recovered_poller(std::vector<GuardedStore> stores, EventEmitter emit,
+void start_stores_recovered_poller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,
                                    std::function<void()> start_rules_run) {
-  platform::spawn_named_thread("stores-recovery", [stores = std::move(stores), emit = std::move(emit),
+  platform::spawn_named_thread("stores-recovery", [stores = std::move(stores), announce = std::move(announce),
                                                    start_rules_run = std::move(start_rules_run)] {
-    run_stores_recovered_poller(stores, emit, start_rules_run,
+    run_stores_recovered_poller(stores, announce, start_rules_run,
                                 [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
                                 std::stop_token{});
   }).detach();

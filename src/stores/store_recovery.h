@@ -1,5 +1,5 @@
 // Bringing back the guarded stores (metadata, collections, rules) whose files could not be read: the list
-// of their read-problem texts, the stores_status command and the poller that emits "stores-recovered".
+// of their read-problem texts, what the stores_status command answers, and the poller that announces a recovery.
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/host.h"
+#include "base/json.h"
 #include "stores/store_file.h"
 
 namespace glimbra {
@@ -32,7 +32,6 @@ struct GuardedStore {
   std::function<std::optional<std::string>()> notice = {};
 };
 
-inline constexpr std::string_view kStoresRecoveredEvent = "stores-recovered";
 inline constexpr std::chrono::milliseconds kStoresPollInterval{3000};
 
 // The problem texts of the stores that cannot be read or saved now, in the order given (metadata,
@@ -40,25 +39,28 @@ inline constexpr std::chrono::milliseconds kStoresPollInterval{3000};
 // two at once, and touches no file.
 std::vector<std::string> store_problems(std::span<const GuardedStore> stores);
 
-// The stores_status command: one more attempt at every store with a problem, then, store by store, its
-// problem text and its notice as a JSON array. Emits nothing and starts no rules run.
-CommandResult stores_status(std::span<const GuardedStore> stores);
+// What the stores_status command answers: one more attempt at every store with a problem, then, store by store,
+// its problem text and its notice as a JSON array. Announces nothing and starts no rules run.
+Json stores_status_texts(std::span<const GuardedStore> stores);
+
+// Tells whoever shows the stores that they can all be read again (the program sends the page an event).
+using RecoveryAnnouncer = std::function<void()>;
 
 // One check of the poller: when some store cannot be read, retries them all, and if none is left
-// unreadable emits "stores-recovered" (payload null) and starts a rules run. Returns whether it emitted.
-bool stores_recovery_check(std::span<const GuardedStore> stores, const EventEmitter& emit,
+// unreadable announces it and starts a rules run. Returns whether it announced.
+bool stores_recovery_check(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                            const std::function<void()>& start_rules_run);
 
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
 // The poller's loop: sleep the interval, check, until `stop` is requested (in the program it never is).
 // Nothing escapes it: a failing check is dropped and the next one comes on time.
-void run_stores_recovered_poller(std::span<const GuardedStore> stores, const EventEmitter& emit,
+void run_stores_recovered_poller(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                                  const std::function<void()>& start_rules_run, const Sleeper& sleep,
                                  std::stop_token stop);
 
 // Starts the poller on its own detached thread "stores-recovery" for the rest of the process.
-void start_stores_recovered_poller(std::vector<GuardedStore> stores, EventEmitter emit,
+void start_stores_recovered_poller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,
                                    std::function<void()> start_rules_run);
 
 }  // namespace glimbra

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "analytics/feature_events.h"
+#include "feature_events/feature_events.h"
 #include "platform/file_calls.h"
 
 namespace glimbra::testing {

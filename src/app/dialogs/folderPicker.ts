@@ -1,5 +1,6 @@
 // The page's one way to show the shell's folder picker, with keyboard focus put back afterwards.
 import { invoke } from "../bridge";
+import type { CommandArgs } from "../commands";
 import { getChoice, getLocale } from "../i18n/runtime";
 import { canTakeFocusBack, defaultFocusTarget, focusSnapshot } from "./focus";
 
@@ -36,11 +37,13 @@ function restoreAfterPicker(remembered: HTMLElement | null): void {
  * Shows the folder picker; gives the chosen path, or null when it was cancelled. When the user chose the page's
  * language, the picker's own texts speak it too; otherwise they follow the system.
  */
-export async function openDialogRestoringFocus(options: Record<string, unknown>): Promise<string | null> {
+export async function openDialogRestoringFocus(
+  options: Omit<CommandArgs<"plugin:dialog|open">, "language">,
+): Promise<string | null> {
   const remembered = focusSnapshot();
   const language = getChoice() === "system" ? {} : { language: getLocale() };
   try {
-    const chosen = await invoke<unknown>("plugin:dialog|open", Object.freeze({ ...options, ...language }));
+    const chosen = await invoke("plugin:dialog|open", Object.freeze({ ...options, ...language }));
     return typeof chosen === "string" ? chosen : null;
   } finally {
     restoreAfterPicker(remembered);

@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { isPluralEntry, placeholdersOf } from "./catalog";
 import { LANGUAGE_CODES } from "./languages";
@@ -10,123 +12,21 @@ const text = (key: string) => english[key] as string;
 beforeEach(() => setChoice("de"));
 afterEach(() => setChoice("en"));
 
-const STORE_FRAME = (what: string, why: string) =>
-  `Glimbra Pro can’t read ${what} right now because ${why}. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.`;
-const GERMAN_STORE_FRAME = (what: string, why: string) =>
-  `Glimbra Pro kann ${what} gerade nicht lesen, weil ${why}. Es ist nichts verloren gegangen, und nichts wird überschrieben. Glimbra Pro versucht es weiter, und Änderungen können wieder gespeichert werden, sobald die Datei lesbar ist.`;
-const STORE_REASONS = [
-  [
-    "another app is using the file where Glimbra Pro keeps it (often antivirus or backup software)",
-    "eine andere App die Datei verwendet, in der Glimbra Pro sie speichert (oft Antiviren- oder Backup-Software)",
-  ],
-  [
-    "Windows is not letting Glimbra Pro open the file where it keeps it",
-    "Windows Glimbra Pro nicht erlaubt, die Datei zu öffnen, in der sie gespeichert sind",
-  ],
-  [
-    "Windows could not open the file where Glimbra Pro keeps it",
-    "Windows die Datei, in der Glimbra Pro sie speichert, nicht öffnen konnte",
-  ],
-];
-const STORE_NOUNS = [
-  ["your settings", "Ihre Einstellungen"],
-  ["your favorites, tags, notes and Project looks", "Ihre Favoriten, Tags, Notizen und Projektdarstellungen"],
-  ["your Collections", "Ihre Sammlungen"],
-  ["your rules", "Ihre Regeln"],
-];
-
-// Every failure text the back end can send today, as its sources write it, and what a German user reads.
-const BACK_END_SENTENCES: [string, string][] = [
-  [
-    "The folder can\u2019t be found. It may have been moved, renamed or deleted.",
-    "Der Ordner wurde nicht gefunden. Möglicherweise wurde er verschoben, umbenannt oder gelöscht.",
-  ],
-  ["That is a file, not a folder. Please choose a folder.", "Das ist eine Datei, kein Ordner. Bitte wählen Sie einen Ordner."],
-  [
-    "Glimbra Pro doesn\u2019t have permission to read that folder.",
-    "Glimbra Pro hat keine Berechtigung, diesen Ordner zu lesen.",
-  ],
-  [
-    "The Glimbra folder and the Screenshots folder must be separate folders, with neither one inside the other, so no " +
-      "capture is counted twice. Please choose another folder.",
-    "Der Glimbra-Ordner und der Screenshots-Ordner müssen getrennte Ordner sein, von denen keiner im anderen liegt, damit keine Aufnahme doppelt gezählt wird. Bitte wählen Sie einen anderen Ordner.",
-  ],
-  [
-    "This folder overlaps your Glimbra folder (one is inside the other), so its screenshots would be counted twice. " +
-      "Reconnect Screenshots to a folder outside your Glimbra folder.",
-    "Dieser Ordner überschneidet sich mit Ihrem Glimbra-Ordner (einer liegt im anderen), daher würden seine Screenshots doppelt gezählt. Verbinden Sie Screenshots erneut mit einem Ordner außerhalb Ihres Glimbra-Ordners.",
-  ],
-  ["No Glimbra folder has been chosen.", "Es wurde noch kein Glimbra-Ordner ausgewählt."],
-  ["The library is not open.", "Die Bibliothek ist nicht geöffnet."],
-  ["Screenshots is not connected.", "Screenshots ist nicht verbunden."],
-  [
-    "Screenshots is taking longer than expected to sync. It keeps going in the background.",
-    "Die Synchronisierung von Screenshots dauert länger als erwartet. Sie läuft im Hintergrund weiter.",
-  ],
-  ["Not a capture.", "Keine Aufnahme."],
-  ["Please enter a name for the Collection.", "Bitte geben Sie einen Namen für die Sammlung ein."],
-  [
-    "Please enter a shorter name for the Collection (at most 255 characters).",
-    "Bitte geben Sie einen kürzeren Namen für die Sammlung ein (höchstens 255 Zeichen).",
-  ],
-  [
-    "Please give the rule a shorter name (at most 255 characters).",
-    "Bitte geben Sie der Regel einen kürzeren Namen (höchstens 255 Zeichen).",
-  ],
-  ["Please enter a shorter tag (at most 255 characters).", "Bitte geben Sie ein kürzeres Tag ein (höchstens 255 Zeichen)."],
-  [
-    "Please shorten the notes: they can hold at most 64 KB of text.",
-    "Bitte kürzen Sie die Notizen: Sie können höchstens 64 KB Text enthalten.",
-  ],
-  [
-    "Please enter a shorter source address (at most 8 KB).",
-    "Bitte geben Sie eine kürzere Quelladresse ein (höchstens 8 KB).",
-  ],
-  ["A Collection named \u201CTrips\u201D already exists.", "Eine Sammlung namens „Trips“ ist bereits vorhanden."],
-  ["That Collection no longer exists.", "Diese Sammlung existiert nicht mehr."],
-  [
-    "Your Collections could not be saved: No space left on device (os error 28)",
-    "Ihre Sammlungen konnten nicht gespeichert werden: No space left on device (os error 28)",
-  ],
-  [
-    "Your favorites, tags, notes and Project looks could not be saved: File too large (os error 27)",
-    "Ihre Favoriten, Tags, Notizen und Projektdarstellungen konnten nicht gespeichert werden: File too large (os error 27)",
-  ],
-  [
-    "Glimbra Pro can\u2019t save your favorites, tags, notes and Project looks right now: No space left on device " +
-      "(os error 28). Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying " +
-      "to save them.",
-    "Glimbra Pro kann Ihre Favoriten, Tags, Notizen und Projektdarstellungen gerade nicht speichern: No space left on device (os error 28). Ihre letzten Änderungen bleiben nur erhalten, solange Glimbra Pro geöffnet ist, und Glimbra Pro versucht weiter, sie zu speichern.",
-  ],
-  ...[
-    ["your favorites, tags, notes and Project looks", "Ihrer Favoriten, Tags, Notizen und Projektdarstellungen"],
-    ["your Collections", "Ihrer Sammlungen"],
-  ].map(([noun, genitiv]): [string, string] => [
-    `Glimbra Pro couldn\u2019t read part of ${noun}, so that part is left out. Nothing has been lost: before saving ` +
-      "over the file, Glimbra Pro keeps a copy of it in the same folder, with \u201Ccorrupt\u201D in its name.",
-    `Glimbra Pro konnte einen Teil ${genitiv} nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.`,
-  ]),
-  ["Updates are not set up in this build.", "Updates sind in diesem Build nicht eingerichtet."],
-  [
-    "Glimbra Pro could not check for updates. Try again later.",
-    "Glimbra Pro konnte nicht nach Updates suchen. Versuchen Sie es später erneut.",
-  ],
-  [
-    "Glimbra Pro is still working with your files. Try again in a moment.",
-    "Glimbra Pro arbeitet noch mit Ihren Dateien. Versuchen Sie es gleich noch einmal.",
-  ],
-  [
-    "The update could not be installed. Try again later.",
-    "Das Update konnte nicht installiert werden. Versuchen Sie es später erneut.",
-  ],
-  ...STORE_NOUNS.flatMap(([noun, nomen]) =>
-    STORE_REASONS.map(([reason, grund]): [string, string] => [STORE_FRAME(noun, reason), GERMAN_STORE_FRAME(nomen, grund)]),
-  ),
-];
+// Every sentence the back end answers with, with invented names and system errors in its variable parts, as the
+// back end's tests write them (`make golden` writes the file anew).
+const BACK_END_SENTENCES = JSON.parse(
+  readFileSync(resolve(import.meta.dirname, "../../../tests/golden/reply-sentences.json"), "utf8"),
+) as string[];
 
 describe("nativeText", () => {
-  it.each(BACK_END_SENTENCES)("shows %j in German", (sentence, german) => {
-    expect(nativeText(sentence)).toBe(german);
+  it.each(LANGUAGE_CODES.filter((code) => code !== "en"))("shows every back-end sentence in %s", (language) => {
+    setChoice(language);
+    expect(BACK_END_SENTENCES.filter((sentence) => nativeText(sentence) === sentence)).toEqual([]);
+  });
+
+  it("gives back every back-end sentence unchanged in English", () => {
+    setChoice("en");
+    for (const sentence of BACK_END_SENTENCES) expect(nativeText(sentence)).toBe(sentence);
   });
 
   it.each([["Not a capture."], ["Error: Not a capture."], ["Error:   Not a capture."], [new Error("Not a capture.")]])(

@@ -80,7 +80,6 @@ import type {
   ProjectRecord,
   Rule,
   ScreenshotsConnection,
-  SnapshotReply,
   Via,
 } from "./types";
 
@@ -286,21 +285,21 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   }, []);
 
   const reloadMetadata = useCallback(async () => {
-    const map = await invoke<MetadataMap>("metadata_all");
+    const map = await invoke("metadata_all");
     if (alive.current) publishMetadata(map ?? {});
   }, [publishMetadata]);
   const reloadAppearances = useCallback(async () => {
-    const map = await invoke<Record<string, Appearance>>("project_appearances");
+    const map = await invoke("project_appearances");
     if (alive.current) setAppearances(map ?? {});
   }, []);
   const reloadCollections = useCallback(async () => {
-    const list = await invoke<Collection[]>("collections_all");
+    const list = await invoke("collections_all");
     if (!alive.current) return;
     setStoredCollections(list ?? []);
     setCollectionsLoaded(true);
   }, []);
   const reloadRules = useCallback(async () => {
-    const list = await invoke<Rule[]>("rules_all");
+    const list = await invoke("rules_all");
     if (alive.current) setRules(list ?? []);
   }, []);
 
@@ -335,7 +334,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       do {
         state.again = false;
         try {
-          const reply = await invoke<SnapshotReply>("library_snapshot");
+          const reply = await invoke("library_snapshot");
           if (!alive.current) return;
           const next = reply ? indexFromSnapshot(indexRef.current, reply) : null;
           if (next && reply.result) {
@@ -404,11 +403,11 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       }),
       listen("screenshots-changed", () => {
         if (!alive.current) return;
-        invoke<ScreenshotsConnection>("screenshots_state").then(applyScreenshots, ignore);
+        invoke("screenshots_state").then(applyScreenshots, ignore);
       }),
       listen("duplicates-changed", () => {
         if (!alive.current) return;
-        invoke<DuplicatesState>("duplicates_state").then((state) => {
+        invoke("duplicates_state").then((state) => {
           if (!alive.current || !state) return;
           if (duplicatesChecking.current === true && !state.isChecking) {
             announceLive(duplicatesAnnouncement(state.groups.length));
@@ -446,9 +445,9 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       await reloadAppearances();
       await reloadCollections();
       await reloadRules();
-      const failures = await invoke<Record<string, string[]>>("rules_failures");
+      const failures = await invoke("rules_failures");
       if (alive.current) setRuleFailures(failures ?? {});
-      const problems = await invoke<string[]>("stores_status");
+      const problems = await invoke("stores_status");
       if (alive.current && problems && problems.length > 0) {
         setErrorMessage(problems.map((problem) => nativeText(problem)).join("\n\n"));
       }
@@ -457,7 +456,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       opened = true;
       if (!alive.current) return;
       void refreshSnapshot();
-      applyScreenshots(await invoke<ScreenshotsConnection>("screenshots_open"));
+      applyScreenshots(await invoke("screenshots_open"));
     };
     let opened = false;
     chain().catch((error: unknown) => {
@@ -620,7 +619,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     async (ids: readonly string[]) => {
       if (ids.length === 0 || !hasBackEnd()) return;
       try {
-        const reply = await invoke<{ started?: boolean; problem?: string | null; needsAction?: boolean }>(
+        const reply = await invoke(
           "captures_drag_out",
           { ids },
         );
@@ -668,7 +667,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     async (ids: readonly string[], project: string | null, via: Via = "menu"): Promise<boolean> => {
       if (ids.length === 0 || !hasBackEnd()) return false;
       try {
-        const reply = await invoke<{ moved: number; failures: string[] }>("captures_move", { ids, project, via });
+        const reply = await invoke("captures_move", { ids, project, via });
         const failures = reply?.failures ?? [];
         if (failures.length === 0) return true;
         setErrorMessage(
@@ -690,7 +689,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       if (ids.length === 0 || !hasBackEnd()) return false;
       const asked = ids.map((id) => captureByIdRef.current.get(id)).filter((capture): capture is Capture => !!capture);
       try {
-        const reply = await invoke<{ recycled: string[]; failures: string[] }>("captures_recycle", {
+        const reply = await invoke("captures_recycle", {
           ids,
           keep: keep ?? null,
           via,
@@ -716,7 +715,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     async (name: string, appearance: Appearance, moveCapture: string | null) => {
       if (!hasBackEnd()) return { error: t("content.library.createProjectNeedsApp") };
       try {
-        const reply = await invoke<{ id: string; name: string; moveError?: string | null }>("project_create", {
+        const reply = await invoke("project_create", {
           name,
           icon: appearance.icon,
           color: appearance.color,
@@ -752,7 +751,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       if (!hasBackEnd()) return false;
       const name = projectsRef.current.find((project) => project.id === id)?.name;
       try {
-        const reply = await invoke<string | null>("project_delete", { id, keepCaptures });
+        const reply = await invoke("project_delete", { id, keepCaptures });
         reloadAppearances().catch(ignore);
         if (typeof reply === "string" && reply) {
           setNotice({
@@ -773,7 +772,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const unmanagedFiles = useCallback(async (id: string): Promise<string[]> => {
     if (!hasBackEnd()) return [];
     try {
-      return (await invoke<string[]>("project_unmanaged", { id })) ?? [];
+      return (await invoke("project_unmanaged", { id })) ?? [];
     } catch {
       return [];
     }
@@ -824,7 +823,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       if (!hasBackEnd()) return { error: t("content.library.createCollectionNeedsApp") };
       let created: Collection;
       try {
-        created = await invoke<Collection>("collection_create", {
+        created = await invoke("collection_create", {
           name,
           icon: appearance.icon,
           color: appearance.color,
@@ -878,7 +877,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   );
 
   const screenshotsCommand = useCallback(
-    async (cmd: string) => {
+    async (cmd: "screenshots_retry" | "screenshots_disconnect" | "screenshots_reveal") => {
       if (!hasBackEnd()) return;
       try {
         await invoke(cmd);
@@ -914,7 +913,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     syncTimer.current = null;
     setSyncing(true, null);
     try {
-      const reply = await invoke<{ added: number }>("screenshots_sync");
+      const reply = await invoke("screenshots_sync");
       if (!alive.current) return;
       const added = reply?.added ?? 0;
       setSyncing(false, added === 0 ? t("content.sync.upToDate") : tn("content.sync.found", added));

@@ -62,12 +62,6 @@ export interface RuleOperationsDeps {
   showNotice(title: string, message: string): void;
 }
 
-interface CommitReply {
-  applied: number;
-  failures: string[];
-  failureTitle: string;
-}
-
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -141,7 +135,7 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
       if (sent.isEnabled) setActivity(sent.id, { kind: "applying" });
       const d = depsRef.current;
       try {
-        const reply = await invoke<CommitReply>("rules_commit", { rule: sent, clearHistory: plan.clearHistory });
+        const reply = await invoke("rules_commit", { rule: sent, clearHistory: plan.clearHistory });
         if (!alive.current) return null;
         setRuleEditor(null);
         setRuleScope(null);
@@ -189,7 +183,7 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
       for (;;) {
         let reply: ReadinessReply;
         try {
-          reply = await invoke<ReadinessReply>("rules_readiness", { rule: { ...rule, name: rule.name.trim() }, mode });
+          reply = await invoke("rules_readiness", { rule: { ...rule, name: rule.name.trim() }, mode });
         } catch (error) {
           reply = { status: "failed", reason: nativeText(errorText(error)) };
         }

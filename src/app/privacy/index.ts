@@ -2,5 +2,4 @@
 import "./privacy.css";
 export { PrivacyNoticeHint } from "./PrivacyNoticeHint";
 export { PrivacyNoticeLine } from "./PrivacyNoticeLine";
-export { PrivacySettings } from "./PrivacySettings";
 export { StatisticsPrompt } from "./StatisticsPrompt";

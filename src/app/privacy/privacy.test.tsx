@@ -5,7 +5,8 @@ import { NavigationProvider, useNavigation } from "../frame";
 import { LanguageRoot, setChoice } from "../i18n";
 import { resetPrivacyPrefs, type AnalyticsPrefs } from "../statistics";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
-import { PrivacyNoticeHint, PrivacyNoticeLine, PrivacySettings, StatisticsPrompt } from ".";
+import { PrivacySettings } from "../settings/PrivacySettings";
+import { PrivacyNoticeHint, PrivacyNoticeLine, StatisticsPrompt } from ".";
 
 const ASKING: AnalyticsPrefs = { available: true, noticeSeen: true, aggregate: true, usage: "unset", askUsage: true };
 const NOTICE_DUE: AnalyticsPrefs = { available: true, noticeSeen: false, aggregate: true, usage: "declined", askUsage: false };

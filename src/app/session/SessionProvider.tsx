@@ -2,6 +2,7 @@
 // derives the phase and offers the operations that move it on.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { errorText, hasBackEnd, invoke, revealItemInDir } from "../bridge";
+import type { CommandArgs } from "../commands";
 import { openDialogRestoringFocus } from "../dialogs";
 import { announceLive, t } from "../i18n";
 import { trackEvent } from "../statistics";
@@ -195,8 +196,8 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       const start =
         rememberedFolder.current ??
         (await detectFolder().catch(() => null))?.path ??
-        (await invoke<unknown>("downloads_folder").catch(() => null));
-      const picker: Record<string, unknown> = {
+        (await invoke("downloads_folder").catch(() => null));
+      const picker: CommandArgs<"plugin:dialog|open"> = {
         directory: true,
         multiple: false,
         title: t("onboarding.session.pickerTitle"),

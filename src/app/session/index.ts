@@ -1,4 +1,5 @@
-// The start: where it stands, the operations of the onboarding and folder screens, and the screen per phase.
+// The start: where it stands, and the operations of the onboarding and folder screens (src/app/PhaseRouter.tsx
+// picks the screen per phase).
 export {
   SessionProvider,
   readFolderInfo,
@@ -19,4 +20,3 @@ export {
   type Phase,
 } from "./launchState";
 export { LaunchingScreen } from "./LaunchingScreen";
-export { PhaseRouter } from "./PhaseRouter";

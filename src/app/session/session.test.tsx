@@ -5,7 +5,7 @@ import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { idleLibraryHandlers } from "../testing/libraryBackEnd";
 import { renderInSession, SessionProbe } from "../testing/renderPage";
 import { LaunchingScreen } from "./LaunchingScreen";
-import { PhaseRouter } from "./PhaseRouter";
+import { PhaseRouter } from "../PhaseRouter";
 import { useSession, type FolderOptions, type Session } from "./SessionProvider";
 
 vi.mock("../dialogs/folderPicker", () => import("../testing/pickerWithoutFocusReturn"));

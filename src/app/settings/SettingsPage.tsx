@@ -3,15 +3,16 @@
 import { WarningIcon, XIcon } from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { appVersion, errorText, hasBackEnd, invoke, revealItemInDir } from "../bridge";
+import type { CommandArgs } from "../commands";
 import { Modal, openDialogRestoringFocus, radioGroupKeys, radioTabIndex } from "../dialogs";
 import { LANGUAGES, useI18n, type LanguageChoice } from "../i18n";
 import { AlertLine, SectionHeader, Spinner } from "../pieces";
-import { PrivacySettings } from "../privacy";
 import { useSession } from "../session/SessionProvider";
 import { statisticsLanguage, trackEvent } from "../statistics";
 import { PREFERENCES, useTheme } from "../theme";
 import { updateStatusText, useUpdate } from "../update";
 import { folderStatusText, screenshotsSectionModel, type ScreenshotsAction } from "./model";
+import { PrivacySettings } from "./PrivacySettings";
 import { SettingsActions, SettingsRow, SettingsSection } from "./SettingsSection";
 import { useSettingsStatus } from "./useSettingsStatus";
 import "./settings.css";
@@ -84,7 +85,7 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
   const blocked = settingsProblem !== null;
 
   const chooseScreenshots = async (defaultPath: string | null) => {
-    const options: Record<string, unknown> = { directory: true, multiple: false, title: t("shell.settings.pickScreenshots") };
+    const options: CommandArgs<"plugin:dialog|open"> = { directory: true, multiple: false, title: t("shell.settings.pickScreenshots") };
     if (defaultPath) options.defaultPath = defaultPath;
     const path = await openDialogRestoringFocus(options);
     if (path !== null) await invoke("screenshots_connect", { path });
@@ -101,7 +102,7 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
 
   const clearCache = () =>
     runAction("storage", async () => {
-      const size = await invoke<unknown>("thumbnails_clear");
+      const size = await invoke("thumbnails_clear");
       setLibrary((shown) => ({ ...shown, thumbnailCacheBytes: typeof size === "number" ? size : 0 }));
       setCacheCleared(true);
     });

@@ -3,6 +3,7 @@
 import { CheckCircleIcon, DesktopTowerIcon } from "@phosphor-icons/react";
 import { useEffect, useId, useRef, useState } from "react";
 import { errorText, hasBackEnd } from "../bridge";
+import type { CommandArgs } from "../commands";
 import { openDialogRestoringFocus } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine } from "../pieces";
@@ -63,7 +64,7 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
       return;
     }
     const start = answer.connected?.path ?? answer.detected?.path;
-    const options: Record<string, unknown> = { directory: true, multiple: false, title: t("onboarding.screenshots.pickerTitle") };
+    const options: CommandArgs<"plugin:dialog|open"> = { directory: true, multiple: false, title: t("onboarding.screenshots.pickerTitle") };
     if (start) options.defaultPath = start;
     let chosen: string | null;
     try {

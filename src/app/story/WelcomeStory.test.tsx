@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setChoice } from "../i18n";
-import { PhaseRouter } from "../session";
+import { PhaseRouter } from "../PhaseRouter";
 import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { renderInSession } from "../testing/renderPage";
 

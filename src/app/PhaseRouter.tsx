@@ -1,20 +1,20 @@
 // One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
-import { CaptureMenu, LibraryDialogHost } from "../capture-actions";
-import { DuplicatesView } from "../duplicates";
-import { CollectionDialogs, CollectionsOverview, ProjectDialogs, ProjectsOverview, SourcesOverview } from "../containers";
-import type { NavigationReport } from "../frame";
-import { InspectorPanel } from "../inspector";
-import { LibraryWindow } from "../library-window";
-import { PrivacyNoticeHint, StatisticsPrompt } from "../privacy";
-import { RuleDialogs, RulesSection } from "../rules";
-import { SettingsPage } from "../settings";
-import { FolderSetupScreen } from "../setup/FolderSetupScreen";
-import { FolderUnavailableScreen } from "../setup/FolderUnavailableScreen";
-import { trackEvent } from "../statistics";
-import { WelcomeStory } from "../story/WelcomeStory";
-import { LaunchingScreen } from "./LaunchingScreen";
-import { folderUnavailableText } from "./launchState";
-import { useSession } from "./SessionProvider";
+import { CaptureMenu, LibraryDialogHost } from "./capture-actions";
+import { DuplicatesView } from "./duplicates";
+import { CollectionDialogs, CollectionsOverview, ProjectDialogs, ProjectsOverview, SourcesOverview } from "./containers";
+import type { NavigationReport } from "./frame";
+import { InspectorPanel } from "./inspector";
+import { LibraryWindow } from "./library-window";
+import { PrivacyNoticeHint, StatisticsPrompt } from "./privacy";
+import { RuleDialogs, RulesSection } from "./rules";
+import { SettingsPage } from "./settings";
+import { FolderSetupScreen } from "./setup/FolderSetupScreen";
+import { FolderUnavailableScreen } from "./setup/FolderUnavailableScreen";
+import { trackEvent } from "./statistics";
+import { WelcomeStory } from "./story/WelcomeStory";
+import { LaunchingScreen } from "./session/LaunchingScreen";
+import { folderUnavailableText } from "./session/launchState";
+import { useSession } from "./session/SessionProvider";
 
 function reportNavigation(report: NavigationReport): void {
   const { event, ...props } = report;

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { errorText } from "../bridge";
 import { useI18n } from "../i18n";
-import { SettingsRow, SettingsSection, SwitchRow } from "../settings/SettingsSection";
+import { SettingsRow, SettingsSection, SwitchRow } from "./SettingsSection";
 import { openPrivacyPage, usePrivacyPrefs } from "../statistics";
 
 export function PrivacySettings() {
