@@ -159,8 +159,8 @@ struct Outcome {
 bool run_child(const char* flag, const fs::path& folder, Outcome& outcome) {
   const std::optional<std::string> text = glimbra::bench::run_self({flag, folder.string()});
   unsigned long long peak = 0;
-  if (!text ||
-      std::sscanf(text->c_str(), "%lf %d %llu %zu", &outcome.seconds, &outcome.made, &peak, &outcome.helpers_ended) != 4) {
+  if (!text || std::sscanf(text->c_str(), "%lf %d %llu %zu", &outcome.seconds, &outcome.made, &peak,
+                           &outcome.helpers_ended) != 4) {
     return false;
   }
   outcome.peak = peak;
@@ -197,13 +197,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   constexpr double kGB = 1e9;
-  std::printf("six interlaced %u x %u RGBA PNGs (%.0f KB each), both sizes at once: %.1f s, %d of %d thumbnails, "
-              "peak %.2f GB\n",
-              kHugeSide, kHugeSide, double(png_bytes) / kHugeImages / 1e3, png.seconds, png.made, kHugeImages * 2,
-              double(png.peak) / kGB);
-  std::printf("%d PDFs of 400,000 rectangles or line segments, both sizes at once: %.1f s, %d of %d thumbnails, "
-              "peak %.2f GB with the helpers, %zu helpers ended over the memory budget\n",
-              kHostilePdfs, pdf.seconds, pdf.made, kHostilePdfs * 2, double(pdf.peak) / kGB, pdf.helpers_ended);
+  std::printf(
+      "six interlaced %u x %u RGBA PNGs (%.0f KB each), both sizes at once: %.1f s, %d of %d thumbnails, "
+      "peak %.2f GB\n",
+      kHugeSide, kHugeSide, double(png_bytes) / kHugeImages / 1e3, png.seconds, png.made, kHugeImages * 2,
+      double(png.peak) / kGB);
+  std::printf(
+      "%d PDFs of 400,000 rectangles or line segments, both sizes at once: %.1f s, %d of %d thumbnails, "
+      "peak %.2f GB with the helpers, %zu helpers ended over the memory budget\n",
+      kHostilePdfs, pdf.seconds, pdf.made, kHostilePdfs * 2, double(pdf.peak) / kGB, pdf.helpers_ended);
   std::printf("RATIO thumbs_six_huge_pngs_peak_rss_gb %.3f target < 1.5\n", double(png.peak) / kGB);
   std::printf("RATIO thumbs_hostile_pdfs_peak_rss_gb %.3f target < 1.5\n", double(pdf.peak) / kGB);
   return 0;

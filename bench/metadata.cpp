@@ -60,9 +60,7 @@ CaptureMetadata sample_record(int i) {
   return record;
 }
 
-std::string capture_id(int i) {
-  return numbered("f", 1000000000 + i) + "0123456789abcdef0123456789abcdef";
-}
+std::string capture_id(int i) { return numbered("f", 1000000000 + i) + "0123456789abcdef0123456789abcdef"; }
 
 // The reference: the same bytes with one write and one fsync into a file that did not exist before.
 double fresh_write_and_fsync(const fs::path& path, const std::string& bytes) {
@@ -158,8 +156,11 @@ int main() {
     auto start = Clock::now();
     nlohmann::json plain = nlohmann::json::object();
     for (const auto& [id, record] : captures) {
-      nlohmann::json fields = {{"isFavorite", record.isFavorite}, {"tags", record.tags}, {"notes", record.notes},
-                               {"sourceURL", record.sourceURL}, {"viewport", record.viewport}};
+      nlohmann::json fields = {{"isFavorite", record.isFavorite},
+                               {"tags", record.tags},
+                               {"notes", record.notes},
+                               {"sourceURL", record.sourceURL},
+                               {"viewport", record.viewport}};
       if (record.kind) fields["kind"] = serialize_capture_kind(*record.kind);
       if (record.lastViewedAt) fields["lastViewedAt"] = *record.lastViewedAt;
       if (!record.appliedRuleIDs.empty()) fields["appliedRuleIDs"] = record.appliedRuleIDs;

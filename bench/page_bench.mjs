@@ -57,7 +57,11 @@ async function measure(browser, url, size) {
   }
 }
 
-const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+const browser = await chromium.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu"],
+});
 let failed = false;
 try {
   for (const bench of BENCHES) {

@@ -85,8 +85,12 @@ try {
   }
   const pick = (runs, key) => median(runs.map((run) => run[key]));
   const ratio = (key) => pick(large, key) / pick(small, key);
-  console.log(`grid at ${SMALL}: cards ${pick(small, "cards")}, paint ${pick(small, "paint").toFixed(1)} ms, p95 frame ${pick(small, "p95").toFixed(1)} ms`);
-  console.log(`grid at ${LARGE}: cards ${pick(large, "cards")}, paint ${pick(large, "paint").toFixed(1)} ms, p95 frame ${pick(large, "p95").toFixed(1)} ms`);
+  console.log(
+    `grid at ${SMALL}: cards ${pick(small, "cards")}, paint ${pick(small, "paint").toFixed(1)} ms, p95 frame ${pick(small, "p95").toFixed(1)} ms`,
+  );
+  console.log(
+    `grid at ${LARGE}: cards ${pick(large, "cards")}, paint ${pick(large, "paint").toFixed(1)} ms, p95 frame ${pick(large, "p95").toFixed(1)} ms`,
+  );
   console.log(`RATIO page_grid_dom_cards ${ratio("cards").toFixed(3)} target <= 1.1`);
   console.log(`RATIO page_grid_first_paint ${ratio("paint").toFixed(3)} target <= 3`);
   console.log(`RATIO page_grid_scroll_p95_frame ${ratio("p95").toFixed(3)} target <= 1.2`);

@@ -60,25 +60,39 @@ bool make_file(const fs::path& path) {
 // screenshot) meets, each as cheap or dear as it is in the program.
 Condition unmet_condition(int i) {
   switch (i % 10) {
-    case 0: return FormatIs{index::CaptureFormat::jpeg};
-    case 1: return FormatIs{index::CaptureFormat::pdf};
-    case 2: return ShapeIs{CaptureShape::portrait};
-    case 3: return ShapeIs{CaptureShape::veryTall};
-    case 4: return FileSizeGreaterThanMb{5};
-    case 5: return SourceDomainEquals{"docs.example.org"};
-    case 6: return SourceDomainContains{"dribbble"};
-    case 7: return ShapeIs{CaptureShape::square};
-    case 8: return IsScreenshot{};
-    default: return SourceDomainEquals{"https://www.figma.com/files"};
+    case 0:
+      return FormatIs{index::CaptureFormat::jpeg};
+    case 1:
+      return FormatIs{index::CaptureFormat::pdf};
+    case 2:
+      return ShapeIs{CaptureShape::portrait};
+    case 3:
+      return ShapeIs{CaptureShape::veryTall};
+    case 4:
+      return FileSizeGreaterThanMb{5};
+    case 5:
+      return SourceDomainEquals{"docs.example.org"};
+    case 6:
+      return SourceDomainContains{"dribbble"};
+    case 7:
+      return ShapeIs{CaptureShape::square};
+    case 8:
+      return IsScreenshot{};
+    default:
+      return SourceDomainEquals{"https://www.figma.com/files"};
   }
 }
 
 Action some_action(int i) {
   switch (i % 4) {
-    case 0: return Favourite{};
-    case 1: return AddTag{"Later"};
-    case 2: return MoveToProject{project_name(i % kProjects), std::nullopt};
-    default: return AddToCollection{"c1"};
+    case 0:
+      return Favourite{};
+    case 1:
+      return AddTag{"Later"};
+    case 2:
+      return MoveToProject{project_name(i % kProjects), std::nullopt};
+    default:
+      return AddToCollection{"c1"};
   }
 }
 
@@ -111,8 +125,8 @@ int main() {
     return result;
   };
   const auto scan_start = Clock::now();
-  std::shared_ptr<library::LibraryHandle> handle =
-      library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {}, options);
+  std::shared_ptr<library::LibraryHandle> handle = library::LibraryHandle::start(
+      glimbra.string(), false, [](const library::LibraryEvent&) {}, options);
   if (!library::wait_for_scans(handle->library(), 1, std::chrono::minutes(5))) return 1;
   const double scan_ms = millis(Clock::now() - scan_start);
   // The runs and the passes read the first scan's snapshot; no rescan runs beside them.

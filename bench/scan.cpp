@@ -87,7 +87,8 @@ size_t spread_size(std::mt19937_64& rng, double lo, double hi) {
 
 std::string details(int i) {
   return R"({"schema":"glimbra-capture-metadata","version":1,"capturedAt":"2024-05-01T10:20:30Z",)"
-         R"("pageUrl":"https://example.com/page/)" + std::to_string(i) +
+         R"("pageUrl":"https://example.com/page/)" +
+         std::to_string(i) +
          R"(","hostname":"example.com","viewport":{"width":1920,"height":1080},"capture":{"type":"visible"}})";
 }
 
@@ -137,12 +138,12 @@ std::string jpeg(std::mt19937_64& rng, int i, size_t bytes) {
   std::string tiff = "II*";
   tiff.push_back('\0');
   put_le32(tiff, 8);
-  put_le16(tiff, 2);                                       // IFD0: orientation, Exif IFD pointer
+  put_le16(tiff, 2);  // IFD0: orientation, Exif IFD pointer
   put_entry(tiff, 0x0112, 3, 1, i % 7 == 0 ? 6 : 1);
   put_entry(tiff, 0x8769, 4, 1, 8 + 2 + 2 * 12 + 4);
   put_le32(tiff, 0);
   const uint32_t exif_ifd_size = 2 + 12 + 4;
-  put_le16(tiff, 1);                                       // Exif IFD: UserComment (maybe empty)
+  put_le16(tiff, 1);  // Exif IFD: UserComment (maybe empty)
   put_entry(tiff, 0x9286, 7, static_cast<uint32_t>(comment.size()), 8 + 2 + 2 * 12 + 4 + exif_ifd_size);
   put_le32(tiff, 0);
   tiff += comment;
@@ -172,10 +173,12 @@ std::string pdf(std::mt19937_64& rng, int i) {
     kids += std::to_string(page_object) + " 0 R ";
     std::string content;
     for (int line = 0; line < 30 + static_cast<int>(rng() % 40); ++line) {
-      for (double x = 50; x < 520; x += 30) content += std::to_string(x) + " " + std::to_string(740 - line * 11) + " 24 7 re f\n";
+      for (double x = 50; x < 520; x += 30)
+        content += std::to_string(x) + " " + std::to_string(740 - line * 11) + " 24 7 re f\n";
     }
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(i % 11 == 0 ? 90 : 0) +
-                      " /Contents " + std::to_string(page_object + 1) + " 0 R /Resources << >> >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " +
+                      std::to_string(i % 11 == 0 ? 90 : 0) + " /Contents " + std::to_string(page_object + 1) +
+                      " 0 R /Resources << >> >>");
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
@@ -317,7 +320,8 @@ double run_process(const std::vector<std::string>& argv, std::string* output = n
   ::close(fds[1]);
   std::string text;
   char buffer[512];
-  for (ssize_t n; rc == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; rc == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
   int status = 0;
   if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
@@ -348,7 +352,8 @@ double helpers_cpu_seconds() {
     const size_t close = line.rfind(')');
     unsigned long user = 0, system = 0;
     if (close != std::string::npos &&
-        std::sscanf(line.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) == 2) {
+        std::sscanf(line.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) ==
+            2) {
       total += double(user + system) / double(::sysconf(_SC_CLK_TCK));
     }
   }
@@ -516,8 +521,10 @@ int main(int argc, char** argv) {
   std::printf("cold first scan %.3f s, 64 KiB reader %.3f s (%s)\n", cold.ours, cold.reference,
               cold_possible ? "pages dropped with posix_fadvise before every run"
                             : "the page cache could not be dropped: this figure is warm");
-  std::printf("warm first scan %.3f s, 64 KiB reader %.3f s; processor time %.3f s (PDF helpers included) against "
-              "%.3f s\n", warm.ours, warm.reference, median(scan_cpu), median(reader_cpu));
+  std::printf(
+      "warm first scan %.3f s, 64 KiB reader %.3f s; processor time %.3f s (PDF helpers included) against "
+      "%.3f s\n",
+      warm.ours, warm.reference, median(scan_cpu), median(reader_cpu));
   std::printf("first scan, 90%% in one project %.3f s, spread %.3f s\n", shapes.ours, shapes.reference);
   std::printf("full rescan %.3f s against find %.3f s; quick rescan %.3f s against find %.3f s\n", full.ours,
               full.reference, quick.ours, quick.reference);

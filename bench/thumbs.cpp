@@ -131,7 +131,8 @@ bool make_corpus(const fs::path& dir) {
                         {"page", 25, 1440, 9000, 3, ".png", false, false}};
   for (const Kind& k : kinds) {
     for (int v = 0; v < 4; ++v) {
-      const auto px = k.photo ? photo_pixels(k.w, k.h, unsigned(v + 1)) : screen_pixels(k.w, k.h, k.bands, unsigned(v + 1));
+      const auto px =
+          k.photo ? photo_pixels(k.w, k.h, unsigned(v + 1)) : screen_pixels(k.w, k.h, k.bands, unsigned(v + 1));
       const fs::path first = dir / (std::string(k.name) + "-v" + std::to_string(v) + k.ext);
       if (!save(px, k.w, k.h, k.bands, first, k.progressive)) return false;
       for (int i = 4 + v; i < k.count; i += 4) {
@@ -140,7 +141,8 @@ bool make_corpus(const fs::path& dir) {
     }
   }
   for (int i = 0; i < 15; ++i) {
-    std::ofstream(dir / ("doc-" + std::to_string(i) + ".pdf"), std::ios::binary) << document_pdf(unsigned(i), i % 5 == 4 ? 90 : 0);
+    std::ofstream(dir / ("doc-" + std::to_string(i) + ".pdf"), std::ios::binary)
+        << document_pdf(unsigned(i), i % 5 == 4 ? 90 : 0);
   }
   return true;
 }
@@ -186,8 +188,8 @@ int run_ours(const fs::path& corpus, const fs::path& out) {
   for (size_t i = 0; i < files.size(); ++i) {
     std::string id = std::to_string(i);
     id.insert(0, 1, 'c');
-    glimbra::thumbnails::ThumbnailSource capture{id, files[i],
-                                                 files[i].extension() == ".pdf" ? "pdf" : "image", 1, fs::file_size(files[i]), false};
+    glimbra::thumbnails::ThumbnailSource capture{
+        id, files[i], files[i].extension() == ".pdf" ? "pdf" : "image", 1, fs::file_size(files[i]), false};
     for (ThumbnailSize size : kSizes) {
       glimbra::thumbnails::push_thumbnail_job(*queue, [&, capture, size] {
         auto thumbnail = glimbra::thumbnails::render_thumbnail(*state, capture, corpus, size);
@@ -225,11 +227,14 @@ int run_vips(const char* argv0, const fs::path& corpus, const fs::path& out) {
       const ThumbnailSize size = kSizes[job % 2];
       const int target = int(glimbra::thumbnails::target_width(size));
       VipsImage *thumb = nullptr, *top = nullptr, *held = nullptr;
-      bool ok = vips_thumbnail(file.c_str(), &thumb, target, "height", VIPS_MAX_COORD, "size", VIPS_SIZE_DOWN, nullptr) == 0;
+      bool ok =
+          vips_thumbnail(file.c_str(), &thumb, target, "height", VIPS_MAX_COORD, "size", VIPS_SIZE_DOWN, nullptr) == 0;
       if (ok) {
-        const int rows = int(std::min<uint32_t>(uint32_t(thumb->Ysize),
-                                                glimbra::decode::crop_rows(uint32_t(thumb->Xsize), glimbra::thumbnails::crop_ratio(size))));
-        ok = vips_crop(thumb, &top, 0, 0, thumb->Xsize, rows, nullptr) == 0 && (held = vips_image_copy_memory(top)) != nullptr;
+        const int rows = int(std::min<uint32_t>(
+            uint32_t(thumb->Ysize),
+            glimbra::decode::crop_rows(uint32_t(thumb->Xsize), glimbra::thumbnails::crop_ratio(size))));
+        ok = vips_crop(thumb, &top, 0, 0, thumb->Xsize, rows, nullptr) == 0 &&
+             (held = vips_image_copy_memory(top)) != nullptr;
       }
       if (ok) {
         bool transparent = false;
@@ -241,11 +246,14 @@ int run_vips(const char* argv0, const fs::path& corpus, const fs::path& out) {
           }
           if (alpha) g_object_unref(alpha);
         }
-        const fs::path target_path = out / (file.filename().string() + (job % 2 ? "-inspector" : "-grid") + (transparent ? ".png" : ".jpg"));
+        const fs::path target_path =
+            out / (file.filename().string() + (job % 2 ? "-inspector" : "-grid") + (transparent ? ".png" : ".jpg"));
         if (transparent) {
-          ok = vips_pngsave(held, target_path.c_str(), "compression", 1, "filter", VIPS_FOREIGN_PNG_FILTER_ALL, "strip", TRUE, nullptr) == 0;
+          ok = vips_pngsave(held, target_path.c_str(), "compression", 1, "filter", VIPS_FOREIGN_PNG_FILTER_ALL, "strip",
+                            TRUE, nullptr) == 0;
         } else {
-          ok = vips_jpegsave(held, target_path.c_str(), "Q", 85, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, "strip", TRUE, nullptr) == 0;
+          ok = vips_jpegsave(held, target_path.c_str(), "Q", 85, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, "strip",
+                             TRUE, nullptr) == 0;
         }
         if (ok) bytes += fs::file_size(target_path);
       }
@@ -369,12 +377,13 @@ int main(int argc, char** argv) {
                  ours.failed, vips.failed);
     return 1;
   }
-  std::printf("corpus: 200 captures x 2 sizes, %u parallel jobs per side; medians of %d alternating pairs; last pair:\n",
-              parallel_jobs(), kRounds);
-  std::printf("ours:   %.3f s, peak %.1f MiB with the PDF helpers, %llu bytes, %d without thumbnail\n", ours.seconds, ours.peak_kib / 1024.0,
-              static_cast<unsigned long long>(ours.bytes), ours.failed);
-  std::printf("libvips: %.3f s, peak %.1f MiB, %llu bytes, %d without thumbnail\n", vips.seconds, vips.peak_kib / 1024.0,
-              static_cast<unsigned long long>(vips.bytes), vips.failed);
+  std::printf(
+      "corpus: 200 captures x 2 sizes, %u parallel jobs per side; medians of %d alternating pairs; last pair:\n",
+      parallel_jobs(), kRounds);
+  std::printf("ours:   %.3f s, peak %.1f MiB with the PDF helpers, %llu bytes, %d without thumbnail\n", ours.seconds,
+              ours.peak_kib / 1024.0, static_cast<unsigned long long>(ours.bytes), ours.failed);
+  std::printf("libvips: %.3f s, peak %.1f MiB, %llu bytes, %d without thumbnail\n", vips.seconds,
+              vips.peak_kib / 1024.0, static_cast<unsigned long long>(vips.bytes), vips.failed);
   std::printf("store: %.1f us per new thumbnail with %u files in the cache, %.1f us with none\n", full_store * 1e6,
               kFilled, empty_store * 1e6);
   std::printf("RATIO thumbs_time %.3f target < 0.5\n", median(times));

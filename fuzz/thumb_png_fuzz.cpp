@@ -18,10 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t target = thumbnails::target_width(thumb);
     const double ratio = thumbnails::crop_ratio(thumb);
     decode::PngRoute route = decode::decode_png_subsampled(f, target, ratio, grant);
-    if (route.hand_over && std::fseek(f, 0, SEEK_SET) == 0) route.image = decode::decode_png_full(f, target, ratio, grant);
+    if (route.hand_over && std::fseek(f, 0, SEEK_SET) == 0)
+      route.image = decode::decode_png_full(f, target, ratio, grant);
     if (route.image) thumbnails::finish_thumbnail(std::move(*route.image), thumb);
     if (std::fseek(f, 0, SEEK_SET) == 0) {
-      if (auto reduced = decode::decode_png_reduced(f, target, ratio, grant)) thumbnails::finish_thumbnail(std::move(*reduced), thumb);
+      if (auto reduced = decode::decode_png_reduced(f, target, ratio, grant))
+        thumbnails::finish_thumbnail(std::move(*reduced), thumb);
     }
     std::fclose(f);
   }

@@ -67,7 +67,7 @@ function slotOf(seed, path, size) {
 }
 const size = Math.max(1, files.length * 2);
 let seed = 0;
-for (;; seed++) {
+for (; ; seed++) {
   const slots = new Set(files.map((file) => slotOf(seed, file.path, size)));
   if (slots.size === files.length) break;
   if (seed > 1_000_000) throw new Error("no collision-free seed found");

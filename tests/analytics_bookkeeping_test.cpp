@@ -163,8 +163,9 @@ TEST_F(Bookkeeping, ANewUserIsCountedOnlyOnceTheNoticeIsSeen) {
   EXPECT_EQ(on_disk().last_active_day, std::nullopt);
 
   EXPECT_EQ(analytics_notice_seen(*state), std::nullopt);
-  EXPECT_EQ(recorded(*state), (std::vector<std::string>{
-                                  R"(app_active {"cohort":"2026-03","month_first":true,"returning":"new","week_first":true})"}));
+  EXPECT_EQ(recorded(*state),
+            (std::vector<std::string>{
+                R"(app_active {"cohort":"2026-03","month_first":true,"returning":"new","week_first":true})"}));
   const StatisticsSettings saved = on_disk();
   EXPECT_TRUE(saved.stats_notice_seen);
   EXPECT_EQ(saved.first_use_month, "2026-03");
@@ -213,8 +214,8 @@ TEST_F(Bookkeeping, AFocusCountsAsComingBackHalfAnHourAfterTheLastOpening) {
   EXPECT_EQ(recorded(*state), std::vector<std::string>{R"(app_opened {"trigger":"launch"})"});
   now = opened + kReturnAfterSeconds;
   analytics_note_activity(*state);
-  EXPECT_EQ(recorded(*state), (std::vector<std::string>{R"(app_opened {"trigger":"launch"})",
-                                                        R"(app_opened {"trigger":"foreground"})"}));
+  EXPECT_EQ(recorded(*state),
+            (std::vector<std::string>{R"(app_opened {"trigger":"launch"})", R"(app_opened {"trigger":"foreground"})"}));
 }
 
 // The state snapshot step, with the facts the test hands it.
@@ -240,9 +241,10 @@ TEST_F(Snapshot, IsRecordedWhenNewChangedOrAWeekOldAndNeverTwiceADay) {
   auto state = granted_with_context();
   step(*state);
   ASSERT_EQ(snapshots(*state), 1u);
-  EXPECT_EQ(recorded(*state).back(),
-            R"(state_snapshot {"appearance":"dark","captures":"1-50","collections":"0","inspector":true,)"
-            R"("language":"de","projects":"1-50","rules":"0","screenshots_source":false,"sort":"name","view_mode":"list"})");
+  EXPECT_EQ(
+      recorded(*state).back(),
+      R"(state_snapshot {"appearance":"dark","captures":"1-50","collections":"0","inspector":true,)"
+      R"("language":"de","projects":"1-50","rules":"0","screenshots_source":false,"sort":"name","view_mode":"list"})");
   const Queue saved = [&] {
     std::lock_guard lock(state->mutex);
     return state->queue;
@@ -345,8 +347,10 @@ TEST_P(Consent, ChangesSettingsQueueAndSummaryTogether) {
   auto state = start(settings_of(row.from));
   {
     std::lock_guard lock(state->mutex);
-    state->queue.entries.push_back({{Tier::Aggregate, "1.2.0", "linux", "en"}, "2026-03-09", "app_opened", Json::object(), 1});
-    state->queue.entries.push_back({{Tier::Usage, "1.2.0", "linux", "en"}, "2026-03-09", "project_created", Json::object(), 1});
+    state->queue.entries.push_back(
+        {{Tier::Aggregate, "1.2.0", "linux", "en"}, "2026-03-09", "app_opened", Json::object(), 1});
+    state->queue.entries.push_back(
+        {{Tier::Usage, "1.2.0", "linux", "en"}, "2026-03-09", "project_created", Json::object(), 1});
   }
   const auto outcome = set_analytics_prefs(*state, row.aggregate, row.usage);
   ASSERT_TRUE(std::holds_alternative<AnalyticsPrefs>(outcome));
@@ -379,7 +383,9 @@ TEST_P(Consent, ChangesSettingsQueueAndSummaryTogether) {
     EXPECT_EQ(state->settings, saved);
   }
   const auto lines = recorded(*state);
-  const auto holds = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  const auto holds = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
   EXPECT_EQ(holds("project_created {}"), row.usage_entry_kept);
   EXPECT_EQ(holds("app_opened {}"), row.aggregate_entry_kept);
   EXPECT_EQ(holds("analytics_enabled {}"), row.id == Id::New);
@@ -387,8 +393,8 @@ TEST_P(Consent, ChangesSettingsQueueAndSummaryTogether) {
 }
 
 std::string consent_row_name(const ::testing::TestParamInfo<ConsentRow>& info) {
-  static const char* const kFrom[] = {"Fresh", "GrantedV1", "Declined", "GrantedWithoutId", "AggregateOff",
-                                      "GrantedV2"};
+  static const char* const kFrom[] = {"Fresh",        "GrantedV1", "Declined", "GrantedWithoutId",
+                                      "AggregateOff", "GrantedV2"};
   const auto choice = [](std::optional<bool> value) { return value ? (*value ? "True" : "False") : "Null"; };
   return std::string(kFrom[static_cast<int>(info.param.from)]) + "_Aggregate" + choice(info.param.aggregate) +
          "_Usage" + choice(info.param.usage);
@@ -511,8 +517,13 @@ TEST_F(Bookkeeping, TheContextSetsTheLocaleOfLaterEvents) {
     const char* locale;
     const char* code;
   };
-  for (const Case& c : std::vector<Case>{{"zh-CN", "zh"}, {"pt-BR", "pt_br"}, {"es", "es"}, {"zh-cn", "en"},
-                                         {"es-ES", "en"}, {"deu", "en"}, {"", "en"}}) {
+  for (const Case& c : std::vector<Case>{{"zh-CN", "zh"},
+                                         {"pt-BR", "pt_br"},
+                                         {"es", "es"},
+                                         {"zh-cn", "en"},
+                                         {"es-ES", "en"},
+                                         {"deu", "en"},
+                                         {"", "en"}}) {
     SCOPED_TRACE(c.locale);
     auto state = start(notice_seen());
     set_window_context(*state, Context{c.locale, Language::System, ViewMode::Grid, SortOrder::Newest, false});

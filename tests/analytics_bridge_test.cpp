@@ -25,8 +25,8 @@ TEST(StatisticsBridge, TheCommandTableAnswersThePage) {
   ASSERT_TRUE(program.started()) << program.error_output();
   const Json unavailable =
       Json::parse(R"({"available":false,"noticeSeen":false,"aggregate":true,"usage":"unset","askUsage":false})");
-  const Json context = {{"locale", "de"}, {"language", "de"}, {"viewMode", "grid"}, {"sort", "newest"},
-                        {"inspector", true}};
+  const Json context = {
+      {"locale", "de"}, {"language", "de"}, {"viewMode", "grid"}, {"sort", "newest"}, {"inspector", true}};
   const Json screen = {{"name", "screen_viewed"}, {"props", {{"screen", "recents"}}}};
   struct Case {
     const char* command;
@@ -36,7 +36,8 @@ TEST(StatisticsBridge, TheCommandTableAnswersThePage) {
   const std::vector<Case> cases = {
       {"analytics_prefs_get", Json::object(), ipc_success(unavailable)},
       {"analytics_prefs_set", {{"aggregate", nullptr}, {"usage", true}}, ipc_success(unavailable)},
-      {"analytics_prefs_set", {{"aggregate", 1}, {"usage", nullptr}},
+      {"analytics_prefs_set",
+       {{"aggregate", 1}, {"usage", nullptr}},
        ipc_failure("invalid args `aggregate` for command `analytics_prefs_set`: invalid type: integer `1`, expected "
                    "a boolean")},
       {"analytics_notice_seen", Json::object(), ipc_success(nullptr)},
@@ -45,7 +46,8 @@ TEST(StatisticsBridge, TheCommandTableAnswersThePage) {
        ipc_failure("invalid args `context` for command `analytics_context`: command analytics_context missing "
                    "required key context")},
       {"analytics_track", {{"event", screen}, {"count", 3}}, ipc_success(nullptr)},
-      {"analytics_track", {{"event", {{"name", "app_opened"}, {"props", {{"trigger", "launch"}}}}}},
+      {"analytics_track",
+       {{"event", {{"name", "app_opened"}, {"props", {{"trigger", "launch"}}}}}},
        ipc_failure("Not an event the window reports.")},
       {"analytics_open_privacy", Json::object(), ipc_failure("This build has no web site to open.")},
   };

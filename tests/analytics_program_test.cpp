@@ -174,10 +174,11 @@ TEST_F(ProgramStatistics, ScansRecordTheirTriggerNewCapturesAndTheFirstIndexOnce
   testing::write_file(glimbra_ / "one.png", testing::png_file(4, 3));
   ASSERT_TRUE(call("library_open").ok);
   ASSERT_TRUE(testing::wait_until([&] { return queued().size() >= 3; }));
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         R"(milestone_reached {"milestone":"folder_connected","since_first_use":"d30_plus"} x1)",
-                         R"(library_scan {"captures":"1-50","duration":*,"trigger":"initial"} x1)",
-                         R"(milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{
+                R"(milestone_reached {"milestone":"folder_connected","since_first_use":"d30_plus"} x1)",
+                R"(library_scan {"captures":"1-50","duration":*,"trigger":"initial"} x1)",
+                R"(milestone_reached {"milestone":"first_index_completed","since_first_use":"d30_plus"} x1)"}));
 
   testing::write_file(glimbra_ / "two.png", testing::png_file(5, 3));
   testing::write_file(glimbra_ / "three.png", testing::png_file(6, 3));
@@ -203,15 +204,21 @@ TEST_F(ProgramStatistics, TheWindowReportsOnlyItsOwnEventsWithASettledCount) {
       {{{"event", screen}, {"count", 20000}}, std::nullopt, R"(screen_viewed {"screen":"recents"} x10000)"},
       {{{"event", screen}, {"count", 4294967295u}}, std::nullopt, R"(screen_viewed {"screen":"recents"} x10000)"},
       {{{"event", {{"name", "setting_changed"}, {"props", {{"key", "language"}, {"value", "de"}}}}}},
-       std::nullopt, R"(setting_changed {"key":"language","value":"de"} x1)"},
+       std::nullopt,
+       R"(setting_changed {"key":"language","value":"de"} x1)"},
       {{{"event", {{"name", "setting_changed"}, {"props", {{"key", "appearance"}, {"value", "dark"}}}}}},
-       not_window, std::nullopt},
+       not_window,
+       std::nullopt},
       {{{"event", {{"name", "app_opened"}, {"props", {{"trigger", "launch"}}}}}}, not_window, std::nullopt},
       {{{"event", {{"name", "analytics_enabled"}}}}, not_window, std::nullopt},
-      {{{"event", screen}, {"count", -1}}, "invalid args `count` for command `analytics_track`: invalid value: "
-                                           "integer `-1`, expected u32", std::nullopt},
-      {{{"event", screen}, {"count", "3"}}, "invalid args `count` for command `analytics_track`: invalid type: "
-                                            "string \"3\", expected u32", std::nullopt},
+      {{{"event", screen}, {"count", -1}},
+       "invalid args `count` for command `analytics_track`: invalid value: "
+       "integer `-1`, expected u32",
+       std::nullopt},
+      {{{"event", screen}, {"count", "3"}},
+       "invalid args `count` for command `analytics_track`: invalid type: "
+       "string \"3\", expected u32",
+       std::nullopt},
       {{{"event", {{"name", "app_opened"}, {"props", {{"trigger", "launch"}}}}}, {"count", 2.5}},
        "invalid args `count` for command `analytics_track`: invalid type: floating point `2.5`, expected u32",
        std::nullopt},
@@ -236,8 +243,8 @@ TEST_F(ProgramStatistics, TheWindowReportsOnlyItsOwnEventsWithASettledCount) {
 }
 
 TEST_F(ProgramStatistics, ConsentAndContextCommandsChangeTheStatisticsState) {
-  const Json context = {{"locale", "pt-BR"}, {"language", "pt_br"}, {"viewMode", "list"}, {"sort", "size"},
-                        {"inspector", false}};
+  const Json context = {
+      {"locale", "pt-BR"}, {"language", "pt_br"}, {"viewMode", "list"}, {"sort", "size"}, {"inspector", false}};
   EXPECT_EQ(call("analytics_context", {{"context", context}}).value, nullptr);
   EXPECT_EQ(call("analytics_prefs_set", {{"aggregate", nullptr}, {"usage", true}}).value,
             Json::parse(R"({"available":true,"noticeSeen":true,"aggregate":true,"usage":"granted","askUsage":false})"));
@@ -247,8 +254,9 @@ TEST_F(ProgramStatistics, ConsentAndContextCommandsChangeTheStatisticsState) {
     std::lock_guard lock(state().analytics->mutex);
     EXPECT_EQ(state().analytics->queue.entries[0].envelope.locale, "pt_br");
   }
-  EXPECT_EQ(call("analytics_prefs_set", {{"aggregate", "yes"}, {"usage", nullptr}}).error,
-            "invalid args `aggregate` for command `analytics_prefs_set`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(
+      call("analytics_prefs_set", {{"aggregate", "yes"}, {"usage", nullptr}}).error,
+      "invalid args `aggregate` for command `analytics_prefs_set`: invalid type: string \"yes\", expected a boolean");
   EXPECT_EQ(call("analytics_context", {{"context", {{"locale", "en"}}}}).error,
             "invalid args `context` for command `analytics_context`: missing field `language`");
   EXPECT_EQ(call("analytics_prefs_set", {{"aggregate", false}, {"usage", nullptr}}).value["usage"], "declined");

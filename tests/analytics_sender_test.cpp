@@ -101,8 +101,9 @@ class Sender : public glimbra::testing::TempFolderTest {
 
 TEST_F(Sender, ABatchCarriesOneEnvelopeInKeyOrderAndTheOutboxIsOnDiskBeforeTheRequest) {
   auto state = start(usage_granted_settings());
-  queue(*state, {entry(Tier::Aggregate, "app_opened"), entry(Tier::Usage, "app_opened"),
-                 entry(Tier::Aggregate, "project_created"), entry(Tier::Aggregate, "screen_viewed", "2026-03-07", "de")});
+  queue(*state,
+        {entry(Tier::Aggregate, "app_opened"), entry(Tier::Usage, "app_opened"),
+         entry(Tier::Aggregate, "project_created"), entry(Tier::Aggregate, "screen_viewed", "2026-03-07", "de")});
   server_->script(kPath, {TestReply(500)});
   tick(*state);
 
@@ -175,8 +176,8 @@ TEST_F(Sender, AfterARestartTheSameBatchGoesOutAgainByteForByte) {
 // How each answer of the service leaves the queue after one batch.
 struct ReplyCase {
   const char* name;
-  std::vector<TestReply> replies;      // one per full tick, each as soon as the back-off allows
-  std::optional<std::int64_t> wait;    // next_send_at after the last tick, from its time; none: left as it was
+  std::vector<TestReply> replies;    // one per full tick, each as soon as the back-off allows
+  std::optional<std::int64_t> wait;  // next_send_at after the last tick, from its time; none: left as it was
   bool outbox_kept;
   std::uint32_t failures;
 };
@@ -189,8 +190,11 @@ TEST_F(Sender, EachReplyMovesTheNextSendAndSettlesOrKeepsTheBatch) {
   const std::vector<ReplyCase> cases = {
       {"202 with next_after_s", {TestReply(202, R"({"next_after_s":600})")}, 600, false, 0},
       {"202 with an empty body", {TestReply(202)}, 21600, false, 0},
-      {"202 with a body past the cap", {TestReply(202, R"({"next_after_s":600})" + std::string(70000, ' '))},
-       21600, false, 0},
+      {"202 with a body past the cap",
+       {TestReply(202, R"({"next_after_s":600})" + std::string(70000, ' '))},
+       21600,
+       false,
+       0},
       {"400", {TestReply(400)}, std::nullopt, false, 0},
       {"413 after a failure", {TestReply(500), TestReply(413)}, std::nullopt, false, 0},
       {"500 three times", {TestReply(500), TestReply(500), TestReply(500)}, 21600, true, 3},
@@ -323,8 +327,9 @@ TEST_F(Sender, AUsageOutboxFormedUnderAnotherIdIsNeverSent) {
 
 TEST_F(Sender, EntriesOlderThanAWeekAndImpossibleDaysArePrunedUnsent) {
   auto state = start(aggregate_only());
-  queue(*state, {entry(Tier::Aggregate, "app_opened", "2026-02-27"), entry(Tier::Aggregate, "project_created", "2026-02-28"),
-                 entry(Tier::Aggregate, "screen_viewed", "2026-02-30")});
+  queue(*state,
+        {entry(Tier::Aggregate, "app_opened", "2026-02-27"), entry(Tier::Aggregate, "project_created", "2026-02-28"),
+         entry(Tier::Aggregate, "screen_viewed", "2026-02-30")});
   server_->serve(kPath, TestReply(202));
   tick(*state);
   const auto sent = bodies();

@@ -2,9 +2,9 @@
 // the focus handler's staleness rule on a fake clock, and the exit path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 
 #include <future>
 
@@ -38,7 +38,6 @@ class AppStateTest : public testing::ProgramFoldersTest {
     EXPECT_TRUE(read.settings) << read.problem_text;
     return read.settings.value_or(Settings{});
   }
-
 };
 
 // --- The window at start ---
@@ -243,8 +242,8 @@ TEST_F(AppStateTest, FocusRescansTheGlimbraLibraryOnlyTwoSecondsAfterItsLastScan
   fs::create_directories(root / "glimbra");
   library::LibraryOptions options;
   options.now = [&clock] { return clock.now(); };
-  auto handle = library::LibraryHandle::start((root / "glimbra").string(), false, [](const library::LibraryEvent&) {},
-                                              options);
+  auto handle =
+      library::LibraryHandle::start((root / "glimbra").string(), false, [](const library::LibraryEvent&) {}, options);
   {
     AppState& state = *app.program.state;
     std::lock_guard lock(state.library_mutex);

@@ -109,7 +109,8 @@ TEST(CallText, BoundsTable) {
       {"more keys in all than a call may hold", many_objects, false, too_many_keys},
       {"64 levels", nested_arrays(64), true, ""},
       {"65 levels", nested_arrays(65), false, "the arguments nest more than 64 levels deep"},
-      {"larger than 16 MiB", "\"" + std::string(kMaxCallBytes, 'a') + "\"", false, "the arguments are larger than 16 MiB"},
+      {"larger than 16 MiB", "\"" + std::string(kMaxCallBytes, 'a') + "\"", false,
+       "the arguments are larger than 16 MiB"},
       {"not JSON", "{not json", false, ""},
       {"text after the value", "{} {}", false, ""},
   };

@@ -199,13 +199,15 @@ TEST_F(Bridge, AHostileBodyIsRefusedQuicklyWhileOtherCommandsAnswer) {
   hostile.join();
   EXPECT_EQ(Json::parse(refused.body, nullptr, false),
             (Json{{"ok", false},
-                  {"error", "invalid args for command `metadata_set`: the arguments hold more than 100000 keys in "
-                            "one object or 1000000 in all"}}));
+                  {"error",
+                   "invalid args for command `metadata_set`: the arguments hold more than 100000 keys in "
+                   "one object or 1000000 in all"}}));
   EXPECT_LT(took, std::chrono::seconds(1));
 
   const Reply too_large = request("POST", "/ipc/metadata_set", "\"" + std::string(16u << 20, 'a') + "\"");
   EXPECT_EQ(Json::parse(too_large.body, nullptr, false),
-            (Json{{"ok", false}, {"error", "invalid args for command `metadata_set`: the arguments are larger than 16 MiB"}}));
+            (Json{{"ok", false},
+                  {"error", "invalid args for command `metadata_set`: the arguments are larger than 16 MiB"}}));
   EXPECT_EQ(ipc("stores_status", Json::object())["ok"], true);
 }
 

@@ -47,7 +47,8 @@ class ByteNames : public ::testing::Test {
  protected:
   void SetUp() override {
     glimbra = memory.path() / "Glimbra";
-    for (const std::string& folder : {kProjectA, kProjectB, std::string("Plain")}) fs::create_directories(glimbra / folder);
+    for (const std::string& folder : {kProjectA, kProjectB, std::string("Plain")})
+      fs::create_directories(glimbra / folder);
     testing::write_file(glimbra / kLatin, coloured_png(128, 128, 0));
     testing::write_file(glimbra / kReplacement, coloured_png(255, 0, 0));
     testing::write_file(glimbra / kBad, coloured_png(0, 0, 255));
@@ -57,8 +58,8 @@ class ByteNames : public ::testing::Test {
     collections.emplace(memory.path() / "store" / "collections.json");
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
-    context.emplace(fileops::FileOpsContext{*metadata.store, *collections, {[this] { return handle; }, {}}, work,
-                                            events.recorder(), {}, {}});
+    context.emplace(fileops::FileOpsContext{
+        *metadata.store, *collections, {[this] { return handle; }, {}}, work, events.recorder(), {}, {}});
   }
   void TearDown() override {
     handle->stop();
@@ -143,8 +144,8 @@ TEST_F(ByteNames, EachCaptureGetsAThumbnailOfItsOwnFile) {
   thumbnails::ThumbnailState state(memory.path() / "cache" / "Thumbnails");
   std::map<std::string, std::string> bodies;
   for (const index::Capture& capture : taken->captures) {
-    const auto made = thumbnails::render_thumbnail(state, thumbnail_source_of(capture), glimbra,
-                                                   thumbnails::ThumbnailSize::grid);
+    const auto made =
+        thumbnails::render_thumbnail(state, thumbnail_source_of(capture), glimbra, thumbnails::ThumbnailSize::grid);
     ASSERT_TRUE(made.has_value()) << capture.path;
     EXPECT_TRUE(bodies.emplace(made->bytes, capture.path).second)
         << capture.path << " got the same picture as " << bodies[made->bytes];

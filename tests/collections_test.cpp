@@ -22,10 +22,10 @@
 using namespace glimbra;
 using glimbra::testing::golden;
 using glimbra::testing::inode_of;
-using glimbra::testing::reads_failing;
-using glimbra::testing::renames_failing;
-using glimbra::testing::RecordedEvents;
 using glimbra::testing::read_file;
+using glimbra::testing::reads_failing;
+using glimbra::testing::RecordedEvents;
+using glimbra::testing::renames_failing;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
 
@@ -95,7 +95,8 @@ TEST_F(CollectionsFile, LoaderTable) {
            {"id":"c5","name":"E","icon":"star","color":"blue","createdAt":1,"members":["a"]},
            {"id":6,"name":"F","icon":"star","color":"blue","createdAt":1,"members":[]},
            {"ID":"c7","name":"G","icon":"star","color":"blue","createdAt":1,"members":[]},
-           )" + good + "]}",
+           )" +
+           good + "]}",
        "[" + good + "]", false},
       {"repeated member and odd names kept",
        R"({"collections":[{"id":"x","name":"  spaced ","icon":"spaceship","color":"mauve","createdAt":0,
@@ -125,7 +126,11 @@ TEST_F(CollectionsFile, GoldenFiles) {
   ASSERT_FALSE(write_collections_store(path, {}));
   EXPECT_EQ(read_file(path), golden("collections-empty.json"));
   const std::vector<Collection> two = {
-      {"c00000000000000000000000000000001", "Shots 2", "star", "blue", 1767225600000,
+      {"c00000000000000000000000000000001",
+       "Shots 2",
+       "star",
+       "blue",
+       1767225600000,
        {{"f01", 1767225600500}, {"p9", 0}}},
       {"c00000000000000000000000000000002", "Z\u00FCrich \"docs\"\t", "folder", "teal", -1, {}},
   };
@@ -138,7 +143,7 @@ TEST_F(CollectionsFile, GoldenFiles) {
 
 TEST(CollectionOrder, NaturalByNameAndStable) {
   std::vector<Collection> list = {collection("1", "Shots 10"), collection("2", "shots 9"), collection("3", "File007"),
-                                  collection("4", "Shots 2"),  collection("5", "file7"),  collection("6", "alpha")};
+                                  collection("4", "Shots 2"),  collection("5", "file7"),   collection("6", "alpha")};
   sort_collections_by_name(list);
   EXPECT_EQ(names(list), (std::vector<std::string>{"alpha", "File007", "file7", "Shots 2", "shots 9", "Shots 10"}));
 }
@@ -150,11 +155,12 @@ TEST_F(CollectionsStoreTest, WritesOnlyChangedListsAndKeepsMemoryWhenAWriteFails
             std::nullopt);
   EXPECT_FALSE(fs::exists(path)) << "no file until a change alters the list";
 
-  ASSERT_EQ(edit_collections(store, [](std::vector<Collection>& list) {
-              list.push_back(collection("b", "Beta"));
-              list.push_back(collection("a", "alpha"));
-              return std::optional<CollectionError>();
-            }),
+  ASSERT_EQ(edit_collections(store,
+                             [](std::vector<Collection>& list) {
+                               list.push_back(collection("b", "Beta"));
+                               list.push_back(collection("a", "alpha"));
+                               return std::optional<CollectionError>();
+                             }),
             std::nullopt);
   EXPECT_EQ(names(collections_snapshot(store)), (std::vector<std::string>{"alpha", "Beta"}));
   const ino_t written = inode_of(path);
@@ -226,30 +232,63 @@ TEST_F(CollectionCommands, CreateUpdateDeleteTable) {
   };
   const std::string clash = "A Collection named \u201Cwork\u201D already exists.";
   const std::vector<Step> steps = {
-      {"create", {{"name", "\u2003 Work \u00A0"}, {"icon", "star"}, {"color", "blue"}, {"withCaptures", true}}, "*",
-       {R"({"name":"collection_created","props":{"with_captures":true}} x1)"}, true},
+      {"create",
+       {{"name", "\u2003 Work \u00A0"}, {"icon", "star"}, {"color", "blue"}, {"withCaptures", true}},
+       "*",
+       {R"({"name":"collection_created","props":{"with_captures":true}} x1)"},
+       true},
       {"create", {{"name", "work"}, {"icon", "star"}, {"color", "blue"}}, clash, {kFailed}, false},
-      {"create", {{"name", " \t"}, {"icon", "star"}, {"color", "blue"}}, "Please enter a name for the Collection.",
-       {kFailed}, false},
-      {"create", {{"name", "Home"}, {"icon", "spaceship"}, {"color", "blue"}, {"withCaptures", nullptr}}, "*",
-       {R"({"name":"collection_created","props":{"with_captures":false}} x1)"}, true},
-      {"update work", {{"name", "WORK"}, {"icon", "star"}, {"color", "blue"}}, "null",
-       {R"({"name":"collection_updated","props":{"change":"renamed"}} x1)"}, true},
+      {"create",
+       {{"name", " \t"}, {"icon", "star"}, {"color", "blue"}},
+       "Please enter a name for the Collection.",
+       {kFailed},
+       false},
+      {"create",
+       {{"name", "Home"}, {"icon", "spaceship"}, {"color", "blue"}, {"withCaptures", nullptr}},
+       "*",
+       {R"({"name":"collection_created","props":{"with_captures":false}} x1)"},
+       true},
+      {"update work",
+       {{"name", "WORK"}, {"icon", "star"}, {"color", "blue"}},
+       "null",
+       {R"({"name":"collection_updated","props":{"change":"renamed"}} x1)"},
+       true},
       {"update work", {{"name", " WORK "}, {"icon", "star"}, {"color", "blue"}}, "null", {}, false},
-      {"update work", {{"name", "WORK"}, {"icon", "star"}, {"color", "pink"}}, "null",
-       {R"({"name":"collection_updated","props":{"change":"appearance"}} x1)"}, true},
-      {"update work", {{"name", "Jobs"}, {"icon", "book"}, {"color", "pink"}}, "null",
-       {R"({"name":"collection_updated","props":{"change":"both"}} x1)"}, true},
-      {"update home", {{"name", "Home"}, {"icon", "not-an-icon"}, {"color", "blue"}}, "null",
-       {R"({"name":"collection_updated","props":{"change":"appearance"}} x1)"}, false},
-      {"update home", {{"name", "jobs"}, {"icon", "folder"}, {"color", "blue"}},
-       "A Collection named \u201Cjobs\u201D already exists.", {kFailed}, false},
-      {"update missing", {{"name", ""}, {"icon", "folder"}, {"color", "blue"}}, "Please enter a name for the Collection.",
-       {kFailed}, false},
-      {"update missing", {{"name", "Jobs"}, {"icon", "folder"}, {"color", "blue"}},
-       "A Collection named \u201CJobs\u201D already exists.", {kFailed}, false},
-      {"update missing", {{"name", "Other"}, {"icon", "folder"}, {"color", "blue"}}, "That Collection no longer exists.",
-       {kFailed}, false},
+      {"update work",
+       {{"name", "WORK"}, {"icon", "star"}, {"color", "pink"}},
+       "null",
+       {R"({"name":"collection_updated","props":{"change":"appearance"}} x1)"},
+       true},
+      {"update work",
+       {{"name", "Jobs"}, {"icon", "book"}, {"color", "pink"}},
+       "null",
+       {R"({"name":"collection_updated","props":{"change":"both"}} x1)"},
+       true},
+      {"update home",
+       {{"name", "Home"}, {"icon", "not-an-icon"}, {"color", "blue"}},
+       "null",
+       {R"({"name":"collection_updated","props":{"change":"appearance"}} x1)"},
+       false},
+      {"update home",
+       {{"name", "jobs"}, {"icon", "folder"}, {"color", "blue"}},
+       "A Collection named \u201Cjobs\u201D already exists.",
+       {kFailed},
+       false},
+      {"update missing",
+       {{"name", ""}, {"icon", "folder"}, {"color", "blue"}},
+       "Please enter a name for the Collection.",
+       {kFailed},
+       false},
+      {"update missing",
+       {{"name", "Jobs"}, {"icon", "folder"}, {"color", "blue"}},
+       "A Collection named \u201CJobs\u201D already exists.",
+       {kFailed},
+       false},
+      {"update missing",
+       {{"name", "Other"}, {"icon", "folder"}, {"color", "blue"}},
+       "That Collection no longer exists.",
+       {kFailed},
+       false},
       {"delete missing", Json::object(), "That Collection no longer exists.", {kFailed}, false},
       {"delete home", Json::object(), "null", {R"({"name":"collection_deleted"} x1)"}, true},
   };
@@ -340,20 +379,43 @@ TEST_F(Memberships, AddAndRemoveTable) {
     bool writes;
   };
   const auto added = [](std::uint32_t count) {
-    return R"({"name":"collection_membership_changed","props":{"action":"added","via":"menu"}} x)" + std::to_string(count);
+    return R"({"name":"collection_membership_changed","props":{"action":"added","via":"menu"}} x)" +
+           std::to_string(count);
   };
   const std::vector<Step> steps = {
-      {"add", {{"id", "k"}, {"captureIds", {"A", "B", "A"}}, {"via", "menu"}}, "2", {"A", "B", "C", "D"}, {added(2)}, true},
+      {"add",
+       {{"id", "k"}, {"captureIds", {"A", "B", "A"}}, {"via", "menu"}},
+       "2",
+       {"A", "B", "C", "D"},
+       {added(2)},
+       true},
       {"add", {{"id", "k"}, {"captureIds", {"C", "A"}}, {"via", "menu"}}, "0", {"A", "B", "C", "D"}, {}, false},
       {"add", {{"id", "k"}, {"captureIds", {"E"}}, {"via", "keyboard"}}, "1", {"E", "A", "B", "C", "D"}, {}, true},
       {"add", {{"id", "k"}, {"captureIds", {"F"}}}, "1", {"F", "E", "A", "B", "C", "D"}, {}, true},
-      {"add", {{"id", "nope"}, {"captureIds", {"G"}}, {"via", "menu"}}, "That Collection no longer exists.",
-       {"F", "E", "A", "B", "C", "D"}, {kFailed}, false},
-      {"remove", {{"id", "k"}, {"captureIds", {"X", "Y"}}, {"via", "drag"}}, "0", {"F", "E", "A", "B", "C", "D"}, {}, false},
-      {"remove", {{"id", "k"}, {"captureIds", {"E", "C", "E"}}, {"via", "drag"}}, "2", {"F", "A", "B", "D"},
-       {R"({"name":"collection_membership_changed","props":{"action":"removed","via":"drag"}} x2)"}, true},
-      {"remove", {{"id", "nope"}, {"captureIds", Json::array()}}, "That Collection no longer exists.",
-       {"F", "A", "B", "D"}, {kFailed}, false},
+      {"add",
+       {{"id", "nope"}, {"captureIds", {"G"}}, {"via", "menu"}},
+       "That Collection no longer exists.",
+       {"F", "E", "A", "B", "C", "D"},
+       {kFailed},
+       false},
+      {"remove",
+       {{"id", "k"}, {"captureIds", {"X", "Y"}}, {"via", "drag"}},
+       "0",
+       {"F", "E", "A", "B", "C", "D"},
+       {},
+       false},
+      {"remove",
+       {{"id", "k"}, {"captureIds", {"E", "C", "E"}}, {"via", "drag"}},
+       "2",
+       {"F", "A", "B", "D"},
+       {R"({"name":"collection_membership_changed","props":{"action":"removed","via":"drag"}} x2)"},
+       true},
+      {"remove",
+       {{"id", "nope"}, {"captureIds", Json::array()}},
+       "That Collection no longer exists.",
+       {"F", "A", "B", "D"},
+       {kFailed},
+       false},
   };
   int step_number = 0;
   for (const Step& step : steps) {
@@ -363,8 +425,9 @@ TEST_F(Memberships, AddAndRemoveTable) {
     const Json& args = step.args;
     const MembershipChange change{args.at("id"), args.at("captureIds"),
                                   args.contains("via") ? std::optional<std::string>(args["via"]) : std::nullopt};
-    const CommandResult result = std::string(step.command) == "add" ? collection_add(store, recorded.recorder(), change)
-                                                                     : collection_remove(store, recorded.recorder(), change);
+    const CommandResult result = std::string(step.command) == "add"
+                                     ? collection_add(store, recorded.recorder(), change)
+                                     : collection_remove(store, recorded.recorder(), change);
     EXPECT_EQ(result.ok ? compact_json_text(result.value) : result.error, step.reply) << label;
     EXPECT_EQ(member_ids(collections_snapshot(store).at(0)), step.members) << label;
     EXPECT_EQ(recorded.texts(), step.events) << label;
@@ -403,8 +466,8 @@ TEST_F(Memberships, RuleAdditionsGoInOneEdit) {
 
 TEST_F(Memberships, RekeyCarriesRecordAndMemberships) {
   const fs::path path = root / "collections.json";
-  seed(path, {collection("one", "One", {{"P", 1}, {"X", 2}, {"Q", 3}}),
-              collection("two", "Two", {{"Y", 4}, {"X", 5}}), collection("three", "Three", {{"Q", 6}})});
+  seed(path, {collection("one", "One", {{"P", 1}, {"X", 2}, {"Q", 3}}), collection("two", "Two", {{"Y", 4}, {"X", 5}}),
+              collection("three", "Three", {{"Q", 6}})});
   CollectionsStore collections(path);
   MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
   CaptureMetadata x_record;
@@ -467,7 +530,8 @@ TEST_F(CollectionsStoreTest, StoresStatusNamesTheSideStoresThatCannotBeRead) {
   std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_failing(EBUSY));
   MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
   CollectionsStore collections(root / "collections.json");
-  const std::vector<GuardedStore> stores = {metadata_guarded_store(*metadata.store), collections_guarded_store(collections)};
+  const std::vector<GuardedStore> stores = {metadata_guarded_store(*metadata.store),
+                                            collections_guarded_store(collections)};
   EXPECT_EQ(stores_status_texts(stores), Json::array({read_problem_text(kMetadataNoun, StoreProblem::InUse),
                                                       read_problem_text(kCollectionsNoun, StoreProblem::InUse)}));
   busy.reset();

@@ -107,8 +107,8 @@ TEST(DecodeBudget, EachRouteHoldsWhatItAllocates) {
   struct Case {
     std::string name;
     std::string bytes;
-    bool whole;            // through the whole-image reader, else the thumbnail's own route
-    uint64_t least_held;   // bytes
+    bool whole;           // through the whole-image reader, else the thumbnail's own route
+    uint64_t least_held;  // bytes
     uint32_t width, height;
   };
   const auto rgba = painted_image(1000, 800, 4, 8, busy_paint(4, 8));
@@ -145,12 +145,12 @@ TEST(DecodeBudget, InterlacedPassesReduceLikeStreamedRows) {
     double ratio;
   };
   const std::vector<Case> cases = {
-      {1400, 1400, 3, 8, 70, 1.0},    // s = 10
-      {1403, 1397, 4, 8, 70, 1.0},    // partial blocks at both edges
-      {1403, 2500, 2, 8, 100, 1.4},   // grey with alpha, cropped to 1964 rows
-      {997, 601, 1, 8, 35, 1.0},      // grey, s = 14
-      {700, 500, 4, 16, 100, 1.0},    // 16 bits taken to 8
-      {13, 9, 3, 8, 560, 1.0},        // s = 1: the pixels as they are
+      {1400, 1400, 3, 8, 70, 1.0},   // s = 10
+      {1403, 1397, 4, 8, 70, 1.0},   // partial blocks at both edges
+      {1403, 2500, 2, 8, 100, 1.4},  // grey with alpha, cropped to 1964 rows
+      {997, 601, 1, 8, 35, 1.0},     // grey, s = 14
+      {700, 500, 4, 16, 100, 1.0},   // 16 bits taken to 8
+      {13, 9, 3, 8, 560, 1.0},       // s = 1: the pixels as they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.channels));
@@ -217,7 +217,8 @@ TEST(DecodeBudget, LargeImagesRequestedTogetherWaitTheirTurn) {
     testing::write_file(path, bytes);
     thumbnails::ThumbnailSource capture{"c" + std::to_string(i), path, "png", 1, bytes.size(), false};
     thumbnails::push_thumbnail_job(*queue, [&, capture] {
-      auto thumbnail = thumbnails::render_thumbnail(*state, capture, dir.path() / "library", thumbnails::ThumbnailSize::grid);
+      auto thumbnail =
+          thumbnails::render_thumbnail(*state, capture, dir.path() / "library", thumbnails::ThumbnailSize::grid);
       std::lock_guard lock(m);
       ++answered;
       if (thumbnail) ++made;

@@ -9,9 +9,9 @@
 
 #include "ipc/command_table.h"
 #include "ipc/dispatch.h"
+#include "platform/file_calls.h"
 #include "program/app.h"
 #include "program/program_commands.h"
-#include "platform/file_calls.h"
 #include "support/fake_app.h"
 #include "support/file_faults.h"
 #include "support/generated_golden.h"
@@ -154,13 +154,20 @@ TEST_F(DispatchTest, TheFirstFailingArgumentInReadingOrderIsTheOneReported) {
 
 std::string_view kind_name(ArgKind kind) {
   switch (kind) {
-    case ArgKind::text: return "text";
-    case ArgKind::optional_text: return "optional_text";
-    case ArgKind::boolean: return "boolean";
-    case ArgKind::optional_boolean: return "optional_boolean";
-    case ArgKind::texts: return "texts";
-    case ArgKind::record: return "record";
-    case ArgKind::optional_number: return "optional_number";
+    case ArgKind::text:
+      return "text";
+    case ArgKind::optional_text:
+      return "optional_text";
+    case ArgKind::boolean:
+      return "boolean";
+    case ArgKind::optional_boolean:
+      return "optional_boolean";
+    case ArgKind::texts:
+      return "texts";
+    case ArgKind::record:
+      return "record";
+    case ArgKind::optional_number:
+      return "optional_number";
   }
   return "unknown";
 }
@@ -176,7 +183,8 @@ TEST_F(DispatchTest, TheCommandTableIsTheOneThePageDeclares) {
   }
   Json table = Json::object();
   for (auto& [name, command] : commands) table[std::string(name)] = std::move(command);
-  EXPECT_TRUE(testing::matches_generated_golden("commands.json", table.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
+  EXPECT_TRUE(testing::matches_generated_golden("commands.json",
+                                                table.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
 }
 
 TEST_F(DispatchTest, CommandsWithoutArgumentsIgnoreWhateverIsSent) {
@@ -188,13 +196,15 @@ TEST_F(DispatchTest, CommandsWithoutArgumentsIgnoreWhateverIsSent) {
 }
 
 TEST_F(DispatchTest, AnAppearanceOutsideTheThreeNamesFailsInTheDispatch) {
-  EXPECT_EQ(call_command(*app_, "set_appearance", {{"appearance", "Dark"}}).error,
-            invalid("appearance", "set_appearance", "unknown variant `Dark`, expected one of `dark`, `light`, `system`"));
+  EXPECT_EQ(
+      call_command(*app_, "set_appearance", {{"appearance", "Dark"}}).error,
+      invalid("appearance", "set_appearance", "unknown variant `Dark`, expected one of `dark`, `light`, `system`"));
   EXPECT_TRUE(call_command(*app_, "set_appearance", {{"appearance", "light"}}).ok);
 }
 
 TEST_F(DispatchTest, OnlyTheExactNameIsFound) {
-  for (const char* name : {"Launch_state", "launch_state ", "launch", "ping", "", "launch_state_and_more_than_27_chars"}) {
+  for (const char* name :
+       {"Launch_state", "launch_state ", "launch", "ping", "", "launch_state_and_more_than_27_chars"}) {
     bool started = invoke_command(app_->program, *app_, {name, Json::object(), [](CommandResult) {}});
     EXPECT_FALSE(started) << name;
   }
@@ -214,8 +224,8 @@ std::string repeated(const std::string& piece, size_t times) {
 }
 
 Json rule_with(const std::string& name, const Json& action) {
-  return {{"id", "r1"},       {"name", name},      {"isEnabled", true}, {"condition", {{"kind", "isScreenshot"}}},
-          {"action", action}, {"createdAt", 1},   {"activeFrom", 1}};
+  return {{"id", "r1"},       {"name", name},   {"isEnabled", true}, {"condition", {{"kind", "isScreenshot"}}},
+          {"action", action}, {"createdAt", 1}, {"activeFrom", 1}};
 }
 
 // Names count characters, not bytes (255 two-byte letters pass); notes and source addresses count bytes.
@@ -243,7 +253,8 @@ TEST_F(DispatchTest, TextsLongerThanAnyoneTypesAreRefusedWithTheirSentence) {
       {"metadata_set", {{"id", "abc"}, {"metadata", {{"tags", {"ok", name_256}}}}}, tag_long},
       {"metadata_set", {{"id", "abc"}, {"metadata", {{"notes", std::string(64 * 1024, 'n')}}}}, ""},
       {"metadata_set", {{"id", "abc"}, {"metadata", {{"notes", std::string(64 * 1024 + 1, 'n')}}}}, notes_long},
-      {"metadata_set", {{"id", "abc"}, {"metadata", {{"sourceURL", "https://a.example/" + std::string(8 * 1024, 'x')}}}},
+      {"metadata_set",
+       {{"id", "abc"}, {"metadata", {{"sourceURL", "https://a.example/" + std::string(8 * 1024, 'x')}}}},
        source_long},
       {"metadata_set_many",
        {{"entries", Json::array({Json::array({"abd", {{"notes", "fine"}}}),
@@ -262,7 +273,8 @@ TEST_F(DispatchTest, TextsLongerThanAnyoneTypesAreRefusedWithTheirSentence) {
 // Every write of the collections store waits at a gate, so fifty edits stay in flight; the workers must still
 // answer a cheap command meanwhile. Were the edits on the workers, metadata_all would wait for the gate.
 TEST_F(DispatchTest, ACheapCommandAnswersWhileFiftyStoreWritesWait) {
-  const CommandResult created = call_command(*app_, "collection_create", {{"name", "Held"}, {"icon", "star"}, {"color", "teal"}});
+  const CommandResult created =
+      call_command(*app_, "collection_create", {{"name", "Held"}, {"icon", "star"}, {"color", "teal"}});
   ASSERT_TRUE(created.ok) << created.error;
   const std::string id = created.value["id"].get<std::string>();
 
@@ -271,8 +283,8 @@ TEST_F(DispatchTest, ACheapCommandAnswersWhileFiftyStoreWritesWait) {
   bool open = false;
   int waiting = 0;
   int answers = 0;
-  platform::ScopedFileCalls calls(testing::faulty_file_calls({testing::acting(
-      testing::FileCall::fsync, 0, "collections", [&] {
+  platform::ScopedFileCalls calls(
+      testing::faulty_file_calls({testing::acting(testing::FileCall::fsync, 0, "collections", [&] {
         std::unique_lock lock(mutex);
         ++waiting;
         changed.notify_all();
@@ -280,13 +292,14 @@ TEST_F(DispatchTest, ACheapCommandAnswersWhileFiftyStoreWritesWait) {
       })}));
   constexpr int kWrites = 50;
   for (int i = 0; i < kWrites; ++i) {
-    ASSERT_TRUE(invoke_command(app_->program, *app_, {"collection_add",
-                                         {{"id", id}, {"captureIds", Json::array({"p" + std::to_string(1000 + i)})}},
-                                         [&](CommandResult) {
-                                           std::lock_guard lock(mutex);
-                                           ++answers;
-                                           changed.notify_all();
-                                         }}));
+    ASSERT_TRUE(invoke_command(app_->program, *app_,
+                               {"collection_add",
+                                {{"id", id}, {"captureIds", Json::array({"p" + std::to_string(1000 + i)})}},
+                                [&](CommandResult) {
+                                  std::lock_guard lock(mutex);
+                                  ++answers;
+                                  changed.notify_all();
+                                }}));
   }
   {
     std::unique_lock lock(mutex);

@@ -89,8 +89,8 @@ bool placed(GtkWidget* window) {
 bool button_down(GtkWidget* window) {
   GdkModifierType state{};
   gdk_window_get_device_position(gtk_widget_get_window(window),
-                                 gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())),
-                                 nullptr, nullptr, &state);
+                                 gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())), nullptr,
+                                 nullptr, &state);
   return (state & GDK_BUTTON1_MASK) != 0;
 }
 
@@ -163,7 +163,8 @@ TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopy) {
   ASSERT_TRUE(pump_until([&] { return button_down(source); }));
 
   std::optional<DragOutResult> outcome;
-  shell::drag_files_out_of(source, {root / "a.png", root / "b c#.png"}, [&](DragOutResult result) { outcome = result; });
+  shell::drag_files_out_of(source, {root / "a.png", root / "b c#.png"},
+                           [&](DragOutResult result) { outcome = result; });
   ASSERT_FALSE(outcome.has_value()) << "the drag ended before the pointer moved";
 
   // The pointer carries the drag over, in steps, until the other window sees it.
@@ -182,7 +183,7 @@ TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopy) {
   EXPECT_FALSE(outcome->button_released);
   EXPECT_FALSE(outcome->error.has_value());
   EXPECT_EQ(received.uris, (std::vector<std::string>{"file://" + root.string() + "/a.png",
-                                                      "file://" + root.string() + "/b%20c%23.png"}));
+                                                     "file://" + root.string() + "/b%20c%23.png"}));
   EXPECT_EQ(received.action, GDK_ACTION_COPY);
   // A copy: the files stay where they are.
   EXPECT_TRUE(fs::exists(root / "a.png"));

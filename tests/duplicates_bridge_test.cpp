@@ -13,10 +13,10 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ipc_success;
-using testing::ipc_failure;
 using testing::BridgeEvents;
 using testing::BridgeProcess;
+using testing::ipc_failure;
+using testing::ipc_success;
 
 class DuplicatesBridge : public testing::TempFolderTest {
  protected:
@@ -98,7 +98,7 @@ TEST_F(DuplicatesBridge, ArgumentsAndTheLibraryThatMustBeOpen) {
                         "required key force"));
   EXPECT_EQ(ipc("duplicates_check", {{"force", "yes"}}),
             ipc_failure("invalid args `force` for command `duplicates_check`: invalid type: string \"yes\", expected a "
-                    "boolean"));
+                        "boolean"));
   EXPECT_EQ(ipc("duplicates_check", {{"force", true}}), ipc_failure("The library is not open."));
   EXPECT_EQ(state(), Json::parse(R"({"groups":[],"isChecking":false,"hasChecked":false,"stats":{"captures":0,
       "candidates":0,"hashed":0,"fromCache":0,"onlineOnly":0,"unreadable":0,"millis":0}})"));

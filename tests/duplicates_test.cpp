@@ -201,8 +201,10 @@ TEST_F(DuplicateCheck, CountersOfSmallFolders) {
        {{false, "a.png", "abc"}, {false, "P/b.png", "abc"}, {false, "c.jpg", "abc"}, {false, "d.png", ""}},
        {4, 3, 3, 0, 0, 0, 0},
        {3}},
-      {"a Glimbra capture and its Screenshots twin", {{false, "a.png", "abc"}, {true, "s.png", "abc"}},
-       {2, 2, 2, 0, 0, 0, 0}, {2}},
+      {"a Glimbra capture and its Screenshots twin",
+       {{false, "a.png", "abc"}, {true, "s.png", "abc"}},
+       {2, 2, 2, 0, 0, 0, 0},
+       {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,7 +289,8 @@ TEST_F(DuplicateCheck, FilesThatChangedOrWereSwappedAfterTheScanAreUnreadable) {
          fs::remove(p);
          ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
        }},
-      {"a link to an identical file", [this](const fs::path& p) {
+      {"a link to an identical file",
+       [this](const fs::path& p) {
          fs::remove(p);
          fs::create_symlink(root / "twin.png", p);
        }},
@@ -377,8 +380,8 @@ TEST_F(DuplicateCheck, TheCacheFileFollowsTheCaptures) {
     check({glimbra.library});
     const std::string a = glimbra.id_of("a.png"), b = glimbra.id_of("b.png");
     const auto entry = [&](const std::string& id, int64_t second) {
-      return "\"" + id + "\":{\"hash\":\"" + kAbc + "\",\"fileSize\":3,\"modifiedAt\":" +
-             std::to_string((1577836800 + second) * 1000) + "}";
+      return "\"" + id + "\":{\"hash\":\"" + kAbc +
+             "\",\"fileSize\":3,\"modifiedAt\":" + std::to_string((1577836800 + second) * 1000) + "}";
     };
     const std::string entries = a < b ? entry(a, 1) + "," + entry(b, 2) : entry(b, 2) + "," + entry(a, 1);
     EXPECT_EQ(read_file(cache_path()), "{\"version\":1,\"entries\":{" + entries + "}}");
@@ -425,8 +428,7 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
       {"a repeated capture id: the later counts",
        R"({"version":1,"entries":{"a":{"hash":"old","fileSize":1,"modifiedAt":1},"a":)" + entry + "}}", one},
       {"another version", R"({"version":2,"entries":{"a":)" + entry + "}}", HashCacheEntries{}},
-      {"the extreme values",
-       R"({"version":4294967295,"entries":{}})", HashCacheEntries{}},
+      {"the extreme values", R"({"version":4294967295,"entries":{}})", HashCacheEntries{}},
       {"largest size, smallest time",
        R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551615,)"
        R"("modifiedAt":-9223372036854775808}}})",
@@ -469,9 +471,8 @@ TEST(HashCacheFile, WriterIsCompactAndReadsBack) {
   const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN}},
                                     {"a", HashCacheEntry{"h1", UINT64_MAX, 7}}};
   const std::string text = hash_cache_text(entries);
-  EXPECT_EQ(text,
-            R"({"version":1,"entries":{"a":{"hash":"h1","fileSize":18446744073709551615,"modifiedAt":7},)"
-            R"("b\"\n":{"hash":"h2","fileSize":0,"modifiedAt":-9223372036854775808}}})");
+  EXPECT_EQ(text, R"({"version":1,"entries":{"a":{"hash":"h1","fileSize":18446744073709551615,"modifiedAt":7},)"
+                  R"("b\"\n":{"hash":"h2","fileSize":0,"modifiedAt":-9223372036854775808}}})");
   EXPECT_EQ(parse_hash_cache(text), entries);
 }
 
@@ -562,17 +563,17 @@ class DuplicatesCommands : public DuplicateCheck {
   }
 
   DuplicatesServices services() {
-    return DuplicatesServices{
-        cache_, state_,
-        [this](const std::string& name, const Json& payload) {
-          std::lock_guard lock(mutex_);
-          events_.push_back(Json{{"event", name}, {"payload", payload}});
-        },
-        [this](const Json& event, uint32_t count) {
-          std::lock_guard lock(mutex_);
-          statistics_.push_back(Json{{"event", event}, {"count", count}});
-        },
-        {}};
+    return DuplicatesServices{cache_,
+                              state_,
+                              [this](const std::string& name, const Json& payload) {
+                                std::lock_guard lock(mutex_);
+                                events_.push_back(Json{{"event", name}, {"payload", payload}});
+                              },
+                              [this](const Json& event, uint32_t count) {
+                                std::lock_guard lock(mutex_);
+                                statistics_.push_back(Json{{"event", event}, {"count", count}});
+                              },
+                              {}};
   }
 
   CommandResult run(const LibraryList& libraries, bool force) {
@@ -696,7 +697,7 @@ TEST_F(DuplicatesCommands, ACheckWithoutAResultRecordsNoStatistics) {
 }
 
 TEST(DuplicatesStatistics, FoundBuckets) {
-  const std::vector<std::pair<size_t, std::string>> cases = {{0, "0"},    {1, "1-5"},  {5, "1-5"},
+  const std::vector<std::pair<size_t, std::string>> cases = {{0, "0"},    {1, "1-5"},   {5, "1-5"},
                                                              {6, "6-20"}, {20, "6-20"}, {21, "21+"}};
   for (const auto& [groups, bucket] : cases) EXPECT_EQ(found_bucket(groups), bucket) << groups;
 }

@@ -25,13 +25,14 @@ std::optional<EmbeddedCapture> read_bytes(const std::string& bytes) {
 }
 
 TEST(EmbeddedDocument, ReadsEveryFieldOfAFullDocument) {
-  const auto capture = parse_embedded_metadata(
-      "\u00a0 " + metadata_document(R"("version": 2, "capturedAt": " 2024-05-01T10:20:30Z ",
+  const auto capture =
+      parse_embedded_metadata("\u00a0 " + metadata_document(R"("version": 2, "capturedAt": " 2024-05-01T10:20:30Z ",
         "pageUrl": "https://example.com/a", "hostname": " example.com ",
         "viewport": {"preset": "desktop", "label": "", "width": 1280, "height": 800},
         "capture": {"type": "selected-area", "part": 2, "totalParts": 3,
                     "selection": {"x": -5, "y": 10, "width": 300, "height": 200}},
-        "extension": {"version": "1.4.0"}, "unknown": [1, 2])") + "\n");
+        "extension": {"version": "1.4.0"}, "unknown": [1, 2])") +
+                              "\n");
   ASSERT_TRUE(capture);
   EXPECT_EQ(capture->version, 2u);
   EXPECT_EQ(capture->captured_at, 1714558830000);
@@ -80,18 +81,12 @@ TEST(EmbeddedDocument, UnusableFieldsStayEmptyWhileTheRestIsKept) {
 
 TEST(EmbeddedDocument, Timestamps) {
   const std::pair<const char*, std::optional<int64_t>> cases[] = {
-      {"2024-05-01T10:20:30Z", 1714558830000},
-      {"2024-05-01 10:20:30.5+02:00", 1714551630500},
-      {"2024-05-01T10:20:30.123456z", 1714558830123},
-      {"2024-05-01t10:20:30.25-01:30", 1714558830250 + 90 * 60000},
-      {"2024-02-31T00:00:00Z", 1709337600000},
-      {"1969-12-31T23:59:59Z", -1000},
-      {"2024-05-01T10:20:30", std::nullopt},
-      {"2024-05-01T10:20:30.Z", std::nullopt},
-      {"2024-05-01T10:20:30Zx", std::nullopt},
-      {"2024-13-01T10:20:30Z", std::nullopt},
-      {"2024-05-01T24:00:00Z", std::nullopt},
-      {"2024-05-01T10:20:30+0200", std::nullopt},
+      {"2024-05-01T10:20:30Z", 1714558830000},        {"2024-05-01 10:20:30.5+02:00", 1714551630500},
+      {"2024-05-01T10:20:30.123456z", 1714558830123}, {"2024-05-01t10:20:30.25-01:30", 1714558830250 + 90 * 60000},
+      {"2024-02-31T00:00:00Z", 1709337600000},        {"1969-12-31T23:59:59Z", -1000},
+      {"2024-05-01T10:20:30", std::nullopt},          {"2024-05-01T10:20:30.Z", std::nullopt},
+      {"2024-05-01T10:20:30Zx", std::nullopt},        {"2024-13-01T10:20:30Z", std::nullopt},
+      {"2024-05-01T24:00:00Z", std::nullopt},         {"2024-05-01T10:20:30+0200", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(parse_timestamp_millis(text), expected) << text;
 }
@@ -158,7 +153,8 @@ TEST(DownloadSource, ZoneIdentifierText) {
             "https://host.example/f.png");
   EXPECT_EQ(download_source_from_zone_text("HostUrl=about:internet\nHostUrl=https://later.example\n"), std::nullopt);
   EXPECT_EQ(download_source_from_zone_text("hosturl=https://x.example\n"), std::nullopt);
-  EXPECT_EQ(download_source_from_zone_text(std::string("HostUrl=https://bad\xff.example")), "https://bad\uFFFD.example");
+  EXPECT_EQ(download_source_from_zone_text(std::string("HostUrl=https://bad\xff.example")),
+            "https://bad\uFFFD.example");
 }
 
 TEST(DownloadSource, ExtendedAttributesOfAFile) {

@@ -44,7 +44,8 @@ class FileOpsBridge : public testing::TempFolderTest {
       testing::write_file(glimbra_ / file, png);
     }
     testing::write_file(glimbra_ / "Mixed" / "notes.txt", "not a capture");
-    for (const char* file : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}) testing::write_file(glimbra_ / "Many" / file, "x");
+    for (const char* file : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"})
+      testing::write_file(glimbra_ / "Many" / file, "x");
     testing::write_file(screenshots_ / "s.png", png);
     testing::write_file(screenshots_ / "s2.png", png);
 
@@ -115,34 +116,87 @@ TEST_F(FileOpsBridge, CaptureCommandsTable) {
   };
   const auto id = [this](const std::string& path) { return capture_id(path); };
   const std::vector<Row> rows = {
-      {"into a project", "capture_move", [&] { return Json{{"id", id("a.png")}, {"project", "Trips"}, {"via", "drag"}}; },
-       success("a 2.png"), {"Trips/a 2.png", "Trips/a.png"}, {"a.png"}},
-      {"a project's name in another case", "capture_move",
-       [&] { return Json{{"id", id("b.png")}, {"project", "trips"}}; },
-       failure("The Project \u201Ctrips\u201D can no longer be found."), {"b.png"}, {}},
-      {"an unknown id", "capture_move", [&] { return Json{{"id", "p0000000000000000"}, {"project", nullptr}}; },
-       failure(kCaptureMissing), {}, {}},
-      {"from the Screenshots folder across volumes", "capture_move",
-       [&] { return Json{{"id", id("s.png")}, {"project", nullptr}}; }, success("s.png"), {"s.png"}, {"shm:s.png"}},
-      {"into the folder it is in", "capture_move", [&] { return Json{{"id", id("b.png")}, {"project", nullptr}}; },
-       success("b.png"), {"b.png"}, {}},
-      {"rename keeping the extension", "capture_rename",
-       [&] { return Json{{"id", id("b.png")}, {"name", " Beach.PNG "}}; }, success("Beach.png"), {"Beach.png"},
+      {"into a project",
+       "capture_move",
+       [&] {
+         return Json{{"id", id("a.png")}, {"project", "Trips"}, {"via", "drag"}};
+       },
+       success("a 2.png"),
+       {"Trips/a 2.png", "Trips/a.png"},
+       {"a.png"}},
+      {"a project's name in another case",
+       "capture_move",
+       [&] {
+         return Json{{"id", id("b.png")}, {"project", "trips"}};
+       },
+       failure("The Project \u201Ctrips\u201D can no longer be found."),
+       {"b.png"},
+       {}},
+      {"an unknown id",
+       "capture_move",
+       [&] {
+         return Json{{"id", "p0000000000000000"}, {"project", nullptr}};
+       },
+       failure(kCaptureMissing),
+       {},
+       {}},
+      {"from the Screenshots folder across volumes",
+       "capture_move",
+       [&] {
+         return Json{{"id", id("s.png")}, {"project", nullptr}};
+       },
+       success("s.png"),
+       {"s.png"},
+       {"shm:s.png"}},
+      {"into the folder it is in",
+       "capture_move",
+       [&] {
+         return Json{{"id", id("b.png")}, {"project", nullptr}};
+       },
+       success("b.png"),
+       {"b.png"},
+       {}},
+      {"rename keeping the extension",
+       "capture_rename",
+       [&] {
+         return Json{{"id", id("b.png")}, {"name", " Beach.PNG "}};
+       },
+       success("Beach.png"),
+       {"Beach.png"},
        {"b.png"}},
-      {"rename onto another capture", "capture_rename", [&] { return Json{{"id", id("Beach.png")}, {"name", "s"}}; },
-       failure("An item named \u201Cs.png\u201D already exists in that location."), {"Beach.png", "s.png"}, {}},
-      {"rename to a refused name", "capture_rename", [&] { return Json{{"id", id("Beach.png")}, {"name", "a/b"}}; },
-       failure("Please enter a name without any of these characters: \\ / : * ? \" < > |"), {"Beach.png"}, {}},
-      {"several, with an id twice and one unknown", "captures_move",
+      {"rename onto another capture",
+       "capture_rename",
+       [&] {
+         return Json{{"id", id("Beach.png")}, {"name", "s"}};
+       },
+       failure("An item named \u201Cs.png\u201D already exists in that location."),
+       {"Beach.png", "s.png"},
+       {}},
+      {"rename to a refused name",
+       "capture_rename",
+       [&] {
+         return Json{{"id", id("Beach.png")}, {"name", "a/b"}};
+       },
+       failure("Please enter a name without any of these characters: \\ / : * ? \" < > |"),
+       {"Beach.png"},
+       {}},
+      {"several, with an id twice and one unknown",
+       "captures_move",
        [&] {
          const std::string beach = id("Beach.png");
          return Json{{"ids", {beach, "p0000000000000000", beach, id("s2.png")}}, {"project", "Trips"}};
        },
        success({{"moved", 2}, {"failures", {"1 capture no longer in the Glimbra folder"}}}),
-       {"Trips/Beach.png", "Trips/s2.png"}, {"Beach.png", "shm:s2.png"}},
-      {"several into a project that is gone", "captures_move",
-       [&] { return Json{{"ids", Json::array()}, {"project", "Nowhere"}}; },
-       failure("The Project \u201CNowhere\u201D can no longer be found."), {}, {}},
+       {"Trips/Beach.png", "Trips/s2.png"},
+       {"Beach.png", "shm:s2.png"}},
+      {"several into a project that is gone",
+       "captures_move",
+       [&] {
+         return Json{{"ids", Json::array()}, {"project", "Nowhere"}};
+       },
+       failure("The Project \u201CNowhere\u201D can no longer be found."),
+       {},
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -197,17 +251,19 @@ TEST_F(FileOpsBridge, ProjectDeletionSentences) {
   fs::remove_all(glimbra_ / "Mixed" / "sub");
   fs::remove(glimbra_ / "Mixed" / "link.png");
 
-  EXPECT_EQ(ipc("project_delete", {{"id", project_id("Mixed")}, {"keepCaptures", true}}),
-            success("1 capture moved to your Glimbra folder. \u201CMixed\u201D also contains 1 file Glimbra doesn\u2019t "
-                    "manage (notes.txt), so the folder was left in place."));
+  EXPECT_EQ(
+      ipc("project_delete", {{"id", project_id("Mixed")}, {"keepCaptures", true}}),
+      success("1 capture moved to your Glimbra folder. \u201CMixed\u201D also contains 1 file Glimbra doesn\u2019t "
+              "manage (notes.txt), so the folder was left in place."));
   EXPECT_TRUE(fs::exists(glimbra_ / "m.png"));
   EXPECT_TRUE(fs::exists(glimbra_ / "Mixed" / "notes.txt"));
 
   const Json many = ipc("project_delete", {{"id", project_id("Many")}, {"keepCaptures", false}});
   ASSERT_EQ(many["ok"], true) << many.dump();
   const std::string text = many["value"];
-  const std::string lead = "1 capture moved to the Recycle Bin. \u201CMany\u201D also contains 5 files Glimbra "
-                           "doesn\u2019t manage (";
+  const std::string lead =
+      "1 capture moved to the Recycle Bin. \u201CMany\u201D also contains 5 files Glimbra "
+      "doesn\u2019t manage (";
   ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
   const std::string list = text.substr(lead.size(), text.find(')') - lead.size());
   EXPECT_EQ(std::count(list.begin(), list.end(), ','), 2) << list;
@@ -252,8 +308,8 @@ TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
             failure("Please enter a name."));
   EXPECT_EQ(ipc("project_create", {{"name", "../out"}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", nullptr}}),
             failure("Please enter a name without any of these characters: \\ / : * ? \" < > |"));
-  const Json missing = ipc("project_create",
-                           {{"name", "Later"}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", "p0000000000000000"}});
+  const Json missing = ipc(
+      "project_create", {{"name", "Later"}, {"icon", "star"}, {"color", "blue"}, {"moveCapture", "p0000000000000000"}});
   EXPECT_EQ(missing["value"]["moveError"],
             "\u201CLater\u201D was created, but the capture can no longer be found. It may have been moved or deleted "
             "outside Glimbra Pro.");

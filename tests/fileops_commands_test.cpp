@@ -43,11 +43,13 @@ class FileOpsCommands : public ::testing::Test {
     collections.emplace(folder / "store" / "collections.json");
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
-    context.emplace(fileops::FileOpsContext{*metadata.store, *collections,
+    context.emplace(fileops::FileOpsContext{*metadata.store,
+                                            *collections,
                                             {[this] { return handle; }, {}},
                                             work,
                                             events.recorder(),
-                                            {{}, [this](const fileops::ProjectRename& rename) {
+                                            {{},
+                                             [this](const fileops::ProjectRename& rename) {
                                                renames.push_back(rename);
                                                return std::optional<std::string>();
                                              }},
@@ -102,7 +104,8 @@ class FileOpsCommands : public ::testing::Test {
 };
 
 std::string envelope(const CommandResult& result) {
-  return (result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}}).dump();
+  return (result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}})
+      .dump();
 }
 
 TEST_F(FileOpsCommands, EachCommandHandsOverItsEventsAndLeavesNoFileWorkCounted) {
@@ -117,31 +120,41 @@ TEST_F(FileOpsCommands, EachCommandHandsOverItsEventsAndLeavesNoFileWorkCounted)
       {"move into a project by menu",
        [&] { return fileops::capture_move(*context, id_of("a.png"), "Trips", "menu"); },
        {R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)"}},
-      {"move into the Glimbra folder itself", [&] { return fileops::capture_move(*context, id_of("b.png"), {}, "menu"); },
+      {"move into the Glimbra folder itself",
+       [&] { return fileops::capture_move(*context, id_of("b.png"), {}, "menu"); },
        {}},
-      {"move of an unknown capture", [&] { return fileops::capture_move(*context, "p0", "Trips", "menu"); },
+      {"move of an unknown capture",
+       [&] { return fileops::capture_move(*context, "p0", "Trips", "menu"); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}},
       {"several into a project, via something else",
-       [&] { return fileops::captures_move(*context, {id_of("c.png"), "p0"}, "Trips", "mouse"); },
+       [&] {
+         return fileops::captures_move(*context, {id_of("c.png"), "p0"}, "Trips", "mouse");
+       },
        {R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}},
-      {"rename to a refused name", [&] { return fileops::capture_rename(*context, id_of("b.png"), "", "inspector"); },
+      {"rename to a refused name",
+       [&] { return fileops::capture_rename(*context, id_of("b.png"), "", "inspector"); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"rename_failed"}} x1)"}},
-      {"rename", [&] { return fileops::capture_rename(*context, id_of("b.png"), "Beach", "keyboard"); },
+      {"rename",
+       [&] { return fileops::capture_rename(*context, id_of("b.png"), "Beach", "keyboard"); },
        {R"({"name":"capture_organised","props":{"action":"renamed","via":"keyboard"}} x1)"}},
       {"recycle nothing", [&] { return fileops::captures_recycle(*context, {}, {}, "menu"); }, {}},
       {"recycle keeping a copy that is gone",
        [&] { return fileops::captures_recycle(*context, {"p0"}, "p1", "menu"); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"recycle_failed"}} x1)"}},
-      {"create a project", [&] { return fileops::project_create(*context, "Sea", "star", "blue", {}); },
+      {"create a project",
+       [&] { return fileops::project_create(*context, "Sea", "star", "blue", {}); },
        {R"({"name":"project_created","props":{"with_capture":false}} x1)"}},
       {"create a project with a name taken",
        [&] { return fileops::project_create(*context, "Trips", "star", "blue", {}); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"project_create_failed"}} x1)"}},
-      {"a new look for a project", [&] { return fileops::project_update(*context, project_id("Trips"), "Trips", "star", "blue"); },
+      {"a new look for a project",
+       [&] { return fileops::project_update(*context, project_id("Trips"), "Trips", "star", "blue"); },
        {R"({"name":"project_appearance_changed"} x1)"}},
-      {"update an unknown project", [&] { return fileops::project_update(*context, "p0", "X", "star", "blue"); },
+      {"update an unknown project",
+       [&] { return fileops::project_update(*context, "p0", "X", "star", "blue"); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"other"}} x1)"}},
-      {"delete an unknown project", [&] { return fileops::project_delete(*context, "p0", true); },
+      {"delete an unknown project",
+       [&] { return fileops::project_delete(*context, "p0", true); },
        {R"({"name":"error_shown","props":{"area":"organise","code":"project_delete_failed"}} x1)"}},
       {"open a capture that is gone", [&] { return fileops::capture_open(*context, "p0"); }, {}},
   };
@@ -168,15 +181,17 @@ TEST_F(FileOpsCommands, AMovedCaptureWhoseRecordsCannotFollowIsReportedAsMoved) 
   // The record already follows the file; the membership stays under the old id.
   const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "a.png");
   EXPECT_EQ(metadata_get(*metadata.store, moved).notes, "kept");
-  EXPECT_EQ(events.texts(),
-            (std::vector<std::string>{R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)",
-                                      R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}));
+  EXPECT_EQ(events.texts(), (std::vector<std::string>{
+                                R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)",
+                                R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}));
 
   const CommandResult many = fileops::captures_move(*context, {c}, "Trips", {});
   ASSERT_TRUE(many.ok);
   EXPECT_EQ(many.value["moved"], 1);
   ASSERT_EQ(many.value["failures"].size(), 1u);
-  EXPECT_EQ(many.value["failures"][0].get<std::string>().rfind("\u201Cc.png\u201D: Your Collections could not be saved", 0), 0u);
+  EXPECT_EQ(
+      many.value["failures"][0].get<std::string>().rfind("\u201Cc.png\u201D: Your Collections could not be saved", 0),
+      0u);
   EXPECT_TRUE(fs::exists(glimbra / "Trips" / "c.png"));
 }
 
@@ -215,10 +230,11 @@ TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
   update_capture_metadata(*metadata.store, a,
                           [&](CaptureMetadata& record) { record.strandedCopy = (folder / "copy.png").string(); });
   const CommandResult refused = fileops::capture_move(*context, a, "Trips", {});
-  EXPECT_EQ(refused.error,
-            "\u201Ca.png\u201D could not be moved: a copy was made in \u201C" + folder.filename().string() +
-                "\u201D, but the original could not be removed and the copy could not be taken back, so both copies "
-                "exist now. Glimbra Pro won\u2019t copy it again while both are there; remove one of them to carry on.");
+  EXPECT_EQ(
+      refused.error,
+      "\u201Ca.png\u201D could not be moved: a copy was made in \u201C" + folder.filename().string() +
+          "\u201D, but the original could not be removed and the copy could not be taken back, so both copies "
+          "exist now. Glimbra Pro won\u2019t copy it again while both are there; remove one of them to carry on.");
   EXPECT_TRUE(fs::exists(glimbra / "a.png"));
 
   fs::remove(folder / "copy.png");

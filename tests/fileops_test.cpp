@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,8 +51,7 @@ TEST(ItemNames, TheNameTable) {
     std::string extension;
     std::string expected;  // the cleaned name, or "error: " and the sentence
   };
-  const std::string forbidden =
-      "error: Please enter a name without any of these characters: \\ / : * ? \" < > |";
+  const std::string forbidden = "error: Please enter a name without any of these characters: \\ / : * ? \" < > |";
   const std::string too_long = "error: That name is too long for Windows. Please choose a shorter one.";
   const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units, four bytes
   std::string astral_128;
@@ -77,11 +76,17 @@ TEST(ItemNames, TheNameTable) {
       {std::string("nul") + '\0' + "byte", "", forbidden},
       {".a|b", "", forbidden},
       {".hidden", "", "error: Please enter a name that does not start with \u201C.\u201D."},
-      {"con", "", "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"CON.txt", "", "error: \u201C" + std::string("CON") + "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"Com1", "png", "error: \u201C" + std::string("Com1") + "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"con .png", "", "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"aux.final report", "", "error: \u201C" + std::string("aux") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"con", "",
+       "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"CON.txt", "",
+       "error: \u201C" + std::string("CON") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"Com1", "png",
+       "error: \u201C" + std::string("Com1") +
+           "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"con .png", "",
+       "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"aux.final report", "",
+       "error: \u201C" + std::string("aux") + "\u201D is a name Windows keeps for itself. Please choose another name."},
       {"CON2", "", "CON2"},
       {"LPT0", "", "LPT0"},
       {"xCON", "", "xCON"},
@@ -91,7 +96,8 @@ TEST(ItemNames, TheNameTable) {
       {astral_128, "", too_long},
       // 126 UTF-16 units, but 252 bytes and ".png" make 256 bytes: too long for a Linux file name.
       {astral_63, "png", too_long},
-      {std::string(127, 'a') + "\xC3\xA9" + std::string(124, 'b'), "", std::string(127, 'a') + "\xC3\xA9" + std::string(124, 'b')},
+      {std::string(127, 'a') + "\xC3\xA9" + std::string(124, 'b'), "",
+       std::string(127, 'a') + "\xC3\xA9" + std::string(124, 'b')},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE("typed \"" + one.typed + "\" extension \"" + one.extension + "\"");
@@ -193,7 +199,8 @@ class CrossVolume : public testing::TempFolderTest {
     memory = memory_folder.path();
     target = root / "Trips";
     fs::create_directories(target);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(::stat(memory.c_str(), &a), 0);
     ASSERT_EQ(::stat(target.c_str(), &b), 0);
     ASSERT_NE(a.st_dev, b.st_dev) << "/dev/shm and /tmp must be two volumes";
@@ -218,11 +225,13 @@ std::string capture_bytes(std::size_t size) {
 TEST_F(CrossVolume, TheFaultTable) {
   const std::string bytes = capture_bytes(3 << 20);  // three copy chunks
   const std::string kCopy = ".glimbra-copy-";
-  const std::string in_use = "Glimbra Pro could not remove the original (it is open in another app), so it was left "
-                             "where it was and nothing was moved";
-  const std::string both = "a copy was made in \u201CTrips\u201D, but the original could not be removed and the copy "
-                           "could not be taken back, so both copies exist now. Glimbra Pro won\u2019t copy it again "
-                           "while both are there; remove one of them to carry on.";
+  const std::string in_use =
+      "Glimbra Pro could not remove the original (it is open in another app), so it was left "
+      "where it was and nothing was moved";
+  const std::string both =
+      "a copy was made in \u201CTrips\u201D, but the original could not be removed and the copy "
+      "could not be taken back, so both copies exist now. Glimbra Pro won\u2019t copy it again "
+      "while both are there; remove one of them to carry on.";
   struct Case {
     std::string name;
     std::function<std::vector<FileFault>(const fs::path& source)> faults;
@@ -232,58 +241,85 @@ TEST_F(CrossVolume, TheFaultTable) {
     bool stranded;
   };
   const std::vector<Case> cases = {
-      {"no fault", [](const fs::path&) { return std::vector<FileFault>{}; }, "moved to shot.png", {},
-       {"shot.png"}, false},
+      {"no fault",
+       [](const fs::path&) { return std::vector<FileFault>{}; },
+       "moved to shot.png",
+       {},
+       {"shot.png"},
+       false},
       {"disk full in the middle of the copy",
        [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::write, 2, ENOSPC, kCopy)}; },
        "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (No space left on device "
        "(os error 28))",
-       {"shot.png"}, {}, false},
+       {"shot.png"},
+       {},
+       false},
       {"the copy cannot be synced",
        [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::fsync, 1, EIO, kCopy)}; },
        "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (Input/output error (os "
        "error 5))",
-       {"shot.png"}, {}, false},
+       {"shot.png"},
+       {},
+       false},
       {"the copy comes out short",
        [&](const fs::path&) { return std::vector<FileFault>{testing::pretending(FileCall::write, 3, kCopy)}; },
        "\u201Cshot.png\u201D could not be moved: Glimbra Pro could not remove the original (the copy on the other "
        "drive was incomplete), so it was left where it was and nothing was moved",
-       {"shot.png"}, {}, false},
+       {"shot.png"},
+       {},
+       false},
       {"the source cannot be removed",
        [&](const fs::path& source) {
          return std::vector<FileFault>{testing::failing(FileCall::unlink, 1, EBUSY, source.string())};
        },
-       "\u201Cshot.png\u201D could not be moved: " + in_use, {"shot.png"}, {}, false},
+       "\u201Cshot.png\u201D could not be moved: " + in_use,
+       {"shot.png"},
+       {},
+       false},
       {"the source stays although its removal reported success",
        [&](const fs::path& source) {
          return std::vector<FileFault>{testing::pretending(FileCall::unlink, 1, source.string())};
        },
        "\u201Cshot.png\u201D could not be moved: Glimbra Pro could not remove the original (Windows left it where it "
        "was), so it was left where it was and nothing was moved",
-       {"shot.png"}, {}, false},
+       {"shot.png"},
+       {},
+       false},
       {"neither the source nor the copy can be removed",
        [&](const fs::path& source) {
          return std::vector<FileFault>{testing::failing(FileCall::unlink, 1, EBUSY, source.string()),
                                        testing::failing(FileCall::unlink, 1, EACCES, "Trips/shot.png")};
        },
-       "\u201Cshot.png\u201D could not be moved: " + both, {"shot.png"}, {"shot.png"}, true},
+       "\u201Cshot.png\u201D could not be moved: " + both,
+       {"shot.png"},
+       {"shot.png"},
+       true},
       {"the source's removal fails but it is gone",
        [&](const fs::path& source) {
          return std::vector<FileFault>{testing::failing_after(FileCall::unlink, 1, EIO, source.string())};
        },
-       "moved to shot.png", {}, {"shot.png"}, false},
+       "moved to shot.png",
+       {},
+       {"shot.png"},
+       false},
       {"the source vanishes while the copy is taken back",
        [&](const fs::path& source) {
          FileFault busy = testing::failing(FileCall::unlink, 1, EBUSY, source.string());
          busy.action = [source] { ::unlink(source.c_str()); };
          return std::vector<FileFault>{busy};
        },
-       "moved to shot.png", {}, {"shot.png"}, false},
+       "moved to shot.png",
+       {},
+       {"shot.png"},
+       false},
       {"the name is taken while the copy is made",
        [&](const fs::path&) {
          return std::vector<FileFault>{testing::failing(FileCall::rename_no_replace, 1, EEXIST, kCopy)};
        },
-       "moved to shot 2.png", {}, {"shot 2.png"}, false},
+       "moved to shot 2.png",
+       {},
+       {"shot 2.png"},
+       false},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
@@ -304,7 +340,8 @@ TEST_F(CrossVolume, TheFaultTable) {
 
     std::string reply;
     if (outcome.moved && !outcome.error) reply = "moved to " + outcome.moved->path.filename().string();
-    if (outcome.error) reply = "\u201Cshot.png\u201D could not be moved: " + fileops::file_op_error_text(*outcome.error);
+    if (outcome.error)
+      reply = "\u201Cshot.png\u201D could not be moved: " + fileops::file_op_error_text(*outcome.error);
     EXPECT_EQ(reply, one.reply);
     EXPECT_EQ(names_in(memory), one.source_folder);
     EXPECT_EQ(names_in(target), one.target_folder);
@@ -464,7 +501,8 @@ TEST_F(CrossVolume, TwoMovesOfOneFileAtOnceLeaveOneCopy) {
   two.join();
 
   EXPECT_EQ(first, "moved to shot.png");
-  EXPECT_EQ(second, "\u201Cshot.png\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
+  EXPECT_EQ(second,
+            "\u201Cshot.png\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
   EXPECT_FALSE(fs::exists(source));
   EXPECT_EQ(names_in(target), std::vector<std::string>{"shot.png"});
   EXPECT_TRUE(fs::is_empty(root / "Other"));
@@ -513,39 +551,72 @@ TEST_F(DragOut, TheChecksBeforeADrag) {
   };
   const DragOutcome finished{DragOutcome::Kind::finished, {}};
   const std::vector<Case> cases = {
-      {"all there", {"a.png", "c.png"}, {}, finished,
-       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})", {"a.png", "c.png"}},
-      {"unknown ids among known ones are left out", {"x", "a.png", "y"}, {}, finished,
-       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})", {"a.png"}},
-      {"an id twice is dragged once", {"a.png", "a.png"}, {}, finished,
-       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})", {"a.png"}},
-      {"no id names a capture", {"x", "y"}, {}, finished,
+      {"all there",
+       {"a.png", "c.png"},
+       {},
+       finished,
+       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})",
+       {"a.png", "c.png"}},
+      {"unknown ids among known ones are left out",
+       {"x", "a.png", "y"},
+       {},
+       finished,
+       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})",
+       {"a.png"}},
+      {"an id twice is dragged once",
+       {"a.png", "a.png"},
+       {},
+       finished,
+       R"({"ok":true,"value":{"started":true,"problem":null,"needsAction":false}})",
+       {"a.png"}},
+      {"no id names a capture",
+       {"x", "y"},
+       {},
+       finished,
        R"({"ok":true,"value":{"started":false,"problem":"Those captures can no longer be found.","needsAction":false}})",
        {}},
-      {"a file deleted since the scan", {"a.png", "b.png", "c.png"},
-       [](const fs::path& root) { fs::remove(root / "b.png"); }, finished,
-       R"({"ok":true,"value":{"started":false,"problem":")" + gone("b.png") + R"(","needsAction":false}})", {}},
-      {"a link where the file was", {"a.png", "d.png"},
+      {"a file deleted since the scan",
+       {"a.png", "b.png", "c.png"},
+       [](const fs::path& root) { fs::remove(root / "b.png"); },
+       finished,
+       R"({"ok":true,"value":{"started":false,"problem":")" + gone("b.png") + R"(","needsAction":false}})",
+       {}},
+      {"a link where the file was",
+       {"a.png", "d.png"},
        [](const fs::path& root) {
          fs::remove(root / "d.png");
          fs::create_symlink(root / "a.png", root / "d.png");
        },
-       finished, R"({"ok":true,"value":{"started":false,"problem":")" + gone("d.png") + R"(","needsAction":false}})",
+       finished,
+       R"({"ok":true,"value":{"started":false,"problem":")" + gone("d.png") + R"(","needsAction":false}})",
        {}},
-      {"a folder where the file was", {"e.png"},
+      {"a folder where the file was",
+       {"e.png"},
        [](const fs::path& root) {
          fs::remove(root / "e.png");
          fs::create_directory(root / "e.png");
        },
-       finished, R"({"ok":true,"value":{"started":false,"problem":")" + gone("e.png") + R"(","needsAction":false}})",
+       finished,
+       R"({"ok":true,"value":{"started":false,"problem":")" + gone("e.png") + R"(","needsAction":false}})",
        {}},
-      {"the button was already released", {"a.png"}, {}, DragOutcome{DragOutcome::Kind::button_released, {}},
-       R"({"ok":true,"value":{"started":false,"problem":null,"needsAction":false}})", {"a.png"}},
-      {"a released button with a file gone reports the file", {"f.png"},
-       [](const fs::path& root) { fs::remove(root / "f.png"); }, DragOutcome{DragOutcome::Kind::button_released, {}},
-       R"({"ok":true,"value":{"started":false,"problem":")" + gone("f.png") + R"(","needsAction":false}})", {}},
-      {"the drag cannot run", {"a.png"}, {}, DragOutcome{DragOutcome::Kind::failed, "window not found: main"},
-       R"({"ok":false,"error":"window not found: main"})", {"a.png"}},
+      {"the button was already released",
+       {"a.png"},
+       {},
+       DragOutcome{DragOutcome::Kind::button_released, {}},
+       R"({"ok":true,"value":{"started":false,"problem":null,"needsAction":false}})",
+       {"a.png"}},
+      {"a released button with a file gone reports the file",
+       {"f.png"},
+       [](const fs::path& root) { fs::remove(root / "f.png"); },
+       DragOutcome{DragOutcome::Kind::button_released, {}},
+       R"({"ok":true,"value":{"started":false,"problem":")" + gone("f.png") + R"(","needsAction":false}})",
+       {}},
+      {"the drag cannot run",
+       {"a.png"},
+       {},
+       DragOutcome{DragOutcome::Kind::failed, "window not found: main"},
+       R"({"ok":false,"error":"window not found: main"})",
+       {"a.png"}},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
@@ -557,7 +628,8 @@ TEST_F(DragOut, TheChecksBeforeADrag) {
       for (const fs::path& file : files) dragged.push_back(file.filename().string());
       return one.host;
     });
-    const Json envelope = result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
+    const Json envelope =
+        result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
     EXPECT_EQ(envelope.dump(), one.reply);
     EXPECT_EQ(dragged, one.dragged);
   }

@@ -16,10 +16,10 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ipc_success;
-using testing::ipc_failure;
 using testing::BridgeEvents;
 using testing::BridgeProcess;
+using testing::ipc_failure;
+using testing::ipc_success;
 
 Json event(const char* name, Json payload) { return Json{{"event", name}, {"payload", std::move(payload)}}; }
 
@@ -152,11 +152,10 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
   std::vector<std::string> connecting;
   for (const Json& one : next_events(4)) connecting.push_back(one.dump());
   std::sort(connecting.begin(), connecting.end());
-  EXPECT_EQ(connecting, (std::vector<std::string>{
-                            R"({"event":"screenshots-changed","payload":null})",
-                            R"({"event":"screenshots-changed","payload":null})",
-                            R"({"event":"screenshots-scanning","payload":false})",
-                            R"({"event":"screenshots-scanning","payload":true})"}));
+  EXPECT_EQ(connecting, (std::vector<std::string>{R"({"event":"screenshots-changed","payload":null})",
+                                                  R"({"event":"screenshots-changed","payload":null})",
+                                                  R"({"event":"screenshots-scanning","payload":false})",
+                                                  R"({"event":"screenshots-scanning","payload":true})"}));
 
   testing::write_file((shots / "two.png").string(), testing::png_file(3, 3));
   testing::write_file((shots / "three.jpg").string(), testing::jpeg_file(3, 3));
@@ -171,9 +170,9 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
   }
   EXPECT_EQ(ipc("screenshots_state"),
             ipc_success({{"status", "needsReconnect"},
-                     {"path", shots.string()},
-                     {"reason", "The folder can\u2019t be found. It may have been moved, renamed or deleted."},
-                     {"overlaps", false}}));
+                         {"path", shots.string()},
+                         {"reason", "The folder can\u2019t be found. It may have been moved, renamed or deleted."},
+                         {"overlaps", false}}));
   EXPECT_EQ(ipc("screenshots_sync"), ipc_failure("Screenshots is not connected."));
 
   fs::rename(root / "aside", shots);

@@ -163,8 +163,8 @@ TEST_F(LibraryCommandsTest, SnapshotBeforeTheFirstPassHasNoResult) {
   EXPECT_EQ(snapshot.value["revision"], 0);
   EXPECT_EQ(snapshot.value["result"], nullptr);
   EXPECT_EQ(snapshot.value["rootPath"], missing.string());
-  EXPECT_EQ(take_events(3), (Events{{"library-scanning", true}, {"library-scanning", false},
-                                    {"library-unavailable", nullptr}}));
+  EXPECT_EQ(take_events(3),
+            (Events{{"library-scanning", true}, {"library-scanning", false}, {"library-unavailable", nullptr}}));
 }
 
 // What the sink hands to the statistics, the rules run and the thumbnail prune.
@@ -235,10 +235,10 @@ TEST_F(LibrarySinkHooksTest, ScansReportTheirTriggerCapturesAndTheFirstIndexOnce
   testing::write_file((glimbra_ / "new.png").string(), testing::png_file(3, 3));
   rescan_and_wait(false);
   take_events(3);
-  EXPECT_EQ(take_statistics(),
-            (std::vector<std::string>{
-                R"({"name":"library_scan","props":{"trigger":"change","captures":"1-50"},"count":1})",
-                R"({"name":"captures_indexed","props":{"source":"library"},"count":1})"}));
+  EXPECT_EQ(
+      take_statistics(),
+      (std::vector<std::string>{R"({"name":"library_scan","props":{"trigger":"change","captures":"1-50"},"count":1})",
+                                R"({"name":"captures_indexed","props":{"source":"library"},"count":1})"}));
 
   std::lock_guard lock(recorded_.mutex);
   EXPECT_EQ(recorded_.milestones, std::vector<std::string>{"first_index_completed"});
@@ -256,7 +256,8 @@ TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecorded
   const Events lost = {{"library-scanning", true}, {"library-scanning", false}, {"library-unavailable", nullptr}};
   Events events = take_events(6);
   EXPECT_EQ(events, (Events{lost[0], lost[1], lost[2], lost[0], lost[1], lost[2]}));
-  const std::string shown = R"({"name":"error_shown","props":{"area":"library","code":"folder_unavailable"},"count":1})";
+  const std::string shown =
+      R"({"name":"error_shown","props":{"area":"library","code":"folder_unavailable"},"count":1})";
   EXPECT_EQ(take_statistics(), std::vector<std::string>{shown});
 
   // The folder comes back: the page's next snapshot works, and a later loss is recorded again.

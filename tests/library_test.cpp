@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <functional>
 #include <set>
 
+#include "index/capture_id.h"
 #include "library/library.h"
 #include "library/library_handle.h"
 #include "library/scan_pass.h"
 #include "platform/file_ids.h"
-#include "index/capture_id.h"
 #include "support/capture_fixtures.h"
 #include "support/wait.h"
 
@@ -37,10 +37,18 @@ struct EventLog {
     return [this](const LibraryEvent& e) {
       std::string text;
       switch (e.kind) {
-        case LibraryEvent::Kind::scanning: text = e.scanning ? "scanning:true" : "scanning:false"; break;
-        case LibraryEvent::Kind::scanned: text = "scanned"; break;
-        case LibraryEvent::Kind::changed: text = "changed:" + std::to_string(e.revision); break;
-        case LibraryEvent::Kind::unavailable: text = "unavailable:" + std::to_string(static_cast<int>(e.status)); break;
+        case LibraryEvent::Kind::scanning:
+          text = e.scanning ? "scanning:true" : "scanning:false";
+          break;
+        case LibraryEvent::Kind::scanned:
+          text = "scanned";
+          break;
+        case LibraryEvent::Kind::changed:
+          text = "changed:" + std::to_string(e.revision);
+          break;
+        case LibraryEvent::Kind::unavailable:
+          text = "unavailable:" + std::to_string(static_cast<int>(e.status));
+          break;
       }
       std::lock_guard lock(mutex);
       events.push_back(text);
@@ -128,11 +136,12 @@ TEST(FolderListing, TimesRoundTowardZeroAndFolderProbe) {
 }
 
 TEST(FileIds, TextAndFileSystems) {
-  platform::FileId id {};
+  platform::FileId id{};
   for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i + 1);
   EXPECT_EQ(platform::file_id_text(0x1234ABCD, id), "f000000001234abcd100f0e0d0c0b0a090807060504030201");
   for (const char* name : {"ext4", "xfs", "btrfs", "f2fs"}) EXPECT_TRUE(platform::supports_file_ids(std::string(name)));
-  for (const char* name : {"tmpfs", "vfat", "nfs", "overlay", ""}) EXPECT_FALSE(platform::supports_file_ids(std::string(name)));
+  for (const char* name : {"tmpfs", "vfat", "nfs", "overlay", ""})
+    EXPECT_FALSE(platform::supports_file_ids(std::string(name)));
   EXPECT_FALSE(platform::supports_file_ids(std::nullopt));
   TempFolder root;
   const auto volume = platform::volume_identity(root.path());
@@ -228,8 +237,8 @@ TEST(LibraryScan, ProjectsAtAnyDepthSkipRulesAndBytes) {
   EXPECT_EQ(deep->path, root / "Trip/day1/morning/deep.pdf");
   EXPECT_EQ(by_name(s, "loose.png")->inferred_kind, index::CaptureKind::desktop);
   EXPECT_EQ(by_name(s, "top.jpg")->inferred_kind, index::CaptureKind::mobile);
-  EXPECT_TRUE(std::is_sorted(s->captures.begin(), s->captures.end(),
-                             [](const auto& a, const auto& b) { return a.id < b.id; }));
+  EXPECT_TRUE(
+      std::is_sorted(s->captures.begin(), s->captures.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
 
   std::set<std::string> project_names;
   for (const auto& p : s->projects) project_names.insert(p.name);
@@ -241,7 +250,8 @@ TEST(LibraryScan, ProjectsAtAnyDepthSkipRulesAndBytes) {
   }
 
   uint64_t expected_bytes = 0;
-  for (const char* counted : {"loose.png", "notes.txt", "Trip/top.jpg", "Trip/day1/morning/deep.pdf", "Trip/day1/readme.md"}) {
+  for (const char* counted :
+       {"loose.png", "notes.txt", "Trip/top.jpg", "Trip/day1/morning/deep.pdf", "Trip/day1/readme.md"}) {
     struct stat st {};
     ::stat((root / counted).c_str(), &st);
     expected_bytes += static_cast<uint64_t>(st.st_blocks) * 512;
@@ -276,7 +286,8 @@ TEST(LibraryScan, FlatLibraryReadsTopLevelImagesOnly) {
   ASSERT_EQ(s->captures.size(), 1u);
   EXPECT_EQ(s->captures[0].filename, "shot.png");
   EXPECT_TRUE(s->projects.empty());
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ::stat((root / "doc.pdf").c_str(), &a);
   ::stat((root / "shot.png").c_str(), &b);
   EXPECT_EQ(s->folder_bytes, static_cast<uint64_t>(a.st_blocks + b.st_blocks) * 512);

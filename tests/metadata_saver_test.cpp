@@ -7,15 +7,15 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "metadata/metadata_store.h"
 #include "platform/address_wait.h"
 #include "platform/file_calls.h"
-#include "stores/store_recovery.h"
 #include "stores/store_json.h"
+#include "stores/store_recovery.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -204,7 +204,8 @@ TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
   std::vector<std::string> events;
   int rules_runs = 0;
   const auto poll = [&] {
-    stores_recovery_check(stores, [&] { events.push_back("recovered"); }, [&] { ++rules_runs; });
+    stores_recovery_check(
+        stores, [&] { events.push_back("recovered"); }, [&] { ++rules_runs; });
   };
   metadata_set_one(store, "a", notes("saved"));
   timing->advance(600ms);

@@ -19,9 +19,9 @@
 
 using namespace glimbra;
 using glimbra::testing::golden;
+using glimbra::testing::read_file;
 using glimbra::testing::reads_failing;
 using glimbra::testing::RecordedEvents;
-using glimbra::testing::read_file;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
 
@@ -87,12 +87,13 @@ TEST(CaptureMetadataRecord, NormalizeTags) {
   };
   const std::vector<Case> cases = {
       {{" Work ", "work", "", "Home"}, {"Work", "Home"}},
-      {{"\u3000\u00A0tag\u2029", "\t\n"}, {"tag"}},               // Unicode white space, not only ASCII
-      {{"\u0130stanbul", "i\u0307stanbul"}, {"\u0130stanbul"}},    // full lower-casing, no locale
-      {{"STRASSE", "stra\u00DFe"}, {"STRASSE", "stra\u00DFe"}},   // lower-casing is not case folding
+      {{"\u3000\u00A0tag\u2029", "\t\n"}, {"tag"}},              // Unicode white space, not only ASCII
+      {{"\u0130stanbul", "i\u0307stanbul"}, {"\u0130stanbul"}},  // full lower-casing, no locale
+      {{"STRASSE", "stra\u00DFe"}, {"STRASSE", "stra\u00DFe"}},  // lower-casing is not case folding
       {{"\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2"}, {"\u039F\u0394\u039F\u03A3"}},  // final sigma
-      {{"a\u200Bb", "a b"}, {"a\u200Bb", "a b"}},                 // ZERO WIDTH SPACE is not White_Space
-      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "A", " j\u00A0"}, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
+      {{"a\u200Bb", "a b"}, {"a\u200Bb", "a b"}},  // ZERO WIDTH SPACE is not White_Space
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "A", " j\u00A0"},
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
       {{"\u00A0solo "}, {"solo"}},
   };
   for (const auto& c : cases) {
@@ -118,7 +119,8 @@ TEST(CaptureMetadataRecord, ReadingTable) {
       {R"({"isFavorite":true,"unknown":[1],"kind":"mobile","lastViewedAt":-5,"appliedRuleIDs":["r"],"strandedCopy":"/x"})",
        R"({"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":"","kind":"mobile","lastViewedAt":-5,"appliedRuleIDs":["r"],"strandedCopy":"/x"})"},
       {R"({"kind":"tablet"})", R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":""})"},
-      {R"({"kind":3,"lastViewedAt":null})", R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":""})"},
+      {R"({"kind":3,"lastViewedAt":null})",
+       R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":""})"},
       {R"({"lastViewedAt":9223372036854775807})",
        R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","lastViewedAt":9223372036854775807})"},
       {R"({"lastViewedAt":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
@@ -172,15 +174,16 @@ TEST_F(MetadataFile, LoaderTable) {
       {"repeated key keeps the last", R"({"captures":{"a":{"notes":"x"},"a":{"notes":"y"}}})",
        R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"y","sourceURL":"","viewport":""}},"projects":{}})",
        false},
-      {"a later bad entry replaces a good one", R"({"captures":{"a":{"notes":"x"},"a":{"notes":null},"b":{"notes":"y"},"b":7}})",
-       empty, false},
+      {"a later bad entry replaces a good one",
+       R"({"captures":{"a":{"notes":"x"},"a":{"notes":null},"b":{"notes":"y"},"b":7}})", empty, false},
       {"repeated field keeps its last value",
        R"({"captures":{"a":{"isFavorite":"yes","isFavorite":true},"b":{"notes":"n","notes":null},"c":{"tags":["x",1],"tags":["y"]},
            "d":{"kind":"mobile","kind":[1],"lastViewedAt":1.5,"lastViewedAt":null,"viewport":"v"}}})",
        R"({"captures":{"a":{"isFavorite":true,"tags":[],"notes":"","sourceURL":"","viewport":""},"c":{"isFavorite":false,"tags":["y"],"notes":"","sourceURL":"","viewport":""},"d":{"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"v"}},"projects":{}})",
        false},
       {"repeated captures keeps the last", R"({"captures":{"a":{"notes":"x"}},"captures":{"b":{"notes":"y"}}})",
-       R"({"captures":{"b":{"isFavorite":false,"tags":[],"notes":"y","sourceURL":"","viewport":""}},"projects":{}})", false},
+       R"({"captures":{"b":{"isFavorite":false,"tags":[],"notes":"y","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
       {"captures replaced by a list", R"({"captures":{"a":{"notes":"x"}},"captures":[]})", empty, true},
       {"other keys are read, not kept",
        R"({"v":{"deep":[1,{"captures":[]}]},"captures":{"a":{"other":{"notes":5},"notes":"n","kind":{"k":"mobile"}}},"projects":{"p":{"icon":"star","color":"blue","x":{"icon":1}}}})",
@@ -418,7 +421,8 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
   }
   EXPECT_EQ(read_file(path), on_disk);
   ASSERT_EQ(recorded.events.size(), 1u);
-  EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
+  EXPECT_EQ(recorded.events[0].first,
+            R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
 
   // Once the file can be read, the next change reads it first and works on what it holds.
   std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_failing(EBUSY));
@@ -490,7 +494,11 @@ TEST_F(MetadataCommands, MetadataSetTable) {
       {"65 letters", std::string(65, 'a'), favourite, std::nullopt, "Not a capture.", {}},
       {"hyphen", "ab-c", favourite, std::nullopt, "Not a capture.", {}},
       {"not ASCII", "caf\u00E9", favourite, std::nullopt, "Not a capture.", {}},
-      {"favourite with via", std::string(64, 'Z'), favourite, "inspector", fav,
+      {"favourite with via",
+       std::string(64, 'Z'),
+       favourite,
+       "inspector",
+       fav,
        {R"({"name":"capture_organised","props":{"action":"favourited","via":"inspector"}})"}},
       {"favourite, no via", "a1", favourite, std::nullopt, fav, {}},
       {"favourite, other via", "a1", favourite, "Menu", fav, {}},
@@ -514,9 +522,8 @@ TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
   MetadataStore& store = *handle.store;
   RecordedEvents recorded;
   metadata_add_applied_rules(store, "a1", {"rule1"});
-  const CommandResult unfavourite =
-      metadata_set(store, recorded.recorder(), "a1",
-                   page_record({{"appliedRuleIDs", {"x"}}, {"strandedCopy", "/p"}}), "menu");
+  const CommandResult unfavourite = metadata_set(
+      store, recorded.recorder(), "a1", page_record({{"appliedRuleIDs", {"x"}}, {"strandedCopy", "/p"}}), "menu");
   EXPECT_EQ(compact_json_text(unfavourite.value),
             R"({"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","appliedRuleIDs":["rule1"]})");
   EXPECT_TRUE(recorded.events.empty()) << "the favourite flag did not change";
@@ -543,10 +550,12 @@ TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.value, nullptr);
   ASSERT_EQ(recorded.events.size(), 2u);
-  EXPECT_EQ(recorded.events[0],
-            std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"favourited","via":"menu"}})"), 3u));
+  EXPECT_EQ(
+      recorded.events[0],
+      std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"favourited","via":"menu"}})"), 3u));
   EXPECT_EQ(recorded.events[1],
-            std::make_pair(std::string(R"({"name":"capture_organised","props":{"action":"unfavourited","via":"menu"}})"), 1u));
+            std::make_pair(
+                std::string(R"({"name":"capture_organised","props":{"action":"unfavourited","via":"menu"}})"), 1u));
   const CaptureRecords records = metadata_all_records(store);
   EXPECT_EQ(records.size(), 5u);
   EXPECT_EQ(records.count("bad id"), 0u);
@@ -554,7 +563,6 @@ TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {
   recorded.events.clear();
   EXPECT_EQ(metadata_set_many(store, recorded.recorder(), {}, std::nullopt).value, nullptr);
   EXPECT_TRUE(recorded.events.empty());
-
 }
 
 TEST(MetadataEntries, TheReaderNamesTheFirstProblem) {
@@ -587,7 +595,8 @@ TEST_F(MetadataCommands, UnreadableStoreRefusesChangesAndListsNothing) {
   const CommandResult result = metadata_set_many(*handle.store, recorded.recorder(), page_entries(entries), "menu");
   EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
   ASSERT_EQ(recorded.events.size(), 1u);
-  EXPECT_EQ(recorded.events[0].first, R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
+  EXPECT_EQ(recorded.events[0].first,
+            R"({"name":"error_shown","props":{"area":"library","code":"metadata_save_failed"}})");
   EXPECT_EQ(metadata_all(*handle.store).value, Json::object());
 }
 

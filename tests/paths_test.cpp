@@ -23,7 +23,10 @@ using glimbra::testing::ScopedEnv;
 
 TEST(PathText, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(path_to_string_lossy("/home/ana/caf\xC3\xA9"), "/home/ana/caf\xC3\xA9");
-  EXPECT_EQ(path_to_string_lossy("/tmp/a\xFF" "b"), "/tmp/a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(path_to_string_lossy("/tmp/a\xFF"
+                                 "b"),
+            "/tmp/a\xEF\xBF\xBD"
+            "b");
 }
 
 using FolderOverlap = TempFolder;
@@ -36,14 +39,14 @@ TEST_F(FolderOverlap, ComponentsNotTextPrefixes) {
   };
   const std::string r = root.string();
   const std::vector<Case> cases = {
-      {r + "/A", r + "/a/b", true},     // lower-cased components
-      {r + "/A", r + "/AB", false},     // not a text prefix
+      {r + "/A", r + "/a/b", true},  // lower-cased components
+      {r + "/A", r + "/AB", false},  // not a text prefix
       {r + "/A", r + "/A", true},
       {r + "/A/", r + "/A", true},
       {r + "//A///b", r + "/A/b", true},
       {"", r, false},
       {r, "", false},
-      {"/", r + "/x", true},            // the root holds everything
+      {"/", r + "/x", true},              // the root holds everything
       {r + "/x/../A", r + "/A/b", true},  // ".." resolves even where the folders do not exist
       {r + "/x/../B", r + "/A", false},
       {r + "/\xCE\x9F\xCE\xA3", r + "/\xCE\xBF\xCF\x82/y", true},  // ΟΣ and ος
@@ -96,7 +99,7 @@ TEST(FriendlyPath, RelativeToTheHomeFolder) {
       {"/home/Ana/Pictures", "/home/Ana/Pictures"},  // case counts
       {"/srv/captures", "/srv/captures"},
       {"/", "/"},
-      {"home/ana/x", "home/ana/x"},                  // a relative path is not inside
+      {"home/ana/x", "home/ana/x"},  // a relative path is not inside
       {"/home/ana/../bob", ".. / bob"},
       {"/home/ana/caf\xFF", "caf\xEF\xBF\xBD"},
   };
@@ -116,9 +119,9 @@ TEST_F(KnownFolders, FromTheXdgUserDirs) {
   EXPECT_EQ(existing_known_folder(KnownFolder::Downloads), std::nullopt);
 
   std::ofstream(root / "home/.config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                       << "XDG_DOWNLOAD_DIR=\"$HOME/Stuff/Down\\\"loads/\"\n"
-                                                       << "XDG_PICTURES_DIR=\"/srv/pics\"\n"
-                                                       << "XDG_DOWNLOAD_DIRX=\"/wrong\"\n";
+                                                      << "XDG_DOWNLOAD_DIR=\"$HOME/Stuff/Down\\\"loads/\"\n"
+                                                      << "XDG_PICTURES_DIR=\"/srv/pics\"\n"
+                                                      << "XDG_DOWNLOAD_DIRX=\"/wrong\"\n";
   EXPECT_EQ(known_folder_path(KnownFolder::Downloads), root / "home/Stuff/Down\"loads");
   EXPECT_EQ(known_folder_path(KnownFolder::Pictures), fs::path("/srv/pics"));
   EXPECT_EQ(known_folder_path(KnownFolder::Screenshots), fs::path("/srv/pics/Screenshots"));

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -78,8 +78,8 @@ std::string endless_pdf(int depth) {
     }
     const std::string resources =
         level + 1 < depth ? "/Resources << /XObject << /F " + std::to_string(6 + level) + " 0 R >> >> " : "";
-    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 600 600] " + resources +
-                    "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 600 600] " + resources + "/Length " +
+                    std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   return testing::make_pdf(600, 600, 0, "/F Do", forms, "<< /XObject << /F 5 0 R >> >>");
 }
@@ -87,7 +87,8 @@ std::string endless_pdf(int depth) {
 // One path of `count` small rectangles, filled: poppler holds about 1 KB per rectangle while it fills them.
 std::string many_rectangles_pdf(int count) {
   std::string content;
-  for (int i = 0; i < count; ++i) content += std::to_string(i % 590) + " " + std::to_string(i / 590 % 590) + " 1 1 re\n";
+  for (int i = 0; i < count; ++i)
+    content += std::to_string(i % 590) + " " + std::to_string(i / 590 % 590) + " 1 1 re\n";
   return testing::make_pdf(600, 600, 0, content + "f");
 }
 
@@ -102,7 +103,9 @@ class PdfHelperTest : public ::testing::Test {
   std::string file(const std::string& name) const { return (dir.path() / name).string(); }
 
   // The letter page's facts, read through `pool` with a generous budget.
-  std::optional<PdfInfo> letter_info(PdfHelperPool& pool) { return read_pdf_info(pool, file("letter.pdf"), testing::kPatience).info; }
+  std::optional<PdfInfo> letter_info(PdfHelperPool& pool) {
+    return read_pdf_info(pool, file("letter.pdf"), testing::kPatience).info;
+  }
 
   testing::TempFolder dir;
   PdfHelperPool pool{GLIMBRA_PDF_HELPER, 2, uint64_t(1) << 30};
@@ -116,7 +119,7 @@ const PdfInfo kRed{1, 100, 50};
 TEST_F(PdfHelperTest, FilesSentTogetherGetWhatEachGetsAlone) {
   std::string with_nul = file("red.pdf");
   with_nul.insert(with_nul.size() - 4, 1, '\0');
-  const std::vector<std::string> paths = {file("letter.pdf"), dir.path().string(), file("red.pdf"), with_nul,
+  const std::vector<std::string> paths = {file("letter.pdf"), dir.path().string(), file("red.pdf"),   with_nul,
                                           file("absent.pdf"), file("endless.pdf"), file("letter.pdf")};
   std::vector<PdfInfoResult> alone;
   for (const auto& path : paths) alone.push_back(read_pdf_info(pool, path, testing::kPatience));
@@ -180,7 +183,8 @@ TEST_F(PdfHelperTest, OverrunKillsTheHelperAndTheNextRequestWorks) {
   ASSERT_EQ(letter_info(pool), kLetter);
   const std::set<pid_t> before = helper_children();
   ASSERT_EQ(before.size(), 1u);
-  EXPECT_EQ(read_pdf_info(pool, file("endless.pdf"), testing::kPatience).info, (PdfInfo{1, 600, 600})) << "its facts are quick";
+  EXPECT_EQ(read_pdf_info(pool, file("endless.pdf"), testing::kPatience).info, (PdfInfo{1, 600, 600}))
+      << "its facts are quick";
   EXPECT_FALSE(render_pdf_first_page(pool, file("endless.pdf"), 560, 560, 100ms).has_value());
   EXPECT_TRUE(reaped(*before.begin()));
   EXPECT_EQ(letter_info(pool), kLetter);

@@ -46,8 +46,9 @@ TEST(ImageHeader, PngSizeNeedsAnIntactHeader) {
   bad_crc[8 + 8 + 13 + 8 + 2] ^= 1;  // a byte inside the tEXt chunk
   EXPECT_FALSE(size_of(bad_crc));
   // The same damage leaves an embedded document readable.
-  std::string with_doc = testing::png_file(7, 5, {testing::text_chunk("Comment", "hello"),
-                                                  testing::text_chunk("glimbra.metadata", testing::metadata_document())});
+  std::string with_doc = testing::png_file(
+      7, 5,
+      {testing::text_chunk("Comment", "hello"), testing::text_chunk("glimbra.metadata", testing::metadata_document())});
   with_doc[8 + 8 + 13 + 8 + 2] ^= 1;
   EXPECT_FALSE(size_of(with_doc));
   embedded::MemoryByteSource source(with_doc);
@@ -152,9 +153,9 @@ TEST(CaptureKind, SizeRule) {
   const struct {
     uint32_t w, h;
     CaptureKind kind;
-  } cases[] = {{500, 500, CaptureKind::mobile},        {501, 501, CaptureKind::selected_area},
-               {1000, 1300, CaptureKind::mobile},      {1000, 1299, CaptureKind::selected_area},
-               {1200, 540, CaptureKind::desktop},      {1200, 539, CaptureKind::selected_area},
+  } cases[] = {{500, 500, CaptureKind::mobile},         {501, 501, CaptureKind::selected_area},
+               {1000, 1300, CaptureKind::mobile},       {1000, 1299, CaptureKind::selected_area},
+               {1200, 540, CaptureKind::desktop},       {1200, 539, CaptureKind::selected_area},
                {1199, 900, CaptureKind::selected_area}, {1920, 1080, CaptureKind::desktop}};
   for (const auto& c : cases) EXPECT_EQ(kind_from_size(c.w, c.h), c.kind) << c.w << "x" << c.h;
 }

@@ -65,7 +65,7 @@ class ReplySentences : public testing::ProgramFoldersTest {
 };
 
 Json rule(const std::string& name, const Json& action) {
-  return {{"id", "r1"},       {"name", name},    {"isEnabled", true}, {"condition", {{"kind", "isScreenshot"}}},
+  return {{"id", "r1"},       {"name", name},   {"isEnabled", true}, {"condition", {{"kind", "isScreenshot"}}},
           {"action", action}, {"createdAt", 1}, {"activeFrom", 1}};
 }
 
@@ -75,9 +75,9 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   const std::string long_name(256, 'a');
 
   // Folders and sources.
-  for (std::string_view text : {kFolderMissingText, kFolderNotAFolderText, kFolderUnreadableText, kFoldersOverlapText,
-                                kNoGlimbraFolderText, kLibraryNotOpenText, kScreenshotsNotConnectedText,
-                                kScreenshotsSyncSlowText}) {
+  for (std::string_view text :
+       {kFolderMissingText, kFolderNotAFolderText, kFolderUnreadableText, kFoldersOverlapText, kNoGlimbraFolderText,
+        kLibraryNotOpenText, kScreenshotsNotConnectedText, kScreenshotsSyncSlowText}) {
     add(std::string(text));
   }
   add_failure("project_create", {{"name", "Trips"}, {"icon", "folder"}, {"color", "teal"}});
@@ -90,19 +90,19 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add_failure("metadata_set", {{"id", "not a capture"}, {"metadata", Json::object()}});
   add_failure("metadata_set", {{"id", "abc"}, {"metadata", {{"tags", {long_name}}}}});
   add_failure("metadata_set", {{"id", "abc"}, {"metadata", {{"notes", std::string(64 * 1024 + 1, 'n')}}}});
-  add_failure("metadata_set", {{"id", "abc"}, {"metadata", {{"sourceURL", "https://a.example/" + std::string(8192, 'x')}}}});
+  add_failure("metadata_set",
+              {{"id", "abc"}, {"metadata", {{"sourceURL", "https://a.example/" + std::string(8192, 'x')}}}});
   add_failure("open_source_url", {{"url", "file:///etc/passwd"}});
   add(metadata_save_failure_text(too_large));
 
   // Names, moves and the Trash.
-  for (FileOpError error : {FileOpError::of(FileOpError::Kind::EmptyName),
-                            FileOpError::of(FileOpError::Kind::ForbiddenCharacters),
-                            FileOpError::of(FileOpError::Kind::LeadingDot),
-                            FileOpError{FileOpError::Kind::ReservedName, "CON", {}},
-                            FileOpError::of(FileOpError::Kind::TooLong), FileOpError::already_exists("a.png"),
-                            FileOpError::not_found("a.png"),
-                            FileOpError{FileOpError::Kind::SourceNotRemoved, fileops::file_error_reason(EBUSY), {}},
-                            FileOpError{FileOpError::Kind::StrandedCopyPresent, {}, root / "Trips" / "a.png"}}) {
+  for (FileOpError error :
+       {FileOpError::of(FileOpError::Kind::EmptyName), FileOpError::of(FileOpError::Kind::ForbiddenCharacters),
+        FileOpError::of(FileOpError::Kind::LeadingDot), FileOpError{FileOpError::Kind::ReservedName, "CON", {}},
+        FileOpError::of(FileOpError::Kind::TooLong), FileOpError::already_exists("a.png"),
+        FileOpError::not_found("a.png"),
+        FileOpError{FileOpError::Kind::SourceNotRemoved, fileops::file_error_reason(EBUSY), {}},
+        FileOpError{FileOpError::Kind::StrandedCopyPresent, {}, root / "Trips" / "a.png"}}) {
     add(fileops::file_op_error_text(error));
   }
   // Any other system error reads as the system words it, which no catalog translates.
@@ -119,7 +119,8 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   // Rules.
   add_failure("rules_commit", {{"rule", rule("", {{"kind", "favourite"}})}, {"clearHistory", false}});
   add_failure("rules_commit", {{"rule", rule(long_name, {{"kind", "favourite"}})}, {"clearHistory", false}});
-  add_failure("rules_commit", {{"rule", rule("Tags", {{"kind", "addTag"}, {"tag", long_name}})}, {"clearHistory", false}});
+  add_failure("rules_commit",
+              {{"rule", rule("Tags", {{"kind", "addTag"}, {"tag", long_name}})}, {"clearHistory", false}});
   add(rules::rules_save_failure(disk_full));
   add(rules::kLibraryUnreadableReason);
   add(rules::kScreenshotsUnreadableReason);
@@ -139,7 +140,8 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
 
   Json list = Json::array();
   for (const std::string& sentence : sentences_) list.push_back(sentence);
-  EXPECT_TRUE(testing::matches_generated_golden("reply-sentences.json", list.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
+  EXPECT_TRUE(testing::matches_generated_golden("reply-sentences.json",
+                                                list.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
 }
 
 }  // namespace

@@ -40,19 +40,20 @@ class FakeFileManager : public ::testing::Environment {
  public:
   void SetUp() override {
     bus_ = std::make_unique<testing::PrivateSessionBus>();
-    service_ = std::make_unique<testing::BusService>(
-        bus_->address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kInterface,
-        [this](const std::string&, GVariant* parameters) -> GVariant* {
-          const gchar** uris = nullptr;
-          const gchar* startup = nullptr;
-          g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
-          std::vector<std::string> call;
-          for (const gchar** uri = uris; uri && *uri; ++uri) call.emplace_back(*uri);
-          g_free(uris);
-          std::lock_guard lock(mutex_);
-          calls_.push_back(std::move(call));
-          return nullptr;
-        });
+    service_ = std::make_unique<testing::BusService>(bus_->address(), "org.freedesktop.FileManager1",
+                                                     "/org/freedesktop/FileManager1", kInterface,
+                                                     [this](const std::string&, GVariant* parameters) -> GVariant* {
+                                                       const gchar** uris = nullptr;
+                                                       const gchar* startup = nullptr;
+                                                       g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
+                                                       std::vector<std::string> call;
+                                                       for (const gchar** uri = uris; uri && *uri; ++uri)
+                                                         call.emplace_back(*uri);
+                                                       g_free(uris);
+                                                       std::lock_guard lock(mutex_);
+                                                       calls_.push_back(std::move(call));
+                                                       return nullptr;
+                                                     });
     ASSERT_TRUE(service_->ready()) << "the file manager never took its name";
   }
 
@@ -110,7 +111,12 @@ class Reveal : public testing::TempFolderTest {
   CollectionsStore unused_collections{"unused.json"};
   std::atomic<std::uint64_t> work{0};
   testing::RecordedEvents events;
-  fileops::FileOpsContext context{unused_metadata, unused_collections, {}, work, {}, {},
+  fileops::FileOpsContext context{unused_metadata,
+                                  unused_collections,
+                                  {},
+                                  work,
+                                  {},
+                                  {},
                                   {platform::open_path, platform::open_url, platform::reveal_item}};
 };
 
@@ -120,8 +126,7 @@ TEST_F(Reveal, ACaptureIsShownSelectedInTheFileManager) {
   EXPECT_EQ(result.value, nullptr);
   EXPECT_EQ(FakeFileManager::take_calls(),
             (std::vector<std::vector<std::string>>{{"file://" + root.string() + "/Trips/a%20b%23c.png"}}));
-  EXPECT_EQ(events.texts(),
-            std::vector<std::string>{R"({"name":"capture_opened","props":{"action":"revealed"}} x1)"});
+  EXPECT_EQ(events.texts(), std::vector<std::string>{R"({"name":"capture_opened","props":{"action":"revealed"}} x1)"});
 }
 
 TEST_F(Reveal, AProjectFolderIsShownInItsParent) {

@@ -30,8 +30,8 @@ using testing::success;
 const std::string kId = "r0123456789abcdef0123456789ABCDEF";
 
 Json rule(const std::string& id, const std::string& name, Json condition, Json action, bool enabled = true) {
-  return Json{{"id", id},         {"name", name},           {"isEnabled", enabled}, {"condition", std::move(condition)},
-              {"action", action}, {"createdAt", 1},         {"appliedCount", 0},    {"scope", "existingAndFuture"},
+  return Json{{"id", id},         {"name", name},   {"isEnabled", enabled}, {"condition", std::move(condition)},
+              {"action", action}, {"createdAt", 1}, {"appliedCount", 0},    {"scope", "existingAndFuture"},
               {"activeFrom", 0}};
 }
 
@@ -182,8 +182,9 @@ TEST_F(RulesBridge, AFutureOnlyRuleWaitsForCapturesTakenAfterItsStart) {
 TEST_F(RulesBridge, TheCountFailsWhileTheGlimbraFolderIsAwayAndComesBackWithIt) {
   const Json shots = rule(kId, "x", kPng, kFavourite);
   const Json away = success({{"status", "failed"},
-                             {"reason", "Glimbra Pro could not finish reading your library, so it cannot tell how many "
-                                        "captures this rule matches. Try again once your library has loaded."}});
+                             {"reason",
+                              "Glimbra Pro could not finish reading your library, so it cannot tell how many "
+                              "captures this rule matches. Try again once your library has loaded."}});
   const fs::path aside = root / "aside";
   fs::rename(glimbra_, aside);
   ipc("library_rescan");
@@ -203,8 +204,9 @@ TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
   const Json stored = ipc("rules_all")["value"][0]["action"];
   ASSERT_TRUE(stored.contains("projectId")) << stored.dump();
 
-  ASSERT_EQ(ipc("project_update", {{"id", stored["projectId"]}, {"name", "Journeys"}, {"icon", "star"}, {"color", "blue"}}),
-            success("Journeys"));
+  ASSERT_EQ(
+      ipc("project_update", {{"id", stored["projectId"]}, {"name", "Journeys"}, {"icon", "star"}, {"color", "blue"}}),
+      success("Journeys"));
   // A run that started from a scan before the rename may still bring the name in step with that older picture;
   // the rescan after the rename ends in a run that settles it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -68,7 +68,11 @@ TEST(RuleReader, AcceptsWhatTheFileHoldsAndRefusesEveryOtherType) {
   };
   const std::vector<Case> cases = {
       {"as written", [](Json&) {}, true},
-      {"unknown keys are ignored", [](Json& j) { j["extra"] = {1, 2}; }, true},
+      {"unknown keys are ignored",
+       [](Json& j) {
+         j["extra"] = {1, 2};
+       },
+       true},
       {"appliedCount and scope may be missing", [](Json&) {}, true},
       {"activeFrom missing", [](Json& j) { j.erase("activeFrom"); }, false},
       {"createdAt missing", [](Json& j) { j.erase("createdAt"); }, false},
@@ -80,18 +84,46 @@ TEST(RuleReader, AcceptsWhatTheFileHoldsAndRefusesEveryOtherType) {
       {"appliedCount null", [](Json& j) { j["appliedCount"] = nullptr; }, false},
       {"the largest appliedCount", [](Json& j) { j["appliedCount"] = 18446744073709551615ull; }, true},
       {"scope in another case", [](Json& j) { j["scope"] = "FutureOnly"; }, false},
-      {"unknown condition kind", [](Json& j) { j["condition"] = {{"kind", "isPhoto"}}; }, false},
-      {"formatIs without format", [](Json& j) { j["condition"] = {{"kind", "formatIs"}}; }, false},
-      {"formatIs gif", [](Json& j) { j["condition"] = {{"kind", "formatIs"}, {"format", "gif"}}; }, false},
-      {"megabytes negative", [](Json& j) { j["condition"] = {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", -2}}; },
+      {"unknown condition kind",
+       [](Json& j) {
+         j["condition"] = {{"kind", "isPhoto"}};
+       },
+       false},
+      {"formatIs without format",
+       [](Json& j) {
+         j["condition"] = {{"kind", "formatIs"}};
+       },
+       false},
+      {"formatIs gif",
+       [](Json& j) {
+         j["condition"] = {{"kind", "formatIs"}, {"format", "gif"}};
+       },
+       false},
+      {"megabytes negative",
+       [](Json& j) {
+         j["condition"] = {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", -2}};
+       },
        false},
       {"megabytes 0 reads (saving refuses it)",
-       [](Json& j) { j["condition"] = {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", 0}}; }, true},
+       [](Json& j) {
+         j["condition"] = {{"kind", "fileSizeGreaterThanMB"}, {"megabytes", 0}};
+       },
+       true},
       {"projectId null counts as absent",
-       [](Json& j) { j["action"] = {{"kind", "moveToProject"}, {"project", "Trips"}, {"projectId", nullptr}}; }, true},
+       [](Json& j) {
+         j["action"] = {{"kind", "moveToProject"}, {"project", "Trips"}, {"projectId", nullptr}};
+       },
+       true},
       {"projectId a number",
-       [](Json& j) { j["action"] = {{"kind", "moveToProject"}, {"project", "Trips"}, {"projectId", 3}}; }, false},
-      {"addTag without tag", [](Json& j) { j["action"] = {{"kind", "addTag"}}; }, false},
+       [](Json& j) {
+         j["action"] = {{"kind", "moveToProject"}, {"project", "Trips"}, {"projectId", 3}};
+       },
+       false},
+      {"addTag without tag",
+       [](Json& j) {
+         j["action"] = {{"kind", "addTag"}};
+       },
+       false},
       {"action not an object", [](Json& j) { j["action"] = "favourite"; }, false},
   };
   for (const Case& one : cases) {
@@ -226,11 +258,17 @@ TEST(RuleMatching, ShapesAtTheirEdges) {
     std::vector<S> holds;
   };
   const std::vector<Case> cases = {
-      {1920, 1080, {S::landscape}}, {1080, 1920, {S::portrait}},
-      {300, 100, {S::landscape, S::veryWide}}, {40, 100, {S::portrait, S::veryTall}},
-      {250, 100, {S::landscape, S::veryWide}}, {100, 100, {S::square}},
-      {95, 100, {}}, {105, 100, {}}, {96, 100, {S::square}},
-      {0, 100, {}}, {100, 0, {}},
+      {1920, 1080, {S::landscape}},
+      {1080, 1920, {S::portrait}},
+      {300, 100, {S::landscape, S::veryWide}},
+      {40, 100, {S::portrait, S::veryTall}},
+      {250, 100, {S::landscape, S::veryWide}},
+      {100, 100, {S::square}},
+      {95, 100, {}},
+      {105, 100, {}},
+      {96, 100, {S::square}},
+      {0, 100, {}},
+      {100, 0, {}},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(std::to_string(one.width) + "x" + std::to_string(one.height));
@@ -282,9 +320,8 @@ TEST(RuleMatching, SourceHostsAndDomainsAndSizes) {
   }
 
   index::Capture sized = capture_of(1, 1);
-  for (const auto& [bytes, megabytes, holds] :
-       std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>>{{5000000, 5, false}, {5000001, 5, true},
-                                                                   {1, 0, false}, {UINT64_MAX, UINT64_MAX, false}}) {
+  for (const auto& [bytes, megabytes, holds] : std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>>{
+           {5000000, 5, false}, {5000001, 5, true}, {1, 0, false}, {UINT64_MAX, UINT64_MAX, false}}) {
     sized.file_size = bytes;
     EXPECT_EQ(condition_matches(FileSizeGreaterThanMb{megabytes}, sized, std::nullopt, false), holds)
         << bytes << " > " << megabytes << " MB";
@@ -335,7 +372,8 @@ class Readiness : public testing::TempFolderTest {
                      capture("at", index::CaptureFormat::png, kStart),
                      capture("photo", index::CaptureFormat::jpeg, kStart + 1)});
     screenshots = ready({capture("shot", index::CaptureFormat::png, kStart + 1)});
-    ASSERT_FALSE(update_capture_metadata(*metadata.store, "acted", [](CaptureMetadata& r) { r.appliedRuleIDs = {kId1}; }));
+    ASSERT_FALSE(
+        update_capture_metadata(*metadata.store, "acted", [](CaptureMetadata& r) { r.appliedRuleIDs = {kId1}; }));
     ASSERT_FALSE(update_capture_metadata(*metadata.store, "shot",
                                          [](CaptureMetadata& r) { r.sourceURL = "https://www.example.com/pricing"; }));
   }
@@ -389,8 +427,8 @@ TEST_F(Readiness, EachModeCountsWhatTheRuleWouldActOn) {
       {"reEnabled counts from the start on, the start itself included", future_png_rule(), ReadinessMode::reEnabled,
        counted(2, 3)},
       {"reEnabled without a limit of time", existing, ReadinessMode::reEnabled, counted(3, 3)},
-      {"the host comes from the record's page address",
-       make_rule(kId2, SourceDomainEquals{"example.com"}, Favourite{}), ReadinessMode::fresh, counted(1, 1)},
+      {"the host comes from the record's page address", make_rule(kId2, SourceDomainEquals{"example.com"}, Favourite{}),
+       ReadinessMode::fresh, counted(1, 1)},
       {"a screenshot rule counts the Screenshots folder alone", make_rule(kId2, IsScreenshot{}, Favourite{}),
        ReadinessMode::fresh, counted(1, 1)},
   };
@@ -488,7 +526,9 @@ class RulesRun : public testing::TempFolderTest {
         file_work,
         [] { return std::vector<std::string>{}; },
         [this](const std::string& name, const Json& payload) { events.push_back(name + " " + payload.dump()); },
-        [this](const Json& event, std::uint32_t count) { statistics.push_back(event.dump() + " x" + std::to_string(count)); },
+        [this](const Json& event, std::uint32_t count) {
+          statistics.push_back(event.dump() + " x" + std::to_string(count));
+        },
     };
   }
 
@@ -583,8 +623,9 @@ TEST_F(RulesRun, AFailedMoveTakesItsIdsBackAndIsTriedAgain) {
   const CaptureMetadata record = metadata_get(*metadata.store, ids["a.png"]);
   EXPECT_TRUE(record.isFavorite);
   EXPECT_EQ(record.appliedRuleIDs, (std::vector<std::string>{kId1, kId4}));
-  EXPECT_EQ(events, (std::vector<std::string>{"rules-applied null",
-                                              "rule-failures {\"" + kId2 + "\":[" + Json(result.failures[0].second).dump() + "]}"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"rules-applied null", "rule-failures {\"" + kId2 + "\":[" +
+                                                                Json(result.failures[0].second).dump() + "]}"}));
   ASSERT_EQ(result.new_failures.size(), 1u);
 
   events.clear();
@@ -636,11 +677,16 @@ TEST_F(RulesRun, AFailedMoveIsTakenBackAndReportedUnderItsTitle) {
     std::string title;
   };
   const std::vector<Case> cases = {
-      {"the system refuses the move", make_rule(kId1, png, MoveToProject{"Trips", std::nullopt}), [] {},
+      {"the system refuses the move",
+       make_rule(kId1, png, MoveToProject{"Trips", std::nullopt}),
+       [] {},
        {testing::failing(testing::FileCall::rename_no_replace, 0, EACCES, "a.png")},
-       "\u201ca.png\u201d could not be moved to \u201cTrips\u201d: ", "Something went wrong"},
-      {"the project went away after the scan", make_rule(kId2, png, MoveToProject{"Work", std::nullopt}),
-       [this] { fs::remove(glimbra / "Work"); }, {},
+       "\u201ca.png\u201d could not be moved to \u201cTrips\u201d: ",
+       "Something went wrong"},
+      {"the project went away after the scan",
+       make_rule(kId2, png, MoveToProject{"Work", std::nullopt}),
+       [this] { fs::remove(glimbra / "Work"); },
+       {},
        "\u201ca.png\u201d could not be moved to \u201cWork\u201d: the Project \u201cWork\u201d can no longer be found",
        "Action needed"},
   };
@@ -663,8 +709,7 @@ TEST_F(RulesRun, AFailedMoveIsTakenBackAndReportedUnderItsTitle) {
     }
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind(one.text, 0), 0u) << texts[0];
-    const std::string notice =
-        "rules-failed " + Json{{"title", one.title}, {"message", texts[0]}}.dump();
+    const std::string notice = "rules-failed " + Json{{"title", one.title}, {"message", texts[0]}}.dump();
     EXPECT_NE(std::find(events.begin(), events.end(), notice), events.end()) << ::testing::PrintToString(events);
   }
 }
@@ -689,7 +734,9 @@ TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {
 TEST(RuleFailureRecord, AnnouncesOnlyNewTextsAndEmitsOnlyChanges) {
   RuleFailures record;
   std::vector<std::string> emitted;
-  const EventEmitter emit = [&](const std::string& name, const Json& payload) { emitted.push_back(name + payload.dump()); };
+  const EventEmitter emit = [&](const std::string& name, const Json& payload) {
+    emitted.push_back(name + payload.dump());
+  };
   std::vector<std::string> recorded;
   const StatisticsRecorder statistics = [&](const Json& event, std::uint32_t) { recorded.push_back(event.dump()); };
 

@@ -152,7 +152,11 @@ TEST_F(ScreenshotsTest, StateMachineTable) {
   const std::vector<Row> rows = {
       {Start::not_connected, "open", {}, "notConnected " + pictures, unchanged, {}},
       {Start::not_connected, "state", {}, "notConnected " + pictures, unchanged, {}},
-      {Start::not_connected, "connect", {{"path", other_.string()}}, "connected " + other_.string(), saved(other_),
+      {Start::not_connected,
+       "connect",
+       {{"path", other_.string()}},
+       "connected " + other_.string(),
+       saved(other_),
        kConnectEvents},
       {Start::not_connected, "connect", {{"path", (glimbra_ / "in").string()}}, "error: " + overlap, unchanged, {}},
       {Start::not_connected, "connect", {{"path", (root / "Gone").string()}}, "error: " + missing, unchanged, {}},
@@ -166,7 +170,11 @@ TEST_F(ScreenshotsTest, StateMachineTable) {
 
       {Start::connected, "open", {}, "connected " + shots_.string(), unchanged, {}},
       {Start::connected, "state", {}, "connected " + shots_.string(), unchanged, {}},
-      {Start::connected, "connect", {{"path", other_.string()}}, "connected " + other_.string(), saved(other_),
+      {Start::connected,
+       "connect",
+       {{"path", other_.string()}},
+       "connected " + other_.string(),
+       saved(other_),
        kConnectEvents},
       {Start::connected, "connect", {{"path", glimbra_.string()}}, "error: " + overlap, unchanged, {}},
       {Start::connected, "retry", {}, "connected " + shots_.string(), unchanged, kConnectEvents},
@@ -174,16 +182,32 @@ TEST_F(ScreenshotsTest, StateMachineTable) {
       {Start::connected, "sync", {}, R"({"added":0})", unchanged, kQuietScan},
       {Start::connected, "refresh", {}, "null", unchanged, {}},
       {Start::connected, "reveal", {}, "null", unchanged, {}},
-      {Start::connected, "setup", {}, R"({"connected":{"path":")" + shots_.string() + R"(","friendlyPath":")" +
-                                          shots_.string() + R"("},"detected":null})",
-       unchanged, {}},
-
-      {Start::needs_reconnect, "open", {}, "needsReconnect " + (root / "Gone").string() + " | " + missing, unchanged,
+      {Start::connected,
+       "setup",
+       {},
+       R"({"connected":{"path":")" + shots_.string() + R"(","friendlyPath":")" + shots_.string() +
+           R"("},"detected":null})",
+       unchanged,
        {}},
-      {Start::needs_reconnect, "connect", {{"path", shots_.string()}}, "connected " + shots_.string(), saved(shots_),
+
+      {Start::needs_reconnect,
+       "open",
+       {},
+       "needsReconnect " + (root / "Gone").string() + " | " + missing,
+       unchanged,
+       {}},
+      {Start::needs_reconnect,
+       "connect",
+       {{"path", shots_.string()}},
+       "connected " + shots_.string(),
+       saved(shots_),
        kConnectEvents},
-      {Start::needs_reconnect, "retry", {}, "needsReconnect " + (root / "Gone").string() + " | " + missing,
-       unchanged, kChanged},
+      {Start::needs_reconnect,
+       "retry",
+       {},
+       "needsReconnect " + (root / "Gone").string() + " | " + missing,
+       unchanged,
+       kChanged},
       {Start::needs_reconnect, "disconnect", {}, "notConnected " + pictures, forgotten, kChanged},
       {Start::needs_reconnect, "sync", {}, "error: Screenshots is not connected.", unchanged, {}},
       {Start::needs_reconnect, "refresh", {}, "null", unchanged, {}},
@@ -242,7 +266,8 @@ TEST_F(ScreenshotsTest, ReasonsOfAFolderThatCannotBeUsed) {
   EXPECT_EQ(inside.value["overlaps"], true);
 
   unreadable_ = shots_;
-  EXPECT_EQ(run("connect", {{"path", shots_.string()}}).error, "Glimbra Pro doesn\u2019t have permission to read that folder.");
+  EXPECT_EQ(run("connect", {{"path", shots_.string()}}).error,
+            "Glimbra Pro doesn\u2019t have permission to read that folder.");
   settings.screenshots_folder = shots_.string();
   save(settings);
   CommandResult retried = run("retry");
@@ -253,7 +278,8 @@ TEST_F(ScreenshotsTest, ReasonsOfAFolderThatCannotBeUsed) {
   EXPECT_EQ(revealed_, shots_.string());
 
   testing::write_file((root / "file.png").string(), testing::png_file(1, 1));
-  EXPECT_EQ(run("check", {{"path", (root / "file.png").string()}}).error, "That is a file, not a folder. Please choose a folder.");
+  EXPECT_EQ(run("check", {{"path", (root / "file.png").string()}}).error,
+            "That is a file, not a folder. Please choose a folder.");
   // Without a saved Glimbra folder the one being set up counts.
   save(Settings{});
   EXPECT_EQ(run("check", {{"path", other_}, {"pendingGlimbra", other_ / ".."}}).error.substr(0, 30),
@@ -367,8 +393,7 @@ TEST_F(ScreenshotsBlockedScanTest, SyncGivesUpAfterItsWaitAndTheScanGoesOn) {
   save(settings);
   ASSERT_TRUE(run("open").ok);
   wait_for_blocked_probe();
-  EXPECT_EQ(run("sync").error,
-            "Screenshots is taking longer than expected to sync. It keeps going in the background.");
+  EXPECT_EQ(run("sync").error, "Screenshots is taking longer than expected to sync. It keeps going in the background.");
   release();
   EXPECT_TRUE(library::wait_for_scans(screenshots_library(state())->library(), 2, testing::kPatience));
 }

@@ -164,15 +164,15 @@ TEST_F(SettingsCommands, ChooseKeepsTheFoldersApart) {
     std::string_view text;
   };
   const std::vector<Case> cases = {
-      {shots.string(), std::nullopt, kFoldersOverlapText},       // the saved Screenshots folder itself
-      {inside.string(), std::nullopt, kFoldersOverlapText},      // inside it
-      {root.string(), std::nullopt, kFoldersOverlapText},        // holding it
-      {inside.string(), apart.string(), kFoldersOverlapText},    // the saved folder counts first
-      {apart.string(), apart.string(), kFoldersOverlapText},     // screenshots equal to path
+      {shots.string(), std::nullopt, kFoldersOverlapText},     // the saved Screenshots folder itself
+      {inside.string(), std::nullopt, kFoldersOverlapText},    // inside it
+      {root.string(), std::nullopt, kFoldersOverlapText},      // holding it
+      {inside.string(), apart.string(), kFoldersOverlapText},  // the saved folder counts first
+      {apart.string(), apart.string(), kFoldersOverlapText},   // screenshots equal to path
       {root.string() + "/Apart", (apart / "x").string(), kFoldersOverlapText},
       {apart.string(), (root / "a-file").string(), kFolderNotAFolderText},
       {apart.string(), (root / "gone").string(), kFolderMissingText},
-      {apart.string(), "Pictures", kFolderMissingText},          // relative
+      {apart.string(), "Pictures", kFolderMissingText},  // relative
   };
   for (const auto& c : cases) {
     save(connected);
@@ -209,7 +209,8 @@ TEST_F(SettingsCommands, ChooseProbesBeforeReadingAndReportsReadAndWriteFailures
   };
   {
     platform::ScopedFileCalls scoped(calls);
-    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error, "Permission denied (os error 13)");
+    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error,
+              "Permission denied (os error 13)");
   }
   EXPECT_EQ(saved(), Settings{});
   EXPECT_TRUE(milestones.empty());
@@ -275,7 +276,8 @@ TEST_F(SettingsCommands, DetectAndDownloads) {
   fs::remove(home / "Downloads/Glimbra");
   fs::create_directory(home / "Downloads/Glimbra");
   const Json info = detect_glimbra_folder(hooks).value;
-  EXPECT_EQ(info.dump(), Json({{"path", (home / "Downloads/Glimbra").string()}, {"friendlyPath", "Downloads / Glimbra"}}).dump());
+  EXPECT_EQ(info.dump(),
+            Json({{"path", (home / "Downloads/Glimbra").string()}, {"friendlyPath", "Downloads / Glimbra"}}).dump());
 }
 
 TEST_F(SettingsCommands, FolderStatusAndFriendlyPath) {
@@ -309,9 +311,8 @@ TEST_F(SettingsCommands, AnUnchangedFileIsReadOnceAndAnOutsideChangeIsSeen) {
   }
 
   std::atomic<int> reads = 0;
-  const platform::ScopedFileCalls scoped(
-      glimbra::testing::faulty_file_calls({glimbra::testing::acting(
-          glimbra::testing::FileCall::open, 0, settings_path.string(), [&reads] { ++reads; })}));
+  const platform::ScopedFileCalls scoped(glimbra::testing::faulty_file_calls(
+      {glimbra::testing::acting(glimbra::testing::FileCall::open, 0, settings_path.string(), [&reads] { ++reads; })}));
   const LaunchHooks launch{hooks.probe, [](std::chrono::milliseconds) {}, {}};
   for (int i = 0; i < 500; ++i) {
     const CommandResult state = launch_state(launch);

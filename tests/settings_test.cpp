@@ -27,7 +27,9 @@ using SettingsFile = glimbra::testing::TempFolderTest;
 
 Settings full_record() {
   Settings s;
-  s.glimbra_folder = "/home/ana/Glimbra \xC3\x9Cn\xC3\xAF" "code";
+  s.glimbra_folder =
+      "/home/ana/Glimbra \xC3\x9Cn\xC3\xAF"
+      "code";
   s.product_onboarding_seen = true;
   s.folder_setup_completed = true;
   s.screenshots_disconnected = true;
@@ -110,14 +112,14 @@ TEST(SettingsReader, Table) {
       {"42", false},
       {"true", false},
       {"null", false},
-      {"\xFF\xFE{\0}", false},                                 // UTF-16
-      {"\xEF\xBB\xBF{}", false},                               // a second byte-order mark
+      {"\xFF\xFE{\0}", false},    // UTF-16
+      {"\xEF\xBB\xBF{}", false},  // a second byte-order mark
       {"{} x", false},
       {"{}}", false},
       {"{\"glimbraFolder\":\"/a\",\"glimbraFolder\":\"/b\"}", false},
       {"{\"statsNoticeSeen\":true,\"statsNoticeSeen\":true}", false},
       {"{\"unknown\":1,\"unknown\":2}", false},
-      {"{\"unknown\":{\"x\":1,\"x\":2}}", true},                // a nested repeat inside an ignored value
+      {"{\"unknown\":{\"x\":1,\"x\":2}}", true},  // a nested repeat inside an ignored value
       {"{\"unknown\":[1,{\"deep\":null}]}", true},
       {"{\"unknown\":" + deep + "}", true},
       {"{\"unknown\":" + too_deep + "}", false},
@@ -150,8 +152,8 @@ TEST(SettingsReader, Table) {
       {"{\"analyticsMilestones\":[null]}", false},
       {"{\"analyticsForgetPending\":[\"a\",1]}", false},
       {"{\"analyticsForgetPending\":\"a\"}", false},
-      {"{\"GlimbraFolder\":5}", true},                         // keys match with case; others are ignored
-      {"{\"glimbraFolder\":\"\xFF\"}", false},                 // not UTF-8
+      {"{\"GlimbraFolder\":5}", true},          // keys match with case; others are ignored
+      {"{\"glimbraFolder\":\"\xFF\"}", false},  // not UTF-8
       {"{\"a\":1,}", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_settings(c.text).has_value(), c.parses) << c.text;

@@ -171,8 +171,9 @@ TEST_F(ShellTest, AHostileMessageIsRefusedWhileOtherCallsAnswer) {
   ASSERT_TRUE(replies.is_array() && replies.size() == 2) << replies;
   EXPECT_EQ(Json::parse(replies[0].get<std::string>()),
             (Json{{"ok", false},
-                  {"error", "invalid args for command `ping`: the arguments hold more than 100000 keys in one object "
-                            "or 1000000 in all"}}));
+                  {"error",
+                   "invalid args for command `ping`: the arguments hold more than 100000 keys in one object "
+                   "or 1000000 in all"}}));
   EXPECT_EQ(Json::parse(replies[1].get<std::string>()), (Json{{"ok", true}, {"value", 1}}));
 }
 
@@ -322,8 +323,8 @@ TEST_F(ShellTest, TheEmbeddedPageIsServedFromTheAppOrigin) {
   ASSERT_TRUE(app_);
   app_->ready(nullptr);
   // The module bundle runs under the policy with its digest and renders into #root.
-  ASSERT_TRUE(
-      run_until([&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
+  ASSERT_TRUE(run_until(
+      [&] { return run_js(view(), "return document.getElementById('root').childElementCount > 0") == true; }));
   EXPECT_EQ(run_js(view(), "return [document.title, document.documentElement.dataset.theme]"),
             (Json{"Glimbra Pro", "dark"}));
 }
@@ -386,20 +387,21 @@ TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
   ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(view())); }));
   // Runs only when the filter left something to show; records what that is.
   std::vector<WebKitContextMenuAction> offered;
-  g_signal_connect_after(view(), "context-menu",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                        std::vector<WebKitContextMenuAction>* seen) -> gboolean {
-                           for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
-                             seen->push_back(webkit_context_menu_item_get_stock_action(
-                                 WEBKIT_CONTEXT_MENU_ITEM(item->data)));
-                           }
-                           return FALSE;
-                         }),
-                         &offered);
+  g_signal_connect_after(
+      view(), "context-menu",
+      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                     std::vector<WebKitContextMenuAction>* seen) -> gboolean {
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+          seen->push_back(webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)));
+        }
+        return FALSE;
+      }),
+      &offered);
   int requests = 0;
   guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
   gulong hook = g_signal_add_emission_hook(
-      signal, 0, [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
+      signal, 0,
+      [](GSignalInvocationHint*, guint, const GValue*, gpointer count) -> gboolean {
         ++*static_cast<int*>(count);
         return TRUE;
       },

@@ -18,10 +18,9 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ipc_success;
-using testing::ipc_failure;
 using testing::BridgeProcess;
-
+using testing::ipc_failure;
+using testing::ipc_success;
 
 // Stops the program the way the window's close does and expects a clean exit.
 void close_program(BridgeProcess& program) {

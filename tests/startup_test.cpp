@@ -16,9 +16,9 @@ namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ipc_success;
 using testing::BridgeProcess;
 using testing::fresh_folders;
+using testing::ipc_success;
 
 class Startup : public testing::TempFolderTest {
  protected:

@@ -87,10 +87,10 @@ TEST_F(StoreFile, ReadProblemsByErrno) {
     StoreProblem problem;
   };
   const std::vector<Case> cases = {
-      {"open", EBUSY, StoreProblem::InUse},          {"open", ETXTBSY, StoreProblem::InUse},
-      {"open", EACCES, StoreProblem::AccessDenied},  {"open", EPERM, StoreProblem::AccessDenied},
-      {"open", EIO, StoreProblem::OpenFailed},       {"open", EMFILE, StoreProblem::OpenFailed},
-      {"read", EACCES, StoreProblem::AccessDenied},  {"read", EIO, StoreProblem::OpenFailed},
+      {"open", EBUSY, StoreProblem::InUse},         {"open", ETXTBSY, StoreProblem::InUse},
+      {"open", EACCES, StoreProblem::AccessDenied}, {"open", EPERM, StoreProblem::AccessDenied},
+      {"open", EIO, StoreProblem::OpenFailed},      {"open", EMFILE, StoreProblem::OpenFailed},
+      {"read", EACCES, StoreProblem::AccessDenied}, {"read", EIO, StoreProblem::OpenFailed},
   };
   for (const auto& c : cases) {
     platform::ScopedFileCalls calls(failing(c.call, c.error));
@@ -105,7 +105,8 @@ TEST(ReadProblemText, EveryNounAndReason) {
             "Pro keeps it (often antivirus or backup software). Nothing has been lost, and nothing will be saved over "
             "it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.");
   const std::vector<std::pair<StoreProblem, std::string>> reasons = {
-      {StoreProblem::InUse, "another app is using the file where Glimbra Pro keeps it (often antivirus or backup software)"},
+      {StoreProblem::InUse,
+       "another app is using the file where Glimbra Pro keeps it (often antivirus or backup software)"},
       {StoreProblem::AccessDenied, "Windows is not letting Glimbra Pro open the file where it keeps it"},
       {StoreProblem::OpenFailed, "Windows could not open the file where Glimbra Pro keeps it"},
   };
@@ -146,7 +147,7 @@ TEST_F(StoreFile, FailedWriteLeavesTheTargetAndTheNextWriteRecovers) {
     bool leaves_temporary;
   };
   const std::vector<Case> cases = {
-      {"open", EACCES, false}, {"write", ENOSPC, true}, {"fsync", EIO, true},
+      {"open", EACCES, false}, {"write", ENOSPC, true},  {"fsync", EIO, true},
       {"rename", EBUSY, true}, {"mkdir", EACCES, false},
   };
   for (const auto& c : cases) {
@@ -331,11 +332,16 @@ TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
 
 TEST_F(StoreFile, KeptCopiesLeaveTheStoreInPlaceAndNeverReplaceAnotherFile) {
   const fs::path path = root / "collections.json";
-  write_file(path, "\xEF\xBB\xBF" "first");
+  write_file(path,
+             "\xEF\xBB\xBF"
+             "first");
   ASSERT_FALSE(keep_store_copy(path, "collections", 1700000000));
   write_file(path, "second");
   ASSERT_FALSE(keep_store_copy(path, "collections", 1700000000));
-  EXPECT_EQ(read_file(root / "collections.corrupt-1700000000.json"), "\xEF\xBB\xBF" "first") << "byte for byte";
+  EXPECT_EQ(read_file(root / "collections.corrupt-1700000000.json"),
+            "\xEF\xBB\xBF"
+            "first")
+      << "byte for byte";
   EXPECT_EQ(read_file(root / "collections.corrupt-1700000000-1.json"), "second");
   EXPECT_EQ(read_file(path), "second");
 

@@ -57,8 +57,7 @@ struct Harness {
     std::stop_source stop;
     const auto guarded = stores();
     run_stores_recovered_poller(
-        guarded, [this] { events.push_back("recovered"); },
-        [this] { ++rules_runs; },
+        guarded, [this] { events.push_back("recovered"); }, [this] { ++rules_runs; },
         [&](std::chrono::milliseconds interval) {
           sleeps.push_back(interval);
           now += interval;
@@ -72,17 +71,21 @@ struct Harness {
 
 TEST(StoreProblems, TextsInStoreOrder) {
   Harness h;
-  h.fakes = {{kMetadataNoun, StoreProblem::AccessDenied}, {kCollectionsNoun, std::nullopt}, {kRulesNoun, StoreProblem::InUse}};
+  h.fakes = {
+      {kMetadataNoun, StoreProblem::AccessDenied}, {kCollectionsNoun, std::nullopt}, {kRulesNoun, StoreProblem::InUse}};
   const auto guarded = h.stores();
-  EXPECT_EQ(store_problems(guarded), (std::vector<std::string>{read_problem_text(kMetadataNoun, StoreProblem::AccessDenied),
-                                                               read_problem_text(kRulesNoun, StoreProblem::InUse)}));
+  EXPECT_EQ(store_problems(guarded),
+            (std::vector<std::string>{read_problem_text(kMetadataNoun, StoreProblem::AccessDenied),
+                                      read_problem_text(kRulesNoun, StoreProblem::InUse)}));
   EXPECT_EQ(h.fakes[0].retries, 0);  // listing touches no file
 }
 
 TEST(StoresStatus, RetriesThenListsWithoutEmitting) {
   Harness h;
   h.now = 5s;
-  h.fakes = {{kMetadataNoun, std::nullopt}, {kCollectionsNoun, StoreProblem::InUse, 1s}, {kRulesNoun, StoreProblem::InUse, 10s}};
+  h.fakes = {{kMetadataNoun, std::nullopt},
+             {kCollectionsNoun, StoreProblem::InUse, 1s},
+             {kRulesNoun, StoreProblem::InUse, 10s}};
   const auto guarded = h.stores();
   EXPECT_EQ(stores_status_texts(guarded), Json::array({read_problem_text(kRulesNoun, StoreProblem::InUse)}));
   EXPECT_FALSE(h.fakes[1].problem.has_value());
@@ -114,7 +117,8 @@ TEST(StoresRecoveredPoller, EmitsOnceWhenItsRetryClearsTheLastProblem) {
 
 TEST(StoresRecoveredPoller, WaitsForAllStores) {
   Harness h;
-  h.fakes = {{kMetadataNoun, StoreProblem::OpenFailed, 10s}, {kCollectionsNoun, StoreProblem::AccessDenied, 4s}, {kRulesNoun}};
+  h.fakes = {
+      {kMetadataNoun, StoreProblem::OpenFailed, 10s}, {kCollectionsNoun, StoreProblem::AccessDenied, 4s}, {kRulesNoun}};
   h.run_until(8s);
   EXPECT_FALSE(h.fakes[1].problem.has_value());  // the collections read again and are in use
   EXPECT_TRUE(h.events.empty());

@@ -95,83 +95,248 @@ std::vector<RenderCase> render_cases() {
   const auto grid = ThumbnailSize::grid;
   const auto inspector = ThumbnailSize::inspector;
   return {
-      {"small landscape kept as it is", "a.png", [] { return rgb_png(300, 200); }, grid, 300, 200, "image/jpeg",
+      {"small landscape kept as it is",
+       "a.png",
+       [] { return rgb_png(300, 200); },
+       grid,
+       300,
+       200,
+       "image/jpeg",
        {{10, 10, 255, 0, 0, -1}, {10, 190, 0, 0, 255, -1}}},
-      {"screen landscape scaled", "a.png", [] { return rgb_png(1920, 1080); }, grid, 560, 315, "image/jpeg",
+      {"screen landscape scaled",
+       "a.png",
+       [] { return rgb_png(1920, 1080); },
+       grid,
+       560,
+       315,
+       "image/jpeg",
        {{280, 20, 255, 0, 0, -1}, {280, 300, 0, 0, 255, -1}}},
-      {"tall page cropped to a square", "a.png", [] { return rgb_png(1200, 4000); }, grid, 560, 560, "image/jpeg",
+      {"tall page cropped to a square",
+       "a.png",
+       [] { return rgb_png(1200, 4000); },
+       grid,
+       560,
+       560,
+       "image/jpeg",
        {{280, 550, 255, 0, 0, -1}}},
-      {"tall page in the inspector", "a.png", [] { return rgb_png(1200, 4000); }, inspector, 960, 1344, "image/jpeg",
+      {"tall page in the inspector",
+       "a.png",
+       [] { return rgb_png(1200, 4000); },
+       inspector,
+       960,
+       1344,
+       "image/jpeg",
        {{480, 1340, 255, 0, 0, -1}}},
-      {"box-reduced tall page", "a.png", [] { return rgb_png(2400, 3000); }, grid, 560, 560, "image/jpeg",
+      {"box-reduced tall page",
+       "a.png",
+       [] { return rgb_png(2400, 3000); },
+       grid,
+       560,
+       560,
+       "image/jpeg",
        {{10, 10, 255, 0, 0, -1}}},
-      {"1 x 5000 in the grid", "a.png", [] { return rgb_png(1, 5000); }, grid, 1, 1, "image/jpeg", {{0, 0, 255, 0, 0, -1}}},
+      {"1 x 5000 in the grid",
+       "a.png",
+       [] { return rgb_png(1, 5000); },
+       grid,
+       1,
+       1,
+       "image/jpeg",
+       {{0, 0, 255, 0, 0, -1}}},
       {"1 x 5000 in the inspector", "a.png", [] { return rgb_png(1, 5000); }, inspector, 1, 1, "image/jpeg", {}},
-      {"5000 x 1 in the grid", "a.png", [] { return rgb_png(5000, 1, true); }, grid, 560, 1, "image/jpeg",
+      {"5000 x 1 in the grid",
+       "a.png",
+       [] { return rgb_png(5000, 1, true); },
+       grid,
+       560,
+       1,
+       "image/jpeg",
        {{10, 0, 255, 0, 0, -1}, {550, 0, 0, 0, 255, -1}}},
-      {"5000 x 1 in the inspector", "a.png", [] { return rgb_png(5000, 1, true); }, inspector, 960, 1, "image/jpeg", {}},
-      {"alpha all 255 becomes JPEG", "a.png",
-       [] { return make_png(painted_image(100, 80, 4, 8, [](uint32_t, uint32_t, uint16_t* s) { s[0] = 20, s[1] = 200, s[2] = 20, s[3] = 255; })); },
-       grid, 100, 80, "image/jpeg", {{50, 40, 20, 200, 20, -1}}},
-      {"one alpha of 254 keeps PNG with alpha", "a.png",
+      {"5000 x 1 in the inspector",
+       "a.png",
+       [] { return rgb_png(5000, 1, true); },
+       inspector,
+       960,
+       1,
+       "image/jpeg",
+       {}},
+      {"alpha all 255 becomes JPEG",
+       "a.png",
+       [] {
+         return make_png(painted_image(
+             100, 80, 4, 8, [](uint32_t, uint32_t, uint16_t* s) { s[0] = 20, s[1] = 200, s[2] = 20, s[3] = 255; }));
+       },
+       grid,
+       100,
+       80,
+       "image/jpeg",
+       {{50, 40, 20, 200, 20, -1}}},
+      {"one alpha of 254 keeps PNG with alpha",
+       "a.png",
        [] {
          return make_png(painted_image(100, 80, 4, 8, [](uint32_t x, uint32_t y, uint16_t* s) {
            s[0] = 20, s[1] = 200, s[2] = 20, s[3] = (x == 7 && y == 9) ? 254 : 255;
          }));
        },
-       grid, 100, 80, "image/png", {{7, 9, 20, 200, 20, 254}, {8, 9, 20, 200, 20, 255}}},
-      {"interlaced PNG decoded whole", "a.png",
-       [] { return make_png(painted_image(64, 48, 3, 8, halves(64, 48, false)), {true, 0}); }, grid, 64, 48, "image/jpeg",
-       {{5, 5, 255, 0, 0, -1}, {5, 45, 0, 0, 255, -1}}},
-      {"16-bit opaque PNG streamed at 8 bits", "a.png",
+       grid,
+       100,
+       80,
+       "image/png",
+       {{7, 9, 20, 200, 20, 254}, {8, 9, 20, 200, 20, 255}}},
+      {"interlaced PNG decoded whole",
+       "a.png",
        [] {
-         return make_png(painted_image(40, 30, 3, 16, [](uint32_t, uint32_t, uint16_t* s) { s[0] = 65535, s[1] = 32896, s[2] = 0; }));
+         return make_png(painted_image(64, 48, 3, 8, halves(64, 48, false)), {true, 0});
        },
-       grid, 40, 30, "image/jpeg", {{20, 15, 255, 128, 0, -1}}},
-      {"16-bit interlaced PNG with alpha stays 16-bit", "a.png",
+       grid,
+       64,
+       48,
+       "image/jpeg",
+       {{5, 5, 255, 0, 0, -1}, {5, 45, 0, 0, 255, -1}}},
+      {"16-bit opaque PNG streamed at 8 bits",
+       "a.png",
        [] {
-         return make_png(painted_image(40, 30, 4, 16, [](uint32_t x, uint32_t, uint16_t* s) {
-                           s[0] = 65535, s[1] = 0, s[2] = 0, s[3] = x < 20 ? 65535 : 32768;
-                         }),
+         return make_png(painted_image(40, 30, 3, 16,
+                                       [](uint32_t, uint32_t, uint16_t* s) { s[0] = 65535, s[1] = 32896, s[2] = 0; }));
+       },
+       grid,
+       40,
+       30,
+       "image/jpeg",
+       {{20, 15, 255, 128, 0, -1}}},
+      {"16-bit interlaced PNG with alpha stays 16-bit",
+       "a.png",
+       [] {
+         return make_png(painted_image(40, 30, 4, 16,
+                                       [](uint32_t x, uint32_t, uint16_t* s) {
+                                         s[0] = 65535, s[1] = 0, s[2] = 0, s[3] = x < 20 ? 65535 : 32768;
+                                       }),
                          {true, 0});
        },
-       grid, 40, 30, "image/png", {{5, 5, 255, 0, 0, 255}, {30, 5, 255, 0, 0, 128}}},
-      {"PNG with eXIf orientation 3 turned before the crop", "a.png",
-       [] { return make_png(painted_image(100, 300, 3, 8, halves(100, 300, false)), {false, 3}); }, grid, 100, 100,
-       "image/jpeg", {{50, 50, 0, 0, 255, -1}}},
-      {"JPEG orientation 6 in the grid", "a.jpg",
-       [] { return make_jpeg(painted_image(1600, 1200, 3, 8, halves(1600, 1200, true)), {false, false, 6}); }, grid, 560,
-       560, "image/jpeg", {{280, 10, 255, 0, 0, -1}, {280, 550, 0, 0, 255, -1}}},
-      {"JPEG orientation 6 in the inspector", "a.jpg",
-       [] { return make_jpeg(painted_image(1600, 1200, 3, 8, halves(1600, 1200, true)), {false, false, 6}); }, inspector,
-       960, 1280, "image/jpeg", {{480, 10, 255, 0, 0, -1}, {480, 1270, 0, 0, 255, -1}}},
-      {"JPEG orientation 6 after many other APP1 segments", "a.jpg",
-       [] { return make_jpeg(painted_image(160, 120, 3, 8, halves(160, 120, true)), {false, false, 6, 300}); }, grid,
-       120, 120, "image/jpeg", {{60, 5, 255, 0, 0, -1}, {60, 115, 0, 0, 255, -1}}},
-      {"large baseline JPEG decoded at half size", "a.jpeg",
-       [] { return make_jpeg(painted_image(4000, 3000, 3, 8, halves(4000, 3000, false))); }, grid, 560, 420,
-       "image/jpeg", {{10, 10, 255, 0, 0, -1}, {10, 410, 0, 0, 255, -1}}},
-      {"progressive JPEG", "a.jpg",
-       [] { return make_jpeg(painted_image(2400, 1800, 3, 8, halves(2400, 1800, false)), {true, false, 0}); }, grid,
-       560, 420, "image/jpeg", {{10, 10, 255, 0, 0, -1}, {10, 410, 0, 0, 255, -1}}},
-      {"CMYK JPEG", "a.jpg",
-       [] { return make_jpeg(painted_image(64, 64, 3, 8, halves(64, 64, false)), {false, true, 0}); }, grid, 64, 64,
-       "image/jpeg", {{5, 5, 255, 0, 0, -1}, {5, 60, 0, 0, 255, -1}}},
-      {"PNG named .jpg", "a.jpg", [] { return rgb_png(300, 200); }, grid, 300, 200, "image/jpeg",
+       grid,
+       40,
+       30,
+       "image/png",
+       {{5, 5, 255, 0, 0, 255}, {30, 5, 255, 0, 0, 128}}},
+      {"PNG with eXIf orientation 3 turned before the crop",
+       "a.png",
+       [] {
+         return make_png(painted_image(100, 300, 3, 8, halves(100, 300, false)), {false, 3});
+       },
+       grid,
+       100,
+       100,
+       "image/jpeg",
+       {{50, 50, 0, 0, 255, -1}}},
+      {"JPEG orientation 6 in the grid",
+       "a.jpg",
+       [] {
+         return make_jpeg(painted_image(1600, 1200, 3, 8, halves(1600, 1200, true)), {false, false, 6});
+       },
+       grid,
+       560,
+       560,
+       "image/jpeg",
+       {{280, 10, 255, 0, 0, -1}, {280, 550, 0, 0, 255, -1}}},
+      {"JPEG orientation 6 in the inspector",
+       "a.jpg",
+       [] {
+         return make_jpeg(painted_image(1600, 1200, 3, 8, halves(1600, 1200, true)), {false, false, 6});
+       },
+       inspector,
+       960,
+       1280,
+       "image/jpeg",
+       {{480, 10, 255, 0, 0, -1}, {480, 1270, 0, 0, 255, -1}}},
+      {"JPEG orientation 6 after many other APP1 segments",
+       "a.jpg",
+       [] {
+         return make_jpeg(painted_image(160, 120, 3, 8, halves(160, 120, true)), {false, false, 6, 300});
+       },
+       grid,
+       120,
+       120,
+       "image/jpeg",
+       {{60, 5, 255, 0, 0, -1}, {60, 115, 0, 0, 255, -1}}},
+      {"large baseline JPEG decoded at half size",
+       "a.jpeg",
+       [] { return make_jpeg(painted_image(4000, 3000, 3, 8, halves(4000, 3000, false))); },
+       grid,
+       560,
+       420,
+       "image/jpeg",
+       {{10, 10, 255, 0, 0, -1}, {10, 410, 0, 0, 255, -1}}},
+      {"progressive JPEG",
+       "a.jpg",
+       [] {
+         return make_jpeg(painted_image(2400, 1800, 3, 8, halves(2400, 1800, false)), {true, false, 0});
+       },
+       grid,
+       560,
+       420,
+       "image/jpeg",
+       {{10, 10, 255, 0, 0, -1}, {10, 410, 0, 0, 255, -1}}},
+      {"CMYK JPEG",
+       "a.jpg",
+       [] {
+         return make_jpeg(painted_image(64, 64, 3, 8, halves(64, 64, false)), {false, true, 0});
+       },
+       grid,
+       64,
+       64,
+       "image/jpeg",
+       {{5, 5, 255, 0, 0, -1}, {5, 60, 0, 0, 255, -1}}},
+      {"PNG named .jpg",
+       "a.jpg",
+       [] { return rgb_png(300, 200); },
+       grid,
+       300,
+       200,
+       "image/jpeg",
        {{10, 10, 255, 0, 0, -1}}},
-      {"JPEG named .png", "a.png",
-       [] { return make_jpeg(painted_image(1600, 1200, 3, 8, halves(1600, 1200, false))); }, grid, 560, 420,
-       "image/jpeg", {{10, 10, 255, 0, 0, -1}, {10, 410, 0, 0, 255, -1}}},
-      {"PDF named .png", "a.png", [] { return make_pdf(200, 100, 0, "1 0 0 rg 0 0 100 100 re f"); }, grid, 560, 280,
-       "image/jpeg", {{10, 270, 255, 0, 0, -1}, {550, 10, 255, 255, 255, -1}}},
-      {"PNG named .pdf", "a.pdf", [] { return rgb_png(300, 200); }, grid, 300, 200, "image/jpeg",
-       {{10, 10, 255, 0, 0, -1}}, "pdf"},
-      {"PDF page turned by /Rotate 90, grid", "a.pdf",
-       [] { return make_pdf(200, 100, 90, "1 0 0 rg 0 0 100 100 re f"); }, grid, 560, 560, "image/jpeg",
-       {{10, 10, 255, 0, 0, -1}, {550, 550, 255, 0, 0, -1}}, "pdf"},
-      {"PDF page turned by /Rotate 90, inspector", "a.pdf",
-       [] { return make_pdf(200, 100, 90, "1 0 0 rg 0 0 100 100 re f"); }, inspector, 960, 1344, "image/jpeg",
-       {{10, 10, 255, 0, 0, -1}, {10, 1300, 255, 255, 255, -1}}, "pdf"},
+      {"JPEG named .png",
+       "a.png",
+       [] { return make_jpeg(painted_image(1600, 1200, 3, 8, halves(1600, 1200, false))); },
+       grid,
+       560,
+       420,
+       "image/jpeg",
+       {{10, 10, 255, 0, 0, -1}, {10, 410, 0, 0, 255, -1}}},
+      {"PDF named .png",
+       "a.png",
+       [] { return make_pdf(200, 100, 0, "1 0 0 rg 0 0 100 100 re f"); },
+       grid,
+       560,
+       280,
+       "image/jpeg",
+       {{10, 270, 255, 0, 0, -1}, {550, 10, 255, 255, 255, -1}}},
+      {"PNG named .pdf",
+       "a.pdf",
+       [] { return rgb_png(300, 200); },
+       grid,
+       300,
+       200,
+       "image/jpeg",
+       {{10, 10, 255, 0, 0, -1}},
+       "pdf"},
+      {"PDF page turned by /Rotate 90, grid",
+       "a.pdf",
+       [] { return make_pdf(200, 100, 90, "1 0 0 rg 0 0 100 100 re f"); },
+       grid,
+       560,
+       560,
+       "image/jpeg",
+       {{10, 10, 255, 0, 0, -1}, {550, 550, 255, 0, 0, -1}},
+       "pdf"},
+      {"PDF page turned by /Rotate 90, inspector",
+       "a.pdf",
+       [] { return make_pdf(200, 100, 90, "1 0 0 rg 0 0 100 100 re f"); },
+       inspector,
+       960,
+       1344,
+       "image/jpeg",
+       {{10, 10, 255, 0, 0, -1}, {10, 1300, 255, 255, 255, -1}},
+       "pdf"},
   };
 }
 
@@ -209,8 +374,12 @@ TEST(ThumbnailRender, FixtureTable) {
 TEST(ThumbnailRender, SixteenBitTransparencyIsEncodedAsSixteenBitPng) {
   TempFolder dir;
   const fs::path path = dir.path() / "deep.png";
-  testing::write_file(path, make_png(painted_image(8, 8, 4, 16, [](uint32_t, uint32_t, uint16_t* s) { s[0] = s[1] = s[2] = 1000, s[3] = 30000; }), {true, 0}));
-  auto thumbnail = finish_thumbnail(*decode_with_room({"id", path, "png", 1, 1, false}, ThumbnailSize::grid), ThumbnailSize::grid);
+  testing::write_file(
+      path, make_png(painted_image(8, 8, 4, 16,
+                                   [](uint32_t, uint32_t, uint16_t* s) { s[0] = s[1] = s[2] = 1000, s[3] = 30000; }),
+                     {true, 0}));
+  auto thumbnail =
+      finish_thumbnail(*decode_with_room({"id", path, "png", 1, 1, false}, ThumbnailSize::grid), ThumbnailSize::grid);
   ASSERT_TRUE(thumbnail.has_value());
   ASSERT_GT(thumbnail->bytes.size(), 26u);
   EXPECT_EQ(uint8_t(thumbnail->bytes[24]), 16) << "IHDR bit depth";
@@ -339,7 +508,8 @@ TEST(ThumbnailRender, HostileFilesGiveNoThumbnail) {
       {"empty PNG", "a.png", "", "png"},
       {"JPEG with endless scans", "a.jpg", endless_scans_jpeg(), "jpeg"},
       {"60000 x 60000 JPEG frame", "a.jpg", huge_frame_jpeg(), "jpeg"},
-      {"JPEG cut off", "a.jpg", make_jpeg(painted_image(640, 480, 3, 8, halves(640, 480, false))).substr(0, 900), "jpeg"},
+      {"JPEG cut off", "a.jpg", make_jpeg(painted_image(640, 480, 3, 8, halves(640, 480, false))).substr(0, 900),
+       "jpeg"},
       {"text named .pdf", "a.pdf", "%PDF-1.4 not really", "pdf"},
       {"text named .gif", "a.gif", "GIF89a", "png"},
   };
@@ -357,10 +527,12 @@ TEST(ThumbnailRender, PdfRenderStopsAtItsBudget) {
   TempFolder dir;
   const fs::path path = dir.path() / "heavy.pdf";
   const std::string pixels = testing::deflated_zeros(uint64_t(12000) * 12000 * 3);
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace /DeviceRGB "
-                            "/BitsPerComponent 8 /Filter /FlateDecode /Length " + std::to_string(pixels.size()) +
-                            " >>\nstream\n" + pixels + "\nendstream";
-  testing::write_file(path, make_pdf(600, 600, 0, "q 600 0 0 600 0 0 cm /Im0 Do Q", {image}, "<< /XObject << /Im0 5 0 R >> >>"));
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8 /Filter /FlateDecode /Length " +
+      std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream";
+  testing::write_file(
+      path, make_pdf(600, 600, 0, "q 600 0 0 600 0 0 cm /Im0 Do Q", {image}, "<< /XObject << /Im0 5 0 R >> >>"));
   EXPECT_FALSE(decode::render_pdf_first_page(path, 560, 560, std::chrono::milliseconds(50)).has_value());
   EXPECT_LE(::waitpid(-1, nullptr, WNOHANG), 0) << "no child left behind";
 }
@@ -386,7 +558,10 @@ TEST(ThumbnailRender, PngSuite) {
     // Every image of the suite is far below the target width: kept as it is, cropped to a square at most.
     std::string head(24, '\0');
     std::ifstream(entry.path(), std::ios::binary).read(head.data(), 24);
-    const auto be32 = [&](size_t at) { return uint32_t(uint8_t(head[at])) << 24 | uint32_t(uint8_t(head[at + 1])) << 16 | uint32_t(uint8_t(head[at + 2])) << 8 | uint8_t(head[at + 3]); };
+    const auto be32 = [&](size_t at) {
+      return uint32_t(uint8_t(head[at])) << 24 | uint32_t(uint8_t(head[at + 1])) << 16 |
+             uint32_t(uint8_t(head[at + 2])) << 8 | uint8_t(head[at + 3]);
+    };
     const Image out = decode_bytes(thumbnail->bytes);
     EXPECT_EQ(out.width, be32(16));
     EXPECT_EQ(out.height, std::min(be32(16), be32(20)));

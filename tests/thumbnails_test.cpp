@@ -124,7 +124,7 @@ TEST(ThumbScheme, UnknownCaptureIsAnsweredAtOnceWithoutAJob) {
 }
 
 TEST(ThumbnailWorkers, CountFollowsProcessors) {
-  const std::vector<std::pair<unsigned, unsigned>> table = {{0, 2}, {1, 2}, {2, 2}, {4, 2}, {5, 3},
+  const std::vector<std::pair<unsigned, unsigned>> table = {{0, 2}, {1, 2}, {2, 2}, {4, 2},  {5, 3},
                                                             {6, 4}, {7, 5}, {8, 6}, {12, 6}, {64, 6}};
   for (auto [processors, workers] : table) EXPECT_EQ(thumbnail_worker_count(processors), workers) << processors;
 }
@@ -185,9 +185,9 @@ struct Fixture {
   }
 
   void write_capture(uint32_t w, uint32_t h) {
-    testing::write_file(capture.path, testing::make_png(testing::painted_image(w, h, 3, 8, [](uint32_t, uint32_t, uint16_t* s) {
-                                         s[0] = 10, s[1] = 120, s[2] = 240;
-                                       })));
+    testing::write_file(capture.path,
+                        testing::make_png(testing::painted_image(
+                            w, h, 3, 8, [](uint32_t, uint32_t, uint16_t* s) { s[0] = 10, s[1] = 120, s[2] = 240; })));
     capture.file_size = fs::file_size(capture.path);
     capture.modified_at += 1000;
   }
@@ -283,7 +283,8 @@ TEST(ThumbScheme, AFailedStoreStillAnswersWithTheImage) {
   const SchemeResponse r = f.request("size=grid");
   EXPECT_EQ(r.status, 200);
   EXPECT_FALSE(r.body.empty());
-  EXPECT_THAT(names_in(f.state->cache_folder), ::testing::ElementsAre(f.cache_file(ThumbnailSize::grid).filename().string()))
+  EXPECT_THAT(names_in(f.state->cache_folder),
+              ::testing::ElementsAre(f.cache_file(ThumbnailSize::grid).filename().string()))
       << "no temporary file is left behind";
 }
 
@@ -318,7 +319,8 @@ TEST(ThumbScheme, ConcurrentStoresOfOneNameLeaveOneCompleteFile) {
     if (first.empty()) first = r.body;
     EXPECT_EQ(r.body, first);
   }
-  EXPECT_THAT(names_in(f.state->cache_folder), ::testing::ElementsAre(f.cache_file(ThumbnailSize::grid).filename().string()));
+  EXPECT_THAT(names_in(f.state->cache_folder),
+              ::testing::ElementsAre(f.cache_file(ThumbnailSize::grid).filename().string()));
 }
 
 TEST(ThumbnailCache, SizeCountsFilesOnlyAndIsRememberedUntilAChange) {

@@ -112,7 +112,9 @@ struct Collected {
     return changed.wait_for(lock, kPatience, done);
   }
   bool seen_locked(const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); }
-  bool wait_for(const std::string& path) { return wait_until([&] { return seen_locked(path); }); }
+  bool wait_for(const std::string& path) {
+    return wait_until([&] { return seen_locked(path); });
+  }
   bool seen(const std::string& path) {
     std::lock_guard lock(mutex);
     return seen_locked(path);
@@ -339,9 +341,8 @@ TEST(LibraryWatcher, ACaptureSavedIntoAFolderReplacedInPlaceIsListed) {
         fs::rename(spare, folder);
       }
       // The rescan that the replacement itself causes shows the new folder...
-      ASSERT_TRUE(watched.wait_until([&] {
-        return restored.empty() ? watched.available_without(previous) : watched.lists(restored);
-      }));
+      ASSERT_TRUE(watched.wait_until(
+          [&] { return restored.empty() ? watched.available_without(previous) : watched.lists(restored); }));
       // ...and a capture saved after it is listed only if the new folder is watched.
       previous = "new-" + suffix;
       EXPECT_TRUE(watched.lists_once_saved(folder + "/" + previous));

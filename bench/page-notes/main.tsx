@@ -39,7 +39,15 @@ function library(count: number): { captures: Capture[]; metadata: Record<string,
     const id = `c${i}`;
     captures.push(captureFixture(id, { capturedAt: 1_700_000_000_000 - i * 60_000, fileSize: 1000 + i }));
     // One capture in five carries side data, as a library in use does.
-    if (i % 5 === 0) metadata[id] = { isFavorite: i % 10 === 0, tags: ["work"], notes: "", sourceURL: "", viewport: "", lastViewedAt: i };
+    if (i % 5 === 0)
+      metadata[id] = {
+        isFavorite: i % 10 === 0,
+        tags: ["work"],
+        notes: "",
+        sourceURL: "",
+        viewport: "",
+        lastViewedAt: i,
+      };
   }
   return { captures, metadata };
 }

@@ -145,7 +145,8 @@ std::optional<std::int64_t> months_since_month(std::string_view month, std::int6
   const auto number = read_integer(month_part);
   if (!year || !number) return std::nullopt;
   const CivilDate date = civil_from_days(day_number);
-  const __int128 months = (static_cast<__int128>(date.year) - *year) * 12 + (static_cast<__int128>(date.month) - *number);
+  const __int128 months =
+      (static_cast<__int128>(date.year) - *year) * 12 + (static_cast<__int128>(date.month) - *number);
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(std::clamp<__int128>(months, kMin, kMax));

@@ -37,7 +37,7 @@ struct AnalyticsState {
   bool queue_dirty = false;     // the queue changed since it was last written
   StatisticsSettings settings;  // the statistics keys as last loaded or saved
   bool settings_loaded = false;
-  std::optional<Context> context;  // the page's context in this run
+  std::optional<Context> context;              // the page's context in this run
   std::optional<std::int64_t> last_opened_at;  // when app_opened was last recorded in this run
   std::int64_t next_full_tick_at = 0;          // the sender's next full tick; in memory only
 

@@ -110,7 +110,7 @@ AnalyticsPrefs current_analytics_prefs(AnalyticsState& state) {
 }
 
 std::variant<AnalyticsPrefs, std::string> set_analytics_prefs(AnalyticsState& state, std::optional<bool> aggregate,
-                                                               std::optional<bool> usage) {
+                                                              std::optional<bool> usage) {
   if (!state.available) return current_analytics_prefs(state);
   const std::string today = day_text(day_of_time(state.clock()));
   ConsentChange change;

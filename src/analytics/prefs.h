@@ -35,7 +35,7 @@ AnalyticsPrefs current_analytics_prefs(AnalyticsState& state);
 // analytics_enabled. Without statistics nothing is read or written. The new summary, or the settings' read
 // problem or write error text.
 std::variant<AnalyticsPrefs, std::string> set_analytics_prefs(AnalyticsState& state, std::optional<bool> aggregate,
-                                                               std::optional<bool> usage);
+                                                              std::optional<bool> usage);
 
 // Notes in settings.json that the user has seen the statistics notice, then runs the daily bookkeeping. The
 // settings' read problem or write error text, or none.

@@ -1,7 +1,13 @@
 // One screen per start-up phase; the library phase mounts the library frame, afresh for each folder.
 import { CaptureMenu, LibraryDialogHost } from "./capture-actions";
 import { DuplicatesView } from "./duplicates";
-import { CollectionDialogs, CollectionsOverview, ProjectDialogs, ProjectsOverview, SourcesOverview } from "./containers";
+import {
+  CollectionDialogs,
+  CollectionsOverview,
+  ProjectDialogs,
+  ProjectsOverview,
+  SourcesOverview,
+} from "./containers";
 import type { NavigationReport } from "./frame";
 import { InspectorPanel } from "./inspector";
 import { LibraryWindow } from "./library-window";

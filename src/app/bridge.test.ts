@@ -103,7 +103,7 @@ describe("window transport", () => {
   it.each([
     ['{"ok":true,"value":null}', null],
     ['{"ok":true}', null],
-    ['{"ok":true,"value":"It\\u2019s \\"fine\\""}', "It\u2019s \"fine\""],
+    ['{"ok":true,"value":"It\\u2019s \\"fine\\""}', 'It\u2019s "fine"'],
     ['{"ok":true,"value":0}', 0],
     ['{"ok":true,"value":false}', false],
   ])("decodes the reply %s", async (reply, value) => {

@@ -83,9 +83,8 @@ export function errorText(error: unknown): string {
 }
 
 /** The arguments of a call: none may be left out when the command requires some. */
-type ArgsParameter<N extends CommandName> = object extends CommandArgs<N>
-  ? [args?: CommandArgs<N>]
-  : [args: CommandArgs<N>];
+type ArgsParameter<N extends CommandName> =
+  object extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
 
 /**
  * Runs a back-end command (or a call of the window shell) with the arguments it declares in commands.ts; resolves

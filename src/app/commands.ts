@@ -20,7 +20,8 @@ import type { ReadinessMode, ReadinessReply } from "./library/models/rules";
 import type { StatisticsEvent } from "./statistics/report";
 
 /** How the back end reads an argument; the optional kinds also take null or a missing key. */
-export type ArgKind = "text" | "optional_text" | "boolean" | "optional_boolean" | "texts" | "record" | "optional_number";
+export type ArgKind =
+  "text" | "optional_text" | "boolean" | "optional_boolean" | "texts" | "record" | "optional_number";
 type OptionalKind = "optional_text" | "optional_boolean" | "optional_number";
 
 /** One declared argument: its kind at run time, and the type the page passes at compile time. */
@@ -113,34 +114,46 @@ export const COMMANDS = {
   metadata_set: command({ id: text, metadata: record<CaptureMetadata>(), via: optionalTextOf<Via>() }),
   metadata_set_many: command({ entries: record<readonly MetadataEntry[]>(), via: optionalTextOf<Via>() }),
   collections_all: command({}, returns<Collection[]>()),
-  collection_create: command({ name: text, icon: text, color: text, withCaptures: optionalBoolean }, returns<Collection>()),
+  collection_create: command(
+    { name: text, icon: text, color: text, withCaptures: optionalBoolean },
+    returns<Collection>(),
+  ),
   collection_update: command({ id: text, name: text, icon: text, color: text }),
   collection_delete: command({ id: text }),
   collection_add: command({ id: text, captureIds: texts, via: optionalTextOf<Via>() }),
   collection_remove: command({ id: text, captureIds: texts, via: optionalTextOf<Via>() }),
 
   capture_move: command({ id: text, project: optionalText, via: optionalTextOf<Via>() }),
-  captures_move: command({
-    ids: texts,
-    project: optionalText,
-    via: optionalTextOf<Via>(),
-  }, returns<{ moved: number; failures: string[] }>()),
+  captures_move: command(
+    {
+      ids: texts,
+      project: optionalText,
+      via: optionalTextOf<Via>(),
+    },
+    returns<{ moved: number; failures: string[] }>(),
+  ),
   capture_rename: command({ id: text, name: text, via: optionalTextOf<Via>() }),
-  captures_recycle: command({
-    ids: texts,
-    keep: optionalText,
-    via: optionalTextOf<Via>(),
-  }, returns<{ recycled: string[]; failures: string[] }>()),
+  captures_recycle: command(
+    {
+      ids: texts,
+      keep: optionalText,
+      via: optionalTextOf<Via>(),
+    },
+    returns<{ recycled: string[]; failures: string[] }>(),
+  ),
   capture_open: command({ id: text }),
   capture_reveal: command({ id: text }),
   open_source_url: command({ url: text }),
   captures_drag_out: command({ ids: texts }, returns<DragOutReply | null>()),
-  project_create: command({
-    name: text,
-    icon: text,
-    color: text,
-    moveCapture: optionalText,
-  }, returns<{ id: string; name: string; moveError?: string | null }>()),
+  project_create: command(
+    {
+      name: text,
+      icon: text,
+      color: text,
+      moveCapture: optionalText,
+    },
+    returns<{ id: string; name: string; moveError?: string | null }>(),
+  ),
   project_update: command({ id: text, name: text, icon: text, color: text }),
   project_appearances: command({}, returns<Record<string, Appearance>>()),
   project_delete: command({ id: text, keepCaptures: boolean }, returns<string | null>()),

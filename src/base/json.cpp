@@ -60,7 +60,7 @@ class BoundedBuilder : public JsonSaxTypes {
   struct Level {
     Json* value;
     std::unordered_map<std::string, std::size_t> keys;  // key to its index, objects only
-    std::optional<std::size_t> replace_index;          // set when the pending key repeats
+    std::optional<std::size_t> replace_index;           // set when the pending key repeats
   };
 
   bool refuse(JsonRefusal why) {

@@ -50,7 +50,6 @@ enum class JsonRefusal { malformed, too_deep, too_many_keys, repeated_key };
 // The one JSON value that the text holds, or none (with the reason in `refusal`, when given) when the text
 // is not UTF-8 JSON throughout, holds anything but white space after the value, or breaks a limit. Each key
 // is placed in constant time, so objects with many keys cost no more than arrays.
-std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits,
-                                       JsonRefusal* refusal = nullptr);
+std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal = nullptr);
 
 }  // namespace glimbra

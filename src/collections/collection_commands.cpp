@@ -73,8 +73,8 @@ CommandResult collections_all(CollectionsStore& store) {
   return CommandResult::success(std::move(reply));
 }
 
-CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record, const CollectionLook& look_asked,
-                                bool with_captures) {
+CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record,
+                                const CollectionLook& look_asked, bool with_captures) {
   const std::string& name = look_asked.name;
   const std::string& icon = look_asked.icon;
   const std::string& color = look_asked.color;

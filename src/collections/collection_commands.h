@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
+#include "feature_events/feature_events.h"
 #include "ipc/host.h"
 
 namespace glimbra {
@@ -30,8 +30,8 @@ struct CollectionLook {
   std::string color;
 };
 
-CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record, const CollectionLook& look_asked,
-                                bool with_captures);
+CommandResult collection_create(CollectionsStore& store, const StatisticsRecorder& record,
+                                const CollectionLook& look_asked, bool with_captures);
 CommandResult collection_update(CollectionsStore& store, const StatisticsRecorder& record, const std::string& id,
                                 const CollectionLook& look_asked);
 CommandResult collection_delete(CollectionsStore& store, const StatisticsRecorder& record, const std::string& id);

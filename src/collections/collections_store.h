@@ -60,7 +60,8 @@ struct CollectionsStore {
 // The collections that a file's text holds, in file order, those that do not read left out (and
 // `dropped_some` set, when given); none when the text is not an object holding a "collections" array (the
 // file is then set aside).
-std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text, bool* dropped_some = nullptr);
+std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text,
+                                                                    bool* dropped_some = nullptr);
 
 // The collections in file order; a missing file gives none; a file that is not an object holding a
 // "collections" array is set aside and gives none; collections that do not read are dropped (and

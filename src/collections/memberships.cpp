@@ -20,18 +20,20 @@ Collection* find_collection(std::vector<Collection>& collections, const std::str
 }
 
 // The common frame of collection_add and collection_remove: make the edit, report.
-CommandResult change_membership(CollectionsStore& store, const StatisticsRecorder& record, const MembershipChange& request,
-                                const char* action, std::uint32_t (*change)(Collection&, const std::vector<std::string>&)) {
+CommandResult change_membership(CollectionsStore& store, const StatisticsRecorder& record,
+                                const MembershipChange& request, const char* action,
+                                std::uint32_t (*change)(Collection&, const std::vector<std::string>&)) {
   const std::string& id = request.collection_id;
   const std::vector<std::string>& capture_ids = request.capture_ids;
   const std::optional<std::string>& via = request.via;
   std::uint32_t changed = 0;
-  const auto failure = edit_collections(store, [&](std::vector<Collection>& collections) -> std::optional<CollectionError> {
-    Collection* collection = find_collection(collections, id);
-    if (collection == nullptr) return CollectionError::not_found();
-    changed = change(*collection, capture_ids);
-    return std::nullopt;
-  });
+  const auto failure =
+      edit_collections(store, [&](std::vector<Collection>& collections) -> std::optional<CollectionError> {
+        Collection* collection = find_collection(collections, id);
+        if (collection == nullptr) return CollectionError::not_found();
+        changed = change(*collection, capture_ids);
+        return std::nullopt;
+      });
   if (failure) {
     record_statistics(record, error_shown_event("organise", "collection_failed"));
     return CommandResult::failure(collection_error_text(*failure));
@@ -61,7 +63,8 @@ std::uint32_t remove_members(Collection& collection, const std::vector<std::stri
 
 }  // namespace
 
-CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const MembershipChange& request) {
+CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record,
+                             const MembershipChange& request) {
   return change_membership(store, record, request, "added", add_members);
 }
 
@@ -87,8 +90,8 @@ std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& s
   // Per collection (by position in the copy): the capture ids present or queued, and the queue.
   std::map<std::size_t, std::pair<std::unordered_set<std::string>, std::vector<Member>>> queued;
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    const auto found = std::find_if(copy.begin(), copy.end(),
-                                     [&](const Collection& c) { return c.id == requests[i].collection_id; });
+    const auto found =
+        std::find_if(copy.begin(), copy.end(), [&](const Collection& c) { return c.id == requests[i].collection_id; });
     if (found == copy.end()) {
       outcomes[i] = {false, kRuleCollectionMissing, true};
       continue;
@@ -120,21 +123,22 @@ std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsSto
                                          const std::string& old_id, const std::string& new_id) {
   if (old_id == new_id) return std::nullopt;
   if (auto problem = carry_capture_metadata(metadata, old_id, new_id)) return problem;
-  const auto failure = edit_collections(collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
-    for (Collection& collection : list) {
-      auto& members = collection.members;
-      const bool has_new = std::any_of(members.begin(), members.end(),
-                                       [&](const Member& member) { return member.captureId == new_id; });
-      if (has_new) {
-        std::erase_if(members, [&](const Member& member) { return member.captureId == old_id; });
-      } else {
-        for (Member& member : members) {
-          if (member.captureId == old_id) member.captureId = new_id;
+  const auto failure =
+      edit_collections(collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
+        for (Collection& collection : list) {
+          auto& members = collection.members;
+          const bool has_new = std::any_of(members.begin(), members.end(),
+                                           [&](const Member& member) { return member.captureId == new_id; });
+          if (has_new) {
+            std::erase_if(members, [&](const Member& member) { return member.captureId == old_id; });
+          } else {
+            for (Member& member : members) {
+              if (member.captureId == old_id) member.captureId = new_id;
+            }
+          }
         }
-      }
-    }
-    return std::nullopt;
-  });
+        return std::nullopt;
+      });
   if (failure) return collection_error_text(*failure);
   return std::nullopt;
 }

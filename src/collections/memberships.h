@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
+#include "feature_events/feature_events.h"
 #include "ipc/host.h"
 #include "metadata/metadata_store.h"
 
@@ -20,7 +20,8 @@ struct MembershipChange {
   std::optional<std::string> via;
 };
 
-CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record, const MembershipChange& request);
+CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record,
+                             const MembershipChange& request);
 CommandResult collection_remove(CollectionsStore& store, const StatisticsRecorder& record,
                                 const MembershipChange& request);
 

@@ -84,7 +84,9 @@ struct PngSink {
   std::string out;
 };
 
-void png_jump(png_structp png, png_const_charp) { std::longjmp(static_cast<PngSink*>(png_get_error_ptr(png))->jump, 1); }
+void png_jump(png_structp png, png_const_charp) {
+  std::longjmp(static_cast<PngSink*>(png_get_error_ptr(png))->jump, 1);
+}
 
 void png_quiet(png_structp, png_const_charp) {}
 

@@ -138,7 +138,8 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, uint32_t redu
   cinfo->out_color_space = cmyk ? JCS_CMYK : cinfo->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_calc_output_dimensions(cinfo);
   uint32_t planned_rows = cinfo->output_height;
-  if (wanted_width != 0 && orientation == 1) planned_rows = std::min(planned_rows, crop_rows(cinfo->output_width, ratio));
+  if (wanted_width != 0 && orientation == 1)
+    planned_rows = std::min(planned_rows, crop_rows(cinfo->output_width, ratio));
   // The codec may use no more than its share, so the grant bounds what it allocates as well as the output.
   if (!grant.reserve(codec + uint64_t(cinfo->output_width) * planned_rows * 3 * turned)) return false;
   cinfo->mem->max_memory_to_use = long(codec);
@@ -169,7 +170,8 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, uint32_t redu
     r->rows.resize(rows);
     for (uint32_t y = 0; y < rows; ++y) r->rows[y] = r->image.pixels.data() + size_t(y) * r->image.row_bytes();
     while (cinfo->output_scanline < rows) {
-      const uint32_t got = jpeg_read_scanlines(cinfo, r->rows.data() + cinfo->output_scanline, rows - cinfo->output_scanline);
+      const uint32_t got =
+          jpeg_read_scanlines(cinfo, r->rows.data() + cinfo->output_scanline, rows - cinfo->output_scanline);
       if (got == 0) return false;
     }
   }
@@ -177,7 +179,8 @@ bool decode(JpegReader* r, std::FILE* file, uint32_t target_width, uint32_t redu
   return true;
 }
 
-std::optional<Image> run(std::FILE* file, uint32_t target_width, uint32_t reduced_width, double ratio, DecodeGrant& grant) {
+std::optional<Image> run(std::FILE* file, uint32_t target_width, uint32_t reduced_width, double ratio,
+                         DecodeGrant& grant) {
   auto reader = std::make_unique<JpegReader>();
   reader->cinfo.err = jpeg_std_error(&reader->err);
   reader->err.error_exit = jpeg_fail;

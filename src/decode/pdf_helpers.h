@@ -35,7 +35,7 @@ struct PdfHelperPool {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<platform::ChildProcess> idle;
-  size_t handed_out = 0;  // helpers held by callers or being started
+  size_t handed_out = 0;                     // helpers held by callers or being started
   std::vector<platform::ChildProcess> busy;  // running helpers held by callers: watched, never reaped while here
   size_t ended_over_budget = 0;
   bool stopping = false;

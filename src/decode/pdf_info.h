@@ -13,7 +13,7 @@ namespace glimbra::decode {
 
 struct PdfInfo {
   uint32_t page_count = 0;
-  uint32_t width = 0;   // first page in points, rotation applied
+  uint32_t width = 0;  // first page in points, rotation applied
   uint32_t height = 0;
   bool operator==(const PdfInfo&) const = default;
 };
@@ -25,7 +25,8 @@ struct PdfInfoResult {
 
 // Reads the page count and the first page's size in a helper of the program's pool, waiting at most `budget` for
 // its answer. A file that takes longer, crashes the helper, has no page or cannot be loaded gives no info.
-PdfInfoResult read_pdf_info(const std::string& path, std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
+PdfInfoResult read_pdf_info(const std::string& path,
+                            std::chrono::milliseconds budget = std::chrono::milliseconds(5000));
 
 // The same with helpers of the given pool.
 PdfInfoResult read_pdf_info(PdfHelperPool& pool, const std::string& path, std::chrono::milliseconds budget);

@@ -119,7 +119,8 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
           by_hash.emplace_back(cached->second.hash, capture);
           continue;
         }
-        FileHash hashed = hasher.hash_file(index::capture_path_bytes(*capture), capture->file_size, capture->modified_at);
+        FileHash hashed =
+            hasher.hash_file(index::capture_path_bytes(*capture), capture->file_size, capture->modified_at);
         if (hashed.outcome == HashOutcome::online_only) {
           ++stats.online_only;
           continue;

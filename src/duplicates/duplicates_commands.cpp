@@ -20,9 +20,9 @@ std::function<void()> duplicates_progress(const DuplicatesServices& services, bo
     if (emit) emit(kDuplicatesChangedEvent, nullptr);
     const DuplicatesSnapshot snapshot = duplicate_groups_snapshot(*state);
     if (snapshot.is_checking || !snapshot.has_checked || recorded->exchange(true)) return;
-    record_statistics(record, statistics_event("duplicates_checked",
-                                               {{"trigger", force ? "manual" : "auto"},
-                                                {"found", found_bucket(snapshot.groups.size())}}));
+    record_statistics(record,
+                      statistics_event("duplicates_checked", {{"trigger", force ? "manual" : "auto"},
+                                                              {"found", found_bucket(snapshot.groups.size())}}));
   };
 }
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "feature_events/feature_events.h"
 #include "duplicates/check.h"
+#include "feature_events/feature_events.h"
 #include "ipc/host.h"
 
 namespace glimbra::duplicates {

@@ -73,7 +73,7 @@ class CacheReader : public JsonSaxTypes {
 
   struct Level {
     Frame frame;
-    unsigned seen = 0;   // bit per known key of an object
+    unsigned seen = 0;      // bit per known key of an object
     std::size_t index = 0;  // values so far in an array
   };
 

@@ -74,7 +74,8 @@ std::optional<EmbeddedCapture> parse_embedded_metadata(std::string_view bytes) {
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const json& doc = *parsed;
   const json* schema = member(doc, "schema");
-  if (schema == nullptr || !schema->is_string() || schema->get_ref<const std::string&>() != "glimbra-capture-metadata") {
+  if (schema == nullptr || !schema->is_string() ||
+      schema->get_ref<const std::string&>() != "glimbra-capture-metadata") {
     return std::nullopt;
   }
   EmbeddedCapture capture;

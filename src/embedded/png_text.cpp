@@ -41,7 +41,7 @@ std::optional<std::string> chunk_text(std::string_view type, std::string_view da
 }  // namespace
 
 std::optional<std::string> inflate_limited(std::string_view compressed, size_t limit) {
-  z_stream z {};
+  z_stream z{};
   if (inflateInit(&z) != Z_OK) return std::nullopt;
   std::string out;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));

@@ -62,8 +62,7 @@ std::optional<int64_t> parse_timestamp_millis(std::string_view t) {
     return std::nullopt;
   }
   const int64_t days = days_from_civil(year, unsigned(month), unsigned(day));
-  return days * 86'400'000 + (hour * 3600 + minute * 60 + second) * int64_t{1000} + millis -
-         offset_minutes * 60'000;
+  return days * 86'400'000 + (hour * 3600 + minute * 60 + second) * int64_t{1000} + millis - offset_minutes * 60'000;
 }
 
 }  // namespace glimbra::embedded

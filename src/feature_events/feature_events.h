@@ -16,8 +16,7 @@ namespace glimbra {
 
 // How the user acted on captures, and how on a collection's members; the names are the wire texts, in member order.
 enum class Method : std::uint8_t { Menu, Drag, Keyboard, Inspector, Duplicates };
-inline constexpr std::array<std::string_view, 5> kMethodNames = {"menu", "drag", "keyboard", "inspector",
-                                                                 "duplicates"};
+inline constexpr std::array<std::string_view, 5> kMethodNames = {"menu", "drag", "keyboard", "inspector", "duplicates"};
 enum class MembershipMethod : std::uint8_t { Menu, Inspector, Drag };
 inline constexpr std::array<std::string_view, 3> kMembershipMethodNames = {"menu", "inspector", "drag"};
 

@@ -27,8 +27,7 @@ void record_error(const FileOpsContext& context, const char* code) {
   record_statistics(context.record, error_shown_event("organise", code));
 }
 
-void record_organised(const FileOpsContext& context, const char* action, const std::string& via,
-                      std::uint32_t count) {
+void record_organised(const FileOpsContext& context, const char* action, const std::string& via, std::uint32_t count) {
   record_statistics(context.record, statistics_event("capture_organised", {{"action", action}, {"via", via}}), count);
 }
 
@@ -74,9 +73,8 @@ CommandResult capture_move(const FileOpsContext& context, const std::string& id,
   auto target = target_folder(*library, project);
   if (auto* missing = std::get_if<std::string>(&target)) return work.fail(*missing);
 
-  const CaptureMoveOutcome outcome = move_capture_to_folder(context.metadata, context.collections,
-                                                            library->library().root(), found->capture,
-                                                            std::get<fs::path>(target));
+  const CaptureMoveOutcome outcome = move_capture_to_folder(
+      context.metadata, context.collections, library->library().root(), found->capture, std::get<fs::path>(target));
   release_library_guard(context.libraries);
   if (!outcome.error) work.finish();
   const auto method = parse_analytics_method(via);
@@ -116,7 +114,8 @@ CommandResult captures_move(const FileOpsContext& context, const std::vector<std
     const CaptureMoveOutcome outcome = move_capture_to_folder(
         context.metadata, context.collections, library->library().root(), one.capture, std::get<fs::path>(target));
     if (outcome.moved) ++moved;
-    if (outcome.error) failures.push_back(quoted_name(one.capture.filename) + ": " + file_op_error_text(*outcome.error));
+    if (outcome.error)
+      failures.push_back(quoted_name(one.capture.filename) + ": " + file_op_error_text(*outcome.error));
   }
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);

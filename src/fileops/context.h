@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
+#include "feature_events/feature_events.h"
 #include "fileops/sources.h"
 #include "ipc/host.h"
 #include "metadata/metadata_store.h"

@@ -32,10 +32,11 @@ CommandResult captures_drag_out(const LibrarySources& sources, const std::vector
     const std::filesystem::path path = capture_file_path(capture);
     if (!platform::is_plain_file(path)) {
       release_library_guard(sources);
-      return CommandResult::success(reply(
-          false,
-          quoted_name(capture.filename) + " can no longer be found. It may have been moved or deleted outside Glimbra Pro.",
-          false));
+      return CommandResult::success(
+          reply(false,
+                quoted_name(capture.filename) +
+                    " can no longer be found. It may have been moved or deleted outside Glimbra Pro.",
+                false));
     }
     if (capture.is_offline) {
       return CommandResult::success(reply(false,

@@ -12,7 +12,7 @@ struct FileOpError {
     EmptyName,
     ForbiddenCharacters,
     LeadingDot,
-    ReservedName,        // text: the stem as typed
+    ReservedName,  // text: the stem as typed
     TooLong,
     AlreadyExists,       // text: the name that is taken
     NotFound,            // text: the name of the missing item

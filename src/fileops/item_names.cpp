@@ -42,7 +42,15 @@ std::size_t start_of_last(std::string_view text, std::size_t count) {
 bool is_forbidden(char32_t c) {
   if (c < 0x20) return true;
   switch (c) {
-    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
       return true;
     default:
       return false;

@@ -1,9 +1,9 @@
 #include "fileops/open_commands.h"
 
 #include "fileops/capture_commands.h"
+#include "platform/item_identity.h"
 #include "text/text_trim.h"
 #include "text/web_address.h"
-#include "platform/item_identity.h"
 
 namespace glimbra::fileops {
 

@@ -14,7 +14,7 @@ namespace glimbra::fileops {
 // The capture's file when it is still a regular file at its path (a link there is refused); otherwise the
 // failure text, after asking the open libraries to rescan.
 std::variant<std::filesystem::path, std::string> capture_path_for_open(const LibrarySources& sources,
-                                                                      const std::string& id);
+                                                                       const std::string& id);
 
 CommandResult capture_open(const FileOpsContext& context, const std::string& id);
 CommandResult capture_reveal(const FileOpsContext& context, const std::string& id);

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 
+#include "base/fatal.h"
 #include "collections/memberships.h"
 #include "fileops/capture_commands.h"
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
-#include "base/fatal.h"
 #include "platform/file_calls.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
@@ -113,10 +113,10 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
     const CaptureMoveOutcome outcome =
         move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture, folder);
     if (outcome.error) {
-      move_error = outcome.moved ? file_op_error_text(*outcome.error)
-                                 : quoted_name(project_name) + " was created, but " +
-                                       quoted_name(capture->capture.filename) +
-                                       " could not be moved into it: " + file_op_error_text(*outcome.error);
+      move_error = outcome.moved
+                       ? file_op_error_text(*outcome.error)
+                       : quoted_name(project_name) + " was created, but " + quoted_name(capture->capture.filename) +
+                             " could not be moved into it: " + file_op_error_text(*outcome.error);
     }
   }
   release_library_guard(context.libraries);
@@ -155,14 +155,16 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
 
   const fs::path old_path = project_folder_path(found.project);
   const auto folder = platform::item_identity(old_path, true);
-  if (!folder || folder->kind != platform::ItemKind::folder) return work.fail(file_op_error_text(not_found_at(old_path)));
+  if (!folder || folder->kind != platform::ItemKind::folder)
+    return work.fail(file_op_error_text(not_found_at(old_path)));
   const auto checked = validate_item_name(name, "");
   if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
   const fs::path parent = old_path.parent_path();
   const fs::path new_path = child_of(parent, std::get<std::string>(checked));
   if (new_path != old_path) {
     const int error = move_file_no_replace(old_path, new_path);
-    if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
+    if (error == EEXIST)
+      return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
     if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(parent);
   }
@@ -186,8 +188,8 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     auto failure = context.rules.follow_project_rename(ProjectRename{id, found.project.name, new_id, new_name});
     if (failure && !first_failure) first_failure = std::move(failure);
   }
-  if (auto failure = set_project_appearance(context.metadata, capture_id_for_path(root, new_path),
-                                            ProjectAppearance{icon, color});
+  if (auto failure =
+          set_project_appearance(context.metadata, capture_id_for_path(root, new_path), ProjectAppearance{icon, color});
       failure && !first_failure) {
     first_failure = std::move(failure);
   }

@@ -7,9 +7,9 @@
 #include "fileops/project_commands.h"
 #include "fileops/recycle.h"
 #include "index/capture_format.h"
-#include "text/utf8.h"
 #include "platform/dir_listing.h"
 #include "platform/item_identity.h"
+#include "text/utf8.h"
 
 namespace glimbra::fileops {
 
@@ -98,8 +98,8 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
     if (!entries.empty()) {
       summary = leftovers_summary(found.project.name, captures.size(), keep_captures, entries);
     } else if (const RecycleResult result = recycle_items({folder}).front()) {
-      failure = "The captures were handled, but " + quoted_name(label) +
-                " could not be moved to the Recycle Bin: " + *result;
+      failure =
+          "The captures were handled, but " + quoted_name(label) + " could not be moved to the Recycle Bin: " + *result;
     }
   }
 

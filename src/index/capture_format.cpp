@@ -18,15 +18,19 @@ bool equals_ascii_lower(std::string_view text, std::string_view lower) {
 
 const char* capture_format_text(CaptureFormat format) {
   switch (format) {
-    case CaptureFormat::png: return "png";
-    case CaptureFormat::jpeg: return "jpeg";
-    case CaptureFormat::pdf: return "pdf";
+    case CaptureFormat::png:
+      return "png";
+    case CaptureFormat::jpeg:
+      return "jpeg";
+    case CaptureFormat::pdf:
+      return "pdf";
   }
   return "png";
 }
 
 std::optional<CaptureFormat> capture_format_of(std::string_view file_name) {
-  if (const size_t slash = file_name.rfind('/'); slash != std::string_view::npos) file_name = file_name.substr(slash + 1);
+  if (const size_t slash = file_name.rfind('/'); slash != std::string_view::npos)
+    file_name = file_name.substr(slash + 1);
   const size_t dot = file_name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view ext = file_name.substr(dot + 1);

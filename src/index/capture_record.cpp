@@ -60,9 +60,12 @@ Json embedded_to_json(const embedded::EmbeddedCapture& e) {
 
 const char* capture_kind_text(CaptureKind kind) {
   switch (kind) {
-    case CaptureKind::desktop: return "desktop";
-    case CaptureKind::mobile: return "mobile";
-    case CaptureKind::selected_area: return "selectedArea";
+    case CaptureKind::desktop:
+      return "desktop";
+    case CaptureKind::mobile:
+      return "mobile";
+    case CaptureKind::selected_area:
+      return "selectedArea";
   }
   return "desktop";
 }
@@ -103,7 +106,8 @@ Capture listed_record(const CaptureCandidate& candidate, std::string id, bool is
 }
 
 void derive_fields(Capture& c) {
-  c.captured_at = c.embedded && c.embedded->captured_at ? *c.embedded->captured_at : std::min(c.modified_at, c.created_at);
+  c.captured_at =
+      c.embedded && c.embedded->captured_at ? *c.embedded->captured_at : std::min(c.modified_at, c.created_at);
   c.inferred_kind = infer_capture_kind(c.format, c.embedded ? &*c.embedded : nullptr, c.pixel_width, c.pixel_height);
 }
 
@@ -114,8 +118,7 @@ bool lossy_equals(const std::string& raw, const std::string& text) {
 
 }  // namespace
 
-Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
-                             bool is_offline) {
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe, bool is_offline) {
   Capture c = listed_record(candidate, std::move(id), is_offline);
   c.pixel_width = probe.pixel_width;
   c.pixel_height = probe.pixel_height;

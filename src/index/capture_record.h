@@ -23,9 +23,9 @@ const char* capture_kind_text(CaptureKind kind);
 // source) are shared values, so a record is one small block and its id and path texts.
 struct Capture {
   std::string id;
-  std::string path;      // lossy text
+  std::string path;              // lossy text
   Shared<std::string> raw_path;  // the path's bytes, only when they are not valid UTF-8 (path is then lossy)
-  std::string filename;  // lossy text
+  std::string filename;          // lossy text
   CaptureFormat format = CaptureFormat::png;
   uint64_t file_size = 0;
   int64_t captured_at = 0;
@@ -56,13 +56,11 @@ struct CaptureCandidate {
   CaptureFormat format = CaptureFormat::png;
 };
 
-Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe,
-                             bool is_offline);
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe, bool is_offline);
 
 // The record of a file whose probe fields are taken over from an earlier record of it (same size and
 // modification time): they are shared, not copied.
-Capture build_capture_record(const CaptureCandidate& candidate, std::string id, const Capture& probed,
-                             bool is_offline);
+Capture build_capture_record(const CaptureCandidate& candidate, std::string id, const Capture& probed, bool is_offline);
 
 // Whether `record` is what build_capture_record would make of the candidate with `id` and the record's own probe
 // fields: the file is listed as before, so the earlier record serves unchanged.

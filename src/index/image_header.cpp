@@ -27,12 +27,16 @@ uint32_t be32(const uint8_t* p) {
 
 bool valid_png_depth(uint8_t color_type, uint8_t depth) {
   switch (color_type) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
     case 2:
     case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
   }
 }
 
@@ -86,9 +90,7 @@ unsigned exif_orientation(std::string_view payload) {
   return tiff->u16(entry->value_offset).value_or(0);
 }
 
-bool is_frame_marker(uint8_t m) {
-  return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
+bool is_frame_marker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 std::optional<PixelSize> jpeg_size(ByteSource& source) {
   unsigned orientation = 0;

@@ -21,9 +21,10 @@ class Shared {
     if (value) value_ = std::make_shared<const T>(std::move(*value));
   }
   template <typename U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, Shared> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && std::constructible_from<T, U &&>)
-  Shared(U&& value) : value_(std::make_shared<const T>(std::forward<U>(value))) {}
+  requires(!std::is_same_v<std::remove_cvref_t<U>, Shared> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+           !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && std::constructible_from<T, U&&>)
+      Shared(U&& value)
+      : value_(std::make_shared<const T>(std::forward<U>(value))) {}
 
   bool has_value() const { return value_ != nullptr; }
   explicit operator bool() const { return has_value(); }
@@ -44,13 +45,13 @@ class Shared {
     return a.value_ == b.value_ || (a.value_ && b.value_ && *a.value_ == *b.value_);
   }
   friend bool operator==(const Shared& a, std::nullopt_t) { return !a.value_; }
-  friend bool operator==(const Shared& a, const std::optional<T>& b) {
-    return a.value_ ? b && *a.value_ == *b : !b;
-  }
+  friend bool operator==(const Shared& a, const std::optional<T>& b) { return a.value_ ? b && *a.value_ == *b : !b; }
   template <typename U>
-    requires(!std::is_same_v<U, Shared> && !std::is_same_v<U, std::nullopt_t> && !std::is_same_v<U, std::optional<T>> &&
-             requires(const T& t, const U& u) { { t == u } -> std::convertible_to<bool>; })
-  friend bool operator==(const Shared& a, const U& b) {
+  requires(!std::is_same_v<U, Shared> && !std::is_same_v<U, std::nullopt_t> && !std::is_same_v<U, std::optional<T>> &&
+           requires(const T& t, const U& u) {
+             { t == u } -> std::convertible_to<bool>;
+           }) friend bool
+  operator==(const Shared& a, const U& b) {
     return a.value_ && *a.value_ == b;
   }
 

@@ -54,7 +54,8 @@ class AppHandle {
   // While the primary button is held, drags the files out of the window as a list of files that the target
   // may only copy, and returns once the user dropped or cancelled. Callable from any thread but the main one,
   // which runs the drag. A host without windows answers that the window is not available.
-  virtual DragOutResult drag_files_out(const std::string& window_label, const std::vector<std::filesystem::path>& files);
+  virtual DragOutResult drag_files_out(const std::string& window_label,
+                                       const std::vector<std::filesystem::path>& files);
 };
 
 }  // namespace glimbra

@@ -45,7 +45,8 @@ std::optional<std::string> read_declared_args(const CommandSpec& command, const 
         values.add(arg.key, ArgValues::Value(std::in_place_type<std::string>, read.text(arg.key)));
         break;
       case optional_text:
-        values.add(arg.key, ArgValues::Value(std::in_place_type<std::optional<std::string>>, read.optional_text(arg.key)));
+        values.add(arg.key,
+                   ArgValues::Value(std::in_place_type<std::optional<std::string>>, read.optional_text(arg.key)));
         break;
       case boolean:
         values.add(arg.key, ArgValues::Value(std::in_place_type<bool>, read.boolean(arg.key)));

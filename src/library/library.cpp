@@ -34,9 +34,7 @@ LibraryEvent scanning_event(bool scanning) {
 
 }  // namespace
 
-const char* identity_form_text(IdentityForm form) {
-  return form == IdentityForm::file_id ? "fileId" : "path";
-}
+const char* identity_form_text(IdentityForm form) { return form == IdentityForm::file_id ? "fileId" : "path"; }
 
 Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions options)
     : root_(std::move(root)),
@@ -187,7 +185,8 @@ void rescan_if_stale(Library& library, uint64_t min_age_seconds) {
   if (last) {
     const auto elapsed = library.options_.now() - *last;
     if (elapsed.count() < 0) return;
-    if (static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) < min_age_seconds) return;
+    if (static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) < min_age_seconds)
+      return;
   }
   request_rescan(library, false);
 }

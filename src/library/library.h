@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstddef>
-#include <iterator>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,12 +61,24 @@ class CaptureList {
     reference operator*() const { return **at_; }
     pointer operator->() const { return at_->get(); }
     reference operator[](difference_type n) const { return *at_[n]; }
-    iterator& operator++() { ++at_; return *this; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
     iterator operator++(int) { return iterator(at_++); }
-    iterator& operator--() { --at_; return *this; }
+    iterator& operator--() {
+      --at_;
+      return *this;
+    }
     iterator operator--(int) { return iterator(at_--); }
-    iterator& operator+=(difference_type n) { at_ += n; return *this; }
-    iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    iterator& operator+=(difference_type n) {
+      at_ += n;
+      return *this;
+    }
+    iterator& operator-=(difference_type n) {
+      at_ -= n;
+      return *this;
+    }
     friend iterator operator+(iterator i, difference_type n) { return i += n; }
     friend iterator operator+(difference_type n, iterator i) { return i += n; }
     friend iterator operator-(iterator i, difference_type n) { return i -= n; }
@@ -117,9 +129,9 @@ using SnapshotPtr = std::shared_ptr<const LibrarySnapshot>;
 struct LibraryEvent {
   enum class Kind : uint8_t { scanning, scanned, changed, unavailable };
   Kind kind = Kind::scanning;
-  bool scanning = false;                                          // scanning
-  SnapshotPtr snapshot;                                           // scanned
-  uint64_t revision = 0;                                          // changed
+  bool scanning = false;                                            // scanning
+  SnapshotPtr snapshot;                                             // scanned
+  uint64_t revision = 0;                                            // changed
   platform::FolderStatus status = platform::FolderStatus::missing;  // unavailable
 };
 
@@ -176,8 +188,7 @@ class Library {
   friend bool wait_for_scans(Library& library, uint64_t count, std::chrono::milliseconds timeout);
   friend bool wait_library_stopped(Library& library, std::chrono::milliseconds timeout);
   friend ScanProgress library_scan_progress(Library& library);
-  friend ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count,
-                                                          std::chrono::milliseconds timeout);
+  friend ScanWait wait_for_scans_unless_stopped(Library& library, uint64_t count, std::chrono::milliseconds timeout);
   friend void set_pass_start_hook(Library& library, std::function<void()> hook);
 
   const std::string root_;

@@ -7,7 +7,7 @@
 namespace glimbra::library {
 
 std::shared_ptr<LibraryHandle> LibraryHandle::start(std::string root, bool flat, LibrarySink sink,
-                                                     LibraryOptions options) {
+                                                    LibraryOptions options) {
   auto library = std::make_shared<Library>(std::move(root), flat, std::move(sink), std::move(options));
   try {
     platform::spawn_named_thread("library-scan", [library] { run_library_scanner(library); }).detach();

@@ -117,8 +117,13 @@ class Pass {
  public:
   Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current, bool file_ids,
        uint64_t serial, size_t threads, const platform::KnownFileIds* known_ids)
-      : options_(options), probe_cache_(probe_cache), current_(current), file_ids_(file_ids), serial_(serial),
-        threads_(threads), known_ids_(known_ids) {}
+      : options_(options),
+        probe_cache_(probe_cache),
+        current_(current),
+        file_ids_(file_ids),
+        serial_(serial),
+        threads_(threads),
+        known_ids_(known_ids) {}
 
   Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project,
                      std::string project_bytes) {
@@ -332,10 +337,10 @@ class Pass {
     for (size_t k = 0; k < which.size(); ++k) {
       if (!online_only[which[k]]) to_open.push_back(k);
     }
-    const bool together = options_.probe_pdfs && to_open.size() > 1 &&
-                          std::all_of(to_open.begin(), to_open.end(), [&](size_t k) {
-                            return run.candidates[which[k]].format == index::CaptureFormat::pdf;
-                          });
+    const bool together =
+        options_.probe_pdfs && to_open.size() > 1 && std::all_of(to_open.begin(), to_open.end(), [&](size_t k) {
+          return run.candidates[which[k]].format == index::CaptureFormat::pdf;
+        });
     if (together) {
       std::vector<std::string> paths;
       for (const size_t k : to_open) paths.push_back(run.candidates[which[k]].path);
@@ -392,7 +397,8 @@ class Pass {
     for (Found* f : repeated) {
       const std::string& path = index::capture_path_bytes(*f->record);
       std::string id = index::path_hash_id(path);
-      for (unsigned salt = 1; given.count(id) != 0; ++salt) id = index::path_hash_id(path + '\0' + std::to_string(salt));
+      for (unsigned salt = 1; given.count(id) != 0; ++salt)
+        id = index::path_hash_id(path + '\0' + std::to_string(salt));
       given.insert(id);
       index::Capture record = *f->record;
       record.id = std::move(id);
@@ -415,7 +421,7 @@ class Pass {
   std::deque<const Folder*> to_list_;
   std::deque<Run> runs_;
   std::deque<Run> pdf_runs_;
-  size_t busy_ = 0;               // pieces of work taken and not finished
+  size_t busy_ = 0;                 // pieces of work taken and not finished
   std::deque<Folder> all_folders_;  // stable addresses: work and captures point at them
 
   uint64_t root_bytes_ = 0;  // the scan thread's, before the workers start
@@ -473,8 +479,8 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
     if (e.kind == EntryKind::folder) {
       if (flat) continue;
       std::string name = lossy(e.name);
-      projects.push_back(LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at,
-                                        e.modified_at, path});
+      projects.push_back(
+          LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at, e.modified_at, path});
       pass.push_listing(pass.add_folder(&top, k, std::move(path), std::move(name), e.name));
       continue;
     }

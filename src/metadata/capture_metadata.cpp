@@ -15,11 +15,11 @@ namespace glimbra {
 namespace {
 
 constexpr std::array<std::string_view, 19> kIcons = {
-    "code",  "star",   "book",    "house",    "globe",     "image",     "heart",      "music",       "folder",
-    "camera", "rocket", "palette", "bookmark", "briefcase", "lightbulb", "buildings", "storefront", "shoppingBag",
-    "gameController"};
+    "code",      "star",      "book",       "house",       "globe",         "image",    "heart",
+    "music",     "folder",    "camera",     "rocket",      "palette",       "bookmark", "briefcase",
+    "lightbulb", "buildings", "storefront", "shoppingBag", "gameController"};
 
-constexpr std::array<std::string_view, 8> kColors = {"teal",   "blue",   "pink",   "grey",
+constexpr std::array<std::string_view, 8> kColors = {"teal",  "blue",   "pink",   "grey",
                                                      "green", "purple", "orange", "yellow"};
 
 template <std::size_t N>

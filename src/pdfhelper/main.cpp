@@ -42,7 +42,8 @@ bool answer_render(const std::string& path, uint32_t target_width, uint32_t max_
   reply = wire::RenderReply{wire::Status::ok, uint32_t(image->width()), uint32_t(image->height())};
   if (!write_all(&reply, sizeof reply)) return false;
   for (int y = 0; y < image->height(); ++y) {
-    const auto* bgr = reinterpret_cast<const uint8_t*>(image->const_data()) + size_t(y) * size_t(image->bytes_per_row());
+    const auto* bgr =
+        reinterpret_cast<const uint8_t*>(image->const_data()) + size_t(y) * size_t(image->bytes_per_row());
     for (size_t x = 0; x < size_t(image->width()); ++x) {
       row[x * 3] = bgr[x * 3 + 2];
       row[x * 3 + 1] = bgr[x * 3 + 1];

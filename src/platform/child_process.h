@@ -18,9 +18,9 @@ struct ChildProcess {
   int socket = -1;
 };
 
-// Starts `program` (an absolute path, run directly: no shell and no search) with no arguments, our environment, a socket as
-// its standard input and output, our standard error, every other descriptor closed and every signal at its default.
-// Never forks this (multithreaded) process. None when it cannot be started.
+// Starts `program` (an absolute path, run directly: no shell and no search) with no arguments, our environment, a
+// socket as its standard input and output, our standard error, every other descriptor closed and every signal at its
+// default. Never forks this (multithreaded) process. None when it cannot be started.
 std::optional<ChildProcess> spawn_child(const std::string& program);
 
 // Writes all of `size` bytes, or fails at the deadline or when the child has gone.

@@ -12,14 +12,13 @@ CurlHandle secure_https_handle(const std::string& url, const std::string& ca_fil
   CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return none;
   CURL* handle = curl.get();
-  const bool configured =
-      curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-      curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-      (ca_file.empty() || (curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str()) == CURLE_OK &&
-                           curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK));
+  const bool configured = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                          curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                          (ca_file.empty() || (curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file.c_str()) == CURLE_OK &&
+                                               curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK));
   return configured ? std::move(curl) : std::move(none);
 }
 

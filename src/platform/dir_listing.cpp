@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +22,14 @@ namespace {
 
 EntryKind kind_of(uint16_t mode) {
   switch (mode & S_IFMT) {
-    case S_IFREG: return EntryKind::file;
-    case S_IFDIR: return EntryKind::folder;
-    case S_IFLNK: return EntryKind::symlink;
-    default: return EntryKind::other;
+    case S_IFREG:
+      return EntryKind::file;
+    case S_IFDIR:
+      return EntryKind::folder;
+    case S_IFLNK:
+      return EntryKind::symlink;
+    default:
+      return EntryKind::other;
   }
 }
 
@@ -47,7 +51,8 @@ int64_t nanoseconds(const statx_timestamp& t) { return t.tv_sec * 1'000'000'000 
 bool read_entry(int dir_fd, std::string& name, FileIdFilter wants_file_id, const KnownFileIds* known,
                 DirectoryEntry& e) {
   struct statx sx {};
-  if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) != 0) {
+  if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) !=
+      0) {
     return false;
   }
   e.kind = kind_of(sx.stx_mode);
@@ -157,7 +162,8 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
   size_t begin = 0;
   for (; threads > 1 && begin + chunk < names.size(); begin += chunk) {
     try {
-      helpers.push_back(spawn_named_thread("library-list", [&read_entries, begin, chunk] { read_entries(begin, begin + chunk); }));
+      helpers.push_back(
+          spawn_named_thread("library-list", [&read_entries, begin, chunk] { read_entries(begin, begin + chunk); }));
     } catch (const std::system_error&) {
       break;
     }

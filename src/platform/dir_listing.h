@@ -52,7 +52,7 @@ class KnownFileIds {
     int64_t birth_ns = 0;
     int64_t modified_ns = 0;
     int64_t size = 0;
-    FileId id {};
+    FileId id{};
   };
   uint64_t volume_serial_ = 0;
   std::optional<uint64_t> device_;

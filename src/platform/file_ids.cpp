@@ -20,15 +20,24 @@ constexpr unsigned long F2FS_SUPER_MAGIC = 0xF2F52010;
 
 std::string file_system_name(unsigned long magic) {
   switch (magic) {
-    case EXT4_SUPER_MAGIC: return "ext4";  // ext2 and ext3 share the magic
-    case XFS_SUPER_MAGIC: return "xfs";
-    case BTRFS_SUPER_MAGIC: return "btrfs";
-    case F2FS_SUPER_MAGIC: return "f2fs";
-    case TMPFS_MAGIC: return "tmpfs";
-    case OVERLAYFS_SUPER_MAGIC: return "overlay";
-    case NFS_SUPER_MAGIC: return "nfs";
-    case MSDOS_SUPER_MAGIC: return "vfat";
-    case FUSE_SUPER_MAGIC: return "fuse";
+    case EXT4_SUPER_MAGIC:
+      return "ext4";  // ext2 and ext3 share the magic
+    case XFS_SUPER_MAGIC:
+      return "xfs";
+    case BTRFS_SUPER_MAGIC:
+      return "btrfs";
+    case F2FS_SUPER_MAGIC:
+      return "f2fs";
+    case TMPFS_MAGIC:
+      return "tmpfs";
+    case OVERLAYFS_SUPER_MAGIC:
+      return "overlay";
+    case NFS_SUPER_MAGIC:
+      return "nfs";
+    case MSDOS_SUPER_MAGIC:
+      return "vfat";
+    case FUSE_SUPER_MAGIC:
+      return "fuse";
     default: {
       char text[24];
       std::snprintf(text, sizeof text, "0x%lx", magic);
@@ -55,7 +64,7 @@ struct fsuuid2 {
 std::optional<uint64_t> uuid_serial(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
-  fsuuid2 u {};
+  fsuuid2 u{};
   const int rc = ::ioctl(fd, FS_IOC_GETFSUUID, &u);
   ::close(fd);
   if (rc != 0 || u.len == 0 || u.len > sizeof u.uuid) return std::nullopt;
@@ -93,14 +102,14 @@ std::optional<FileId> file_id_at(int dir_fd, const char* name) {
   union {
     file_handle handle;
     char bytes[sizeof(file_handle) + MAX_HANDLE_SZ];
-  } buffer {};
+  } buffer{};
   buffer.handle.handle_bytes = MAX_HANDLE_SZ;
   int mount_id = 0;
   if (::name_to_handle_at(dir_fd, name, &buffer.handle, &mount_id, 0) != 0) return std::nullopt;
   const unsigned n = buffer.handle.handle_bytes;
   if (n == 0 || n > MAX_HANDLE_SZ) return std::nullopt;
   const auto* handle_bytes = reinterpret_cast<const uint8_t*>(buffer.bytes) + offsetof(file_handle, f_handle);
-  FileId id {};
+  FileId id{};
   if (n <= id.size()) {
     std::memcpy(id.data(), handle_bytes, n);
     return id;
@@ -111,7 +120,8 @@ std::optional<FileId> file_id_at(int dir_fd, const char* name) {
     hash ^= byte;
     hash *= prime;
   };
-  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(static_cast<uint32_t>(buffer.handle.handle_type) >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    mix(static_cast<uint8_t>(static_cast<uint32_t>(buffer.handle.handle_type) >> shift));
   for (unsigned i = 0; i < n; ++i) mix(handle_bytes[i]);
   for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<uint8_t>(hash >> (8 * i));
   return id;

@@ -15,7 +15,9 @@ constexpr std::int64_t kFineMargin = kNanosPerSecond / 10;
 // For file systems that keep whole seconds (or two, as FAT does), with the tick on top.
 constexpr std::int64_t kCoarseMargin = 3 * kNanosPerSecond;
 
-std::int64_t nanos(const timespec& time) { return static_cast<std::int64_t>(time.tv_sec) * kNanosPerSecond + time.tv_nsec; }
+std::int64_t nanos(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * kNanosPerSecond + time.tv_nsec;
+}
 
 FileStamp stamp_from(const struct stat& info) {
   FileStamp stamp;
@@ -43,7 +45,7 @@ std::optional<FileStamp> stamp_of_file(int fd) {
 }
 
 std::int64_t wall_clock_ns() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return nanos(now);
 }

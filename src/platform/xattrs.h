@@ -8,8 +8,8 @@
 namespace glimbra::platform {
 
 struct XattrValue {
-  bool present = false;               // the attribute exists, whether or not it could be read
-  std::optional<std::string> value;   // none when absent, unreadable or longer than the cap
+  bool present = false;              // the attribute exists, whether or not it could be read
+  std::optional<std::string> value;  // none when absent, unreadable or longer than the cap
 };
 
 // Attribute `name` of the open file `fd`, read only when it is at most `max_size` bytes long.

@@ -11,8 +11,8 @@
 #include "platform/os_error.h"
 #include "platform/self_replace.h"
 #include "program/app_rules.h"
-#include "program/app_statistics.h"
 #include "program/app_state.h"
+#include "program/app_statistics.h"
 #include "program/capture_lookup.h"
 #include "program/program_commands.h"
 #include "program/screenshots_commands.h"
@@ -83,8 +83,7 @@ std::shared_ptr<UpdateState> build_update_state(AppState& state, bool updater_co
   update->hooks.install_target = platform::self_install;
   update->hooks.request_restart = [&state](const std::string& executable) { restart_into(state, executable); };
   update->hooks.record_error_shown = [&state](const std::string& area, const std::string& code) {
-    record_statistics(analytics::statistics_recorder(state.analytics),
-                      error_shown_event(area.c_str(), code.c_str()));
+    record_statistics(analytics::statistics_recorder(state.analytics), error_shown_event(area.c_str(), code.c_str()));
   };
   return update;
 }
@@ -137,8 +136,9 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   start_for_good([&] { start_statistics(app, *state, existing_install); });
   if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
   start_for_good([&] {
-    start_stores_recovered_poller(guarded_stores(*state), [&app] { app.emit("stores-recovered", nullptr); },
-                                  [state = state.get()] { request_rules_run(*state); });
+    start_stores_recovered_poller(
+        guarded_stores(*state), [&app] { app.emit("stores-recovered", nullptr); },
+        [state = state.get()] { request_rules_run(*state); });
   });
   return std::nullopt;
 }

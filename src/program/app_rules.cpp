@@ -69,9 +69,8 @@ rules::ReadinessPart screenshots_readiness_part(AppState& state) {
 }
 
 void start_rules_worker(AppHandle& app, AppState& state) {
-  state.rules_worker = std::make_unique<rules::RulesWorker>([&app, &state] {
-    rules::rules_run_body(rules_run_context(app, state));
-  });
+  state.rules_worker =
+      std::make_unique<rules::RulesWorker>([&app, &state] { rules::rules_run_body(rules_run_context(app, state)); });
   state.library_hooks.start_rules_run = [&state] { request_rules_run(state); };
 }
 

@@ -5,8 +5,12 @@
 namespace glimbra {
 
 thumbnails::ThumbnailSource thumbnail_source_of(const index::Capture& capture) {
-  return thumbnails::ThumbnailSource{capture.id, index::capture_path_bytes(capture), index::capture_format_text(capture.format),
-                                     capture.modified_at, capture.file_size, capture.is_offline};
+  return thumbnails::ThumbnailSource{capture.id,
+                                     index::capture_path_bytes(capture),
+                                     index::capture_format_text(capture.format),
+                                     capture.modified_at,
+                                     capture.file_size,
+                                     capture.is_offline};
 }
 
 std::optional<thumbnails::ThumbnailTarget> find_thumbnail_target(AppState& state, const std::string& id) {

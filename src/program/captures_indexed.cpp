@@ -47,7 +47,7 @@ void track_captures_indexed(CapturesIndexedSeen& seen, const LibraryHooks& hooks
   }
   if (!added || *added == 0) return;
   const uint32_t count = *added > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                                        : static_cast<uint32_t>(*added);
+                                                                       : static_cast<uint32_t>(*added);
   record_statistics(hooks.record_statistics,
                     statistics_event("captures_indexed", Json{{"source", capture_source_name(source)}}), count);
 }

@@ -43,7 +43,8 @@ bool same_folder(const library::LibraryHandle& handle, const std::string& folder
 
 }  // namespace
 
-std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state, const std::string& folder) {
+std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state,
+                                                              const std::string& folder) {
   auto sink = std::make_shared<ManagedSinkState>(app, state);
   return library::LibraryHandle::start(folder, false,
                                        [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); });

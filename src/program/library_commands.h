@@ -17,7 +17,8 @@ inline constexpr std::string_view kNoGlimbraFolderText = "No Glimbra folder has 
 inline constexpr std::string_view kLibraryNotOpenText = "The library is not open.";
 
 // The Glimbra folder's library with a new managed sink, its scan thread and watcher running.
-std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state, const std::string& folder);
+std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state,
+                                                              const std::string& folder);
 
 // Opens the saved Glimbra folder's library unless it is already open; the reply is null.
 CommandResult library_open(AppHandle& app, AppState& state);

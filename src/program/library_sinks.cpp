@@ -31,11 +31,12 @@ void statistics_after_scan(ManagedSinkState& sink, AppState& state, const librar
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const double seconds = elapsed.count() < 0 ? 0.0 : std::chrono::duration<double>(elapsed).count();
-  record_statistics(hooks.record_statistics,
-                    statistics_event("library_scan", {{"trigger", trigger},
-                                                      {"duration", analytics::value_name(analytics::scan_duration(seconds))},
-                                                      {"captures", analytics::value_name(analytics::count_bucket(
-                                                                       snapshot.captures.size()))}}));
+  record_statistics(
+      hooks.record_statistics,
+      statistics_event("library_scan",
+                       {{"trigger", trigger},
+                        {"duration", analytics::value_name(analytics::scan_duration(seconds))},
+                        {"captures", analytics::value_name(analytics::count_bucket(snapshot.captures.size()))}}));
   track_captures_indexed(state.captures_indexed_seen, hooks, CaptureSource::library, snapshot);
   // The look at the recorded milestones takes the statistics lock and gives it back before recording, which
   // takes it again.
@@ -83,7 +84,8 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
         first = !sink.unavailable_reported;
         sink.unavailable_reported = true;
       }
-      if (first) record_statistics(state.library_hooks.record_statistics, error_shown_event("library", "folder_unavailable"));
+      if (first)
+        record_statistics(state.library_hooks.record_statistics, error_shown_event("library", "folder_unavailable"));
       sink.app.emit("library-unavailable", nullptr);
       return;
     }

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-#include "feature_events/feature_events.h"
 #include "analytics/milestones.h"
 #include "analytics/prefs.h"
 #include "analytics/recorder.h"
 #include "collections/collection_commands.h"
 #include "collections/memberships.h"
 #include "duplicates/duplicates_commands.h"
+#include "feature_events/feature_events.h"
 #include "fileops/capture_commands.h"
 #include "fileops/drag_out.h"
 #include "fileops/open_commands.h"
@@ -50,11 +50,11 @@ StatisticsRecorder statistics(AppState& state) { return analytics::statistics_re
 
 // The appearance command: setting_changed once a new appearance was saved.
 SettingsCommandHooks appearance_hooks(AppState& state) {
-  return SettingsCommandHooks{probe_with_library, {}, [record = statistics(state)](Appearance appearance) {
-                                record_statistics(record, statistics_event("setting_changed",
-                                                                           {{"key", "appearance"},
-                                                                            {"value", appearance_name(appearance)}}));
-                              }};
+  return SettingsCommandHooks{
+      probe_with_library, {}, [record = statistics(state)](Appearance appearance) {
+        record_statistics(record, statistics_event("setting_changed",
+                                                   {{"key", "appearance"}, {"value", appearance_name(appearance)}}));
+      }};
 }
 
 SettingsCommandHooks settings_hooks(AppState& state) {
@@ -71,9 +71,11 @@ CollectionsStore& collections(AppState& state) { return *state.collections_store
 
 duplicates::DuplicatesServices duplicates_services(AppHandle& app, AppState& state) {
   return duplicates::DuplicatesServices{
-      state.hash_cache, state.duplicates,
+      state.hash_cache,
+      state.duplicates,
       [&app](const std::string& name, const Json& payload) { app.emit(name, payload); },
-      state.library_hooks.record_statistics, {}};
+      state.library_hooks.record_statistics,
+      {}};
 }
 
 // The Glimbra folder's library, then the Screenshots one when that source is connected; null first when none is open.
@@ -99,8 +101,7 @@ fileops::FileOpsContext file_ops(AppState& state) {
 
 CommandResult rules_readiness_command(AppState& state, const rules::Rule& rule, rules::ReadinessMode mode) {
   return CommandResult::success(rules::rules_readiness(rule, mode, glimbra_readiness_part(state),
-                                                       screenshots_readiness_part(state),
-                                                       *state.metadata_store.store));
+                                                       screenshots_readiness_part(state), *state.metadata_store.store));
 }
 
 MembershipChange membership_change(ArgValues& args) {
@@ -119,8 +120,13 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
   const auto screenshots = [&app, &state] { return ScreenshotsCommandContext{app, state, {}}; };
   return {
       // Settings and stores.
-      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return CommandResult::success(stores_status_texts(guarded_stores(state))); }},
-      {"set_appearance", {{"appearance", text}}, Runs::task,
+      {"stores_status",
+       {},
+       Runs::task,
+       [&state](ArgValues&) { return CommandResult::success(stores_status_texts(guarded_stores(state))); }},
+      {"set_appearance",
+       {{"appearance", text}},
+       Runs::task,
        [&state](ArgValues& args) -> std::optional<CommandResult> {
          const std::string& name = args.text("appearance");
          auto appearance = appearance_from_name(name);
@@ -130,14 +136,17 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
          }
          return set_appearance(appearance_hooks(state), *appearance);
        }},
-      {"choose_glimbra_folder", {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
+      {"choose_glimbra_folder",
+       {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
        Runs::pool,
        [&state](ArgValues& args) {
          return choose_glimbra_folder(settings_hooks(state), args.text("path"),
                                       args.optional_boolean("fromSetup").value_or(false),
                                       args.optional_text("screenshots"));
        }},
-      {"folder_status", {{"path", text}}, Runs::pool,
+      {"folder_status",
+       {{"path", text}},
+       Runs::pool,
        [](ArgValues& args) { return folder_status(settings_hooks(), args.text("path")); }},
       {"friendly_path", {{"path", text}}, Runs::task, [](ArgValues& args) { return friendly_path(args.text("path")); }},
       {"downloads_folder", {}, Runs::pool, [](ArgValues&) { return downloads_folder(); }},
@@ -145,29 +154,37 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
 
       // The Glimbra folder's library.
       {"library_open", {}, Runs::pool, [&app, &state](ArgValues&) { return library_open(app, state); }},
-      {"library_snapshot", {}, Runs::pool,
+      {"library_snapshot",
+       {},
+       Runs::pool,
        [&state](ArgValues&) { return library_snapshot(managed_library(state).get()); }},
       {"library_rescan", {}, Runs::task, [&state](ArgValues&) { return library_rescan(state); }},
       {"library_close", {}, Runs::task, [&state](ArgValues&) { return library_close(state); }},
-      {"library_status", {}, Runs::pool,
-       [&state](ArgValues&) {
-         return library_status(managed_library(state).get(), *state.thumbnail_cache_state);
-       }},
+      {"library_status",
+       {},
+       Runs::pool,
+       [&state](ArgValues&) { return library_status(managed_library(state).get(), *state.thumbnail_cache_state); }},
 
       // The Screenshots source. Every command that may probe a folder or look up the Pictures folder runs on
       // the blocking pool, so a hung mount holds no worker.
       {"screenshots_state", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_state(screenshots()); }},
       {"screenshots_open", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_open(screenshots()); }},
-      {"screenshots_check", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
+      {"screenshots_check",
+       {{"path", text}, {"pendingGlimbra", optional_text}},
+       Runs::pool,
        [screenshots](ArgValues& args) {
          return screenshots_check(screenshots(), args.text("path"), args.optional_text("pendingGlimbra"));
        }},
-      {"screenshots_connect", {{"path", text}, {"pendingGlimbra", optional_text}}, Runs::pool,
+      {"screenshots_connect",
+       {{"path", text}, {"pendingGlimbra", optional_text}},
+       Runs::pool,
        [screenshots](ArgValues& args) {
          return screenshots_connect(screenshots(), args.text("path"), args.optional_text("pendingGlimbra"));
        }},
       {"screenshots_retry", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_retry(screenshots()); }},
-      {"screenshots_disconnect", {}, Runs::pool,
+      {"screenshots_disconnect",
+       {},
+       Runs::pool,
        [screenshots](ArgValues&) { return screenshots_disconnect(screenshots()); }},
       {"screenshots_sync", {}, Runs::pool, [screenshots](ArgValues&) { return screenshots_sync(screenshots()); }},
       {"screenshots_refresh", {}, Runs::task, [screenshots](ArgValues&) { return screenshots_refresh(screenshots()); }},
@@ -176,7 +193,9 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
 
       // Launch state, onboarding and updates.
       {"launch_state", {}, Runs::pool, [&state](ArgValues&) { return launch_state(launch_hooks(state)); }},
-      {"complete_product_onboarding", {}, Runs::pool,
+      {"complete_product_onboarding",
+       {},
+       Runs::pool,
        [&state](ArgValues&) { return complete_product_onboarding(launch_hooks(state)); }},
       {"reset_onboarding", {}, Runs::pool, [](ArgValues&) { return reset_onboarding(); }},
       {"update_check", {}, Runs::task, [&state](ArgValues&) { return update_check(*state.update); }},
@@ -194,64 +213,89 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
                              std::move(args.record<CaptureMetadata>("metadata")), args.optional_text("via"));
        }},
       {"metadata_set_many",
-       {record_arg<MetadataEntries, read_metadata_entries>("entries"), {"via", optional_text}}, Runs::task,
+       {record_arg<MetadataEntries, read_metadata_entries>("entries"), {"via", optional_text}},
+       Runs::task,
        [&state](ArgValues& args) {
-         return metadata_set_many(metadata(state), statistics(state), std::move(args.record<MetadataEntries>("entries")),
-                                  args.optional_text("via"));
+         return metadata_set_many(metadata(state), statistics(state),
+                                  std::move(args.record<MetadataEntries>("entries")), args.optional_text("via"));
        }},
       {"collections_all", {}, Runs::task, [&state](ArgValues&) { return collections_all(collections(state)); }},
-      {"collection_create", {{"name", text}, {"icon", text}, {"color", text}, {"withCaptures", optional_boolean}},
+      {"collection_create",
+       {{"name", text}, {"icon", text}, {"color", text}, {"withCaptures", optional_boolean}},
        Runs::pool,
        [&state](ArgValues& args) {
          return collection_create(collections(state), statistics(state),
                                   {args.text("name"), args.text("icon"), args.text("color")},
                                   args.optional_boolean("withCaptures").value_or(false));
        }},
-      {"collection_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::pool,
+      {"collection_update",
+       {{"id", text}, {"name", text}, {"icon", text}, {"color", text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return collection_update(collections(state), statistics(state), args.text("id"),
                                   {args.text("name"), args.text("icon"), args.text("color")});
        }},
-      {"collection_delete", {{"id", text}}, Runs::pool,
+      {"collection_delete",
+       {{"id", text}},
+       Runs::pool,
        [&state](ArgValues& args) { return collection_delete(collections(state), statistics(state), args.text("id")); }},
-      {"collection_add", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::pool,
+      {"collection_add",
+       {{"id", text}, {"captureIds", texts}, {"via", optional_text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return collection_add(collections(state), statistics(state), membership_change(args));
        }},
-      {"collection_remove", {{"id", text}, {"captureIds", texts}, {"via", optional_text}}, Runs::pool,
+      {"collection_remove",
+       {{"id", text}, {"captureIds", texts}, {"via", optional_text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return collection_remove(collections(state), statistics(state), membership_change(args));
        }},
 
       // Capture files and projects. Every one of them waits on files (or on the file manager), so all run on
       // the blocking pool.
-      {"capture_move", {{"id", text}, {"project", optional_text}, {"via", optional_text}}, Runs::pool,
+      {"capture_move",
+       {{"id", text}, {"project", optional_text}, {"via", optional_text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return fileops::capture_move(file_ops(state), args.text("id"), args.optional_text("project"),
                                       args.optional_text("via"));
        }},
-      {"captures_move", {{"ids", texts}, {"project", optional_text}, {"via", optional_text}}, Runs::pool,
+      {"captures_move",
+       {{"ids", texts}, {"project", optional_text}, {"via", optional_text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return fileops::captures_move(file_ops(state), args.texts("ids"), args.optional_text("project"),
                                        args.optional_text("via"));
        }},
-      {"capture_rename", {{"id", text}, {"name", text}, {"via", optional_text}}, Runs::pool,
+      {"capture_rename",
+       {{"id", text}, {"name", text}, {"via", optional_text}},
+       Runs::pool,
        [&state](ArgValues& args) {
-         return fileops::capture_rename(file_ops(state), args.text("id"), args.text("name"),
-                                        args.optional_text("via"));
+         return fileops::capture_rename(file_ops(state), args.text("id"), args.text("name"), args.optional_text("via"));
        }},
-      {"captures_recycle", {{"ids", texts}, {"keep", optional_text}, {"via", optional_text}}, Runs::pool,
+      {"captures_recycle",
+       {{"ids", texts}, {"keep", optional_text}, {"via", optional_text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return fileops::captures_recycle(file_ops(state), args.texts("ids"), args.optional_text("keep"),
                                           args.optional_text("via"));
        }},
-      {"capture_open", {{"id", text}}, Runs::pool,
+      {"capture_open",
+       {{"id", text}},
+       Runs::pool,
        [&state](ArgValues& args) { return fileops::capture_open(file_ops(state), args.text("id")); }},
-      {"capture_reveal", {{"id", text}}, Runs::pool,
+      {"capture_reveal",
+       {{"id", text}},
+       Runs::pool,
        [&state](ArgValues& args) { return fileops::capture_reveal(file_ops(state), args.text("id")); }},
-      {"open_source_url", {{"url", text}}, Runs::pool,
+      {"open_source_url",
+       {{"url", text}},
+       Runs::pool,
        [&state](ArgValues& args) { return fileops::open_source_url(file_ops(state), args.text("url")); }},
-      {"captures_drag_out", {{"ids", texts}}, Runs::pool,
+      {"captures_drag_out",
+       {{"ids", texts}},
+       Runs::pool,
        [&app, &state](ArgValues& args) {
          return fileops::captures_drag_out(file_ops(state).libraries, args.texts("ids"),
                                            [&app](const auto& files) { return drag_from_main_window(app, files); });
@@ -263,37 +307,52 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
          return fileops::project_create(file_ops(state), args.text("name"), args.text("icon"), args.text("color"),
                                         args.optional_text("moveCapture"));
        }},
-      {"project_update", {{"id", text}, {"name", text}, {"icon", text}, {"color", text}}, Runs::pool,
+      {"project_update",
+       {{"id", text}, {"name", text}, {"icon", text}, {"color", text}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return fileops::project_update(file_ops(state), args.text("id"), args.text("name"), args.text("icon"),
                                         args.text("color"));
        }},
-      {"project_appearances", {}, Runs::task,
+      {"project_appearances",
+       {},
+       Runs::task,
        [&state](ArgValues&) { return fileops::project_appearances(metadata(state)); }},
-      {"project_delete", {{"id", text}, {"keepCaptures", boolean}}, Runs::pool,
+      {"project_delete",
+       {{"id", text}, {"keepCaptures", boolean}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return fileops::project_delete(file_ops(state), args.text("id"), args.boolean("keepCaptures"));
        }},
-      {"project_unmanaged", {{"id", text}}, Runs::pool,
+      {"project_unmanaged",
+       {{"id", text}},
+       Runs::pool,
        [&state](ArgValues& args) { return fileops::project_unmanaged(file_ops(state), args.text("id")); }},
-      {"project_reveal", {{"id", text}}, Runs::pool,
+      {"project_reveal",
+       {{"id", text}},
+       Runs::pool,
        [&state](ArgValues& args) { return fileops::project_reveal(file_ops(state), args.text("id")); }},
 
       // Rules.
       {"rules_all", {}, Runs::task, [&state](ArgValues&) { return rules::rules_all(*state.rules_store); }},
       {"rules_failures", {}, Runs::task, [&state](ArgValues&) { return rules::rules_failures(state.rule_failures); }},
       // Saving a rule runs the rules and waits for them, so it goes to the blocking pool.
-      {"rules_commit", {record_arg<rules::Rule, rules::rule_from_json>("rule"), {"clearHistory", boolean}},
+      {"rules_commit",
+       {record_arg<rules::Rule, rules::rule_from_json>("rule"), {"clearHistory", boolean}},
        Runs::pool,
        [&app, &state](ArgValues& args) {
          return rules::rules_commit(rules_command_context(app, state), std::move(args.record<rules::Rule>("rule")),
                                     args.boolean("clearHistory"));
        }},
-      {"rules_disable", {{"id", text}}, Runs::pool,
+      {"rules_disable",
+       {{"id", text}},
+       Runs::pool,
        [&app, &state](ArgValues& args) {
          return rules::rules_disable(rules_command_context(app, state), args.text("id"));
        }},
-      {"rules_delete", {{"id", text}}, Runs::pool,
+      {"rules_delete",
+       {{"id", text}},
+       Runs::pool,
        [&app, &state](ArgValues& args) {
          return rules::rules_delete(rules_command_context(app, state), args.text("id"));
        }},
@@ -307,16 +366,22 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
        }},
 
       // Duplicates.
-      {"duplicates_check", {{"force", boolean}}, Runs::task,
+      {"duplicates_check",
+       {{"force", boolean}},
+       Runs::task,
        [&app, &state](ArgValues& args) {
          return duplicates::duplicates_check(duplicates_services(app, state), libraries_to_compare(state),
                                              args.boolean("force"));
        }},
-      {"duplicates_state", {}, Runs::task,
+      {"duplicates_state",
+       {},
+       Runs::task,
        [&state](ArgValues&) { return duplicates::duplicates_state(*state.duplicates); }},
 
       // Thumbnails.
-      {"thumbnails_clear", {}, Runs::pool,
+      {"thumbnails_clear",
+       {},
+       Runs::pool,
        [&state](ArgValues&) {
          const std::uint64_t size = thumbnails::clear_thumbnail_cache(*state.thumbnail_cache_state);
          record_statistics(statistics(state),
@@ -326,25 +391,31 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
 
       // Usage statistics.
       {"analytics_track",
-       {record_arg<TrackedEvent, read_tracked_event>("event"), {"count", optional_number}}, Runs::task,
+       {record_arg<TrackedEvent, read_tracked_event>("event"), {"count", optional_number}},
+       Runs::task,
        [&state](ArgValues& args) {
          return analytics_track(*state.analytics, std::move(args.record<TrackedEvent>("event")),
                                 args.optional_number("count"));
        }},
       {"analytics_prefs_get", {}, Runs::task, [&state](ArgValues&) { return analytics_prefs_get(*state.analytics); }},
-      {"analytics_prefs_set", {{"aggregate", optional_boolean}, {"usage", optional_boolean}}, Runs::pool,
+      {"analytics_prefs_set",
+       {{"aggregate", optional_boolean}, {"usage", optional_boolean}},
+       Runs::pool,
        [&state](ArgValues& args) {
          return analytics_prefs_set(*state.analytics, args.optional_boolean("aggregate"),
                                     args.optional_boolean("usage"));
        }},
-      {"analytics_notice_seen", {}, Runs::pool,
+      {"analytics_notice_seen",
+       {},
+       Runs::pool,
        [&state](ArgValues&) { return glimbra::analytics_notice_seen(*state.analytics); }},
-      {"analytics_context", {record_arg<analytics::Context, analytics::read_context>("context")}, Runs::task,
+      {"analytics_context",
+       {record_arg<analytics::Context, analytics::read_context>("context")},
+       Runs::task,
        [&state](ArgValues& args) {
          return analytics_context(*state.analytics, std::move(args.record<analytics::Context>("context")));
        }},
-      {"analytics_open_privacy", {}, Runs::pool,
-       [](ArgValues&) { return analytics_open_privacy(platform::open_url); }},
+      {"analytics_open_privacy", {}, Runs::pool, [](ArgValues&) { return analytics_open_privacy(platform::open_url); }},
   };
 }
 

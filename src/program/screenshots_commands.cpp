@@ -118,8 +118,8 @@ CommandResult screenshots_connect(const ScreenshotsCommandContext& context, cons
     LoadedSettings loaded = load_current_settings();
     if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
     Settings& settings = loaded.settings;
-    if (auto text = validate_folder_choice(folder_prober(context.system), other_folder(settings, pending_glimbra),
-                                           path)) {
+    if (auto text =
+            validate_folder_choice(folder_prober(context.system), other_folder(settings, pending_glimbra), path)) {
       return CommandResult::failure(*text);
     }
     settings.screenshots_folder = path;
@@ -216,8 +216,8 @@ CommandResult screenshots_check(const ScreenshotsCommandContext& context, const 
                                 const std::optional<std::string>& pending_glimbra) {
   LoadedSettings loaded = load_current_settings();
   if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
-  if (auto text = validate_folder_choice(folder_prober(context.system), other_folder(loaded.settings, pending_glimbra),
-                                         path)) {
+  if (auto text =
+          validate_folder_choice(folder_prober(context.system), other_folder(loaded.settings, pending_glimbra), path)) {
     return CommandResult::failure(*text);
   }
   return CommandResult::success(nullptr);

@@ -28,7 +28,7 @@ struct ScreenshotsConnected {
 
 // A folder was chosen but cannot be used; no library exists.
 struct ScreenshotsNeedsReconnect {
-  std::string folder;  // as it was given
+  std::string folder;                                               // as it was given
   platform::FolderStatus status = platform::FolderStatus::missing;  // never available
 };
 
@@ -43,11 +43,11 @@ struct ScreenshotsSource {
 struct ScreenshotsState {
   enum class Status { not_connected, connected, needs_reconnect };
   Status status = Status::not_connected;
-  std::optional<std::string> suggested_path;  // not connected
-  std::string path;                           // connected, needs reconnect
-  std::string friendly_path;                  // connected
-  uint64_t revision = 0;                      // connected
-  library::SnapshotPtr snapshot;              // connected; none before the first successful scan
+  std::optional<std::string> suggested_path;                        // not connected
+  std::string path;                                                 // connected, needs reconnect
+  std::string friendly_path;                                        // connected
+  uint64_t revision = 0;                                            // connected
+  library::SnapshotPtr snapshot;                                    // connected; none before the first successful scan
   platform::FolderStatus reason = platform::FolderStatus::missing;  // needs reconnect
 };
 

@@ -50,11 +50,16 @@ bool shape_matches(CaptureShape shape, std::uint32_t width, std::uint32_t height
   // between portrait, square and landscape.
   const double ratio = static_cast<double>(width) / static_cast<double>(height);
   switch (shape) {
-    case CaptureShape::landscape: return ratio > 1.05;
-    case CaptureShape::portrait: return ratio < 0.95;
-    case CaptureShape::square: return std::abs(ratio - 1.0) <= 0.05;
-    case CaptureShape::veryTall: return ratio <= 0.4;
-    case CaptureShape::veryWide: return ratio >= 2.5;
+    case CaptureShape::landscape:
+      return ratio > 1.05;
+    case CaptureShape::portrait:
+      return ratio < 0.95;
+    case CaptureShape::square:
+      return std::abs(ratio - 1.0) <= 0.05;
+    case CaptureShape::veryTall:
+      return ratio <= 0.4;
+    case CaptureShape::veryWide:
+      return ratio >= 2.5;
   }
   return false;
 }

@@ -11,13 +11,13 @@ namespace glimbra::rules {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, index::CaptureFormat>, 3> kFormats{{
-    {"png", index::CaptureFormat::png}, {"jpeg", index::CaptureFormat::jpeg}, {"pdf", index::CaptureFormat::pdf}}};
+constexpr std::array<std::pair<std::string_view, index::CaptureFormat>, 3> kFormats{
+    {{"png", index::CaptureFormat::png}, {"jpeg", index::CaptureFormat::jpeg}, {"pdf", index::CaptureFormat::pdf}}};
 constexpr std::array<std::pair<std::string_view, CaptureShape>, 5> kShapes{{{"landscape", CaptureShape::landscape},
-                                                                           {"portrait", CaptureShape::portrait},
-                                                                           {"square", CaptureShape::square},
-                                                                           {"veryTall", CaptureShape::veryTall},
-                                                                           {"veryWide", CaptureShape::veryWide}}};
+                                                                            {"portrait", CaptureShape::portrait},
+                                                                            {"square", CaptureShape::square},
+                                                                            {"veryTall", CaptureShape::veryTall},
+                                                                            {"veryWide", CaptureShape::veryWide}}};
 constexpr std::array<std::pair<std::string_view, RuleScope>, 2> kScopes{
     {{"existingAndFuture", RuleScope::existingAndFuture}, {"futureOnly", RuleScope::futureOnly}}};
 
@@ -127,8 +127,8 @@ std::optional<T> finished(const FieldReader& read, T value) {
 }  // namespace
 
 const char* condition_kind(const Condition& condition) {
-  constexpr std::array<const char*, 6> kinds{"sourceDomainEquals", "sourceDomainContains", "isScreenshot",
-                                             "formatIs",           "shapeIs",              "fileSizeGreaterThanMB"};
+  constexpr std::array<const char*, 6> kinds{
+      "sourceDomainEquals", "sourceDomainContains", "isScreenshot", "formatIs", "shapeIs", "fileSizeGreaterThanMB"};
   return kinds[condition.index()];
 }
 

@@ -44,7 +44,7 @@ using Condition =
     std::variant<SourceDomainEquals, SourceDomainContains, IsScreenshot, FormatIs, ShapeIs, FileSizeGreaterThanMb>;
 
 struct MoveToProject {
-  std::string project;                  // the project's folder name
+  std::string project;                   // the project's folder name
   std::optional<std::string> projectId;  // the project's id, when known
   bool operator==(const MoveToProject&) const = default;
 };

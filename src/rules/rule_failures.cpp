@@ -51,8 +51,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> record_run_failure
 }
 
 const char* failure_title(const std::vector<std::string>& texts, const std::set<std::string>& action_needed) {
-  const bool all_need_action = std::all_of(texts.begin(), texts.end(),
-                                           [&](const std::string& text) { return action_needed.contains(text); });
+  const bool all_need_action =
+      std::all_of(texts.begin(), texts.end(), [&](const std::string& text) { return action_needed.contains(text); });
   return all_need_action ? kActionNeededTitle : kSomethingWentWrongTitle;
 }
 

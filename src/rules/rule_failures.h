@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "feature_events/feature_events.h"
 #include "base/json.h"
+#include "feature_events/feature_events.h"
 #include "ipc/host.h"
 
 namespace glimbra::rules {
@@ -30,8 +30,8 @@ struct RuleFailures {
 // What one rules run did.
 struct RulesRunResult {
   std::vector<std::pair<std::string, std::string>> failures;  // (rule id, text), in the order they arose
-  std::map<std::string, std::uint64_t> applied_counts;          // rules that acted at least once
-  std::set<std::string> action_needed_texts;                    // failures that ask the user to act
+  std::map<std::string, std::uint64_t> applied_counts;        // rules that acted at least once
+  std::set<std::string> action_needed_texts;                  // failures that ask the user to act
   bool moved = false;
   std::vector<std::pair<std::string, std::vector<std::string>>> new_failures;  // by rule id
 };

@@ -22,8 +22,8 @@ constexpr const char* kNeedsCollection = "Choose a Collection for this rule, or 
 constexpr const char* kIncomplete = "Please finish the rule before saving it.";
 
 const char* condition_statistic(const Condition& condition) {
-  constexpr std::array<const char*, 6> names{"source_domain_equals", "source_domain_contains", "is_screenshot",
-                                             "format_is",            "shape_is",               "file_size_gt"};
+  constexpr std::array<const char*, 6> names{
+      "source_domain_equals", "source_domain_contains", "is_screenshot", "format_is", "shape_is", "file_size_gt"};
   return names[condition.index()];
 }
 
@@ -113,15 +113,15 @@ CommandResult change_one_rule(const RulesCommandContext& context, const std::str
 
 bool is_rule_id(std::string_view id) {
   if (id.size() != 33 || id[0] != 'r') return false;
-  return std::all_of(id.begin() + 1, id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  return std::all_of(id.begin() + 1, id.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 Json rule_commit_event(const Rule& committed, const std::optional<Rule>& stored) {
-  const bool switched_on = stored && !stored->isEnabled && committed.isEnabled &&
-                           trim_white_space(committed.name) == stored->name &&
-                           committed.condition == stored->condition &&
-                           committed.action.index() == stored->action.index() &&
-                           action_target(committed.action) == action_target(stored->action);
+  const bool switched_on =
+      stored && !stored->isEnabled && committed.isEnabled && trim_white_space(committed.name) == stored->name &&
+      committed.condition == stored->condition && committed.action.index() == stored->action.index() &&
+      action_target(committed.action) == action_target(stored->action);
   if (switched_on) return statistics_event("rule_changed", Json{{"action", "enabled"}});
   return statistics_event(
       "rule_saved", Json{{"condition", condition_statistic(committed.condition)},

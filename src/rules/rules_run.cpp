@@ -97,7 +97,8 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
 }
 
 std::string move_failure_text(const index::Capture& capture, const std::string& project, const std::string& error) {
-  return fileops::quoted_name(capture.filename) + " could not be moved to " + fileops::quoted_name(project) + ": " + error;
+  return fileops::quoted_name(capture.filename) + " could not be moved to " + fileops::quoted_name(project) + ": " +
+         error;
 }
 
 // The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
@@ -117,8 +118,8 @@ std::optional<std::string> held_back_failure(HeldBackMoves& held, const index::C
 
 void hold_back(HeldBackMoves& held, const index::Capture& capture, std::string rule_text, std::string failure) {
   std::lock_guard lock(held.mutex);
-  held.by_capture[capture.id] = HeldBackMove{std::move(rule_text), capture.file_size, capture.modified_at,
-                                             std::move(failure)};
+  held.by_capture[capture.id] =
+      HeldBackMove{std::move(rule_text), capture.file_size, capture.modified_at, std::move(failure)};
 }
 
 void take_back_ids(MetadataStore& metadata, const std::string& capture_id, const std::vector<std::string>& ids) {
@@ -162,15 +163,15 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
         settled.push_back(rule->id);
       } else if (capture.is_offline) {
         run.fail(rule->id,
-                 fileops::quoted_name(capture.filename) + " is online only, so Glimbra Pro did not download it to move it to " +
+                 fileops::quoted_name(capture.filename) +
+                     " is online only, so Glimbra Pro did not download it to move it to " +
                      fileops::quoted_name(target) + ". It will be moved once it is available on this PC.",
                  true);
         held = true;
       } else {
         // A file that cannot leave its folder is not copied only to be taken back; the check is cheap, so it is
         // made again at every run.
-        std::optional<std::string> failure =
-            held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
+        std::optional<std::string> failure = held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
         if (!failure) {
           if (const int error = context.removal_error(index::capture_path_bytes(capture))) {
             failure = move_failure_text(capture, target, fileops::file_error_reason(error));
@@ -312,11 +313,12 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
     const auto glimbra = context.libraries.glimbra ? context.libraries.glimbra() : nullptr;
     const library::SnapshotPtr snapshot = available_snapshot(glimbra);
     if (!snapshot) return {};
-    const library::SnapshotPtr screenshots = available_snapshot(
-        context.libraries.screenshots ? context.libraries.screenshots() : nullptr);
+    const library::SnapshotPtr screenshots =
+        available_snapshot(context.libraries.screenshots ? context.libraries.screenshots() : nullptr);
     run.root = glimbra->library().root();
     run.snapshot = snapshot;
-    for (const library::LibraryProject& project : snapshot->projects) run.projects.push_back({project.id, project.name});
+    for (const library::LibraryProject& project : snapshot->projects)
+      run.projects.push_back({project.id, project.name});
 
     std::vector<RunCapture> captures;
     captures.reserve(snapshot->captures.size() + (screenshots ? screenshots->captures.size() : 0));

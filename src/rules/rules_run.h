@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "feature_events/feature_events.h"
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
+#include "feature_events/feature_events.h"
 #include "fileops/sources.h"
 #include "ipc/host.h"
 #include "metadata/metadata_store.h"

@@ -52,7 +52,8 @@ std::uint64_t RulesWorker::runs_started() {
 
 bool RulesWorker::wait_idle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(shared_->mutex);
-  return shared_->idle.wait_for(lock, timeout, [&] { return !shared_->running && (!shared_->pending || shared_->stop); });
+  return shared_->idle.wait_for(lock, timeout,
+                                [&] { return !shared_->running && (!shared_->pending || shared_->stop); });
 }
 
 namespace {

@@ -28,7 +28,7 @@ class RulesWorker {
   // Waits until no run is pending or under way, at most `timeout`; true when idle.
   bool wait_idle(std::chrono::milliseconds timeout);
 
- // The state the thread and the handle share; the thread keeps it alive past the handle.
+  // The state the thread and the handle share; the thread keeps it alive past the handle.
   struct Shared;
 
  private:

@@ -18,7 +18,8 @@ inline constexpr std::string_view kFoldersOverlapText =
 inline constexpr std::string_view kFolderMissingText =
     "The folder can\u2019t be found. It may have been moved, renamed or deleted.";
 inline constexpr std::string_view kFolderNotAFolderText = "That is a file, not a folder. Please choose a folder.";
-inline constexpr std::string_view kFolderUnreadableText = "Glimbra Pro doesn\u2019t have permission to read that folder.";
+inline constexpr std::string_view kFolderUnreadableText =
+    "Glimbra Pro doesn\u2019t have permission to read that folder.";
 
 // The outcomes of the library's folder probe that the folder commands tell apart.
 enum class ProbedFolder { Available, Missing, NotAFolder, Unreadable };

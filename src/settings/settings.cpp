@@ -18,15 +18,23 @@ constexpr std::array<std::string_view, 2> kConsentNames = {"granted", "declined"
 
 }  // namespace
 
-std::string_view appearance_name(Appearance appearance) { return kAppearanceNames.at(static_cast<std::size_t>(appearance)); }
-std::optional<Appearance> appearance_from_name(std::string_view name) { return find_name<Appearance>(kAppearanceNames, name); }
+std::string_view appearance_name(Appearance appearance) {
+  return kAppearanceNames.at(static_cast<std::size_t>(appearance));
+}
+std::optional<Appearance> appearance_from_name(std::string_view name) {
+  return find_name<Appearance>(kAppearanceNames, name);
+}
 
-std::string_view usage_consent_name(UsageConsent consent) { return kConsentNames.at(static_cast<std::size_t>(consent)); }
+std::string_view usage_consent_name(UsageConsent consent) {
+  return kConsentNames.at(static_cast<std::size_t>(consent));
+}
 std::optional<UsageConsent> usage_consent_from_name(std::string_view name) {
   return find_name<UsageConsent>(kConsentNames, name);
 }
 
 std::string_view milestone_name(Milestone milestone) { return kMilestoneNames.at(static_cast<std::size_t>(milestone)); }
-std::optional<Milestone> milestone_identifier(std::string_view name) { return find_name<Milestone>(kMilestoneNames, name); }
+std::optional<Milestone> milestone_identifier(std::string_view name) {
+  return find_name<Milestone>(kMilestoneNames, name);
+}
 
 }  // namespace glimbra

@@ -18,7 +18,7 @@ enum class Milestone { OnboardingCompleted, FolderConnected, FirstIndexCompleted
 // The names of the enumerations' members, in member order; the statistics events use the same names.
 inline constexpr std::array<std::string_view, 3> kAppearanceNames = {"dark", "light", "system"};
 inline constexpr std::array<std::string_view, 4> kMilestoneNames = {"onboarding_completed", "folder_connected",
-                                                                   "first_index_completed", "first_meaningful_use"};
+                                                                    "first_index_completed", "first_meaningful_use"};
 
 // The usage-statistics keys; their upkeep belongs to the statistics code.
 struct StatisticsSettings {

@@ -33,7 +33,8 @@ bool read_optional(const Json& value, std::optional<T>& out) {
 }
 
 template <class Enum>
-bool read_optional_enum(const Json& value, std::optional<Enum>& out, std::optional<Enum> (*from_name)(std::string_view)) {
+bool read_optional_enum(const Json& value, std::optional<Enum>& out,
+                        std::optional<Enum> (*from_name)(std::string_view)) {
   if (value.is_null()) return true;
   if (!value.is_string()) return false;
   out = from_name(value.get_ref<const std::string&>());
@@ -178,7 +179,8 @@ SettingsRead load_settings(const fs::path& path) {
   StoreRead read = read_store_file(path, kMaxSettingsBytes, &stamp);
   cache.forget(path);
   if (std::holds_alternative<StoreMissing>(read)) return {Settings{}, {}};
-  if (const auto* problem = std::get_if<StoreProblem>(&read)) return {std::nullopt, read_problem_text(kSettingsNoun, *problem)};
+  if (const auto* problem = std::get_if<StoreProblem>(&read))
+    return {std::nullopt, read_problem_text(kSettingsNoun, *problem)};
   if (std::optional<Settings> settings = parse_settings(std::get<std::string>(read))) {
     if (platform::stamp_is_settled(stamp, read_started)) cache.keep(path, stamp, *settings);
     return {std::move(settings), {}};

@@ -36,7 +36,7 @@ gboolean filter_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
       entries.push_back(MenuEntry::separator);
     } else {
       entries.push_back(is_edit_action(webkit_context_menu_item_get_stock_action(item)) ? MenuEntry::edit
-                                                                                          : MenuEntry::other);
+                                                                                        : MenuEntry::other);
     }
   }
   std::vector<bool> kept = kept_menu_entries(entries);
@@ -48,9 +48,7 @@ gboolean filter_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
 }
 
 // A touchpad pinch would magnify the whole page; the view gets no other say in it.
-gboolean claim_touchpad_pinch(GtkWidget*, GdkEvent* event, gpointer) {
-  return event->type == GDK_TOUCHPAD_PINCH;
-}
+gboolean claim_touchpad_pinch(GtkWidget*, GdkEvent* event, gpointer) { return event->type == GDK_TOUCHPAD_PINCH; }
 
 }  // namespace
 

@@ -86,8 +86,7 @@ void drag_files_out_of(GtkWidget* source, const std::vector<std::filesystem::pat
   GdkWindow* window = gtk_widget_get_window(source);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
-  GdkDragContext* context =
-      gtk_drag_begin_with_coordinates(source, targets.get(), GDK_ACTION_COPY, 1, nullptr, x, y);
+  GdkDragContext* context = gtk_drag_begin_with_coordinates(source, targets.get(), GDK_ACTION_COPY, 1, nullptr, x, y);
   if (context == nullptr) {
     raw->finish(DragOutResult{false, "the drag could not begin"});
     g_signal_handler_disconnect(source, raw->data_handler);

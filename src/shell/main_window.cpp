@@ -74,8 +74,8 @@ class MainWindow final : public Window {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     GObjectPtr<WebKitUserContentManager> content = make_content_manager();
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context_.get(), "user-content-manager",
-                                         content.get(), nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context_.get(),
+                                         "user-content-manager", content.get(), nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, app.options_.developer_extras);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

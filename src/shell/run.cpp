@@ -94,8 +94,9 @@ Builder program_builder(const std::shared_ptr<Program>& program, bool updater) {
       .on_window_event([program](AppHandle& app, const std::string& label, const WindowEvent& event) {
         on_window_event(*program, app, label, event);
       })
-      .command_handler(
-          [program](AppHandle& app, CommandRequest request) { return invoke_command(*program, app, std::move(request)); });
+      .command_handler([program](AppHandle& app, CommandRequest request) {
+        return invoke_command(*program, app, std::move(request));
+      });
   return builder;
 }
 

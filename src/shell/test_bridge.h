@@ -48,7 +48,7 @@ class TestBridge final : public AppHandle {
   GObjectPtr<SoupServer> server_;
   std::set<SoupServerMessage*> event_streams_;
   std::deque<SoupServerMessage*> stream_order_;  // the event streams, oldest first
-  size_t open_requests_ = 0;                      // accepted and not finished
+  size_t open_requests_ = 0;                     // accepted and not finished
   bool closing_ = false;
   bool finished_ = false;
   // Last, so its workers stop before anything they may reach goes away.

@@ -241,8 +241,9 @@ std::string read_problem_text(std::string_view noun, StoreProblem problem) {
   text += noun;
   text += " right now because ";
   text += reason;
-  text += ". Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved "
-          "again as soon as it can read the file.";
+  text +=
+      ". Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved "
+      "again as soon as it can read the file.";
   return text;
 }
 
@@ -251,16 +252,18 @@ std::string save_problem_text(std::string_view noun, const std::error_code& erro
   text += noun;
   text += " right now: ";
   text += platform::os_error_text(error);
-  text += ". Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying to save "
-          "them.";
+  text +=
+      ". Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying to save "
+      "them.";
   return text;
 }
 
 std::string dropped_entries_text(std::string_view noun) {
   std::string text = "Glimbra Pro couldn\u2019t read part of ";
   text += noun;
-  text += ", so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy "
-          "of it in the same folder, with \u201Ccorrupt\u201D in its name.";
+  text +=
+      ", so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy "
+      "of it in the same folder, with \u201Ccorrupt\u201D in its name.";
   return text;
 }
 

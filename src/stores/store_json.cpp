@@ -8,9 +8,7 @@ std::optional<Json> parse_store_json(std::string_view text, const StoreJsonLimit
   return parse_json_bounded(text, limits);
 }
 
-std::string pretty_json_text(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
+std::string pretty_json_text(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 std::string compact_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 

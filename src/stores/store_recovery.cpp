@@ -67,9 +67,9 @@ void start_stores_recovered_poller(std::vector<GuardedStore> stores, RecoveryAnn
                                    std::function<void()> start_rules_run) {
   platform::spawn_named_thread("stores-recovery", [stores = std::move(stores), announce = std::move(announce),
                                                    start_rules_run = std::move(start_rules_run)] {
-    run_stores_recovered_poller(stores, announce, start_rules_run,
-                                [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); },
-                                std::stop_token{});
+    run_stores_recovered_poller(
+        stores, announce, start_rules_run,
+        [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }, std::stop_token{});
   }).detach();
 }
 

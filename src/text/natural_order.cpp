@@ -44,7 +44,8 @@ NaturalSortKey natural_sort_key(std::string_view name) {
       chunk.is_number = true;
       chunk.value = saturating_decimal(name.substr(start, pos - start));
     } else {
-      while (pos < name.size() && !is_ascii_digit(name[pos])) unicode::append_lower(chunk.text, utf8::decode_next(name, pos));
+      while (pos < name.size() && !is_ascii_digit(name[pos]))
+        unicode::append_lower(chunk.text, utf8::decode_next(name, pos));
     }
     key.push_back(std::move(chunk));
   }

@@ -10,7 +10,7 @@ namespace glimbra {
 // One run of a name: a number (a run of ASCII digits) or text (any other run, lower-cased).
 struct NaturalChunk {
   bool is_number = false;
-  std::string text;            // empty in a number chunk
+  std::string text;             // empty in a number chunk
   unsigned __int128 value = 0;  // 0 in a text chunk; a run beyond 128 bits holds the largest value
 };
 

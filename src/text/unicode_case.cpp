@@ -58,8 +58,9 @@ void append_lower(std::string& out, char32_t cp) {
   }
   using unicode_data::kLowerMappings;
   const auto* end = kLowerMappings + unicode_data::kLowerMappings_size;
-  const auto* it = std::lower_bound(kLowerMappings, end, cp,
-                                    [](const unicode_data::LowerMapping& m, char32_t value) { return m.code_point < value; });
+  const auto* it = std::lower_bound(kLowerMappings, end, cp, [](const unicode_data::LowerMapping& m, char32_t value) {
+    return m.code_point < value;
+  });
   if (it == end || it->code_point != cp) {
     utf8::append(out, cp);
     return;

@@ -103,7 +103,8 @@ std::optional<EncodedThumbnail> read_cached_thumbnail(const ThumbnailState& stat
   return EncodedThumbnail{std::move(*bytes), std::move(type)};
 }
 
-bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size, const std::string& bytes) {
+bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size,
+                     const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(state.cache_folder, ec);
   if (ec || !fs::is_directory(state.cache_folder, ec)) return false;
@@ -142,7 +143,8 @@ std::optional<std::string_view> cache_name_id(std::string_view name) {
   // "<id>-<modifiedAt>-<fileSize>", the time possibly below zero.
   for (int field = 0; field < 2; ++field) {
     size_t digits = 0;
-    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9') ++digits;
+    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9')
+      ++digits;
     if (digits == 0 || digits == rest.size()) return std::nullopt;
     rest.remove_suffix(digits);
     if (field == 1 && rest.size() >= 2 && rest.substr(rest.size() - 2) == "--") rest.remove_suffix(1);
@@ -189,7 +191,8 @@ uint64_t clear_thumbnail_cache(ThumbnailState& state) {
   invalidate_thumbnail_cache_size(state);
   {
     std::lock_guard lock(state.names_mutex);
-    for_each_plain_entry(state.cache_folder, [](const fs::directory_entry& entry) { platform::file_calls().unlink(entry.path().c_str()); });
+    for_each_plain_entry(state.cache_folder,
+                         [](const fs::directory_entry& entry) { platform::file_calls().unlink(entry.path().c_str()); });
     state.names_by_id.clear();
     state.names_listed = true;
   }

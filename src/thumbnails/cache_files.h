@@ -29,7 +29,8 @@ std::optional<EncodedThumbnail> read_cached_thumbnail(const ThumbnailState& stat
 
 // Stores the bytes under the cache name through a temporary file unique to this store, then removes older
 // versions. False only when the cache folder cannot be created; a failed write or rename is not reported.
-bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size, const std::string& bytes);
+bool store_thumbnail(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size,
+                     const std::string& bytes);
 
 // Deletes the capture's cache files of this size that are named for other versions.
 void remove_old_thumbnails(ThumbnailState& state, const ThumbnailSource& capture, ThumbnailSize size);

@@ -18,13 +18,12 @@ constexpr auto kTemporaryGrace = std::chrono::nanoseconds(59'999'999'900);
 // File times come from the kernel's coarse clock, which may lag the clock read before the list was taken.
 constexpr auto kClockSlack = std::chrono::seconds(2);
 
-bool is_temporary(const std::string& name) {
-  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
+bool is_temporary(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0; }
 
 }  // namespace
 
-void prune_thumbnail_cache(ThumbnailState& state, const std::vector<ThumbnailSource>& live, fs::file_time_type listed_at) {
+void prune_thumbnail_cache(ThumbnailState& state, const std::vector<ThumbnailSource>& live,
+                           fs::file_time_type listed_at) {
   invalidate_thumbnail_cache_size(state);
   std::unordered_set<std::string> expected;
   expected.reserve(live.size() * 2);

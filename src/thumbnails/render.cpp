@@ -58,7 +58,7 @@ bool cache_inside_library(const fs::path& cache, const fs::path& root) {
 }  // namespace
 
 std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, ThumbnailSize size,
-                                           decode::DecodeGrant& grant) {
+                                            decode::DecodeGrant& grant) {
   const uint32_t target = target_width(size);
   const double ratio = crop_ratio(size);
   const auto render_pdf = [&]() -> std::optional<decode::Image> {

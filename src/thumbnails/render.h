@@ -14,7 +14,7 @@ namespace glimbra::thumbnails {
 // The capture decoded upright by its route (PDF, PNG, JPEG or the whole-image decoder), before the crop. The route
 // holds from `grant` what it takes; the raster must not outlive the grant.
 std::optional<decode::Image> decode_capture(const ThumbnailSource& capture, ThumbnailSize size,
-                                           decode::DecodeGrant& grant);
+                                            decode::DecodeGrant& grant);
 
 // Crops to round(k * W) rows, scales to min(W, T) wide (never up) and encodes: JPEG when opaque, else PNG.
 std::optional<EncodedThumbnail> finish_thumbnail(decode::Image image, ThumbnailSize size);

@@ -56,8 +56,9 @@ void thumbnail_response_job(ThumbnailState& state, const ThumbnailTarget& target
     responder(SchemeResponse{404, {}, {}});
     return;
   }
-  responder(SchemeResponse{
-      200, {{"Content-Type", image->content_type}, {"Cache-Control", "max-age=31536000, immutable"}}, std::move(image->bytes)});
+  responder(SchemeResponse{200,
+                           {{"Content-Type", image->content_type}, {"Cache-Control", "max-age=31536000, immutable"}},
+                           std::move(image->bytes)});
 }
 
 }  // namespace glimbra::thumbnails

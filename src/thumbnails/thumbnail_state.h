@@ -26,7 +26,7 @@ double crop_ratio(ThumbnailSize size);
 struct ThumbnailSource {
   std::string id;
   std::filesystem::path path;
-  std::string format;  // "png", "jpeg" or "pdf"
+  std::string format;       // "png", "jpeg" or "pdf"
   int64_t modified_at = 0;  // milliseconds since 1970
   uint64_t file_size = 0;
   bool is_offline = false;
@@ -35,7 +35,8 @@ struct ThumbnailSource {
 // One per process, shared by every job: the cache folder, its remembered total size and the memory that decodes
 // may hold together.
 struct ThumbnailState {
-  explicit ThumbnailState(std::filesystem::path folder, decode::DecodeBudget& budget = decode::thumbnail_decode_budget())
+  explicit ThumbnailState(std::filesystem::path folder,
+                          decode::DecodeBudget& budget = decode::thumbnail_decode_budget())
       : cache_folder(std::move(folder)), decode_budget(budget) {}
 
   const std::filesystem::path cache_folder;

@@ -21,9 +21,13 @@ export async function frameChecks(page) {
     await heading.waitFor({ timeout: WAIT_MS });
     expectEqual(await heading.textContent(), "All Captures", "title in English");
     await switchBrowserLanguages(page, ["de-DE", "en-US"]);
-    await page.waitForFunction(() => document.querySelector("h1.section-title")?.textContent === "Alle Aufnahmen", null, {
-      timeout: WAIT_MS,
-    });
+    await page.waitForFunction(
+      () => document.querySelector("h1.section-title")?.textContent === "Alle Aufnahmen",
+      null,
+      {
+        timeout: WAIT_MS,
+      },
+    );
     const texts = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       search: document.querySelector("[data-search-field]")?.getAttribute("placeholder"),
@@ -51,32 +55,48 @@ export async function frameChecks(page) {
     await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
   });
 
-  await check("browser keys are cancelled everywhere while editing keys and the menu work in a text field", async () => {
-    await page.evaluate(() => {
-      window.__pageLife = "same page";
-      window.__defaults = [];
-      window.addEventListener("keydown", (event) => window.__defaults.push(`${event.code}:${event.defaultPrevented}`));
-      window.addEventListener("contextmenu", (event) => window.__defaults.push(`menu:${event.defaultPrevented}`));
-    });
-    const browserKeys = ["Control+KeyR", "F5", "Control+KeyP"];
-    await page.getByRole("button", { name: "Favorites" }).focus();
-    for (const key of browserKeys) await page.keyboard.press(key);
-    await page.mouse.click(600, 400, { button: "right" });
-    const search = page.getByRole("searchbox");
-    await search.fill("receipts 2024");
-    for (const key of browserKeys) await page.keyboard.press(key);
-    await page.keyboard.press("Control+KeyA");
-    await page.keyboard.type("x");
-    await search.click({ button: "right" });
-    const seen = await page.evaluate(() => ({ life: window.__pageLife, defaults: window.__defaults }));
-    const pressed = seen.defaults.filter((entry) => !entry.startsWith("Control") && !entry.startsWith("Shift"));
-    expectEqual(
-      pressed,
-      ["KeyR:true", "F5:true", "KeyP:true", "menu:true", "KeyR:true", "F5:true", "KeyP:true", "KeyA:false", "KeyX:false", "menu:false"],
-      "defaults cancelled",
-    );
-    expectEqual(seen.life, "same page", "page kept");
-    expectEqual(await search.inputValue(), "x", "Ctrl+A then typing replaced the text");
-    await page.keyboard.press("Escape");
-  });
+  await check(
+    "browser keys are cancelled everywhere while editing keys and the menu work in a text field",
+    async () => {
+      await page.evaluate(() => {
+        window.__pageLife = "same page";
+        window.__defaults = [];
+        window.addEventListener("keydown", (event) =>
+          window.__defaults.push(`${event.code}:${event.defaultPrevented}`),
+        );
+        window.addEventListener("contextmenu", (event) => window.__defaults.push(`menu:${event.defaultPrevented}`));
+      });
+      const browserKeys = ["Control+KeyR", "F5", "Control+KeyP"];
+      await page.getByRole("button", { name: "Favorites" }).focus();
+      for (const key of browserKeys) await page.keyboard.press(key);
+      await page.mouse.click(600, 400, { button: "right" });
+      const search = page.getByRole("searchbox");
+      await search.fill("receipts 2024");
+      for (const key of browserKeys) await page.keyboard.press(key);
+      await page.keyboard.press("Control+KeyA");
+      await page.keyboard.type("x");
+      await search.click({ button: "right" });
+      const seen = await page.evaluate(() => ({ life: window.__pageLife, defaults: window.__defaults }));
+      const pressed = seen.defaults.filter((entry) => !entry.startsWith("Control") && !entry.startsWith("Shift"));
+      expectEqual(
+        pressed,
+        [
+          "KeyR:true",
+          "F5:true",
+          "KeyP:true",
+          "menu:true",
+          "KeyR:true",
+          "F5:true",
+          "KeyP:true",
+          "KeyA:false",
+          "KeyX:false",
+          "menu:false",
+        ],
+        "defaults cancelled",
+      );
+      expectEqual(seen.life, "same page", "page kept");
+      expectEqual(await search.inputValue(), "x", "Ctrl+A then typing replaced the text");
+      await page.keyboard.press("Escape");
+    },
+  );
 }

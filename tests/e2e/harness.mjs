@@ -88,7 +88,8 @@ export function startProgram(binary, folders) {
     child.on("exit", (code, signal) => {
       if (found) return;
       if (code === 0) finish(() => resolve(null));
-      else finish(() => reject(new Error(`the program ended before offering its bridge (${signal ?? `exit ${code}`})`)));
+      else
+        finish(() => reject(new Error(`the program ended before offering its bridge (${signal ?? `exit ${code}`})`)));
     });
   });
 }
@@ -164,7 +165,8 @@ export async function waitForValue(read, expected, what, limit = WAIT_MS) {
   for (;;) {
     last = await read();
     if (JSON.stringify(last) === JSON.stringify(expected)) return;
-    if (Date.now() > deadline) throw new Error(`${what}: expected ${JSON.stringify(expected)}, still ${JSON.stringify(last)}`);
+    if (Date.now() > deadline)
+      throw new Error(`${what}: expected ${JSON.stringify(expected)}, still ${JSON.stringify(last)}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }

@@ -68,7 +68,12 @@ async function openCaptureMenu(page, filename) {
 export async function libraryChecks(page, folders) {
   const folder = freshFolder("glimbra");
   mkdirSync(join(folder, "Work"));
-  const colours = { "alpha.png": [200, 40, 40], "beta.png": [40, 200, 40], "gamma.png": [40, 40, 200], "delta.png": [90, 90, 90] };
+  const colours = {
+    "alpha.png": [200, 40, 40],
+    "beta.png": [40, 200, 40],
+    "gamma.png": [40, 40, 200],
+    "delta.png": [90, 90, 90],
+  };
   for (const [name, rgb] of Object.entries(colours)) writeFileSync(join(folder, name), pngBytes(64, 48, rgb));
 
   await check("the library opens on the chosen Glimbra folder and lists its captures", async () => {
@@ -86,7 +91,9 @@ export async function libraryChecks(page, folders) {
     await tag.press("Enter");
     await inspector.getByRole("textbox", { name: "Notes" }).pressSequentially("paid in March", { delay: 5 });
     await until("the store holds the tag and the whole note", () =>
-      storedMetadata(folders.data).some((record) => record.tags?.includes("receipts") && record.notes === "paid in March"),
+      storedMetadata(folders.data).some(
+        (record) => record.tags?.includes("receipts") && record.notes === "paid in March",
+      ),
     );
   });
 
@@ -116,7 +123,10 @@ export async function libraryChecks(page, folders) {
     await field.fill("alpha paid");
     await field.press("Enter");
     await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
-    await until("alpha.png is renamed", () => existsSync(join(folder, "alpha paid.png")) && !existsSync(join(folder, "alpha.png")));
+    await until(
+      "alpha.png is renamed",
+      () => existsSync(join(folder, "alpha paid.png")) && !existsSync(join(folder, "alpha.png")),
+    );
     await inspector.getByRole("heading", { name: "alpha paid" }).waitFor({ timeout: WAIT_MS });
     const tags = inspector.getByRole("list", { name: "Tags" });
     expectEqual(await tags.getByRole("listitem").allTextContents(), ["receipts"], "tags after the rename");
@@ -126,7 +136,10 @@ export async function libraryChecks(page, folders) {
     await openCaptureMenu(page, "beta.png");
     await page.getByRole("menuitem", { name: "Move to Project" }).click();
     await page.getByRole("menu", { name: "Move to Project" }).getByRole("menuitem", { name: "Work" }).click();
-    await until("beta.png is in Work", () => existsSync(join(folder, "Work", "beta.png")) && !existsSync(join(folder, "beta.png")));
+    await until(
+      "beta.png is in Work",
+      () => existsSync(join(folder, "Work", "beta.png")) && !existsSync(join(folder, "beta.png")),
+    );
   });
 
   await check("a popup menu opened near the window's corner stays 8 px inside it, its submenu too", async () => {
@@ -141,17 +154,24 @@ export async function libraryChecks(page, folders) {
       const menu = page.getByRole("menu").first();
       await menu.waitFor({ timeout: WAIT_MS });
       const inside = (placed) =>
-        placed.x >= 8 - 1 && placed.y >= 8 - 1 && placed.x + placed.width <= size.width - 8 + 1 && placed.y + placed.height <= size.height - 8 + 1;
+        placed.x >= 8 - 1 &&
+        placed.y >= 8 - 1 &&
+        placed.x + placed.width <= size.width - 8 + 1 &&
+        placed.y + placed.height <= size.height - 8 + 1;
       // The menu is measured once drawn and then placed, so the first frame may still show it at the pointer.
       let placed = null;
-      await until("the menu is placed inside the window", async () => inside((placed = await menu.boundingBox()))).catch(() => {
+      await until("the menu is placed inside the window", async () =>
+        inside((placed = await menu.boundingBox())),
+      ).catch(() => {
         throw new Error(`menu outside the window: ${JSON.stringify(placed)}`);
       });
       await page.getByRole("menuitem", { name: "Move to Project" }).click();
       const submenu = page.getByRole("menu", { name: "Move to Project" });
       await submenu.waitFor({ timeout: WAIT_MS });
       let sub = null;
-      await until("the submenu is placed inside the window", async () => inside((sub = await submenu.boundingBox()))).catch(() => {
+      await until("the submenu is placed inside the window", async () =>
+        inside((sub = await submenu.boundingBox())),
+      ).catch(() => {
         throw new Error(`submenu outside the window: ${JSON.stringify(sub)}`);
       });
       await page.keyboard.press("Escape");
@@ -175,9 +195,16 @@ export async function libraryChecks(page, folders) {
     await until("both files are in the Trash", () =>
       ["gamma.png", "delta.png"].every((name) => existsSync(join(trash, name)) && !existsSync(join(folder, name))),
     );
-    await until("their entries are gone", async () => (await page.locator(`.capture-card[title^="gamma"], .capture-card[title^="delta"]`).count()) === 0);
-    await until("the recycle is announced", async () =>
-      (await page.locator(".visually-hidden[aria-live=polite]:not(.capture-grid > *):not(.capture-list > *)").textContent()) === "2 captures moved to the Recycle Bin",
+    await until(
+      "their entries are gone",
+      async () => (await page.locator(`.capture-card[title^="gamma"], .capture-card[title^="delta"]`).count()) === 0,
+    );
+    await until(
+      "the recycle is announced",
+      async () =>
+        (await page
+          .locator(".visually-hidden[aria-live=polite]:not(.capture-grid > *):not(.capture-list > *)")
+          .textContent()) === "2 captures moved to the Recycle Bin",
     );
   });
 }

@@ -9,8 +9,17 @@ import { pngBytes, storedMetadata, until } from "./library.mjs";
 /** A PNG carrying the browser extension's capture details, whose host rules match. */
 function pngFromHost(rgb, host) {
   const png = pngBytes(16, 12, rgb);
-  const details = JSON.stringify({ schema: "glimbra-capture-metadata", version: 1, hostname: host, pageUrl: `https://${host}/page` });
-  const body = Buffer.concat([Buffer.from("tEXt", "ascii"), Buffer.from("glimbra.metadata\0", "latin1"), Buffer.from(details, "utf8")]);
+  const details = JSON.stringify({
+    schema: "glimbra-capture-metadata",
+    version: 1,
+    hostname: host,
+    pageUrl: `https://${host}/page`,
+  });
+  const body = Buffer.concat([
+    Buffer.from("tEXt", "ascii"),
+    Buffer.from("glimbra.metadata\0", "latin1"),
+    Buffer.from(details, "utf8"),
+  ]);
   const length = Buffer.alloc(4);
   length.writeUInt32BE(body.length - 4);
   const sum = Buffer.alloc(4);
@@ -58,7 +67,10 @@ export async function duplicatesChecks(page, folders) {
     const move = set.getByRole("button", { name: "Move Extra to Recycle Bin" });
     expectEqual(await move.isDisabled(), true, "move before a keeper is chosen");
     await set.getByRole("button", { name: `Keep ${keeper}` }).click();
-    await set.getByRole("status").filter({ hasText: `Keeping “${keeper}”.` }).waitFor({ timeout: WAIT_MS });
+    await set
+      .getByRole("status")
+      .filter({ hasText: `Keeping “${keeper}”.` })
+      .waitFor({ timeout: WAIT_MS });
     await move.click();
     const dialog = page.getByRole("dialog", { name: `Move “${extra}” to the Recycle Bin?` });
     await dialog.waitFor({ timeout: WAIT_MS });
@@ -94,7 +106,11 @@ async function saveRule(page, { name, domain, action, value }) {
     const question = page.getByRole("dialog", { name: "Apply this rule?" });
     await question.waitFor({ timeout: WAIT_MS });
     expectEqual(readinessCalls >= 2, true, "asked again after waiting");
-    expectEqual(await question.locator(".dialog-message").textContent(), "This rule matches 2 existing captures.", "the question");
+    expectEqual(
+      await question.locator(".dialog-message").textContent(),
+      "This rule matches 2 existing captures.",
+      "the question",
+    );
     await question.getByRole("radio", { name: /^Existing and future captures/ }).click();
     await question.getByRole("button", { name: "Save Rule" }).click();
     await question.waitFor({ state: "detached", timeout: WAIT_MS });
@@ -118,15 +134,28 @@ export async function rulesChecks(page, folders) {
       const tagged = storedMetadata(folders.data).filter((record) => record.tags?.includes("ui"));
       return tagged.length === 2;
     });
-    await page.locator(".rule-row", { hasText: "Tag example.org" }).getByText("Enabled · Existing + future · applied to 2 captures").waitFor({ timeout: WAIT_MS });
+    await page
+      .locator(".rule-row", { hasText: "Tag example.org" })
+      .getByText("Enabled · Existing + future · applied to 2 captures")
+      .waitFor({ timeout: WAIT_MS });
   });
 
   await check("a rule that moves to Design moves the matching files, which keep their tags", async () => {
-    await saveRule(page, { name: "Design from example.org", domain: "example.org", action: "moveToProject", value: "Design" });
+    await saveRule(page, {
+      name: "Design from example.org",
+      domain: "example.org",
+      action: "moveToProject",
+      value: "Design",
+    });
     await until("the example.org captures are in Design", () =>
-      ["home page.png", "pricing.png"].every((name) => existsSync(join(folder, "Design", name)) && !existsSync(join(folder, name))),
+      ["home page.png", "pricing.png"].every(
+        (name) => existsSync(join(folder, "Design", name)) && !existsSync(join(folder, name)),
+      ),
     );
     expectEqual(existsSync(join(folder, "elsewhere.png")), true, "the other capture stays");
-    await until("the moved captures keep their tag", () => storedMetadata(folders.data).filter((record) => record.tags?.includes("ui")).length === 2);
+    await until(
+      "the moved captures keep their tag",
+      () => storedMetadata(folders.data).filter((record) => record.tags?.includes("ui")).length === 2,
+    );
   });
 }

@@ -15,7 +15,9 @@ async function captureByName(page, filename) {
 }
 
 async function openSidebarRow(page, title) {
-  await page.locator(".sidebar-row", { has: page.locator(".sidebar-row-title", { hasText: new RegExp(`^${title}$`) }) }).click();
+  await page
+    .locator(".sidebar-row", { has: page.locator(".sidebar-row-title", { hasText: new RegExp(`^${title}$`) }) })
+    .click();
 }
 
 async function moveToProject(page, filename, project) {
@@ -31,7 +33,10 @@ function projectCard(page, name) {
 async function deleteProjectFromCard(page, name, option) {
   await openSidebarRow(page, "All Projects");
   await projectCard(page, name).click({ button: "right" });
-  await page.getByRole("menu", { name: `Actions for ${name}` }).getByRole("menuitem", { name: "Delete Project…" }).click();
+  await page
+    .getByRole("menu", { name: `Actions for ${name}` })
+    .getByRole("menuitem", { name: "Delete Project…" })
+    .click();
   const dialog = page.getByRole("dialog", { name: "Delete project?" });
   await dialog.waitFor({ timeout: WAIT_MS });
   const remove = dialog.getByRole("button", { name: "Delete Project" });
@@ -45,7 +50,12 @@ async function deleteProjectFromCard(page, name, option) {
 export async function projectChecks(page, folders) {
   const folder = freshFolder("projects");
   mkdirSync(join(folder, "Seed"));
-  const colours = { "one.png": [220, 60, 60], "two.png": [60, 220, 60], "three.png": [60, 60, 220], "four.png": [120, 120, 40] };
+  const colours = {
+    "one.png": [220, 60, 60],
+    "two.png": [60, 220, 60],
+    "three.png": [60, 60, 220],
+    "four.png": [120, 120, 40],
+  };
   for (const [name, rgb] of Object.entries(colours)) writeFileSync(join(folder, name), pngBytes(80, 50, rgb));
 
   await check("the projects library opens with its captures", async () => {
@@ -90,7 +100,10 @@ export async function projectChecks(page, folders) {
     await dialog.getByRole("textbox", { name: "Name" }).fill("Design Work");
     await dialog.getByRole("button", { name: "Save" }).click();
     await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
-    await until("the folder is renamed", () => existsSync(join(folder, "Design Work", "one.png")) && !existsSync(join(folder, "Design")));
+    await until(
+      "the folder is renamed",
+      () => existsSync(join(folder, "Design Work", "one.png")) && !existsSync(join(folder, "Design")),
+    );
     await projectCard(page, "Design Work").waitFor({ timeout: WAIT_MS });
     await until("one.png keeps its tag in the renamed project", async () => {
       const capture = await captureByName(page, "one.png");
@@ -102,22 +115,34 @@ export async function projectChecks(page, folders) {
 
   await check("deleting a project and keeping its captures puts them back at the top level", async () => {
     await deleteProjectFromCard(page, "Design Work", "Keep captures");
-    await until("one.png is back at the top level", () => existsSync(join(folder, "one.png")) && !existsSync(join(folder, "Design Work")));
-    await until("the project is gone from the screen", async () => (await projectCard(page, "Design Work").count()) === 0);
+    await until(
+      "one.png is back at the top level",
+      () => existsSync(join(folder, "one.png")) && !existsSync(join(folder, "Design Work")),
+    );
+    await until(
+      "the project is gone from the screen",
+      async () => (await projectCard(page, "Design Work").count()) === 0,
+    );
   });
 
   await check("deleting a project with its captures puts them in the Trash", async () => {
     await openSidebarRow(page, "All Captures");
     await moveToProject(page, "two.png", "Seed");
     await moveToProject(page, "three.png", "Seed");
-    await until("both are in Seed", () => ["two.png", "three.png"].every((name) => existsSync(join(folder, "Seed", name))));
+    await until("both are in Seed", () =>
+      ["two.png", "three.png"].every((name) => existsSync(join(folder, "Seed", name))),
+    );
     await until("the library lists both in Seed", async () =>
-      (await Promise.all(["two.png", "three.png"].map((name) => captureByName(page, name)))).every((capture) => capture?.projectName === "Seed"),
+      (await Promise.all(["two.png", "three.png"].map((name) => captureByName(page, name)))).every(
+        (capture) => capture?.projectName === "Seed",
+      ),
     );
     await deleteProjectFromCard(page, "Seed", "Delete captures too");
     const trash = join(folders.data, "Trash", "files");
     await until("both captures are in the Trash", () =>
-      ["two.png", "three.png"].every((name) => existsSync(join(trash, name)) && !existsSync(join(folder, "Seed", name))),
+      ["two.png", "three.png"].every(
+        (name) => existsSync(join(trash, name)) && !existsSync(join(folder, "Seed", name)),
+      ),
     );
     await until("the folder is gone", () => !existsSync(join(folder, "Seed")));
   });
@@ -129,14 +154,20 @@ export async function projectChecks(page, folders) {
     await page.keyboard.press("Control+Alt+KeyN");
     const dialog = page.getByRole("dialog", { name: "New Collection" });
     await dialog.waitFor({ timeout: WAIT_MS });
-    await dialog.getByText("The 2 selected captures will be added to it. Files stay where they are.").waitFor({ timeout: WAIT_MS });
+    await dialog
+      .getByText("The 2 selected captures will be added to it. Files stay where they are.")
+      .waitFor({ timeout: WAIT_MS });
     await dialog.getByRole("textbox", { name: "Name" }).fill("Refs");
     await dialog.getByRole("button", { name: "Create Collection" }).click();
     await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
     const ids = await Promise.all(["one.png", "four.png"].map(async (name) => (await captureByName(page, name)).id));
     await until("the collection holds both captures", async () => {
       const list = await invoke(page, "collections_all");
-      return list.length === 1 && list[0].name === "Refs" && JSON.stringify(list[0].members.map((member) => member.captureId).sort()) === JSON.stringify(ids.sort());
+      return (
+        list.length === 1 &&
+        list[0].name === "Refs" &&
+        JSON.stringify(list[0].members.map((member) => member.captureId).sort()) === JSON.stringify(ids.sort())
+      );
     });
     await page.getByRole("heading", { name: "All Captures", level: 1 }).waitFor({ timeout: WAIT_MS });
 
@@ -149,7 +180,10 @@ export async function projectChecks(page, folders) {
     await editor.getByRole("textbox", { name: "Name" }).fill("References");
     await editor.getByRole("button", { name: "Save" }).click();
     await editor.waitFor({ state: "detached", timeout: WAIT_MS });
-    await until("the collection is renamed", async () => (await invoke(page, "collections_all"))[0]?.name === "References");
+    await until(
+      "the collection is renamed",
+      async () => (await invoke(page, "collections_all"))[0]?.name === "References",
+    );
 
     await cards.locator("[data-container-id]", { hasText: "References" }).click({ button: "right" });
     await page.getByRole("menuitem", { name: "Delete Collection…" }).click();
@@ -157,6 +191,10 @@ export async function projectChecks(page, folders) {
     await question.getByRole("button", { name: "Delete Collection" }).click();
     await question.waitFor({ state: "detached", timeout: WAIT_MS });
     await until("the collection is gone", async () => (await invoke(page, "collections_all")).length === 0);
-    expectEqual(["one.png", "four.png"].every((name) => existsSync(join(folder, name))), true, "the files after the deletion");
+    expectEqual(
+      ["one.png", "four.png"].every((name) => existsSync(join(folder, name))),
+      true,
+      "the files after the deletion",
+    );
   });
 }

@@ -58,7 +58,9 @@ async function bridgeChecks(program, browser) {
   });
 
   await check("a command makes the round trip from the page", async () => {
-    const seen = await page.evaluate(async () => (await window.__glimbraBridge.invoke("launch_state", {})).productOnboardingSeen);
+    const seen = await page.evaluate(
+      async () => (await window.__glimbraBridge.invoke("launch_state", {})).productOnboardingSeen,
+    );
     expectEqual(seen, false, "launch_state on a first start");
   });
 
@@ -76,7 +78,9 @@ async function bridgeChecks(program, browser) {
     const outcome = await page.evaluate(async (patience) => {
       // A page without the policy reports no violation: give up waiting after a while.
       const violation = new Promise((resolve) => {
-        document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), { once: true });
+        document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), {
+          once: true,
+        });
         setTimeout(() => resolve("no violation reported"), patience);
       });
       const script = document.createElement("script");

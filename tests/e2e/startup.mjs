@@ -113,7 +113,10 @@ async function settingsChecks(page, folders) {
   await check("Ctrl+, opens Settings in place of the set-up, with the theme choice focused", async () => {
     await page.keyboard.press("Control+Comma");
     await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
-    const focused = await page.evaluate(() => [document.activeElement?.getAttribute("role"), document.activeElement?.textContent]);
+    const focused = await page.evaluate(() => [
+      document.activeElement?.getAttribute("role"),
+      document.activeElement?.textContent,
+    ]);
     expectEqual(focused, ["radio", "Dark"], "focused choice");
   });
 
@@ -146,18 +149,21 @@ async function settingsChecks(page, folders) {
     expectEqual(existsSync(join(folders.cache, PROGRAM, "Thumbnails", "f0123-grid.jpg")), false, "thumbnail file kept");
   });
 
-  await check("choosing German re-renders the page in German, and the system language brings English back", async () => {
-    await page.getByRole("combobox", { name: "Language" }).selectOption("de");
-    await page.locator("h1", { hasText: "Einstellungen" }).waitFor({ timeout: WAIT_MS });
-    const texts = await page.evaluate(() => ({
-      lang: document.documentElement.lang,
-      row: document.querySelector(".onboarding-sidebar .sidebar-row")?.textContent,
-      section: document.querySelector("#settings-storage-on-this-pc h2")?.textContent,
-    }));
-    expectEqual(texts, { lang: "de", row: "Bibliothek", section: "Speicher auf diesem PC" }, "German texts");
-    await page.getByRole("combobox", { name: "Sprache" }).selectOption("system");
-    await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
-  });
+  await check(
+    "choosing German re-renders the page in German, and the system language brings English back",
+    async () => {
+      await page.getByRole("combobox", { name: "Language" }).selectOption("de");
+      await page.locator("h1", { hasText: "Einstellungen" }).waitFor({ timeout: WAIT_MS });
+      const texts = await page.evaluate(() => ({
+        lang: document.documentElement.lang,
+        row: document.querySelector(".onboarding-sidebar .sidebar-row")?.textContent,
+        section: document.querySelector("#settings-storage-on-this-pc h2")?.textContent,
+      }));
+      expectEqual(texts, { lang: "de", row: "Bibliothek", section: "Speicher auf diesem PC" }, "German texts");
+      await page.getByRole("combobox", { name: "Sprache" }).selectOption("system");
+      await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
+    },
+  );
 
   await check("Escape closes Settings and the set-up comes back", async () => {
     await page.keyboard.press("Escape");

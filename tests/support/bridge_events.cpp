@@ -52,16 +52,17 @@ void BridgeEvents::read_stream(std::string url, std::string token) {
   curl_easy_setopt(curl, CURLOPT_URL, (url + "/events").c_str());
   curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token).c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* self) {
-    return static_cast<BridgeEvents*>(self)->receive(data, size * count);
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* self) {
+        return static_cast<BridgeEvents*>(self)->receive(data, size * count);
+      });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
   // The progress callback is how the reader notices that the test is done with the stream.
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                   +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                     return static_cast<BridgeEvents*>(self)->stopping_ ? 1 : 0;
-                   });
+  curl_easy_setopt(
+      curl, CURLOPT_XFERINFOFUNCTION, +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<BridgeEvents*>(self)->stopping_ ? 1 : 0;
+      });
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_perform(curl);
   curl_slist_free_all(headers);

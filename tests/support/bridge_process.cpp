@@ -86,10 +86,11 @@ std::string BridgeProcess::request(const std::string& path, const std::string& s
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sent.c_str());
   curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token_).c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-  });
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* target) {
+        static_cast<std::string*>(target)->append(data, size * count);
+        return size * count;
+      });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(kPatience.count()));
   curl_easy_perform(curl);
@@ -111,7 +112,8 @@ int BridgeProcess::wait_exit() {
   waitpid(pid_, &status, 0);
   exited_ = true;
   char buffer[4096];
-  for (ssize_t got; (got = read(error_fd_, buffer, sizeof buffer)) > 0;) errors_.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(error_fd_, buffer, sizeof buffer)) > 0;)
+    errors_.append(buffer, static_cast<size_t>(got));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

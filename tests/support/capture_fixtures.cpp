@@ -120,7 +120,8 @@ std::string exif_payload(const ExifOptions& o) {
   const uint32_t exif_offset = 8 + ifd0_size;
   const uint32_t exif_size = exif_ifd ? 2 + 12 + 4 : 0;
   const uint32_t comment_offset = exif_offset + exif_size;
-  if (o.orientation != 0) ifd0.push_back({0x0112, 3, 1, static_cast<uint32_t>(be ? o.orientation << 16 : o.orientation)});
+  if (o.orientation != 0)
+    ifd0.push_back({0x0112, 3, 1, static_cast<uint32_t>(be ? o.orientation << 16 : o.orientation)});
   if (exif_ifd) ifd0.push_back({0x8769, 4, 1, exif_offset});
   if (comment_here) ifd0.push_back({0x9286, 7, static_cast<uint32_t>(o.comment.size()), comment_offset});
   put16(tiff, static_cast<uint16_t>(ifd0.size()), be);

@@ -25,10 +25,10 @@ std::string zlib_compress(const std::string& data);
 
 struct ExifOptions {
   bool big_endian = false;
-  uint16_t orientation = 0;           // 0: no tag
-  std::string comment;                // UserComment bytes (character code included); empty: none
-  bool comment_in_exif_ifd = true;    // else in IFD0
-  std::string extra;                  // bytes appended after the TIFF data
+  uint16_t orientation = 0;         // 0: no tag
+  std::string comment;              // UserComment bytes (character code included); empty: none
+  bool comment_in_exif_ifd = true;  // else in IFD0
+  std::string extra;                // bytes appended after the TIFF data
 };
 
 // The APP1 payload "Exif\0\0" + TIFF data.

@@ -19,10 +19,10 @@ CommandResult call_command(FakeApp& app, const std::string& name, Json args) {
   };
   auto answer = std::make_shared<Answer>();
   bool started = invoke_command(app.program, app, {name, std::move(args), [answer](CommandResult result) {
-                                          std::lock_guard lock(answer->mutex);
-                                          answer->result = std::move(result);
-                                          answer->done.notify_all();
-                                        }});
+                                                     std::lock_guard lock(answer->mutex);
+                                                     answer->result = std::move(result);
+                                                     answer->done.notify_all();
+                                                   }});
   if (!started) return CommandResult::failure(command_not_found_text(name));
   std::unique_lock lock(answer->mutex);
   if (!answer->done.wait_for(lock, kPatience, [&] { return answer->result.has_value(); })) {

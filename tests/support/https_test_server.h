@@ -24,7 +24,7 @@ struct TestReply {
   int status;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
-  bool announce_length;  // false: no Content-Length, the body ends when the connection closes
+  bool announce_length;                // false: no Content-Length, the body ends when the connection closes
   std::chrono::milliseconds stall{0};  // waits this long after the request before answering
   bool drop = false;                   // closes the connection after the request without answering
 };

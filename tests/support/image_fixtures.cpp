@@ -52,10 +52,9 @@ void no_flush(png_structp) {}
 
 std::string exif_block(int orientation, bool with_header) {
   std::string tiff = with_header ? std::string("Exif\0\0", 6) : std::string();
-  const unsigned char body[] = {'I', 'I', 42, 0, 8, 0, 0, 0,  // header, IFD0 at 8
-                                1, 0,                          // one entry
-                                0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0,
-                                0, 0, 0, 0};
+  const unsigned char body[] = {'I',  'I',  42, 0, 8, 0, 0, 0,  // header, IFD0 at 8
+                                1,    0,                        // one entry
+                                0x12, 0x01, 3,  0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
   tiff.append(reinterpret_cast<const char*>(body), sizeof body);
   return tiff;
 }

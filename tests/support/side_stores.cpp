@@ -17,8 +17,8 @@ StatisticsRecorder RecordedEvents::recorder() {
     std::string error;
     const auto read = analytics::read_event(event, error);
     if (read && !analytics::check_event_props(*read)) error = "refused by the check";
-    events.emplace_back(error.empty() ? compact_json_text(event) : "unreadable " + compact_json_text(event) + ": " + error,
-                        count);
+    events.emplace_back(
+        error.empty() ? compact_json_text(event) : "unreadable " + compact_json_text(event) + ": " + error, count);
   };
 }
 

@@ -15,7 +15,15 @@ function Frame({ children, background }: { children: ReactNode; background: stri
 }
 
 /** Grey lines standing for text: `widths` are fractions of `width`. */
-function Lines({ x, y, width, widths, gap = 7, height = 3, color = "#c9cfcc" }: {
+function Lines({
+  x,
+  y,
+  width,
+  widths,
+  gap = 7,
+  height = 3,
+  color = "#c9cfcc",
+}: {
   x: number;
   y: number;
   width: number;
@@ -27,7 +35,15 @@ function Lines({ x, y, width, widths, gap = 7, height = 3, color = "#c9cfcc" }: 
   return (
     <>
       {widths.map((fraction, index) => (
-        <rect key={index} x={x} y={y + index * gap} width={width * fraction} height={height} rx={height / 2} fill={color} />
+        <rect
+          key={index}
+          x={x}
+          y={y + index * gap}
+          width={width * fraction}
+          height={height}
+          rx={height / 2}
+          fill={color}
+        />
       ))}
     </>
   );
@@ -38,7 +54,13 @@ function useSvgId(): string {
   return `svg${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
 }
 
-function Landscape({ x, y, width, height, sky = "#9ed4ec" }: {
+function Landscape({
+  x,
+  y,
+  width,
+  height,
+  sky = "#9ed4ec",
+}: {
   x: number;
   y: number;
   width: number;
@@ -103,12 +125,29 @@ function Dashboard() {
         <g key={index}>
           <rect x={52 + index * 60} y={22} width={54} height={26} rx={4} fill="#ffffff" />
           <rect x={58 + index * 60} y={28} width={20} height={3} rx={1.5} fill="#b4bccc" />
-          <rect x={58 + index * 60} y={36} width={30} height={6} rx={2} fill={["#4f5bd5", "#23a597", "#e0596f"][index]} />
+          <rect
+            x={58 + index * 60}
+            y={36}
+            width={30}
+            height={6}
+            rx={2}
+            fill={["#4f5bd5", "#23a597", "#e0596f"][index]}
+          />
         </g>
       ))}
       <rect x={52} y={54} width={114} height={76} rx={4} fill="#ffffff" />
-      <path d="M60 116 L76 100 L92 106 L108 86 L124 92 L140 72 L158 78" fill="none" stroke="#4f5bd5" strokeWidth={2.2} />
-      <path d="M60 122 L76 114 L92 118 L108 104 L124 110 L140 98 L158 102" fill="none" stroke="#23a597" strokeWidth={1.6} />
+      <path
+        d="M60 116 L76 100 L92 106 L108 86 L124 92 L140 72 L158 78"
+        fill="none"
+        stroke="#4f5bd5"
+        strokeWidth={2.2}
+      />
+      <path
+        d="M60 122 L76 114 L92 118 L108 104 L124 110 L140 98 L158 102"
+        fill="none"
+        stroke="#23a597"
+        strokeWidth={1.6}
+      />
       <rect x={172} y={54} width={56} height={76} rx={4} fill="#ffffff" />
       {bars.map((height, index) => (
         <rect key={index} x={178 + index * 7} y={122 - height} width={4.5} height={height} rx={1.5} fill="#7c8cff" />
@@ -242,9 +281,15 @@ function Chat() {
 }
 
 /** The seven sample captures; the welcome story uses two of them twice. */
-export const SAMPLE_SHOTS: readonly ComponentType[] = [Article, Dashboard, Product, Moodboard, MapPage, Recipe, Chat].map(
-  (shot) => memo(shot),
-);
+export const SAMPLE_SHOTS: readonly ComponentType[] = [
+  Article,
+  Dashboard,
+  Product,
+  Moodboard,
+  MapPage,
+  Recipe,
+  Chat,
+].map((shot) => memo(shot));
 
 /** A small landscape photo. */
 export const LandscapePhoto = memo(function LandscapePhoto() {

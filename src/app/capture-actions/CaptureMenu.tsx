@@ -30,7 +30,8 @@ export function CaptureMenu({ captureId, order, at, onClose }: CaptureMenuProps)
   const n = ids.length;
   const several = n > 1;
   const label = (one: string, many: string) => (several ? tn(many, n) : t(one));
-  const openCollection = view.kind === "collection" ? hub.library.collections.find((model) => model.id === view.id) : undefined;
+  const openCollection =
+    view.kind === "collection" ? hub.library.collections.find((model) => model.id === view.id) : undefined;
 
   const items: MenuItem[] = [
     { label: t("content.menu.open"), onSelect: () => void hub.openCapture(captureId) },
@@ -72,6 +73,8 @@ export function CaptureMenu({ captureId, order, at, onClose }: CaptureMenuProps)
     },
   );
 
-  const menuLabel = several ? tn("content.menu.labelMany", n) : t("content.menu.label", { name: baseName(capture.filename) });
+  const menuLabel = several
+    ? tn("content.menu.labelMany", n)
+    : t("content.menu.label", { name: baseName(capture.filename) });
   return <PopupMenu items={items} at={at} label={menuLabel} onClose={onClose} />;
 }

@@ -99,21 +99,51 @@ describe("CaptureMenu", () => {
       selected: ["a"],
       on: "a",
       label: "Actions for a",
-      expected: ["Open", "Show in File Explorer", "Remove from Favorites", "Add Tag…", "Rename…", "Move to Project", "Add to Collection", "Copy File Path", "Move to Recycle Bin…"],
+      expected: [
+        "Open",
+        "Show in File Explorer",
+        "Remove from Favorites",
+        "Add Tag…",
+        "Rename…",
+        "Move to Project",
+        "Add to Collection",
+        "Copy File Path",
+        "Move to Recycle Bin…",
+      ],
     },
     {
       name: "one of three selected captures",
       selected: ["c", "a", "b"],
       on: "b",
       label: "Actions for 3 captures",
-      expected: ["Open", "Show in File Explorer", "Add 3 Captures to Favorites", "Add Tag to 3 Captures…", "Rename… (disabled)", "Move 3 Captures to Project", "Add 3 Captures to Collection", "Copy File Path", "Move 3 Captures to Recycle Bin…"],
+      expected: [
+        "Open",
+        "Show in File Explorer",
+        "Add 3 Captures to Favorites",
+        "Add Tag to 3 Captures…",
+        "Rename… (disabled)",
+        "Move 3 Captures to Project",
+        "Add 3 Captures to Collection",
+        "Copy File Path",
+        "Move 3 Captures to Recycle Bin…",
+      ],
     },
     {
       name: "a capture outside the selection",
       selected: ["a", "b"],
       on: "c",
       label: "Actions for c",
-      expected: ["Open", "Show in File Explorer", "Add to Favorites", "Add Tag…", "Rename…", "Move to Project", "Add to Collection", "Copy File Path", "Move to Recycle Bin…"],
+      expected: [
+        "Open",
+        "Show in File Explorer",
+        "Add to Favorites",
+        "Add Tag…",
+        "Rename…",
+        "Move to Project",
+        "Add to Collection",
+        "Copy File Path",
+        "Move to Recycle Bin…",
+      ],
     },
   ])("lists its items for $name", async ({ selected, on, label, expected }) => {
     const harness = await setUp();
@@ -135,17 +165,43 @@ describe("CaptureMenu", () => {
     // b and c are not favourites: both become favourites, in display order.
     choose(menuOn("c"), "Add 2 Captures to Favorites");
     await waitFor(() => expect(bridge.sent("metadata_set_many")).toHaveLength(1), WAIT);
-    const [{ entries, via }] = bridge.sent("metadata_set_many") as { entries: [string, { isFavorite: boolean }][]; via: string }[];
-    expect(entries.map(([id, record]) => [id, record.isFavorite])).toEqual([["b", true], ["c", true]]);
+    const [{ entries, via }] = bridge.sent("metadata_set_many") as {
+      entries: [string, { isFavorite: boolean }][];
+      via: string;
+    }[];
+    expect(entries.map(([id, record]) => [id, record.isFavorite])).toEqual([
+      ["b", true],
+      ["c", true],
+    ]);
     expect(via).toBe("menu");
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
   it.each([
-    { name: "a capture in Work", selected: ["a"], on: "a", expected: ["Home", "Work (disabled)", "Glimbra Folder (No Project)", "New Project…"] },
-    { name: "a capture with no project", selected: ["b"], on: "b", expected: ["Home", "Work", "Glimbra Folder (No Project) (disabled)", "New Project…"] },
-    { name: "a Screenshots capture", selected: ["s"], on: "s", expected: ["Home", "Work", "Glimbra Folder (No Project)", "New Project…"] },
-    { name: "several captures", selected: ["a", "b"], on: "a", expected: ["Home", "Work", "Glimbra Folder (No Project)", "New Project… (disabled)"] },
+    {
+      name: "a capture in Work",
+      selected: ["a"],
+      on: "a",
+      expected: ["Home", "Work (disabled)", "Glimbra Folder (No Project)", "New Project…"],
+    },
+    {
+      name: "a capture with no project",
+      selected: ["b"],
+      on: "b",
+      expected: ["Home", "Work", "Glimbra Folder (No Project) (disabled)", "New Project…"],
+    },
+    {
+      name: "a Screenshots capture",
+      selected: ["s"],
+      on: "s",
+      expected: ["Home", "Work", "Glimbra Folder (No Project)", "New Project…"],
+    },
+    {
+      name: "several captures",
+      selected: ["a", "b"],
+      on: "a",
+      expected: ["Home", "Work", "Glimbra Folder (No Project)", "New Project… (disabled)"],
+    },
   ])("offers the projects for $name", async ({ selected, on, expected }) => {
     const harness = await setUp();
     select(harness, selected);
@@ -159,7 +215,10 @@ describe("CaptureMenu", () => {
     select(harness, ["b", "a"]);
     choose(menuOn("a"), "Move 2 Captures to Project");
     choose(screen.getAllByRole("menu")[1], "Home");
-    await waitFor(() => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a", "b"], project: "Home", via: "menu" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a", "b"], project: "Home", via: "menu" }]),
+      WAIT,
+    );
   });
 
   it("ticks a collection that holds every target and toggles membership from it", async () => {
@@ -169,12 +228,18 @@ describe("CaptureMenu", () => {
     const submenu = screen.getAllByRole("menu")[1];
     expect(within(submenu).getByRole("menuitemcheckbox", { name: "Trips" }).getAttribute("aria-checked")).toBe("true");
     choose(submenu, "Trips");
-    await waitFor(() => expect(bridge.sent("collection_remove")).toEqual([{ id: "c1", captureIds: ["a"], via: "menu" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("collection_remove")).toEqual([{ id: "c1", captureIds: ["a"], via: "menu" }]),
+      WAIT,
+    );
 
     select(harness, ["a", "b"]);
     choose(menuOn("b"), "Add 2 Captures to Collection");
     choose(screen.getAllByRole("menu")[1], "Trips");
-    await waitFor(() => expect(bridge.sent("collection_add")).toEqual([{ id: "c1", captureIds: ["a", "b"], via: "menu" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("collection_add")).toEqual([{ id: "c1", captureIds: ["a", "b"], via: "menu" }]),
+      WAIT,
+    );
   });
 
   it("offers removal from a collection only inside that collection's view", async () => {
@@ -184,7 +249,10 @@ describe("CaptureMenu", () => {
     fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
     act(() => harness.navigation().navigate({ kind: "collection", id: "c1" }));
     choose(menuOn("a"), "Remove from Collection");
-    await waitFor(() => expect(bridge.sent("collection_remove")).toEqual([{ id: "c1", captureIds: ["a"], via: "menu" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("collection_remove")).toEqual([{ id: "c1", captureIds: ["a"], via: "menu" }]),
+      WAIT,
+    );
     act(() => harness.navigation().navigate({ kind: "collection", id: "gone" }));
     expect(items(menuOn("a"))).not.toContain("Remove from Collection");
   });
@@ -207,7 +275,10 @@ describe("capture dialogs", () => {
     expect(bridge.sent("captures_recycle")).toEqual([]);
     fireEvent.click(confirm);
     expect(screen.queryByRole("dialog")).toBeNull();
-    await waitFor(() => expect(bridge.sent("captures_recycle")).toEqual([{ ids: ["b", "c"], keep: null, via: "menu" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("captures_recycle")).toEqual([{ ids: ["b", "c"], keep: null, via: "menu" }]),
+      WAIT,
+    );
     await waitFor(() => expect(harness.hub().captureById.has("b")).toBe(false), WAIT);
   });
 
@@ -250,12 +321,19 @@ describe("capture dialogs", () => {
     fireEvent.click(add);
     await waitFor(() => expect(bridge.sent("metadata_set_many")).toHaveLength(1), WAIT);
     const [{ entries }] = bridge.sent("metadata_set_many") as { entries: [string, { tags: string[] }][] }[];
-    expect(entries.map(([id, record]) => [id, record.tags])).toEqual([["a", ["receipts"]], ["b", ["receipts"]]]);
+    expect(entries.map(([id, record]) => [id, record.tags])).toEqual([
+      ["a", ["receipts"]],
+      ["b", ["receipts"]],
+    ]);
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
   it("shows a notice only once the error before it is closed", async () => {
-    const harness = await setUp({ capture_open: () => { throw new Error("The file is gone."); } });
+    const harness = await setUp({
+      capture_open: () => {
+        throw new Error("The file is gone.");
+      },
+    });
     act(() => harness.hub().showMessage("First failure."));
     await act(() => harness.hub().openCapture("a"));
     await waitFor(() => expect(harness.hub().notice).not.toBeNull(), WAIT);

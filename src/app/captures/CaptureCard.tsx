@@ -13,7 +13,10 @@ const TAIL_MAX = 6;
 export function titleParts(title: string): { head: string; tail: string } {
   const characters = [...title];
   const tail = Math.min(TAIL_MAX, Math.max(0, characters.length - TAIL_MAX));
-  return { head: characters.slice(0, characters.length - tail).join(""), tail: characters.slice(characters.length - tail).join("") };
+  return {
+    head: characters.slice(0, characters.length - tail).join(""),
+    tail: characters.slice(characters.length - tail).join(""),
+  };
 }
 
 export interface CaptureHandlers {
@@ -88,7 +91,11 @@ export const CaptureCard = memo(function CaptureCard({
       aria-selected={isSelected}
       aria-posinset={position}
       aria-setsize={count}
-      aria-label={t(favorite ? "content.card.accessibilityFavorite" : "content.card.accessibility", { title, format, date })}
+      aria-label={t(favorite ? "content.card.accessibilityFavorite" : "content.card.accessibility", {
+        title,
+        format,
+        date,
+      })}
       title={capture.filename}
       style={{ transform: `translate(${x}px, ${y}px)`, width, height }}
       {...captureEvents(handlers, capture.id)}

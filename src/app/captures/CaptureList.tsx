@@ -15,13 +15,7 @@ import {
   type CaptureMetadata,
 } from "../library";
 import { captureEvents, type CaptureHandlers } from "./CaptureCard";
-import {
-  CaptureMenuHost,
-  SelectionAnnouncer,
-  useCaptureContainer,
-  useInitialFocus,
-  useViewport,
-} from "./container";
+import { CaptureMenuHost, SelectionAnnouncer, useCaptureContainer, useInitialFocus, useViewport } from "./container";
 import { LIST_ROW_HEIGHT, listRange, listRevealTop } from "./geometry";
 import { ThumbnailImage } from "./ThumbnailImage";
 
@@ -104,7 +98,10 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
   const { selection, metadata } = useLibrary();
   const ref = useRef<HTMLDivElement>(null);
   const viewport = useViewport(ref);
-  const range = useMemo(() => listRange(viewport.width > 0 ? captures.length : 0, viewport), [captures.length, viewport]);
+  const range = useMemo(
+    () => listRange(viewport.width > 0 ? captures.length : 0, viewport),
+    [captures.length, viewport],
+  );
   useInitialFocus(ref);
 
   const reveal = useCallback((index: number) => {
@@ -153,7 +150,12 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
           </div>
         ))}
       </div>
-      <div data-capture-canvas="" className="capture-list-canvas" role="rowgroup" style={{ height: captures.length * LIST_ROW_HEIGHT }}>
+      <div
+        data-capture-canvas=""
+        className="capture-list-canvas"
+        role="rowgroup"
+        style={{ height: captures.length * LIST_ROW_HEIGHT }}
+      >
         {rows}
       </div>
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />

@@ -112,7 +112,15 @@ export function useCaptureMenu(
   return { menu, openAt, openFromKeyboard, close };
 }
 
-export function CaptureMenuHost({ menu, order, onClose }: { menu: OpenMenu | null; order: readonly string[]; onClose: () => void }) {
+export function CaptureMenuHost({
+  menu,
+  order,
+  onClose,
+}: {
+  menu: OpenMenu | null;
+  order: readonly string[];
+  onClose: () => void;
+}) {
   const Menu = useContext(CaptureMenuSlot);
   if (!menu || !Menu) return null;
   return <Menu captureId={menu.id} order={order} at={menu.at} onClose={onClose} />;
@@ -142,7 +150,12 @@ export function useCaptureContainer(
   columns: number,
   reveal: (index: number) => void,
   anchor: (rect: DOMRect) => Point,
-): { navigation: CaptureNavigation; menu: ReturnType<typeof useCaptureMenu>; handlers: CaptureHandlers; active: string | null } {
+): {
+  navigation: CaptureNavigation;
+  menu: ReturnType<typeof useCaptureMenu>;
+  handlers: CaptureHandlers;
+  active: string | null;
+} {
   const { selection, toggleFavorite } = useLibrary();
   const menu = useCaptureMenu(ref, anchor);
   const navigation = useCaptureNavigation(captures, columns, reveal, menu.openFromKeyboard);

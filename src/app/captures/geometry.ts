@@ -60,7 +60,12 @@ export function cardPosition(index: number, layout: GridLayout): { x: number; y:
 }
 
 /** The scroll position that shows the card, or null when it is already in view. */
-export function gridRevealTop(index: number, layout: GridLayout, scrollTop: number, clientHeight: number): number | null {
+export function gridRevealTop(
+  index: number,
+  layout: GridLayout,
+  scrollTop: number,
+  clientHeight: number,
+): number | null {
   const top = GRID_MARGIN + Math.floor(index / layout.columns) * layout.pitch;
   if (top < scrollTop) return top - GRID_MARGIN;
   if (top + layout.cardHeight > scrollTop + clientHeight) return top + layout.cardHeight - clientHeight + GRID_MARGIN;

@@ -20,7 +20,10 @@ export function AppearancePicker({ idPrefix, appearance, onChange }: AppearanceP
   const anyIcon = APPEARANCE_ICONS.includes(appearance.icon);
   const anyColor = (APPEARANCE_COLORS as readonly string[]).includes(appearance.color);
   return (
-    <div className="appearance-picker" style={{ "--container-color": appearanceColor(appearance.color) } as CSSProperties}>
+    <div
+      className="appearance-picker"
+      style={{ "--container-color": appearanceColor(appearance.color) } as CSSProperties}
+    >
       <span id={iconLabel} className="appearance-label">
         {t("containers.picker.icon")}
       </span>

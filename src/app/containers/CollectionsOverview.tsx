@@ -57,7 +57,11 @@ export function CollectionsOverview() {
   if (visible.length === 0) {
     state = "noResults";
     body = (
-      <EmptyState icon={MagnifyingGlassIcon} title={t("containers.noResults")} description={t("containers.collections.noSearchResults")} />
+      <EmptyState
+        icon={MagnifyingGlassIcon}
+        title={t("containers.noResults")}
+        description={t("containers.collections.noSearchResults")}
+      />
     );
   } else {
     state = mode;

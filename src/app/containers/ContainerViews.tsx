@@ -15,7 +15,11 @@ const CARD_MENU_OFFSET = { x: 24, y: 40 };
 const ROW_MENU_OFFSET_X = 40;
 
 function elementOf(list: HTMLElement, id: string): HTMLElement | null {
-  return [...list.querySelectorAll<HTMLElement>("[data-container-id]")].find((element) => element.dataset.containerId === id) ?? null;
+  return (
+    [...list.querySelectorAll<HTMLElement>("[data-container-id]")].find(
+      (element) => element.dataset.containerId === id,
+    ) ?? null
+  );
 }
 
 /** The keys of a grid (`columns` > 0) or a list, the roving tab stop and the open menu. */
@@ -64,10 +68,15 @@ function useContainerKeys(kind: ContainerKind, items: readonly ContainerItem[], 
     if (id !== undefined) setActiveId(id);
   };
 
-  const menuElement = menu && (
-    <ContainerMenu menu={menu} kind={kind} onClose={() => setMenu(null)} />
-  );
-  return { tabStop, onKeyDown, onFocus, openMenu: (item: ContainerItem, at: Point) => setMenu({ item, at }), menuElement, behaviour };
+  const menuElement = menu && <ContainerMenu menu={menu} kind={kind} onClose={() => setMenu(null)} />;
+  return {
+    tabStop,
+    onKeyDown,
+    onFocus,
+    openMenu: (item: ContainerItem, at: Point) => setMenu({ item, at }),
+    menuElement,
+    behaviour,
+  };
 }
 
 function ContainerMenu({ menu, kind, onClose }: { menu: OpenMenu; kind: ContainerKind; onClose: () => void }) {
@@ -151,7 +160,13 @@ export function ContainerList({ kind, items }: ContainerListProps) {
         onFocus={keys.onFocus}
       >
         {items.map((item) => (
-          <ProjectRow key={item.id} kind={kind} item={item} isTabStop={item.id === keys.tabStop} onMenu={keys.openMenu} />
+          <ProjectRow
+            key={item.id}
+            kind={kind}
+            item={item}
+            isTabStop={item.id === keys.tabStop}
+            onMenu={keys.openMenu}
+          />
         ))}
       </div>
       {keys.menuElement}
@@ -160,6 +175,18 @@ export function ContainerList({ kind, items }: ContainerListProps) {
 }
 
 /** The list in "list" mode, else the grid of that size. */
-export function ContainerView({ kind, items, mode }: { kind: ContainerKind; items: readonly ContainerItem[]; mode: ViewMode }) {
-  return mode === "list" ? <ContainerList kind={kind} items={items} /> : <ContainerGrid kind={kind} items={items} mode={mode} />;
+export function ContainerView({
+  kind,
+  items,
+  mode,
+}: {
+  kind: ContainerKind;
+  items: readonly ContainerItem[];
+  mode: ViewMode;
+}) {
+  return mode === "list" ? (
+    <ContainerList kind={kind} items={items} />
+  ) : (
+    <ContainerGrid kind={kind} items={items} mode={mode} />
+  );
 }

@@ -18,7 +18,16 @@ export interface DeleteOptionProps {
   onChoose: () => void;
 }
 
-export function DeleteOption({ title, text, detailLabel, detail, chosen, destructive = false, tabStop, onChoose }: DeleteOptionProps) {
+export function DeleteOption({
+  title,
+  text,
+  detailLabel,
+  detail,
+  chosen,
+  destructive = false,
+  tabStop,
+  onChoose,
+}: DeleteOptionProps) {
   const classes = ["delete-option"];
   if (destructive) classes.push("is-destructive");
   return (

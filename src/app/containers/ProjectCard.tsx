@@ -100,7 +100,8 @@ export function ProjectCard({ kind, item, width, height, previewHeight, isTabSto
   const dropKey = behaviour.dropKey(item);
   const dropState = dropKey === undefined ? null : dropStateOf(drag, dropKey);
   const ItemIcon = item.icon ?? appearanceIcon(item.appearance.icon);
-  const updated = item.lastUpdated === null ? null : t("containers.card.updated", { time: formatRelative(item.lastUpdated) });
+  const updated =
+    item.lastUpdated === null ? null : t("containers.card.updated", { time: formatRelative(item.lastUpdated) });
   const label = [item.name, countText(item), ...(updated ? [updated] : [])].join(", ");
   const style = { "--container-color": appearanceColor(item.appearance.color), width, height } as CSSProperties;
   const classes = ["container-card"];

@@ -41,7 +41,8 @@ export function ProjectEditor({ project, moveCaptureId }: ProjectEditorProps) {
     } else {
       const reply = await hub.createProject(name, appearance, moveCaptureId ?? null);
       failure = "error" in reply ? reply.error : null;
-      if (!("error" in reply) && moveCaptureId === undefined) navigate({ kind: "project", name: reply.name, id: reply.id });
+      if (!("error" in reply) && moveCaptureId === undefined)
+        navigate({ kind: "project", name: reply.name, id: reply.id });
     }
     busyRef.current = false;
     setBusy(false);

@@ -48,7 +48,10 @@ export function ProjectsOverview() {
   const [sort, setSort] = useProjectSort();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
   const now = Date.now();
-  const summaries = useMemo(() => projectSummaries(library.projects, index.captures), [library.projects, index.captures]);
+  const summaries = useMemo(
+    () => projectSummaries(library.projects, index.captures),
+    [library.projects, index.captures],
+  );
   const counts = projectFilterCounts(summaries, now);
   const visible = useMemo(
     () => visibleProjects(summaries, searchText, filter, sort, Date.now()),
@@ -70,16 +73,31 @@ export function ProjectsOverview() {
     body = <ContainerView kind="project" items={visible} mode={mode} />;
   } else if (searchText.trim() !== "") {
     state = "noResults";
-    body = <EmptyState icon={MagnifyingGlassIcon} title={t("containers.noResults")} description={t("containers.projects.noSearchResults")} />;
+    body = (
+      <EmptyState
+        icon={MagnifyingGlassIcon}
+        title={t("containers.noResults")}
+        description={t("containers.projects.noSearchResults")}
+      />
+    );
   } else {
     state = "filtered";
     body = (
-      <EmptyState icon={FolderIcon} title={t("containers.projects.nothingToShow")} description={t("containers.projects.noFilterResults")} />
+      <EmptyState
+        icon={FolderIcon}
+        title={t("containers.projects.nothingToShow")}
+        description={t("containers.projects.noFilterResults")}
+      />
     );
   }
 
   const chips = (
-    <div className="filter-chips" role="radiogroup" aria-label={t("containers.projects.filter")} onKeyDown={radioGroupKeys}>
+    <div
+      className="filter-chips"
+      role="radiogroup"
+      aria-label={t("containers.projects.filter")}
+      onKeyDown={radioGroupKeys}
+    >
       {PROJECT_FILTERS.map((option) => {
         const label = t(`containers.filter.${option}`);
         return (
@@ -122,7 +140,13 @@ export function ProjectsOverview() {
         <SectionHeader
           title={t("containers.projects.title")}
           subtitle={tn("containers.projectCount", summaries.length)}
-          action={<PillButton title={t("containers.project.new")} help={t("containers.projects.newHelp")} onClick={() => beginNewProject()} />}
+          action={
+            <PillButton
+              title={t("containers.project.new")}
+              help={t("containers.projects.newHelp")}
+              onClick={() => beginNewProject()}
+            />
+          }
         />
       }
       leading={chips}

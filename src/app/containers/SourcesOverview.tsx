@@ -13,7 +13,10 @@ import { nameMatches, sourceItem } from "./models";
 import { OverviewLayout } from "./OverviewLayout";
 import { CONTAINER_VIEW_MODE_KEY } from "./ProjectsOverview";
 
-const SOURCE_ICONS = { screenshots: DesktopTowerIcon, website: GlobeIcon, unknown: TrayIcon } satisfies Record<SourceKind, unknown>;
+const SOURCE_ICONS = { screenshots: DesktopTowerIcon, website: GlobeIcon, unknown: TrayIcon } satisfies Record<
+  SourceKind,
+  unknown
+>;
 
 export function SourcesOverview({ title, subtitle }: ScreenProps) {
   const { t } = useI18n();
@@ -22,7 +25,9 @@ export function SourcesOverview({ title, subtitle }: ScreenProps) {
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
   const visible = useMemo(
     () =>
-      library.sources.filter((group) => nameMatches(group.title, searchText)).map((group) => sourceItem(group, SOURCE_ICONS[group.kind])),
+      library.sources
+        .filter((group) => nameMatches(group.title, searchText))
+        .map((group) => sourceItem(group, SOURCE_ICONS[group.kind])),
     [library.sources, searchText],
   );
   useSearchReport("sources", searchText, visible.length);
@@ -31,17 +36,34 @@ export function SourcesOverview({ title, subtitle }: ScreenProps) {
   let body;
   if (library.sources.length === 0) {
     state = "none";
-    body = <EmptyState icon={GlobeIcon} title={t("containers.sources.noneTitle")} description={t("containers.sources.noneMessage")} />;
+    body = (
+      <EmptyState
+        icon={GlobeIcon}
+        title={t("containers.sources.noneTitle")}
+        description={t("containers.sources.noneMessage")}
+      />
+    );
   } else if (visible.length === 0) {
     state = "noResults";
-    body = <EmptyState icon={MagnifyingGlassIcon} title={t("containers.noResults")} description={t("containers.sources.noSearchResults")} />;
+    body = (
+      <EmptyState
+        icon={MagnifyingGlassIcon}
+        title={t("containers.noResults")}
+        description={t("containers.sources.noSearchResults")}
+      />
+    );
   } else {
     state = mode;
     body = <ContainerView kind="source" items={visible} mode={mode} />;
   }
 
   return (
-    <OverviewLayout header={<SectionHeader title={title} subtitle={subtitle} />} mode={mode} onModeChange={setMode} state={state}>
+    <OverviewLayout
+      header={<SectionHeader title={title} subtitle={subtitle} />}
+      mode={mode}
+      onModeChange={setMode}
+      state={state}
+    >
       {body}
     </OverviewLayout>
   );

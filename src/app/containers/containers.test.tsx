@@ -5,7 +5,14 @@ import { ContentColumn, ContentScreensSlot } from "../content";
 import { DragProvider } from "../drag";
 import { NavigationProvider, useNavigation, type Navigation } from "../frame";
 import { LanguageRoot, setChoice } from "../i18n";
-import { LibraryProvider, useLibrary, type Capture, type Collection, type Library, type ProjectRecord } from "../library";
+import {
+  LibraryProvider,
+  useLibrary,
+  type Capture,
+  type Collection,
+  type Library,
+  type ProjectRecord,
+} from "../library";
 import { captureFixture } from "../testing/captures";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
 import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
@@ -15,14 +22,25 @@ const WAIT = { timeout: 10_000 };
 const NOW = Date.now();
 const DAY = 86_400_000;
 
-const SCREENS = { projectsOverview: ProjectsOverview, collectionsOverview: CollectionsOverview, sourcesOverview: SourcesOverview };
+const SCREENS = {
+  projectsOverview: ProjectsOverview,
+  collectionsOverview: CollectionsOverview,
+  sourcesOverview: SourcesOverview,
+};
 
 function projectRecord(id: string, name: string): ProjectRecord {
   return { id, name, path: `/home/me/Glimbra/${name}`, createdAt: 1, modifiedAt: 1 };
 }
 
 function collection(id: string, name: string, captureIds: string[] = []): Collection {
-  return { id, name, icon: "bookmark", color: "teal", createdAt: 1, members: captureIds.map((captureId) => ({ captureId, addedAt: 1 })) };
+  return {
+    id,
+    name,
+    icon: "bookmark",
+    color: "teal",
+    createdAt: 1,
+    members: captureIds.map((captureId) => ({ captureId, addedAt: 1 })),
+  };
 }
 
 let hub: Library;
@@ -94,7 +112,10 @@ describe("the projects screen", () => {
     await mount(captures, projects);
     act(() => navigation.navigate({ kind: "projects" }));
     const chips = await screen.findByRole("radiogroup", { name: "Filter" }, WAIT);
-    const names = () => within(chips).getAllByRole("radio").map((chip) => chip.getAttribute("aria-label"));
+    const names = () =>
+      within(chips)
+        .getAllByRole("radio")
+        .map((chip) => chip.getAttribute("aria-label"));
     const expected = ["All, 3 Projects", "With Captures, 2 Projects", "Empty, 1 Project", "Recently Active, 1 Project"];
     expect(names()).toEqual(expected);
     act(() => navigation.setSearchText("alp"));
@@ -131,7 +152,9 @@ describe("the projects screen", () => {
     const field = within(dialog).getByRole("textbox", { name: "Name" });
     fireEvent.change(field, { target: { value: "Alpha" } });
     fireEvent.submit(field);
-    expect((await within(dialog).findByRole("alert", {}, WAIT)).textContent).toBe("A project named “Alpha” already exists.");
+    expect((await within(dialog).findByRole("alert", {}, WAIT)).textContent).toBe(
+      "A project named “Alpha” already exists.",
+    );
     expect(field.getAttribute("aria-invalid")).toBe("true");
 
     fake.answer("project_create", () => ({ id: "pn", name: "Client Work", moveError: null }));
@@ -141,7 +164,12 @@ describe("the projects screen", () => {
     fireEvent.click(within(dialog).getByRole("radio", { name: "Purple" }));
     fireEvent.click(within(dialog).getByRole("button", { name: "Create" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), WAIT);
-    expect(fake.sent("project_create").at(-1)).toEqual({ name: "Client Work", icon: "rocket", color: "purple", moveCapture: null });
+    expect(fake.sent("project_create").at(-1)).toEqual({
+      name: "Client Work",
+      icon: "rocket",
+      color: "purple",
+      moveCapture: null,
+    });
     expect(navigation.view).toEqual({ kind: "project", name: "Client Work", id: "pn" });
   });
 
@@ -187,7 +215,9 @@ describe("the collection editor", () => {
     act(() => hub.setSelection({ ids: new Set(["a", "b"]), primary: "b" }));
     act(() => hub.beginNewCollection(["a", "b"]));
     const dialog = await screen.findByRole("dialog", { name: "New Collection" }, WAIT);
-    expect(within(dialog).getByText("The 2 selected captures will be added to it. Files stay where they are.")).toBeTruthy();
+    expect(
+      within(dialog).getByText("The 2 selected captures will be added to it. Files stay where they are."),
+    ).toBeTruthy();
     expect(within(dialog).getByRole("img", { name: "Preview: Collection Name" }).textContent).toContain("2 captures");
     const field = within(dialog).getByRole("textbox", { name: "Name" });
     fireEvent.change(field, { target: { value: "Refs" } });
@@ -206,7 +236,9 @@ describe("the collection editor", () => {
     act(() => navigation.navigate({ kind: "collections" }));
     fireEvent.click(await screen.findByRole("button", { name: "New Collection (Ctrl+Alt+N)" }, WAIT));
     const dialog = await screen.findByRole("dialog", { name: "New Collection" }, WAIT);
-    expect(within(dialog).getByText("Group captures around anything you like. Files stay where they are.")).toBeTruthy();
+    expect(
+      within(dialog).getByText("Group captures around anything you like. Files stay where they are."),
+    ).toBeTruthy();
     const field = within(dialog).getByRole("textbox", { name: "Name" });
     fireEvent.change(field, { target: { value: "  " } });
     fireEvent.submit(field);
@@ -233,7 +265,10 @@ describe("the collections screen", () => {
     const fake = await mount([], [], {
       collections_all: () => stored,
       collection_delete: (args) => {
-        stored.splice(stored.findIndex((model) => model.id === args.id), 1);
+        stored.splice(
+          stored.findIndex((model) => model.id === args.id),
+          1,
+        );
         return null;
       },
     });

@@ -10,14 +10,18 @@ import { ProjectEditor } from "./ProjectEditor";
 export function ProjectDialogs() {
   const { projectEditor, deleteTarget, library, endProjectEditor } = useLibrary();
   const edited =
-    projectEditor?.mode === "edit" ? (library.projects.find((project) => project.id === projectEditor.projectId) ?? null) : null;
+    projectEditor?.mode === "edit"
+      ? (library.projects.find((project) => project.id === projectEditor.projectId) ?? null)
+      : null;
   const isGone = projectEditor?.mode === "edit" && edited === null;
   useEffect(() => {
     if (isGone) endProjectEditor();
   }, [isGone, endProjectEditor]);
   return (
     <>
-      {projectEditor?.mode === "create" && <ProjectEditor key="new" project={null} moveCaptureId={projectEditor.moveCaptureId} />}
+      {projectEditor?.mode === "create" && (
+        <ProjectEditor key="new" project={null} moveCaptureId={projectEditor.moveCaptureId} />
+      )}
       {edited && <ProjectEditor key={edited.id} project={edited} />}
       {deleteTarget && <DeleteProjectDialog key={deleteTarget.id} project={deleteTarget} />}
     </>
@@ -27,7 +31,9 @@ export function ProjectDialogs() {
 export function CollectionDialogs() {
   const { collectionEditor, deleteCollectionTarget, library, endCollectionEditor } = useLibrary();
   const edited =
-    collectionEditor?.mode === "edit" ? (library.collections.find((model) => model.id === collectionEditor.id) ?? null) : null;
+    collectionEditor?.mode === "edit"
+      ? (library.collections.find((model) => model.id === collectionEditor.id) ?? null)
+      : null;
   const isGone = collectionEditor?.mode === "edit" && edited === null;
   useEffect(() => {
     if (isGone) endCollectionEditor();
@@ -38,7 +44,9 @@ export function CollectionDialogs() {
         <CollectionEditor key="new" collection={null} captureIds={collectionEditor.captureIds} />
       )}
       {edited && <CollectionEditor key={edited.id} collection={edited} />}
-      {deleteCollectionTarget && <DeleteCollectionDialog key={deleteCollectionTarget.id} collection={deleteCollectionTarget} />}
+      {deleteCollectionTarget && (
+        <DeleteCollectionDialog key={deleteCollectionTarget.id} collection={deleteCollectionTarget} />
+      )}
     </>
   );
 }

@@ -36,7 +36,11 @@ export function collectionMenuItems(id: string, hub: CollectionActions, open?: (
     ...(open ? [{ label: t("containers.open"), onSelect: open }] : []),
     { label: t("containers.collection.editMenu"), onSelect: () => hub.beginEditCollection(id) },
     { separator: true },
-    { label: t("containers.collection.deleteMenu"), onSelect: () => hub.beginDeleteCollection(id), isDestructive: true },
+    {
+      label: t("containers.collection.deleteMenu"),
+      onSelect: () => hub.beginDeleteCollection(id),
+      isDestructive: true,
+    },
   ];
 }
 
@@ -87,5 +91,14 @@ export function useContainerKind(kind: ContainerKind): ContainerKindBehaviour {
         };
     }
     // The language is a dependency: the list's name is a translated text.
-  }, [kind, locale, navigate, beginEditProject, revealProject, beginDeleteProject, beginEditCollection, beginDeleteCollection]);
+  }, [
+    kind,
+    locale,
+    navigate,
+    beginEditProject,
+    revealProject,
+    beginDeleteProject,
+    beginEditCollection,
+    beginDeleteCollection,
+  ]);
 }

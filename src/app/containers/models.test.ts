@@ -15,7 +15,14 @@ const DAY = 86_400_000;
 const NOW = 100 * DAY;
 
 function project(id: string, name: string, createdAt = 0, captureCount?: number): Project {
-  return { id, name, path: `/home/me/Glimbra/${name}`, createdAt, modifiedAt: 0, ...(captureCount === undefined ? {} : { captureCount }) };
+  return {
+    id,
+    name,
+    path: `/home/me/Glimbra/${name}`,
+    createdAt,
+    modifiedAt: 0,
+    ...(captureCount === undefined ? {} : { captureCount }),
+  };
 }
 
 // A with three old captures, B empty, C with one changed yesterday.

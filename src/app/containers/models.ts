@@ -184,7 +184,13 @@ export function cardGridLayout(width: number, mode: CardGridMode): CardGridLayou
  * Where a key moves the focus among `count` cards laid out in `columns` (1 for the list, where left and right do
  * nothing); null for a key that does not move it.
  */
-export function focusTargetIndex(key: string, index: number, count: number, columns: number, isList: boolean): number | null {
+export function focusTargetIndex(
+  key: string,
+  index: number,
+  count: number,
+  columns: number,
+  isList: boolean,
+): number | null {
   if (count === 0) return null;
   const clamp = (value: number) => Math.min(count - 1, Math.max(0, value));
   switch (key) {

@@ -100,7 +100,11 @@ describe("the body of a capture view", () => {
   });
 
   it("shows why the library could not be opened instead of indexing for ever", async () => {
-    const { container } = mount([], { library_open: () => { throw new Error("Choose a Glimbra folder first."); } });
+    const { container } = mount([], {
+      library_open: () => {
+        throw new Error("Choose a Glimbra folder first.");
+      },
+    });
     await waitFor(() => expect(bodyState(container)).toBe("failed"), WAIT);
     expect(screen.getByText("Choose a Glimbra folder first.")).toBeTruthy();
   });
@@ -131,7 +135,11 @@ describe("the body of a capture view", () => {
   });
 
   it("counts the chips over the searched list and narrows the grid by the chosen chip", async () => {
-    const { container } = mount([capture("shot-1"), capture("shot-2", { format: "jpeg" }), capture("doc", { format: "pdf" })]);
+    const { container } = mount([
+      capture("shot-1"),
+      capture("shot-2", { format: "jpeg" }),
+      capture("doc", { format: "pdf" }),
+    ]);
     await waitFor(() => expect(gridIds(container)).toHaveLength(3), WAIT);
     act(() => navigation.setSearchText("shot"));
     await waitFor(() => expect(gridIds(container)).toHaveLength(2), WAIT);
@@ -154,12 +162,24 @@ describe("the body of a capture view", () => {
   it("refreshes a connected Screenshots view at once and every 60 seconds while it is shown", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     try {
-      const connected = { status: "connected", path: "/p", friendlyPath: "p", revision: 1, hasScanned: true, captures: [] };
-      const { container } = mount([], { screenshots_open: () => connected, screenshots_refresh: () => connected, screenshots_state: () => connected });
+      const connected = {
+        status: "connected",
+        path: "/p",
+        friendlyPath: "p",
+        revision: 1,
+        hasScanned: true,
+        captures: [],
+      };
+      const { container } = mount([], {
+        screenshots_open: () => connected,
+        screenshots_refresh: () => connected,
+        screenshots_state: () => connected,
+      });
       await waitFor(() => expect(hub.screenshots.hasOpened).toBe(true), WAIT);
       act(() => navigation.navigate({ kind: "screenshots" }));
       await waitFor(() => expect(bodyState(container)).toBe("nothing"), WAIT);
-      const refreshes = () => bridge!.calls.filter((call) => call.cmd.startsWith("screenshots_") && call.cmd !== "screenshots_open").length;
+      const refreshes = () =>
+        bridge!.calls.filter((call) => call.cmd.startsWith("screenshots_") && call.cmd !== "screenshots_open").length;
       await waitFor(() => expect(refreshes()).toBe(1), WAIT);
       await act(async () => vi.advanceTimersByTimeAsync(60_000));
       await waitFor(() => expect(refreshes()).toBe(2), WAIT);
@@ -182,7 +202,10 @@ describe("the Duplicates screen", () => {
     expect(screen.getByText("groups of identical captures")).toBeTruthy();
     const button = screen.getByRole("button", { name: "Compare your captures again" });
     fireEvent.click(button);
-    await waitFor(() => expect(bridge!.calls.find((call) => call.cmd === "duplicates_check")?.args).toEqual({ force: true }), WAIT);
+    await waitFor(
+      () => expect(bridge!.calls.find((call) => call.cmd === "duplicates_check")?.args).toEqual({ force: true }),
+      WAIT,
+    );
     act(() => bridge!.emit("duplicates-changed", null));
     await waitFor(() => expect(button.hasAttribute("disabled")).toBe(true), WAIT);
   });
@@ -266,7 +289,10 @@ describe("virtualisation", () => {
     const element = container.querySelector<HTMLElement>(".capture-list")!;
     element.scrollTop = 40 * 1000;
     fireEvent.scroll(element);
-    await waitFor(() => expect(container.querySelector(".capture-row")?.getAttribute("aria-rowindex")).toBe(String(992 + 2)), WAIT);
+    await waitFor(
+      () => expect(container.querySelector(".capture-row")?.getAttribute("aria-rowindex")).toBe(String(992 + 2)),
+      WAIT,
+    );
     expect(container.querySelectorAll(".capture-row").length).toBe(8 + 16 + 8);
   });
 });

@@ -118,11 +118,19 @@ export function ContentView() {
 
   switch (view.kind) {
     case "settings":
-      return screens.settings ? <screens.settings onClose={goBack} /> : <PlaceholderScreen title={title} subtitle="" state="settings" />;
+      return screens.settings ? (
+        <screens.settings onClose={goBack} />
+      ) : (
+        <PlaceholderScreen title={title} subtitle="" state="settings" />
+      );
     case "projects":
       if (!index.hasScanned) return <Workspace state="indexing" body={<IndexingState />} />;
       if (library.projects.length === 0) return <Workspace state="intro" body={<ProjectsIntro />} />;
-      return screens.projectsOverview ? <screens.projectsOverview /> : <PlaceholderScreen title={title} subtitle="" state="projects" />;
+      return screens.projectsOverview ? (
+        <screens.projectsOverview />
+      ) : (
+        <PlaceholderScreen title={title} subtitle="" state="projects" />
+      );
     case "collections":
       if (!index.hasScanned || !collectionsLoaded) return <Workspace state="indexing" body={<IndexingState />} />;
       if (library.collections.length === 0) return <Workspace state="intro" body={<CollectionsIntro />} />;
@@ -133,17 +141,23 @@ export function ContentView() {
       );
     case "screenshots":
       if (!screenshots.hasOpened) return <Workspace state="indexing" body={<IndexingState />} />;
-      if (screenshots.connection.status === "notConnected") return <Workspace state="intro" body={<ScreenshotsIntro />} />;
+      if (screenshots.connection.status === "notConnected")
+        return <Workspace state="intro" body={<ScreenshotsIntro />} />;
       if (screenshots.connection.status === "needsReconnect") {
         const { path, reason, overlaps } = screenshots.connection;
         return <ScreenshotsReconnect title={title} path={path} reason={reason} overlaps={overlaps} />;
       }
       return <CaptureView view={view} />;
     case "smart": {
-      if (view.section === "duplicates") return <DuplicatesScreen title={title} subtitle={subtitle} view={screens.duplicatesView} />;
+      if (view.section === "duplicates")
+        return <DuplicatesScreen title={title} subtitle={subtitle} view={screens.duplicatesView} />;
       if (view.section === "sources" || view.section === "rules") {
         const Screen = view.section === "sources" ? screens.sourcesOverview : screens.rules;
-        return Screen ? <Screen title={title} subtitle={subtitle} /> : <PlaceholderScreen title={title} subtitle={subtitle} state={view.section} />;
+        return Screen ? (
+          <Screen title={title} subtitle={subtitle} />
+        ) : (
+          <PlaceholderScreen title={title} subtitle={subtitle} state={view.section} />
+        );
       }
       return <CaptureView view={view} />;
     }
@@ -171,7 +185,9 @@ function useSectionContainer(view: View): SectionContainer | undefined {
   const { goBack } = useNavigation();
   const { library } = useLibrary();
   if (view.kind === "project") {
-    const project = library.projects.find((candidate) => (view.id ? candidate.id === view.id : candidate.name === view.name));
+    const project = library.projects.find((candidate) =>
+      view.id ? candidate.id === view.id : candidate.name === view.name,
+    );
     return {
       icon: appearanceIcon(project?.appearance?.icon),
       accent: appearanceColor(project?.appearance?.color),
@@ -206,25 +222,62 @@ function emptyStateOf(view: View, title: string, actions: EmptyStateProps["actio
   const t = translate;
   switch (view.kind) {
     case "allCaptures":
-      return { icon: ImagesIcon, title: t("content.empty.all.title"), description: t("content.empty.all.description"), actions };
+      return {
+        icon: ImagesIcon,
+        title: t("content.empty.all.title"),
+        description: t("content.empty.all.description"),
+        actions,
+      };
     case "recents":
-      return { icon: ClockIcon, title: t("content.empty.recents.title"), description: t("content.empty.recents.description") };
+      return {
+        icon: ClockIcon,
+        title: t("content.empty.recents.title"),
+        description: t("content.empty.recents.description"),
+      };
     case "favorites":
-      return { icon: StarIcon, title: t("content.empty.favorites.title"), description: t("content.empty.favorites.description") };
+      return {
+        icon: StarIcon,
+        title: t("content.empty.favorites.title"),
+        description: t("content.empty.favorites.description"),
+      };
     case "project":
-      return { icon: FolderIcon, title: t("content.empty.project.title", { name: title }), description: t("content.empty.project.description") };
+      return {
+        icon: FolderIcon,
+        title: t("content.empty.project.title", { name: title }),
+        description: t("content.empty.project.description"),
+      };
     case "collection":
-      return { icon: StackIcon, title: t("content.empty.collection.title"), description: t("content.empty.collection.description", { name: title }) };
+      return {
+        icon: StackIcon,
+        title: t("content.empty.collection.title"),
+        description: t("content.empty.collection.description", { name: title }),
+      };
     case "source":
-      return { icon: GlobeIcon, title: t("content.empty.source.title", { name: title }), description: t("content.empty.source.description") };
+      return {
+        icon: GlobeIcon,
+        title: t("content.empty.source.title", { name: title }),
+        description: t("content.empty.source.description"),
+      };
     case "smart":
       if (view.section === "cleanup") {
-        return { icon: CheckCircleIcon, title: t("content.empty.cleanup.title"), description: t("content.empty.cleanup.description") };
+        return {
+          icon: CheckCircleIcon,
+          title: t("content.empty.cleanup.title"),
+          description: t("content.empty.cleanup.description"),
+        };
       }
       if (view.section === "sources") {
-        return { icon: GlobeIcon, title: t("content.empty.sources.title"), description: t("content.empty.sources.description") };
+        return {
+          icon: GlobeIcon,
+          title: t("content.empty.sources.title"),
+          description: t("content.empty.sources.description"),
+        };
       }
-      return { icon: TrayIcon, title: t("content.empty.unorganised.title"), description: t("content.empty.unorganised.description") };
+      return {
+        icon: TrayIcon,
+        title: t("content.empty.unorganised.title"),
+        description: t("content.empty.unorganised.description"),
+      };
     default:
       return { icon: ImagesIcon, title };
   }
@@ -276,10 +329,24 @@ function CaptureView({ view }: { view: View }) {
         largeFileThreshold: threshold,
       }),
     // The language is a dependency: chip labels are translated texts.
-    [view, index.captures, allCaptures, screenshotCaptures, library.collections, captureById, metadata, search, refinement, bucket, sort, weekStart, threshold, locale],
+    [
+      view,
+      index.captures,
+      allCaptures,
+      screenshotCaptures,
+      library.collections,
+      captureById,
+      metadata,
+      search,
+      refinement,
+      bucket,
+      sort,
+      weekStart,
+      threshold,
+      locale,
+    ],
   );
-  const screenshotsLooking =
-    screenshots.isSyncing || (connection.status === "connected" && !connection.hasScanned);
+  const screenshotsLooking = screenshots.isSyncing || (connection.status === "connected" && !connection.hasScanned);
   const state = bodyStateOf({ view, result, search, mode, library: index, screenshotsLooking });
 
   const selectChip = (id: string) => {
@@ -311,7 +378,9 @@ function CaptureView({ view }: { view: View }) {
   let body: ReactNode;
   switch (state) {
     case "failed":
-      body = <EmptyState icon={WarningIcon} title={t("content.error.title")} description={nativeText(index.failure ?? "")} />;
+      body = (
+        <EmptyState icon={WarningIcon} title={t("content.error.title")} description={nativeText(index.failure ?? "")} />
+      );
       break;
     case "indexing":
       body = <IndexingState />;
@@ -337,7 +406,13 @@ function CaptureView({ view }: { view: View }) {
       body = <CaptureGrid captures={result.list} mode={mode === "largeGrid" ? "largeGrid" : "grid"} />;
       break;
     case "noResults":
-      body = <EmptyState icon={MagnifyingGlassIcon} title={t("content.noResults.title")} description={t("content.noResults.description")} />;
+      body = (
+        <EmptyState
+          icon={MagnifyingGlassIcon}
+          title={t("content.noResults.title")}
+          description={t("content.noResults.description")}
+        />
+      );
       break;
     case "filtered":
       body = (
@@ -381,4 +456,3 @@ function CaptureView({ view }: { view: View }) {
     </>
   );
 }
-

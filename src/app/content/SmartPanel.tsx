@@ -56,7 +56,13 @@ export function SmartPanel({ section, children }: SmartPanelProps) {
   return (
     <div className="smart-panel">
       <SectionHeader title={t("shell.nav.smart")} subtitle="" />
-      <div ref={listRef} className="smart-tabs__list" role="tablist" aria-label={t("shell.nav.smart")} onKeyDown={onKeyDown}>
+      <div
+        ref={listRef}
+        className="smart-tabs__list"
+        role="tablist"
+        aria-label={t("shell.nav.smart")}
+        onKeyDown={onKeyDown}
+      >
         {SMART_SECTIONS.map((candidate) => {
           const isOn = candidate === section;
           return (

@@ -84,7 +84,9 @@ export function sectionListOf(view: View, sources: Sources, now: number): readon
 
 /** Time and shape are offered only where captures of many kinds meet. */
 export function offersTimeAndShape(view: View): boolean {
-  return view.kind === "source" || (view.kind === "smart" && (view.section === "unorganised" || view.section === "cleanup"));
+  return (
+    view.kind === "source" || (view.kind === "smart" && (view.section === "unorganised" || view.section === "cleanup"))
+  );
 }
 
 export function isCleanup(view: View): boolean {
@@ -131,7 +133,8 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
     ((refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
       (refinement.shape === null || matchesShape(capture, refinement.shape)));
   const refined = section.filter(
-    (capture) => (query === "" || matchesSearch(capture, metadataOf(metadata, capture.id), query)) && byTimeAndShape(capture),
+    (capture) =>
+      (query === "" || matchesSearch(capture, metadataOf(metadata, capture.id), query)) && byTimeAndShape(capture),
   );
 
   if (isCleanup(view)) {
@@ -143,7 +146,13 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
       count: unsearched.filter((capture) => inCleanupBucket(capture, bucket, now, input.largeFileThreshold)).length,
     }));
     const bucketed = refined.filter((capture) => inCleanupBucket(capture, input.bucket, now, input.largeFileThreshold));
-    return { section, refined: bucketed, chips, selectedChip: input.bucket, list: sortCaptures(bucketed, input.sort, metadata) };
+    return {
+      section,
+      refined: bucketed,
+      chips,
+      selectedChip: input.bucket,
+      list: sortCaptures(bucketed, input.sort, metadata),
+    };
   }
 
   const chips = filterChipsOf(refined, metadata, refinement.filter).map((chip) => ({
@@ -155,7 +164,13 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
     refinement.filter === "all"
       ? refined
       : refined.filter((capture) => matchesFilter(capture, metadataOf(metadata, capture.id), refinement.filter));
-  return { section, refined, chips, selectedChip: refinement.filter, list: sortCaptures(filtered, input.sort, metadata) };
+  return {
+    section,
+    refined,
+    chips,
+    selectedChip: refinement.filter,
+    list: sortCaptures(filtered, input.sort, metadata),
+  };
 }
 
 export type BodyState =

@@ -45,7 +45,15 @@ const CHIP_ICONS: Readonly<Record<string, Icon>> = {
   selectedArea: SelectionIcon,
 };
 
-export function FilterChip({ chip, isSelected, onSelect }: { chip: ChipModel; isSelected: boolean; onSelect: () => void }) {
+export function FilterChip({
+  chip,
+  isSelected,
+  onSelect,
+}: {
+  chip: ChipModel;
+  isSelected: boolean;
+  onSelect: () => void;
+}) {
   const { tn } = useI18n();
   const ChipIcon = CHIP_ICONS[chip.id];
   return (
@@ -124,7 +132,13 @@ function Choice<T extends string>({
   );
 }
 
-export function TimeChoice({ value, onChange }: { value: TimeGroup | null; onChange: (value: TimeGroup | null) => void }) {
+export function TimeChoice({
+  value,
+  onChange,
+}: {
+  value: TimeGroup | null;
+  onChange: (value: TimeGroup | null) => void;
+}) {
   const { t } = useI18n();
   return (
     <Choice

@@ -10,7 +10,7 @@ export function ScreenshotsSyncStatus() {
   const { screenshots, syncScreenshots } = useLibrary();
   const status = screenshots.isSyncing
     ? t("content.sync.syncing")
-    : screenshots.syncResult ?? t("content.sync.autoSync");
+    : (screenshots.syncResult ?? t("content.sync.autoSync"));
   return (
     <div className="sync-status">
       <span className="sync-status-text" role="status" aria-live="polite">
@@ -39,7 +39,10 @@ export function ScreenshotsReconnect({ title, path, reason, overlaps }: Screensh
   const { retryScreenshots, connectScreenshots, disconnectScreenshots } = useLibrary();
   return (
     <>
-      <SectionHeader title={title} subtitle={t(overlaps ? "content.reconnect.overlaps" : "content.reconnect.cannotOpen")} />
+      <SectionHeader
+        title={title}
+        subtitle={t(overlaps ? "content.reconnect.overlaps" : "content.reconnect.cannotOpen")}
+      />
       <div className="content-divider" />
       <ContentWorkspace state="unavailable">
         <EmptyState

@@ -7,7 +7,13 @@ export interface DangerButtonsProps {
   onConfirm: () => void;
 }
 
-export function DangerButtons({ cancelLabel, confirmLabel, disabled = false, onCancel, onConfirm }: DangerButtonsProps) {
+export function DangerButtons({
+  cancelLabel,
+  confirmLabel,
+  disabled = false,
+  onCancel,
+  onConfirm,
+}: DangerButtonsProps) {
   return (
     <div className="dialog-buttons">
       <button type="button" className="dialog-button" data-autofocus onClick={onCancel}>

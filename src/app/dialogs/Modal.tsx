@@ -44,7 +44,8 @@ export function Modal({ className, labelledBy, onCancel, children, fallbackFocus
   useEffect(() => {
     const dialog = dialogRef.current;
     openModal(dialog);
-    const first = dialog?.querySelector<HTMLElement>("[data-autofocus]") ?? dialog?.querySelector<HTMLElement>(FOCUSABLE);
+    const first =
+      dialog?.querySelector<HTMLElement>("[data-autofocus]") ?? dialog?.querySelector<HTMLElement>(FOCUSABLE);
     first?.focus();
     return () => restoreFocus(snapshot, () => fallbackRef.current?.());
   }, [snapshot]);

@@ -146,8 +146,7 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
     if (!(event.target instanceof Element) || event.target.closest(".menu") !== menuRef.current) return;
     const current = itemRefs.current.findIndex((item) => item === document.activeElement);
     const place = enabledIndexes.indexOf(current);
-    const step = (delta: number) =>
-      enabledIndexes[(place + delta + enabledIndexes.length) % enabledIndexes.length];
+    const step = (delta: number) => enabledIndexes[(place + delta + enabledIndexes.length) % enabledIndexes.length];
     switch (event.key) {
       case "ArrowDown":
         event.preventDefault();

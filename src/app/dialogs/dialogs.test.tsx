@@ -17,7 +17,8 @@ function inLanguage(children: ReactNode) {
 }
 
 const focused = () => document.activeElement;
-const press = (key: string, init: KeyboardEventInit = {}) => fireEvent.keyDown(document.activeElement ?? document.body, { key, ...init });
+const press = (key: string, init: KeyboardEventInit = {}) =>
+  fireEvent.keyDown(document.activeElement ?? document.body, { key, ...init });
 
 beforeEach(() => setChoice("en"));
 afterEach(() => {
@@ -56,7 +57,9 @@ describe("PopupMenu", () => {
       <>
         <button onClick={() => setOpen(true)}>capture</button>
         <button>other</button>
-        {open && <PopupMenu items={items(setDialog)} at={{ x: 10, y: 10 }} label="Actions" onClose={() => setOpen(false)} />}
+        {open && (
+          <PopupMenu items={items(setDialog)} at={{ x: 10, y: 10 }} label="Actions" onClose={() => setOpen(false)} />
+        )}
         {dialog && <MessageDialog title="Renamed" message="done" onClose={() => setDialog(false)} />}
       </>
     );
@@ -66,7 +69,13 @@ describe("PopupMenu", () => {
   const items = (showDialog: (shown: boolean) => void): MenuItem[] => [
     { label: "Open", onSelect: () => log.push("open"), isDisabled: true },
     { label: "Star", checked: true, onSelect: () => log.push("star") },
-    { label: "Move to", submenu: [{ label: "Trips", onSelect: () => log.push("trips") }, { label: "Work", onSelect: () => log.push("work") }] },
+    {
+      label: "Move to",
+      submenu: [
+        { label: "Trips", onSelect: () => log.push("trips") },
+        { label: "Work", onSelect: () => log.push("work") },
+      ],
+    },
     { separator: true },
     { label: "Rename…", onSelect: () => showDialog(true) },
     { label: "Delete", isDestructive: true, onSelect: () => log.push("delete") },
@@ -285,7 +294,13 @@ describe("radio groups", () => {
       options[index].focus();
       let handled = false;
       const listener = (event: KeyboardEvent) => {
-        radioGroupKeys({ ...event, key: event.key, currentTarget: element, preventDefault: () => (handled = true), stopPropagation: () => {} } as never);
+        radioGroupKeys({
+          ...event,
+          key: event.key,
+          currentTarget: element,
+          preventDefault: () => (handled = true),
+          stopPropagation: () => {},
+        } as never);
       };
       element.addEventListener("keydown", listener);
       options[index].dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));

@@ -4,7 +4,14 @@ export { Modal, type ModalProps } from "./Modal";
 export { DangerButtons, type DangerButtonsProps } from "./DangerButtons";
 export { MessageDialog, type MessageDialogProps } from "./MessageDialog";
 export { PromptDialog, type PromptDialogProps } from "./PromptDialog";
-export { PopupMenu, type MenuAction, type MenuItem, type MenuSeparator, type MenuSubmenu, type PopupMenuProps } from "./PopupMenu";
+export {
+  PopupMenu,
+  type MenuAction,
+  type MenuItem,
+  type MenuSeparator,
+  type MenuSubmenu,
+  type PopupMenuProps,
+} from "./PopupMenu";
 export { placeMenu, type Point } from "./placement";
 export {
   defaultFocusTarget,

@@ -15,7 +15,12 @@ export function DragBadge({ drag }: { drag: DragState }) {
   else label = tn("content.drag.add", count, { name: target.name });
   const className = `drag-badge${target ? (isInvalid ? " is-invalid" : " is-over") : ""}`;
   return (
-    <div className={className} role="status" aria-live="polite" style={{ left: drag.x + OFFSET_PX, top: drag.y + OFFSET_PX }}>
+    <div
+      className={className}
+      role="status"
+      aria-live="polite"
+      style={{ left: drag.x + OFFSET_PX, top: drag.y + OFFSET_PX }}
+    >
       <span className="drag-badge__count">{formatNumber(count)}</span>
       <span className="drag-badge__label">{label}</span>
     </div>

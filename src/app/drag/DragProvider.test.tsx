@@ -38,7 +38,14 @@ beforeEach(async () => {
     metadata_all: () => ({}),
     project_appearances: () => ({}),
     collections_all: () => [
-      { id: "c1", name: "Picks", icon: "folder", color: "teal", createdAt: 1, members: [{ captureId: "a", addedAt: 1 }] },
+      {
+        id: "c1",
+        name: "Picks",
+        icon: "folder",
+        color: "teal",
+        createdAt: 1,
+        members: [{ captureId: "a", addedAt: 1 }],
+      },
     ],
     rules_all: () => [],
     rules_failures: () => ({}),
@@ -125,7 +132,10 @@ describe("dragging captures", () => {
     move(120, 120, screen.getByTestId("project"));
     expect(screen.getByTestId("project").dataset.state).toBe("valid");
     release(120, 120);
-    await waitFor(() => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a", "b"], project: "Taxes: 2024", via: "drag" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a", "b"], project: "Taxes: 2024", via: "drag" }]),
+      WAIT,
+    );
   });
 
   it("adds to a collection, but not what is already in it", async () => {
@@ -136,7 +146,10 @@ describe("dragging captures", () => {
     move(130, 130, screen.getByTestId("collection"));
     expect(screen.getByRole("status").textContent).toContain("Add 2 captures to “Picks”");
     release(130, 130);
-    await waitFor(() => expect(bridge.sent("collection_add")).toEqual([{ id: "c1", captureIds: ["a", "b"], via: "drag" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("collection_add")).toEqual([{ id: "c1", captureIds: ["a", "b"], via: "drag" }]),
+      WAIT,
+    );
   });
 
   it("cancels on Escape without letting the key reach other handlers", () => {

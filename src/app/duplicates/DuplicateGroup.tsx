@@ -116,7 +116,9 @@ export const DuplicateGroup = memo(function DuplicateGroup({ group, keeperId, ke
       </div>
       <footer className="duplicate-footer">
         <p className="duplicate-guidance" role="status">
-          {keeper ? t("containers.duplicates.keeping", { name: keeper.filename }) : t("containers.duplicates.chooseKeeper")}
+          {keeper
+            ? t("containers.duplicates.keeping", { name: keeper.filename })
+            : t("containers.duplicates.chooseKeeper")}
         </p>
         <button
           type="button"

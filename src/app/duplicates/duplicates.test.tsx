@@ -46,7 +46,10 @@ describe("joinDuplicateGroups", () => {
 
 describe("the note and the width of a set", () => {
   it.each([
-    [{ onlineOnly: 1, unreadable: 2 }, "1 online-only capture was not compared, so nothing was downloaded. 2 captures could not be read right now."],
+    [
+      { onlineOnly: 1, unreadable: 2 },
+      "1 online-only capture was not compared, so nothing was downloaded. 2 captures could not be read right now.",
+    ],
     [{ onlineOnly: 0, unreadable: 1 }, "1 capture could not be read right now."],
     [{ onlineOnly: 3, unreadable: 0 }, "3 online-only captures were not compared, so nothing was downloaded."],
     [{ onlineOnly: 0, unreadable: 0 }, null],
@@ -64,7 +67,8 @@ describe("the note and the width of a set", () => {
 });
 
 // IntersectionObserver as jsdom lacks it: the test says when the sentinel comes into range.
-const observers: { callback: IntersectionObserverCallback; options?: IntersectionObserverInit; targets: Element[] }[] = [];
+const observers: { callback: IntersectionObserverCallback; options?: IntersectionObserverInit; targets: Element[] }[] =
+  [];
 class FakeObserver {
   entry: (typeof observers)[number];
   constructor(callback: IntersectionObserverCallback, options?: IntersectionObserverInit) {
@@ -155,13 +159,19 @@ describe("DuplicatesView", () => {
     expect(within(set).getByRole("status").textContent).toBe("Keeping “two.png”.");
     const kept = within(set).getByRole("button", { name: "Keeping two.png" }) as HTMLButtonElement;
     expect([kept.disabled, kept.getAttribute("aria-pressed")]).toEqual([true, "true"]);
-    expect([...set.querySelectorAll(".duplicate-copy.is-extra .duplicate-name")].map((name) => name.textContent)).toEqual(["one.png", "three.png"]);
+    expect(
+      [...set.querySelectorAll(".duplicate-copy.is-extra .duplicate-name")].map((name) => name.textContent),
+    ).toEqual(["one.png", "three.png"]);
 
     bridge?.answer("captures_recycle", () => ({ recycled: ["one", "three"], failures: [] }));
     fireEvent.click(within(set).getByRole("button", { name: "Move 2 Extras to Recycle Bin" }));
     const dialog = await screen.findByRole("dialog", {}, WAIT);
     fireEvent.click(within(dialog).getByRole("button", { name: "Move to Recycle Bin" }));
-    await waitFor(() => expect(bridge?.sent("captures_recycle")).toEqual([{ ids: ["one", "three"], keep: "two", via: "duplicates" }]), WAIT);
+    await waitFor(
+      () =>
+        expect(bridge?.sent("captures_recycle")).toEqual([{ ids: ["one", "three"], keep: "two", via: "duplicates" }]),
+      WAIT,
+    );
     await waitFor(() => expect(document.querySelector(".duplicate-group")).toBeNull(), WAIT);
   });
 

@@ -37,7 +37,12 @@ export function AppShell({ library, sidebar, content, inspector, overlays }: App
   const { t } = useI18n();
   const navigation = useNavigation();
   const { view, navigate, isSidebarShown, isInspectorShown } = navigation;
-  const sidebarWidth = usePersistedWidth(SIDEBAR_WIDTH.key, SIDEBAR_WIDTH.fallback, SIDEBAR_WIDTH.min, SIDEBAR_WIDTH.max);
+  const sidebarWidth = usePersistedWidth(
+    SIDEBAR_WIDTH.key,
+    SIDEBAR_WIDTH.fallback,
+    SIDEBAR_WIDTH.min,
+    SIDEBAR_WIDTH.max,
+  );
   const inspectorWidth = usePersistedWidth(
     INSPECTOR_WIDTH.key,
     INSPECTOR_WIDTH.fallback,
@@ -99,15 +104,11 @@ export function AppShell({ library, sidebar, content, inspector, overlays }: App
         <div className="column-inner" style={{ minWidth: SIDEBAR_WIDTH.min }}>
           {sidebar}
         </div>
-        {isSidebarShown && (
-          <ColumnResizer edge="start" label={t("shell.window.resizeSidebar")} {...sidebarWidth} />
-        )}
+        {isSidebarShown && <ColumnResizer edge="start" label={t("shell.window.resizeSidebar")} {...sidebarWidth} />}
       </div>
       <div className="column column-content">{content}</div>
       <div className="column column-inspector" inert={!isInspectorShown}>
-        {isInspectorShown && (
-          <ColumnResizer edge="end" label={t("shell.window.resizeInspector")} {...inspectorWidth} />
-        )}
+        {isInspectorShown && <ColumnResizer edge="end" label={t("shell.window.resizeInspector")} {...inspectorWidth} />}
         <div className="column-inner" style={{ minWidth: INSPECTOR_WIDTH.min }}>
           {inspector}
         </div>

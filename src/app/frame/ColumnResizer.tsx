@@ -16,7 +16,14 @@ const STEP = 10;
 const LARGE_STEP = 50;
 
 /** The width after a key press, or null when the key does not move the separator. */
-export function resizedWidth(key: string, shift: boolean, edge: "start" | "end", width: number, min: number, max: number): number | null {
+export function resizedWidth(
+  key: string,
+  shift: boolean,
+  edge: "start" | "end",
+  width: number,
+  min: number,
+  max: number,
+): number | null {
   const step = shift ? LARGE_STEP : STEP;
   const grow = edge === "start" ? step : -step;
   switch (key) {

@@ -1,5 +1,15 @@
 // Which view the library frame shows, the way back, the shared search text and the two side columns' visibility.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+  type RefObject,
+} from "react";
 import { readLocalValue, writeLocalValue } from "../i18n";
 import { parentView, screenName, type SmartSection, type View } from "./views";
 
@@ -18,8 +28,7 @@ export type ViewControl =
 
 /** What the library window reports to usage statistics; values are in snake case ("large_grid", "older_than_90"). */
 export type NavigationReport =
-  | { event: "view_changed"; control: ViewControl; value: string }
-  | { event: "screen_viewed"; screen: string };
+  { event: "view_changed"; control: ViewControl; value: string } | { event: "screen_viewed"; screen: string };
 
 /** "largeGrid" gives "large_grid", "olderThan30" gives "older_than_30". */
 export function snakeCaseValue(text: string): string {
@@ -61,7 +70,11 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
   const [isInspectorShown, setInspectorShown] = useState(() => readLocalValue(INSPECTOR_KEY) !== "false");
   const searchFieldRef = useRef<HTMLInputElement | null>(null);
   // Read synchronously by goBack and the toggles, which act on the state of the moment.
-  const current = useRef({ view, returnView: { kind: "allCaptures" } as View, smartSection: "unorganised" as SmartSection });
+  const current = useRef({
+    view,
+    returnView: { kind: "allCaptures" } as View,
+    smartSection: "unorganised" as SmartSection,
+  });
   const state = useRef({ isSidebarShown, isInspectorShown });
   const report = useRef(onReport);
   report.current = onReport;
@@ -141,8 +154,20 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
       report: send,
       reportViewChange,
     }),
-    [view, navigate, goBack, openSmart, openSettings, searchText, isSidebarShown, toggleSidebar, isInspectorShown,
-      toggleInspector, send, reportViewChange],
+    [
+      view,
+      navigate,
+      goBack,
+      openSmart,
+      openSettings,
+      searchText,
+      isSidebarShown,
+      toggleSidebar,
+      isInspectorShown,
+      toggleInspector,
+      send,
+      reportViewChange,
+    ],
   );
   return <NavigationContext.Provider value={value}>{children}</NavigationContext.Provider>;
 }

@@ -2,7 +2,20 @@
 import { isEditableTarget } from "./targets";
 
 const BROWSER_KEYS = new Set(["F5", "F3", "F7", "BrowserBack", "BrowserForward", "BrowserRefresh"]);
-const CTRL_LETTERS = new Set(["KeyR", "KeyP", "KeyF", "KeyG", "KeyS", "KeyO", "KeyU", "KeyJ", "KeyH", "KeyD", "KeyN", "KeyT"]);
+const CTRL_LETTERS = new Set([
+  "KeyR",
+  "KeyP",
+  "KeyF",
+  "KeyG",
+  "KeyS",
+  "KeyO",
+  "KeyU",
+  "KeyJ",
+  "KeyH",
+  "KeyD",
+  "KeyN",
+  "KeyT",
+]);
 const ZOOM_KEYS = new Set(["Equal", "Minus", "Digit0", "NumpadAdd", "NumpadSubtract", "Numpad0"]);
 
 /** A key press the web view would take as a browser command. Letters go by physical key, whatever the layout types. */

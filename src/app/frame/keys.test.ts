@@ -158,27 +158,102 @@ describe("the frame's shortcuts", () => {
 
   it.each<[string, string, Keys, string[], string[], boolean]>([
     ["Ctrl+, by code", `<button data-target>`, { key: ",", code: "Comma", ctrlKey: true }, [], ["openSettings"], true],
-    ["Ctrl+, by character", `<button data-target>`, { key: ",", code: "KeyM", ctrlKey: true }, [], ["openSettings"], true],
+    [
+      "Ctrl+, by character",
+      `<button data-target>`,
+      { key: ",", code: "KeyM", ctrlKey: true },
+      [],
+      ["openSettings"],
+      true,
+    ],
     ["Ctrl+, in a field", `<input data-target>`, { key: ",", code: "Comma", ctrlKey: true }, [], [], false],
     ["F5", `<button data-target>`, { key: "F5", code: "F5" }, [], ["rescan"], true],
     ["Ctrl+R in a field", `<input data-target>`, { key: "r", code: "KeyR", ctrlKey: true }, [], ["rescan"], true],
     ["F2 with one capture", `<button data-target>`, { key: "F2", code: "F2" }, ["c1"], ['beginRename ["c1"]'], true],
     ["F2 with two captures", `<button data-target>`, { key: "F2", code: "F2" }, ["c1", "c2"], [], false],
     ["F2 in a dialog", `<dialog open><button data-target></dialog>`, { key: "F2", code: "F2" }, ["c1"], [], false],
-    ["Ctrl+Alt+I", `<button data-target>`, { key: "i", code: "KeyI", ctrlKey: true, altKey: true }, [], ["toggleInspector"], true],
-    ["Ctrl+Alt+I in a note", `<textarea data-target>`, { key: "i", code: "KeyI", ctrlKey: true, altKey: true }, [], [], false],
-    ["AltGr+I", `<button data-target>`, { key: "→", code: "KeyI", ctrlKey: true, altKey: true, altGraph: true }, [], [], false],
-    ["Ctrl+Shift+N", `<input data-target>`, { key: "N", code: "KeyN", ctrlKey: true, shiftKey: true }, [], ["beginNewProject"], true],
-    ["Ctrl+Alt+N", `<button data-target>`, { key: "n", code: "KeyN", ctrlKey: true, altKey: true }, ["a", "b"], ['beginNewCollection [["a","b"]]'], true],
-    ["Ctrl+B in the search field", `<input data-search-field data-target>`, { key: "b", code: "KeyB", ctrlKey: true }, [], ["toggleSidebar"], true],
+    [
+      "Ctrl+Alt+I",
+      `<button data-target>`,
+      { key: "i", code: "KeyI", ctrlKey: true, altKey: true },
+      [],
+      ["toggleInspector"],
+      true,
+    ],
+    [
+      "Ctrl+Alt+I in a note",
+      `<textarea data-target>`,
+      { key: "i", code: "KeyI", ctrlKey: true, altKey: true },
+      [],
+      [],
+      false,
+    ],
+    [
+      "AltGr+I",
+      `<button data-target>`,
+      { key: "→", code: "KeyI", ctrlKey: true, altKey: true, altGraph: true },
+      [],
+      [],
+      false,
+    ],
+    [
+      "Ctrl+Shift+N",
+      `<input data-target>`,
+      { key: "N", code: "KeyN", ctrlKey: true, shiftKey: true },
+      [],
+      ["beginNewProject"],
+      true,
+    ],
+    [
+      "Ctrl+Alt+N",
+      `<button data-target>`,
+      { key: "n", code: "KeyN", ctrlKey: true, altKey: true },
+      ["a", "b"],
+      ['beginNewCollection [["a","b"]]'],
+      true,
+    ],
+    [
+      "Ctrl+B in the search field",
+      `<input data-search-field data-target>`,
+      { key: "b", code: "KeyB", ctrlKey: true },
+      [],
+      ["toggleSidebar"],
+      true,
+    ],
     ["Ctrl+F", `<button data-target>`, { key: "f", code: "KeyF", ctrlKey: true }, [], ["focusSearch"], true],
-    ["Ctrl+F in the search field", `<input data-search-field data-target>`, { key: "f", code: "KeyF", ctrlKey: true }, [], ["focusSearch"], true],
-    ["Ctrl+F in a dialog", `<dialog open><input data-target></dialog>`, { key: "f", code: "KeyF", ctrlKey: true }, [], [], true],
-    ["Ctrl with a layout that types b on the N key", `<button data-target>`, { key: "b", code: "KeyN", ctrlKey: true }, [], [], false],
+    [
+      "Ctrl+F in the search field",
+      `<input data-search-field data-target>`,
+      { key: "f", code: "KeyF", ctrlKey: true },
+      [],
+      ["focusSearch"],
+      true,
+    ],
+    [
+      "Ctrl+F in a dialog",
+      `<dialog open><input data-target></dialog>`,
+      { key: "f", code: "KeyF", ctrlKey: true },
+      [],
+      [],
+      true,
+    ],
+    [
+      "Ctrl with a layout that types b on the N key",
+      `<button data-target>`,
+      { key: "b", code: "KeyN", ctrlKey: true },
+      [],
+      [],
+      false,
+    ],
   ])("%s", (_, html, keys, selection, expected, cancelled) => {
     const { calls, table } = actions(selection);
     const target = element(html);
-    const event = new KeyboardEvent("keydown", { ...keys, modifierAltGraph: keys.altGraph, bubbles: true, cancelable: true } as KeyboardEventInit);
+    const event = new KeyboardEvent("keydown", {
+      ...keys,
+      modifierAltGraph: keys.altGraph,
+      bubbles: true,
+      cancelable: true,
+    } as KeyboardEventInit);
     target.addEventListener("keydown", (e) => handleFrameKey(e, table));
     target.dispatchEvent(event);
     expect(calls).toEqual(expected);
@@ -188,7 +263,12 @@ describe("the frame's shortcuts", () => {
   it("cancels Alt+Left only when it went back", () => {
     for (const wentBack of [true, false]) {
       const { calls, table } = actions([], wentBack);
-      const event = new KeyboardEvent("keydown", { key: "ArrowLeft", code: "ArrowLeft", altKey: true, cancelable: true });
+      const event = new KeyboardEvent("keydown", {
+        key: "ArrowLeft",
+        code: "ArrowLeft",
+        altKey: true,
+        cancelable: true,
+      });
       handleFrameKey(event, table);
       expect(calls).toEqual(["goBack"]);
       expect(event.defaultPrevented).toBe(wentBack);

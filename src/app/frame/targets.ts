@@ -5,7 +5,8 @@ const TEXT_INPUT_TYPES = new Set(["", "text", "search", "url", "email", "passwor
 export function isEditableTarget(target: EventTarget | null | undefined): boolean {
   if (!(target instanceof Element)) return false;
   if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
-  if (target instanceof HTMLInputElement) return TEXT_INPUT_TYPES.has((target.getAttribute("type") ?? "").toLowerCase());
+  if (target instanceof HTMLInputElement)
+    return TEXT_INPUT_TYPES.has((target.getAttribute("type") ?? "").toLowerCase());
   if (target instanceof HTMLElement && target.isContentEditable) return true;
   return target.closest("[contenteditable=true], [contenteditable='']") !== null;
 }

@@ -23,15 +23,29 @@ describe("views", () => {
     [{ kind: "project", name: "Trips", id: "f1" }, "project:f1", "project:f1", { kind: "projects" }, "project"],
     [{ kind: "project", name: "Trips" }, "project:Trips", "project:Trips", { kind: "projects" }, "project"],
     [{ kind: "collection", id: "c1" }, "collection:c1", "collection:c1", { kind: "collections" }, "collection"],
-    [{ kind: "source", key: "web:example.com" }, "source:web:example.com", "source:web:example.com", { kind: "smart", section: "sources" }, "source"],
+    [
+      { kind: "source", key: "web:example.com" },
+      "source:web:example.com",
+      "source:web:example.com",
+      { kind: "smart", section: "sources" },
+      "source",
+    ],
     [{ kind: "settings" }, "settings", "settings", null, "settings"],
   ])("%j: key %s, content %s, parent %j, screen %s", (view, key, content, parent, screen) => {
-    expect([viewKey(view), contentKey(view), parentView(view), screenName(view)]).toEqual([key, content, parent, screen]);
+    expect([viewKey(view), contentKey(view), parentView(view), screenName(view)]).toEqual([
+      key,
+      content,
+      parent,
+      screen,
+    ]);
   });
 
   const models: LibraryModels = {
     projects: [{ id: "f1", name: "Trips" }],
-    collections: [{ id: "c1", name: "Receipts", captureCount: 1 }, { id: "c2", name: "Later" }],
+    collections: [
+      { id: "c1", name: "Receipts", captureCount: 1 },
+      { id: "c2", name: "Later" },
+    ],
     sources: [{ key: "web:example.com", title: "example.com", subtitle: "3 captures" }],
     indexRevision: 4,
   };
@@ -45,7 +59,11 @@ describe("views", () => {
     [{ kind: "collection", id: "gone" }, "Collection", ""],
     [{ kind: "source", key: "web:example.com" }, "example.com", "3 captures"],
     [{ kind: "source", key: "web:other.org" }, "web:other.org", ""],
-    [{ kind: "smart", section: "cleanup" }, "Cleanup", "Captures worth a second look. Nothing here is removed for you."],
+    [
+      { kind: "smart", section: "cleanup" },
+      "Cleanup",
+      "Captures worth a second look. Nothing here is removed for you.",
+    ],
     [{ kind: "settings" }, "Settings", ""],
   ])("%j reads %j / %j", (view, title, subtitle) => {
     expect([viewTitle(view, models), viewSubtitle(view, models)]).toEqual([title, subtitle]);
@@ -65,11 +83,29 @@ describe("repairing the view", () => {
     indexRevision: revision,
   });
   it.each<[string, View, LibraryModels, number, View | null]>([
-    ["a renamed project keeps its id", { kind: "project", name: "Trips", id: "f1" }, at(5, [{ id: "f1", name: "Travel" }]), 5, { kind: "project", name: "Travel", id: "f1" }],
-    ["a project still there", { kind: "project", name: "Trips", id: "f1" }, at(5, [{ id: "f1", name: "Trips" }]), 5, null],
+    [
+      "a renamed project keeps its id",
+      { kind: "project", name: "Trips", id: "f1" },
+      at(5, [{ id: "f1", name: "Travel" }]),
+      5,
+      { kind: "project", name: "Travel", id: "f1" },
+    ],
+    [
+      "a project still there",
+      { kind: "project", name: "Trips", id: "f1" },
+      at(5, [{ id: "f1", name: "Trips" }]),
+      5,
+      null,
+    ],
     ["a project known by name only", { kind: "project", name: "Trips" }, at(5, [{ id: "f1", name: "Trips" }]), 5, null],
     ["a new project before the scan that lists it", { kind: "project", name: "New" }, at(5, []), 5, null],
-    ["a project a newer scan no longer lists", { kind: "project", name: "Trips", id: "f1" }, at(6, []), 5, { kind: "allCaptures" }],
+    [
+      "a project a newer scan no longer lists",
+      { kind: "project", name: "Trips", id: "f1" },
+      at(6, []),
+      5,
+      { kind: "allCaptures" },
+    ],
     ["projects not scanned yet", { kind: "project", name: "Trips", id: "f1" }, at(6, null), 5, null],
     ["a deleted collection", { kind: "collection", id: "c9" }, at(5, []), 5, { kind: "collections" }],
     ["a source gone", { kind: "source", key: "web:b.com" }, at(5, []), 5, { kind: "smart", section: "sources" }],

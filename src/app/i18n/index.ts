@@ -15,11 +15,5 @@ export {
   t,
   tn,
 } from "./runtime";
-export {
-  LANGUAGES,
-  languageFromTag,
-  type Language,
-  type LanguageChoice,
-  type LanguageCode,
-} from "./languages";
+export { LANGUAGES, languageFromTag, type Language, type LanguageChoice, type LanguageCode } from "./languages";
 export { readLocalValue, writeLocalValue } from "../localValues";

@@ -43,7 +43,9 @@ describe("nativeText", () => {
 
   it("translates the nested reason and takes the longer sentence first", () => {
     const sentence = "“a.png” could not be moved to “Trips”: it was not moved";
-    expect(nativeText(sentence)).toBe("„a.png“ konnte nicht nach „Trips“ verschoben werden: sie wurde nicht verschoben");
+    expect(nativeText(sentence)).toBe(
+      "„a.png“ konnte nicht nach „Trips“ verschoben werden: sie wurde nicht verschoben",
+    );
     expect(nativeText("“a.png” could not be moved: it was not moved")).toBe(
       "„a.png“ konnte nicht verschoben werden: sie wurde nicht verschoben",
     );
@@ -119,7 +121,9 @@ describe("nativeText", () => {
     for (const [key, sentence] of samples) {
       const shown = nativeText(sentence);
       if (t(key) !== text(key)) expect(shown, key).not.toBe(sentence);
-      expect(shown, key).toBe(t(key, Object.fromEntries(placeholdersOf(text(key)).map((name) => [name, SAMPLES[name] ?? `x-${name}`]))));
+      expect(shown, key).toBe(
+        t(key, Object.fromEntries(placeholdersOf(text(key)).map((name) => [name, SAMPLES[name] ?? `x-${name}`]))),
+      );
     }
   });
 });

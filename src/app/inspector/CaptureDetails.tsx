@@ -115,7 +115,9 @@ export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
         <p className="inspector-subtitle">
           {formatLabel(capture.format)} · {formatBytes(capture.fileSize)}
         </p>
-        <p className="inspector-subtitle">{t("inspector.capturedWhen", { date: formatRelative(capture.capturedAt) })}</p>
+        <p className="inspector-subtitle">
+          {t("inspector.capturedWhen", { date: formatRelative(capture.capturedAt) })}
+        </p>
         {capture.isOffline && (
           <p className="inspector-subtitle">
             <CloudIcon size={13} aria-hidden="true" /> {t("inspector.onlineOnly")}

@@ -29,7 +29,8 @@ export function InspectorPanel() {
 
   let body;
   if (selection.ids.size > 1) body = <SelectionSummary />;
-  else if (inspected) body = <CaptureDetails key={inspected.capture.id} capture={inspected.capture} metadata={inspected.metadata} />;
+  else if (inspected)
+    body = <CaptureDetails key={inspected.capture.id} capture={inspected.capture} metadata={inspected.metadata} />;
   else body = <NothingSelected />;
   return (
     <aside ref={ref} className="inspector" aria-label={t("inspector.label")}>

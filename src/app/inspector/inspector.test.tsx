@@ -40,7 +40,10 @@ afterEach(() => {
 
 describe("InspectorPanel", () => {
   it("shows the empty state, one capture's details, or the summary of several", async () => {
-    const harness = await inspect([captureFixture("a", { fileSize: 1500 }), captureFixture("b", { fileSize: 2500 })], []);
+    const harness = await inspect(
+      [captureFixture("a", { fileSize: 1500 }), captureFixture("b", { fileSize: 2500 })],
+      [],
+    );
     expect(within(region()).getByRole("heading", { name: "No Capture Selected" })).toBeTruthy();
     act(() => harness.hub().select("a"));
     expect(within(region()).getByRole("heading", { name: "a" })).toBeTruthy();
@@ -76,7 +79,11 @@ describe("InspectorPanel", () => {
     await waitFor(() => expect(bridge.sent("metadata_set")).toHaveLength(1), WAIT);
     expect((bridge.sent("metadata_set")[0].metadata as CaptureMetadata).tags).toEqual(["work", "travel"]);
     const tags = within(region()).getByRole("list", { name: "Tags" });
-    expect(within(tags).getAllByRole("listitem").map((chip) => chip.textContent)).toEqual(["work", "travel"]);
+    expect(
+      within(tags)
+        .getAllByRole("listitem")
+        .map((chip) => chip.textContent),
+    ).toEqual(["work", "travel"]);
     fireEvent.click(within(tags).getByRole("button", { name: "Remove tag work" }));
     await waitFor(() => expect(bridge.sent("metadata_set")).toHaveLength(2), WAIT);
     expect((bridge.sent("metadata_set")[1].metadata as CaptureMetadata).tags).toEqual(["travel"]);
@@ -84,8 +91,18 @@ describe("InspectorPanel", () => {
 
   it.each([
     { name: "a PNG", fields: {}, rows: { Dimensions: "100 × 100 px" }, absent: ["Pages"] },
-    { name: "a PDF", fields: { format: "pdf" as const, pageCount: 3, pixelWidth: 612, pixelHeight: 792 }, rows: { Dimensions: "612 × 792 pt", Pages: "3" }, absent: [] },
-    { name: "a capture without pixel sizes", fields: { pixelWidth: 0, pixelHeight: 0 }, rows: {}, absent: ["Dimensions", "Pages"] },
+    {
+      name: "a PDF",
+      fields: { format: "pdf" as const, pageCount: 3, pixelWidth: 612, pixelHeight: 792 },
+      rows: { Dimensions: "612 × 792 pt", Pages: "3" },
+      absent: [],
+    },
+    {
+      name: "a capture without pixel sizes",
+      fields: { pixelWidth: 0, pixelHeight: 0 },
+      rows: {},
+      absent: ["Dimensions", "Pages"],
+    },
     {
       name: "a capture with embedded details",
       fields: { embedded: { part: 2, totalParts: 3, selection: { x: 5, y: 6, width: 70, height: 80 } } },
@@ -115,23 +132,77 @@ describe("InspectorPanel", () => {
   });
 
   it.each([
-    { stored: "", embedded: null, options: ["Not recorded", "Phone · 390 × 844", "Tablet · 820 × 1180", "Desktop · 1440 × 900", "Desktop · 1920 × 1080"], selected: "Not recorded", note: "The browser viewport this was taken at, which is not the size of the file." },
-    { stored: "Desktop · 1440 × 900", embedded: null, options: ["Not recorded", "Phone · 390 × 844", "Tablet · 820 × 1180", "Desktop · 1440 × 900", "Desktop · 1920 × 1080"], selected: "Desktop · 1440 × 900", note: "The browser viewport this was taken at, which is not the size of the file." },
-    { stored: "800 × 600", embedded: null, options: ["Not recorded", "Phone · 390 × 844", "Tablet · 820 × 1180", "Desktop · 1440 × 900", "Desktop · 1920 × 1080", "800 × 600"], selected: "800 × 600", note: "The browser viewport this was taken at, which is not the size of the file." },
-    { stored: "", embedded: { viewport: { preset: "tablet", width: 800, height: 1200 }, extensionVersion: "2.4.1" }, options: ["Tablet · 800 × 1200", "Phone · 390 × 844", "Tablet · 820 × 1180", "Desktop · 1440 × 900", "Desktop · 1920 × 1080"], selected: "Tablet · 800 × 1200", note: "The browser viewport this was taken at, which is not the size of the file. Recorded by Glimbra 2.4.1." },
-  ])("shows the viewport $stored with the embedded one $embedded", async ({ stored, embedded, options, selected, note }) => {
-    await inspect([captureFixture("a", { embedded })], ["a"], withMetadata({ a: { viewport: stored } }));
-    const select = within(region()).getByRole("combobox", { name: "Viewport" }) as HTMLSelectElement;
-    const enabled = [...select.options].filter((option) => !option.disabled).map((option) => option.textContent);
-    expect(enabled).toEqual(options);
-    expect(select.selectedOptions[0].textContent).toBe(selected);
-    expect(select.parentElement?.querySelector(".inspector-note")?.textContent).toBe(note);
-  });
+    {
+      stored: "",
+      embedded: null,
+      options: [
+        "Not recorded",
+        "Phone · 390 × 844",
+        "Tablet · 820 × 1180",
+        "Desktop · 1440 × 900",
+        "Desktop · 1920 × 1080",
+      ],
+      selected: "Not recorded",
+      note: "The browser viewport this was taken at, which is not the size of the file.",
+    },
+    {
+      stored: "Desktop · 1440 × 900",
+      embedded: null,
+      options: [
+        "Not recorded",
+        "Phone · 390 × 844",
+        "Tablet · 820 × 1180",
+        "Desktop · 1440 × 900",
+        "Desktop · 1920 × 1080",
+      ],
+      selected: "Desktop · 1440 × 900",
+      note: "The browser viewport this was taken at, which is not the size of the file.",
+    },
+    {
+      stored: "800 × 600",
+      embedded: null,
+      options: [
+        "Not recorded",
+        "Phone · 390 × 844",
+        "Tablet · 820 × 1180",
+        "Desktop · 1440 × 900",
+        "Desktop · 1920 × 1080",
+        "800 × 600",
+      ],
+      selected: "800 × 600",
+      note: "The browser viewport this was taken at, which is not the size of the file.",
+    },
+    {
+      stored: "",
+      embedded: { viewport: { preset: "tablet", width: 800, height: 1200 }, extensionVersion: "2.4.1" },
+      options: [
+        "Tablet · 800 × 1200",
+        "Phone · 390 × 844",
+        "Tablet · 820 × 1180",
+        "Desktop · 1440 × 900",
+        "Desktop · 1920 × 1080",
+      ],
+      selected: "Tablet · 800 × 1200",
+      note: "The browser viewport this was taken at, which is not the size of the file. Recorded by Glimbra 2.4.1.",
+    },
+  ])(
+    "shows the viewport $stored with the embedded one $embedded",
+    async ({ stored, embedded, options, selected, note }) => {
+      await inspect([captureFixture("a", { embedded })], ["a"], withMetadata({ a: { viewport: stored } }));
+      const select = within(region()).getByRole("combobox", { name: "Viewport" }) as HTMLSelectElement;
+      const enabled = [...select.options].filter((option) => !option.disabled).map((option) => option.textContent);
+      expect(enabled).toEqual(options);
+      expect(select.selectedOptions[0].textContent).toBe(selected);
+      expect(select.parentElement?.querySelector(".inspector-note")?.textContent).toBe(note);
+    },
+  );
 
   it("stores a chosen preset in its English form and the chosen kind", async () => {
     setChoice("de");
     await inspect([captureFixture("a", { inferredKind: "mobile" })], ["a"]);
-    const viewport = within(region("Informationen")).getByRole("combobox", { name: "Anzeigebereich" }) as HTMLSelectElement;
+    const viewport = within(region("Informationen")).getByRole("combobox", {
+      name: "Anzeigebereich",
+    }) as HTMLSelectElement;
     const tablet = [...viewport.options].find((option) => option.textContent?.startsWith("Tablet"));
     fireEvent.change(viewport, { target: { value: tablet?.value } });
     await waitFor(() => expect(bridge.sent("metadata_set")).toHaveLength(1), WAIT);
@@ -169,7 +240,11 @@ describe("InspectorPanel", () => {
     const project = within(region()).getByRole("button", { name: "Work" });
     fireEvent.click(project);
     const menu = screen.getByRole("menu", { name: "Move to Project" });
-    expect(within(menu).getAllByRole("menuitem").map((item) => [item.textContent, (item as HTMLButtonElement).disabled])).toEqual([
+    expect(
+      within(menu)
+        .getAllByRole("menuitem")
+        .map((item) => [item.textContent, (item as HTMLButtonElement).disabled]),
+    ).toEqual([
       ["Work", true],
       ["Glimbra Folder (No Project)", false],
       ["New Project…", false],
@@ -180,15 +255,27 @@ describe("InspectorPanel", () => {
     const moveTo = within(region()).getByRole("button", { name: "Move to…" });
     fireEvent.click(moveTo);
     fireEvent.click(within(screen.getByRole("menu")).getByRole("menuitem", { name: "Glimbra Folder (No Project)" }));
-    await waitFor(() => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a"], project: null, via: "menu" }]), WAIT);
+    await waitFor(
+      () => expect(bridge.sent("captures_move")).toEqual([{ ids: ["a"], project: null, via: "menu" }]),
+      WAIT,
+    );
     expect(document.activeElement).toBe(moveTo);
   });
 
   it("marks a collection that holds some of the selection, and removes all of them from it", async () => {
-    const trips: Collection = { id: "c1", name: "Trips", icon: "folder", color: "blue", createdAt: 0, members: [{ captureId: "a", addedAt: 0 }] };
+    const trips: Collection = {
+      id: "c1",
+      name: "Trips",
+      icon: "folder",
+      color: "blue",
+      createdAt: 0,
+      members: [{ captureId: "a", addedAt: 0 }],
+    };
     await inspect([captureFixture("a"), captureFixture("b")], ["a", "b"], { collections_all: () => [trips] });
     const list = await within(region()).findByRole("list", { name: "Collections" });
-    expect(within(list).getByRole("button", { name: "Trips, some of the selected captures are in it" }).textContent).toBe("Tripssome");
+    expect(
+      within(list).getByRole("button", { name: "Trips, some of the selected captures are in it" }).textContent,
+    ).toBe("Tripssome");
     fireEvent.click(within(list).getByRole("button", { name: "Remove from Trips" }));
     await waitFor(
       () => expect(bridge.sent("collection_remove")).toEqual([{ id: "c1", captureIds: ["a", "b"], via: "inspector" }]),

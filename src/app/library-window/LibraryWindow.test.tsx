@@ -72,7 +72,11 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function mount({ projects = [] as ProjectRecord[], captures = CAPTURES, handlers = {} as Record<string, Handler> } = {}) {
+function mount({
+  projects = [] as ProjectRecord[],
+  captures = CAPTURES,
+  handlers = {} as Record<string, Handler>,
+} = {}) {
   bridge = installFakeBridge({
     ...idleLibraryHandlers(captures),
     library_snapshot: () => snapshot(captures, projects),
@@ -99,7 +103,10 @@ async function scanned() {
 describe("sidebar", () => {
   it("shows counts and the storage summary only once the library has scanned", async () => {
     bridge = null;
-    const held = installFakeBridge({ ...idleLibraryHandlers(CAPTURES), library_snapshot: () => snapshot(CAPTURES, []) });
+    const held = installFakeBridge({
+      ...idleLibraryHandlers(CAPTURES),
+      library_snapshot: () => snapshot(CAPTURES, []),
+    });
     bridge = held;
     const hold = held.hold("library_snapshot");
     render(<LanguageRoot>{() => <LibraryWindow />}</LanguageRoot>);
@@ -151,18 +158,20 @@ describe("sidebar", () => {
     await scanned();
     fireEvent.keyDown(rowTitled("Trips"), { key: "F10", shiftKey: true });
     const projectMenu = await screen.findByRole("menu", { name: "Actions for Trips" }, WAIT);
-    expect(within(projectMenu).getAllByRole("menuitem").map((item) => item.textContent)).toEqual([
-      "Edit Project…",
-      "Show in File Explorer",
-      "Delete Project…",
-    ]);
+    expect(
+      within(projectMenu)
+        .getAllByRole("menuitem")
+        .map((item) => item.textContent),
+    ).toEqual(["Edit Project…", "Show in File Explorer", "Delete Project…"]);
     fireEvent.keyDown(projectMenu, { key: "Escape" });
     await waitFor(() => expect(screen.queryByRole("menu", { name: "Actions for Trips" })).toBeNull(), WAIT);
     fireEvent.keyDown(rowTitled("Screenshots"), { key: "ContextMenu" });
     const screenshotsMenu = await screen.findByRole("menu", { name: "Actions for Screenshots" }, WAIT);
-    expect(within(screenshotsMenu).getAllByRole("menuitem").map((item) => item.textContent)).toEqual([
-      "Connect Screenshots Folder…",
-    ]);
+    expect(
+      within(screenshotsMenu)
+        .getAllByRole("menuitem")
+        .map((item) => item.textContent),
+    ).toEqual(["Connect Screenshots Folder…"]);
   });
 
   it("lets a project that left shrink away, unclickable, and grows in one that arrived", async () => {
@@ -174,7 +183,9 @@ describe("sidebar", () => {
     const note = () => {
       for (const row of sidebar().querySelectorAll<HTMLElement>(".sidebar-project")) {
         const title = row.querySelector(".sidebar-row-title")?.textContent;
-        seen.add(`${title} ${row.className.replace("sidebar-project ", "")}${row.hasAttribute("inert") ? " inert" : ""}`);
+        seen.add(
+          `${title} ${row.className.replace("sidebar-project ", "")}${row.hasAttribute("inert") ? " inert" : ""}`,
+        );
       }
     };
     note();
@@ -263,6 +274,5 @@ describe("usage statistics", () => {
       { event: "view_changed", control: "sort", value: "last_viewed" },
       { event: "view_changed", control: "view_mode", value: "large_grid" },
     ]);
-
   });
 });

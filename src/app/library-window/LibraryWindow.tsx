@@ -34,7 +34,14 @@ const NO_SCREENS: ContentScreens = {};
 
 function ignore(): void {}
 
-function Columns({ inspector, overlays, captureMenu, screens, revealGlimbraFolder, sidebarNotice }: LibraryWindowProps) {
+function Columns({
+  inspector,
+  overlays,
+  captureMenu,
+  screens,
+  revealGlimbraFolder,
+  sidebarNotice,
+}: LibraryWindowProps) {
   const frame = useFrameLibrary();
   const { index } = useLibrary();
   const root = index.rootPath;

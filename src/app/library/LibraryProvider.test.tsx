@@ -9,7 +9,15 @@ import { connectedScreenshots, libraryBackEnd, snapshotOf } from "../testing/lib
 const WAIT = { timeout: 10_000 };
 
 function capture(id: string, fields: Partial<Capture> = {}): Capture {
-  return captureFixture(id, { fileSize: 100, capturedAt: 1, createdAt: 1, modifiedAt: 1, pixelWidth: 10, pixelHeight: 10, ...fields });
+  return captureFixture(id, {
+    fileSize: 100,
+    capturedAt: 1,
+    createdAt: 1,
+    modifiedAt: 1,
+    pixelWidth: 10,
+    pixelHeight: 10,
+    ...fields,
+  });
 }
 
 const snapshot = (captures: Capture[], revision = 1) => snapshotOf(captures, revision);
@@ -57,7 +65,11 @@ describe("mounting", () => {
   it("loads in order, then shows the snapshot newest first with numbered names by value", async () => {
     const { bridge } = await mounted({
       library_snapshot: () =>
-        snapshot([capture("old", { capturedAt: 1 }), capture("x10", { filename: "shot 10.png", capturedAt: 5 }), capture("x2", { filename: "shot 2.png", capturedAt: 5 })]),
+        snapshot([
+          capture("old", { capturedAt: 1 }),
+          capture("x10", { filename: "shot 10.png", capturedAt: 5 }),
+          capture("x2", { filename: "shot 2.png", capturedAt: 5 }),
+        ]),
     });
     expect(bridge.calls.map((call) => call.cmd)).toEqual([
       "metadata_all",
@@ -116,7 +128,9 @@ describe("mounting", () => {
     expect(bridge.sent("library_open")).toHaveLength(1);
     await act(async () => close.release(null));
     await waitFor(() => expect(bridge!.sent("library_open")).toHaveLength(2), WAIT);
-    const order = bridge.calls.map((call) => call.cmd).filter((cmd) => cmd === "library_open" || cmd === "library_close");
+    const order = bridge.calls
+      .map((call) => call.cmd)
+      .filter((cmd) => cmd === "library_open" || cmd === "library_close");
     expect(order).toEqual(["library_open", "library_close", "library_open"]);
   });
 });
@@ -165,7 +179,9 @@ describe("metadata", () => {
   });
 
   it("drops a record that becomes empty", async () => {
-    await mounted({ metadata_all: () => ({ a: { isFavorite: true, tags: [], notes: "", sourceURL: "", viewport: "" } }) });
+    await mounted({
+      metadata_all: () => ({ a: { isFavorite: true, tags: [], notes: "", sourceURL: "", viewport: "" } }),
+    });
     act(() => hub.toggleFavorite("a"));
     expect("a" in hub.metadata).toBe(false);
   });
@@ -196,7 +212,9 @@ describe("metadata", () => {
   });
 
   it("does not change the lists' view while only notes change", async () => {
-    await mounted({ metadata_all: () => ({ a: { isFavorite: false, tags: ["Old"], notes: "", sourceURL: "", viewport: "" } }) });
+    await mounted({
+      metadata_all: () => ({ a: { isFavorite: false, tags: ["Old"], notes: "", sourceURL: "", viewport: "" } }),
+    });
     const before = hub.metadata;
     const sources = hub.library.sources;
     act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "typing" }), "inspector"));
@@ -211,9 +229,20 @@ describe("metadata", () => {
 describe("captures", () => {
   it("removes what was recycled and reports what was not", async () => {
     const { bridge } = await mounted({
-      library_snapshot: () => snapshot([capture("a", { fileSize: 100 }), capture("b", { fileSize: 100 }), capture("c", { fileSize: 100 })]),
+      library_snapshot: () =>
+        snapshot([capture("a", { fileSize: 100 }), capture("b", { fileSize: 100 }), capture("c", { fileSize: 100 })]),
       collections_all: () => [
-        { id: "c1", name: "Set", icon: "folder", color: "teal", createdAt: 1, members: [{ captureId: "a", addedAt: 1 }, { captureId: "c", addedAt: 1 }] },
+        {
+          id: "c1",
+          name: "Set",
+          icon: "folder",
+          color: "teal",
+          createdAt: 1,
+          members: [
+            { captureId: "a", addedAt: 1 },
+            { captureId: "c", addedAt: 1 },
+          ],
+        },
       ],
       captures_recycle: () => ({ recycled: ["a", "b"], failures: ["“c.png”: it is open in another program"] }),
     });

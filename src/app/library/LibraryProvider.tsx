@@ -22,16 +22,7 @@
 // and the message slots (`showMessage`, `clearError`, `clearNotice`). `thumbUrl(capture, size)` gives a
 // thumbnail's address. Failures either return their translated text to the dialog that asked, or go to the error
 // slot; see each member.
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  type ReactNode,
-} from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { hasBackEnd, invoke, listen, thumbUrl as bridgeThumbUrl, type ThumbSize } from "../bridge";
 import { openDialogRestoringFocus } from "../dialogs";
 import type { FrameLibrary, LibraryModels } from "../frame";
@@ -98,7 +89,6 @@ export interface Notice {
   title: string;
   message: string;
 }
-
 
 export type ProjectEditor = { mode: "create"; moveCaptureId?: string } | { mode: "edit"; projectId: string };
 export type CollectionEditor = { mode: "create"; captureIds: readonly string[] } | { mode: "edit"; id: string };
@@ -382,9 +372,10 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   // for ever.
   useEffect(() => {
     alive.current = true;
-    if (!hasBackEnd()) return () => {
-      alive.current = false;
-    };
+    if (!hasBackEnd())
+      return () => {
+        alive.current = false;
+      };
     const stops = [
       listen<boolean>("library-scanning", (scanning) => {
         if (!alive.current) return;
@@ -477,7 +468,15 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       runSerially(() => invoke("library_close")).catch(ignore);
       if (syncTimer.current !== null) clearTimeout(syncTimer.current);
     };
-  }, [refreshSnapshot, applyScreenshots, setSyncing, reloadMetadata, reloadAppearances, reloadCollections, reloadRules]);
+  }, [
+    refreshSnapshot,
+    applyScreenshots,
+    setSyncing,
+    reloadMetadata,
+    reloadAppearances,
+    reloadCollections,
+    reloadRules,
+  ]);
 
   const allCaptures = useMemo<readonly Capture[]>(() => {
     const connection = screenshots.connection;
@@ -504,7 +503,10 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   }, [liveMetadata]);
 
   const projects = useMemo<readonly Project[]>(
-    () => projectRecords.map((record) => (appearances[record.id] ? { ...record, appearance: appearances[record.id] } : record)),
+    () =>
+      projectRecords.map((record) =>
+        appearances[record.id] ? { ...record, appearance: appearances[record.id] } : record,
+      ),
     [projectRecords, appearances],
   );
   const collections = useMemo(() => collectionModels(storedCollections, captureById), [storedCollections, captureById]);
@@ -512,7 +514,10 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   collectionsRef.current = collections;
   const sources = useMemo(() => sourceGroups(allCaptures, metadata), [allCaptures, metadata]);
   const library = useMemo(() => ({ projects, collections, sources }), [projects, collections, sources]);
-  const duplicateGroups = useMemo(() => joinDuplicateGroups(duplicates.groups, captureById), [duplicates.groups, captureById]);
+  const duplicateGroups = useMemo(
+    () => joinDuplicateGroups(duplicates.groups, captureById),
+    [duplicates.groups, captureById],
+  );
   const captureByIdRef = useRef(captureById);
   captureByIdRef.current = captureById;
 
@@ -555,11 +560,13 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   );
 
   const toggleFavorite = useCallback(
-    (id: string, via: Via = "menu") => updateMetadata(id, (record) => ({ ...record, isFavorite: !record.isFavorite }), via),
+    (id: string, via: Via = "menu") =>
+      updateMetadata(id, (record) => ({ ...record, isFavorite: !record.isFavorite }), via),
     [updateMetadata],
   );
   const setFavorites = useCallback(
-    (ids: readonly string[], value: boolean, via: Via = "menu") => writeMany(favoriteEntries(ids, liveRef.current, value), via),
+    (ids: readonly string[], value: boolean, via: Via = "menu") =>
+      writeMany(favoriteEntries(ids, liveRef.current, value), via),
     [writeMany],
   );
   const addTag = useCallback(
@@ -572,7 +579,9 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     (ids: readonly string[]) => {
       if (ids.length === 0) return;
       const removed = new Set(ids);
-      const recycled = ids.map((id) => captureByIdRef.current.get(id)).filter((capture): capture is Capture => !!capture);
+      const recycled = ids
+        .map((id) => captureByIdRef.current.get(id))
+        .filter((capture): capture is Capture => !!capture);
       const nextIndex = indexWithout(indexRef.current, removed);
       indexRef.current = nextIndex;
       setIndex(nextIndex);
@@ -587,7 +596,10 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       setSelectionState((current) => pruneSelection(current, (id) => !removed.has(id)));
       const connection = screenshotsRef.current.connection;
       if (connection.status === "connected" && connection.captures.some((capture) => removed.has(capture.id))) {
-        applyScreenshots({ ...connection, captures: connection.captures.filter((capture) => !removed.has(capture.id)) });
+        applyScreenshots({
+          ...connection,
+          captures: connection.captures.filter((capture) => !removed.has(capture.id)),
+        });
       }
     },
     [publishMetadata, applyScreenshots],
@@ -619,10 +631,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     async (ids: readonly string[]) => {
       if (ids.length === 0 || !hasBackEnd()) return;
       try {
-        const reply = await invoke(
-          "captures_drag_out",
-          { ids },
-        );
+        const reply = await invoke("captures_drag_out", { ids });
         if (reply?.problem) {
           setNotice({ title: reply.needsAction ? ACTION_NEEDED : CAPTURE_NOT_FOUND, message: reply.problem });
         }
@@ -891,8 +900,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const connectScreenshots = useCallback(async () => {
     if (!hasBackEnd()) return;
     const connection = screenshotsRef.current.connection;
-    const defaultPath =
-      connection.status === "notConnected" ? connection.suggestedPath : connection.path;
+    const defaultPath = connection.status === "notConnected" ? connection.suggestedPath : connection.path;
     try {
       const path = await openDialogRestoringFocus({
         directory: true,
@@ -948,19 +956,21 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
 
   const metadataFor = useCallback((id: string) => metadata[id] ?? defaultMetadata, [metadata]);
   const thumbUrl = useCallback(
-    (capture: Capture, size: ThumbSize = "grid") => bridgeThumbUrl(capture.id, capture.modifiedAt, capture.fileSize, size),
+    (capture: Capture, size: ThumbSize = "grid") =>
+      bridgeThumbUrl(capture.id, capture.modifiedAt, capture.fileSize, size),
     [],
   );
 
   const selectedId = selection.ids.size === 1 ? selection.primary : null;
-  const renameTarget = rename ? captureById.get(rename.id) ?? null : null;
+  const renameTarget = rename ? (captureById.get(rename.id) ?? null) : null;
   const recycleTargets = useMemo(
     () => recycle.ids.map((id) => captureById.get(id)).filter((capture): capture is Capture => !!capture),
     [recycle.ids, captureById],
   );
-  const deleteTarget = deleteProjectId === null ? null : projects.find((project) => project.id === deleteProjectId) ?? null;
+  const deleteTarget =
+    deleteProjectId === null ? null : (projects.find((project) => project.id === deleteProjectId) ?? null);
   const deleteCollectionTarget =
-    deleteCollectionId === null ? null : collections.find((model) => model.id === deleteCollectionId) ?? null;
+    deleteCollectionId === null ? null : (collections.find((model) => model.id === deleteCollectionId) ?? null);
 
   const value = useMemo<Library>(
     () => ({
@@ -1128,7 +1138,8 @@ export function useSelectedCapture(): { capture: Capture; metadata: CaptureMetad
 /** What the app frame needs of the hub: the models behind its titles, the selection and four actions. */
 export function useFrameLibrary(): FrameLibrary {
   const hub = useLibrary();
-  const { index, library, collectionsLoaded, selection, rescan, beginRename, beginNewProject, beginNewCollection } = hub;
+  const { index, library, collectionsLoaded, selection, rescan, beginRename, beginNewProject, beginNewCollection } =
+    hub;
   const models = useMemo<LibraryModels>(
     () => ({
       projects: index.hasScanned ? library.projects : null,

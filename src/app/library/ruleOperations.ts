@@ -289,7 +289,7 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
     [changeRule],
   );
 
-  const ruleToDelete = deleteId === null ? null : rules.find((rule) => rule.id === deleteId) ?? null;
+  const ruleToDelete = deleteId === null ? null : (rules.find((rule) => rule.id === deleteId) ?? null);
 
   return useMemo<RuleOperations>(
     () => ({

@@ -72,7 +72,8 @@ export function projectsWithout(
 ): readonly ProjectRecord[] {
   const perProject = new Map<string, number>();
   for (const capture of recycled) {
-    if (capture.projectName !== null) perProject.set(capture.projectName, (perProject.get(capture.projectName) ?? 0) + 1);
+    if (capture.projectName !== null)
+      perProject.set(capture.projectName, (perProject.get(capture.projectName) ?? 0) + 1);
   }
   if (perProject.size === 0) return projects;
   return projects.map((project) => {
@@ -82,7 +83,10 @@ export function projectsWithout(
   });
 }
 
-export function collectionsWithout(collections: readonly Collection[], removed: ReadonlySet<string>): readonly Collection[] {
+export function collectionsWithout(
+  collections: readonly Collection[],
+  removed: ReadonlySet<string>,
+): readonly Collection[] {
   let changed = false;
   const next = collections.map((collection) => {
     const members = collection.members.filter((member) => !removed.has(member.captureId));

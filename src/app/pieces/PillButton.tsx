@@ -12,7 +12,14 @@ export interface PillButtonProps {
 
 export function PillButton({ title, help, icon: PillIcon = PlusIcon, isDisabled = false, onClick }: PillButtonProps) {
   return (
-    <button type="button" className="pill-button" title={help} aria-label={help} disabled={isDisabled} onClick={onClick}>
+    <button
+      type="button"
+      className="pill-button"
+      title={help}
+      aria-label={help}
+      disabled={isDisabled}
+      onClick={onClick}
+    >
       <PillIcon size={11} weight="bold" aria-hidden="true" />
       <span>{title}</span>
     </button>

@@ -1,7 +1,15 @@
 // The head of every view: back link for detail views, the title, a one-line subtitle that hides rather than clips,
 // and an action on the right.
 import { CaretLeftIcon, type Icon } from "@phosphor-icons/react";
-import { createContext, useContext, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type ReactNode,
+} from "react";
 import { useI18n } from "../i18n";
 
 export interface SectionContainer {
@@ -73,11 +81,7 @@ export function SectionHeader({ title, subtitle, container, action }: SectionHea
             <span>{container.overviewTitle}</span>
           </button>
         )}
-        {embedded ? (
-          <h2 className="visually-hidden">{title}</h2>
-        ) : (
-          <h1 className="section-title">{title}</h1>
-        )}
+        {embedded ? <h2 className="visually-hidden">{title}</h2> : <h1 className="section-title">{title}</h1>}
         <p ref={boxRef} className="section-subtitle" style={{ visibility: fits ? undefined : "hidden" }}>
           <span ref={textRef}>{subtitle}</span>
         </p>

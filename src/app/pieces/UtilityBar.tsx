@@ -5,8 +5,15 @@ import { useI18n } from "../i18n";
 
 export function UtilityBar() {
   const { t } = useI18n();
-  const { searchText, setSearchText, searchFieldRef, isSidebarShown, toggleSidebar, isInspectorShown, toggleInspector } =
-    useNavigation();
+  const {
+    searchText,
+    setSearchText,
+    searchFieldRef,
+    isSidebarShown,
+    toggleSidebar,
+    isInspectorShown,
+    toggleInspector,
+  } = useNavigation();
   const sidebarHelp = t(isSidebarShown ? "shell.utility.hideSidebar" : "shell.utility.showSidebar");
   const inspectorHelp = t(isInspectorShown ? "shell.utility.hideInspector" : "shell.utility.showInspector");
   return (

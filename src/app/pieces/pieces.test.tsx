@@ -94,7 +94,18 @@ describe("SectionHeader", () => {
 describe("SidebarRow", () => {
   it("opens its menu at the pointer, or below the row from the keyboard", () => {
     const opened = vi.fn();
-    inFrame(<SidebarRow title="Favorites" icon={StarIcon} count={1234} countText="1,234" onSelect={() => {}} onContextMenu={opened} isSelected dropKey="project:Trips" />);
+    inFrame(
+      <SidebarRow
+        title="Favorites"
+        icon={StarIcon}
+        count={1234}
+        countText="1,234"
+        onSelect={() => {}}
+        onContextMenu={opened}
+        isSelected
+        dropKey="project:Trips"
+      />,
+    );
     const row = screen.getByRole("button", { name: /Favorites/ });
     expect(row.getAttribute("aria-current")).toBe("page");
     expect(row.dataset.drop).toBe("project:Trips");

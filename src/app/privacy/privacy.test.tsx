@@ -9,7 +9,13 @@ import { PrivacySettings } from "../settings/PrivacySettings";
 import { PrivacyNoticeHint, PrivacyNoticeLine, StatisticsPrompt } from ".";
 
 const ASKING: AnalyticsPrefs = { available: true, noticeSeen: true, aggregate: true, usage: "unset", askUsage: true };
-const NOTICE_DUE: AnalyticsPrefs = { available: true, noticeSeen: false, aggregate: true, usage: "declined", askUsage: false };
+const NOTICE_DUE: AnalyticsPrefs = {
+  available: true,
+  noticeSeen: false,
+  aggregate: true,
+  usage: "declined",
+  askUsage: false,
+};
 
 let bridge: FakeBridge;
 
@@ -87,14 +93,18 @@ describe("PrivacySettings", () => {
   it("shows a refusal under the section and keeps the switches as they were", async () => {
     withPrefs(NOTICE_DUE, {
       analytics_prefs_set: () => {
-        throw new Error("Glimbra Pro can’t read your settings right now because Windows could not open the file where Glimbra Pro keeps it. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.");
+        throw new Error(
+          "Glimbra Pro can’t read your settings right now because Windows could not open the file where Glimbra Pro keeps it. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.",
+        );
       },
     });
     show(<PrivacySettings />);
     fireEvent.click(await screen.findByRole("switch", { name: "Anonymous usage totals" }));
     act(() => setChoice("fr"));
     expect((await screen.findByRole("alert")).textContent).toMatch(/^Glimbra Pro ne peut pas lire/);
-    expect(screen.getByRole("switch", { name: "Totaux d’utilisation anonymes" }).getAttribute("aria-checked")).toBe("true");
+    expect(screen.getByRole("switch", { name: "Totaux d’utilisation anonymes" }).getAttribute("aria-checked")).toBe(
+      "true",
+    );
   });
 
   it("is not drawn when statistics are not available, nor without the app", async () => {

@@ -206,7 +206,11 @@ export function RuleEditor({ rule: existing }: { rule: Rule | null }) {
           )}
           {fields.condition === "formatIs" && (
             <Field label={t("rules.editor.format")}>
-              <select className="dialog-field" value={fields.format} onChange={(event) => change({ format: event.target.value as RuleFormat })}>
+              <select
+                className="dialog-field"
+                value={fields.format}
+                onChange={(event) => change({ format: event.target.value as RuleFormat })}
+              >
                 {RULE_FORMATS.map((format) => (
                   <option key={format} value={format}>
                     {formatLabelOf(format)}
@@ -217,7 +221,11 @@ export function RuleEditor({ rule: existing }: { rule: Rule | null }) {
           )}
           {fields.condition === "shapeIs" && (
             <Field label={t("rules.editor.orientation")}>
-              <select className="dialog-field" value={fields.shape} onChange={(event) => change({ shape: event.target.value as RuleShape })}>
+              <select
+                className="dialog-field"
+                value={fields.shape}
+                onChange={(event) => change({ shape: event.target.value as RuleShape })}
+              >
                 {RULE_SHAPES.map((shape) => (
                   <option key={shape} value={shape}>
                     {ruleShapeLabel(shape)}
@@ -257,7 +265,11 @@ export function RuleEditor({ rule: existing }: { rule: Rule | null }) {
           </Field>
           {fields.action === "moveToProject" && (
             <Field label={t("rules.editor.project")}>
-              <select className="dialog-field" value={rule.action.kind === "moveToProject" ? rule.action.project : ""} onChange={(event) => change({ project: event.target.value })}>
+              <select
+                className="dialog-field"
+                value={rule.action.kind === "moveToProject" ? rule.action.project : ""}
+                onChange={(event) => change({ project: event.target.value })}
+              >
                 {projectNames.length === 0 ? (
                   <option value="">{t("rules.editor.noProjects")}</option>
                 ) : (

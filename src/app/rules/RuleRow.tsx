@@ -16,7 +16,16 @@ function WarningLine({ text }: { text: string }) {
 export function RuleRow({ rule }: { rule: Rule }) {
   const { t } = useI18n();
   const hub = useLibrary();
-  const { library, index, ruleActivity, ruleFailures, isAwaitingMatchCount, setRuleEnabled, beginEditRule, beginDeleteRule } = hub;
+  const {
+    library,
+    index,
+    ruleActivity,
+    ruleFailures,
+    isAwaitingMatchCount,
+    setRuleEnabled,
+    beginEditRule,
+    beginDeleteRule,
+  } = hub;
   const activity = ruleActivity[rule.id];
   const isWorking = activity?.kind === "checking" || activity?.kind === "applying";
   const failure = failureLine(ruleFailures[rule.id]);

@@ -37,7 +37,12 @@ export function RuleScopeDialog({ rule, impact }: RuleScopeDialogProps) {
         {t("rules.scope.title")}
       </h2>
       <p className="dialog-message">{tn("rules.scope.message", impact.existing)}</p>
-      <div className="rule-scope-options" role="radiogroup" aria-label={t("rules.scope.groupLabel")} onKeyDown={radioGroupKeys}>
+      <div
+        className="rule-scope-options"
+        role="radiogroup"
+        aria-label={t("rules.scope.groupLabel")}
+        onKeyDown={radioGroupKeys}
+      >
         {options.map((option, index) => {
           const checked = chosen === option.scope;
           return (

@@ -14,7 +14,13 @@ export function RulesSection({ title, subtitle }: ScreenProps) {
       <SectionHeader
         title={title}
         subtitle={subtitle}
-        action={<PillButton title={t("rules.section.newRule")} help={t("rules.section.newRuleHelp")} onClick={beginCreateRule} />}
+        action={
+          <PillButton
+            title={t("rules.section.newRule")}
+            help={t("rules.section.newRuleHelp")}
+            onClick={beginCreateRule}
+          />
+        }
       />
       <div className="content-divider" />
       <ContentWorkspace state={rules.length === 0 ? "rules-empty" : "rules"}>

@@ -74,7 +74,10 @@ describe("saving a rule", () => {
     expect([rule.name, rule.scope, rule.isEnabled]).toEqual(["Design shots", "existingAndFuture", true]);
     expect(rule.id).toMatch(/^r[0-9a-f]{32}$/);
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), WAIT);
-    await waitFor(() => expect(document.querySelector(".rule-row [role=status]")?.textContent).toBe("Moved 2 captures"), WAIT);
+    await waitFor(
+      () => expect(document.querySelector(".rule-row [role=status]")?.textContent).toBe("Moved 2 captures"),
+      WAIT,
+    );
   });
 
   it("drops the check when the editor closes while it waits, and commits nothing", async () => {
@@ -140,7 +143,9 @@ describe("saving a rule", () => {
     act(() => harness.hub().beginCreateRule());
     const editor = await screen.findByRole("dialog", { name: "New rule" }, WAIT);
     fireEvent.change(within(editor).getByRole("textbox", { name: "Name" }), { target: { value: "Big files" } });
-    fireEvent.change(within(editor).getByRole("combobox", { name: "When" }), { target: { value: "fileSizeGreaterThanMB" } });
+    fireEvent.change(within(editor).getByRole("combobox", { name: "When" }), {
+      target: { value: "fileSizeGreaterThanMB" },
+    });
     const megabytes = within(editor).getByRole("textbox", { name: "Megabytes" }) as HTMLInputElement;
     fireEvent.change(megabytes, { target: { value: "1x2" } });
     expect(megabytes.value).toBe("12");

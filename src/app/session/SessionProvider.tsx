@@ -6,13 +6,7 @@ import type { CommandArgs } from "../commands";
 import { openDialogRestoringFocus } from "../dialogs";
 import { announceLive, t } from "../i18n";
 import { trackEvent } from "../statistics";
-import {
-  defaultLaunchState,
-  phaseFromLaunchState,
-  readLaunchState,
-  type LaunchState,
-  type Phase,
-} from "./launchState";
+import { defaultLaunchState, phaseFromLaunchState, readLaunchState, type LaunchState, type Phase } from "./launchState";
 
 /** A folder with the form the page shows: inside the home folder relative to it, parts joined with " / ". */
 export interface FolderInfo {

@@ -10,19 +10,51 @@ import {
 } from "./launchState";
 
 function launch(seen: boolean, folder: string | null, completed: boolean, status: FolderStatus | null): LaunchState {
-  return { settings: { glimbraFolder: folder, folderSetupCompleted: completed }, productOnboardingSeen: seen, folderStatus: status };
+  return {
+    settings: { glimbraFolder: folder, folderSetupCompleted: completed },
+    productOnboardingSeen: seen,
+    folderStatus: status,
+  };
 }
 
 describe("phaseFromLaunchState", () => {
   it.each([
     ["a first start shows the story", launch(false, null, false, null), { kind: "story" }],
-    ["the story comes first even with a folder set", launch(false, "/home/u/Glimbra", true, "available"), { kind: "story" }],
-    ["set-up not completed asks for the folder, whatever its state", launch(true, "/home/u/Glimbra", false, null), { kind: "folderSetup" }],
-    ["an available folder opens the library", launch(true, "/home/u/Glimbra", true, "available"), { kind: "library", folder: "/home/u/Glimbra" }],
-    ["a missing folder", launch(true, "/home/u/Glimbra", true, "missing"), { kind: "folderUnavailable", path: "/home/u/Glimbra", status: "missing" }],
-    ["an unreadable folder", launch(true, "/mnt/x", true, "unreadable"), { kind: "folderUnavailable", path: "/mnt/x", status: "unreadable" }],
-    ["set-up completed without a folder", launch(true, null, true, null), { kind: "folderUnavailable", path: null, status: "missing" }],
-    ["an available status without a folder is no library", launch(true, null, true, "available"), { kind: "folderUnavailable", path: null, status: "available" }],
+    [
+      "the story comes first even with a folder set",
+      launch(false, "/home/u/Glimbra", true, "available"),
+      { kind: "story" },
+    ],
+    [
+      "set-up not completed asks for the folder, whatever its state",
+      launch(true, "/home/u/Glimbra", false, null),
+      { kind: "folderSetup" },
+    ],
+    [
+      "an available folder opens the library",
+      launch(true, "/home/u/Glimbra", true, "available"),
+      { kind: "library", folder: "/home/u/Glimbra" },
+    ],
+    [
+      "a missing folder",
+      launch(true, "/home/u/Glimbra", true, "missing"),
+      { kind: "folderUnavailable", path: "/home/u/Glimbra", status: "missing" },
+    ],
+    [
+      "an unreadable folder",
+      launch(true, "/mnt/x", true, "unreadable"),
+      { kind: "folderUnavailable", path: "/mnt/x", status: "unreadable" },
+    ],
+    [
+      "set-up completed without a folder",
+      launch(true, null, true, null),
+      { kind: "folderUnavailable", path: null, status: "missing" },
+    ],
+    [
+      "an available status without a folder is no library",
+      launch(true, null, true, "available"),
+      { kind: "folderUnavailable", path: null, status: "available" },
+    ],
   ])("%s", (_, state, phase) => {
     expect(phaseFromLaunchState(state)).toEqual(phase);
   });

@@ -42,8 +42,10 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 export function readLaunchState(value: unknown): LaunchState {
   if (!isRecord(value)) return defaultLaunchState;
   const settings = isRecord(value.settings) ? value.settings : {};
-  const folder = typeof settings.glimbraFolder === "string" && settings.glimbraFolder !== "" ? settings.glimbraFolder : null;
-  const status = typeof value.folderStatus === "string" && FOLDER_STATUSES.includes(value.folderStatus) ? value.folderStatus : null;
+  const folder =
+    typeof settings.glimbraFolder === "string" && settings.glimbraFolder !== "" ? settings.glimbraFolder : null;
+  const status =
+    typeof value.folderStatus === "string" && FOLDER_STATUSES.includes(value.folderStatus) ? value.folderStatus : null;
   return {
     settings: { glimbraFolder: folder, folderSetupCompleted: settings.folderSetupCompleted === true },
     productOnboardingSeen: value.productOnboardingSeen === true,

@@ -10,7 +10,11 @@ import { useSession, type FolderOptions, type Session } from "./SessionProvider"
 
 vi.mock("../dialogs/folderPicker", () => import("../testing/pickerWithoutFocusReturn"));
 
-const FIRST_START = { settings: { glimbraFolder: null, folderSetupCompleted: false }, productOnboardingSeen: false, folderStatus: null };
+const FIRST_START = {
+  settings: { glimbraFolder: null, folderSetupCompleted: false },
+  productOnboardingSeen: false,
+  folderStatus: null,
+};
 const SEEN = { ...FIRST_START, productOnboardingSeen: true };
 const LIBRARY = {
   settings: { glimbraFolder: "/home/u/Downloads/Glimbra", folderSetupCompleted: true },
@@ -38,7 +42,8 @@ function current(): Session {
   return session.current;
 }
 
-const steps = (fake: FakeBridge) => fake.sent("analytics_track").map((call) => (call.event as { props: { step: string } }).props.step);
+const steps = (fake: FakeBridge) =>
+  fake.sent("analytics_track").map((call) => (call.event as { props: { step: string } }).props.step);
 
 async function phaseBecomes(kind: string) {
   await waitFor(() => expect(current().phase.kind).toBe(kind));
@@ -65,7 +70,8 @@ describe("the start", () => {
   });
 
   it("shows the settings problem when the settings cannot be read", async () => {
-    const text = "Glimbra Pro can’t read your settings because another program is using the file. Close it and try again.";
+    const text =
+      "Glimbra Pro can’t read your settings because another program is using the file. Close it and try again.";
     start(FIRST_START, {
       launch_state: () => {
         throw new Error(text);
@@ -76,8 +82,16 @@ describe("the start", () => {
 
   it("announces a folder that cannot be used", async () => {
     start({ ...LIBRARY, folderStatus: "missing" });
-    await waitFor(() => expect(current().phase).toEqual({ kind: "folderUnavailable", path: "/home/u/Downloads/Glimbra", status: "missing" }));
-    await waitFor(() => expect(document.querySelector(".visually-hidden")?.textContent).toBe("Glimbra folder unavailable"));
+    await waitFor(() =>
+      expect(current().phase).toEqual({
+        kind: "folderUnavailable",
+        path: "/home/u/Downloads/Glimbra",
+        status: "missing",
+      }),
+    );
+    await waitFor(() =>
+      expect(document.querySelector(".visually-hidden")?.textContent).toBe("Glimbra folder unavailable"),
+    );
   });
 
   it("tries again through the launching phase", async () => {
@@ -182,7 +196,11 @@ describe("the story", () => {
 
 describe("the Glimbra folder", () => {
   it.each<[string, FolderOptions, string[]]>([
-    ["a detected folder with Screenshots", { fromSetup: true, detected: true, screenshots: "/home/u/Pictures/Screenshots" }, ["folder_detected_used", "screenshots_connected"]],
+    [
+      "a detected folder with Screenshots",
+      { fromSetup: true, detected: true, screenshots: "/home/u/Pictures/Screenshots" },
+      ["folder_detected_used", "screenshots_connected"],
+    ],
     ["a chosen folder without Screenshots", { fromSetup: true }, ["folder_chosen", "screenshots_skipped"]],
     ["a change from Settings", {}, []],
   ])("adopting %s reaches the library and reports in order", async (_, options, reported) => {
@@ -215,8 +233,20 @@ describe("the Glimbra folder", () => {
   });
 
   it.each([
-    ["the remembered folder", LIBRARY, { path: "/other", friendlyPath: "other" }, "/home/u/Downloads", "/home/u/Downloads/Glimbra"],
-    ["else the detected folder", SEEN, { path: "/home/u/Downloads/Glimbra", friendlyPath: "Downloads / Glimbra" }, "/home/u/Downloads", "/home/u/Downloads/Glimbra"],
+    [
+      "the remembered folder",
+      LIBRARY,
+      { path: "/other", friendlyPath: "other" },
+      "/home/u/Downloads",
+      "/home/u/Downloads/Glimbra",
+    ],
+    [
+      "else the detected folder",
+      SEEN,
+      { path: "/home/u/Downloads/Glimbra", friendlyPath: "Downloads / Glimbra" },
+      "/home/u/Downloads",
+      "/home/u/Downloads/Glimbra",
+    ],
     ["else Downloads", SEEN, null, "/home/u/Downloads", "/home/u/Downloads"],
     ["else nothing", SEEN, null, null, undefined],
   ])("the picker starts in %s", async (_, launch, detected, downloads, defaultPath) => {
@@ -242,19 +272,30 @@ describe("the Glimbra folder", () => {
   });
 
   it("adopts the folder picked, with the options given", async () => {
-    const fake = start(SEEN, { detect_glimbra_folder: () => null, downloads_folder: () => null, "plugin:dialog|open": () => "/data/Shots" });
+    const fake = start(SEEN, {
+      detect_glimbra_folder: () => null,
+      downloads_folder: () => null,
+      "plugin:dialog|open": () => "/data/Shots",
+    });
     await phaseBecomes("folderSetup");
     await act(async () => {
       await current().chooseFolder({ fromSetup: true, screenshots: "/data/Screens" });
     });
-    expect(fake.sent("choose_glimbra_folder")).toEqual([{ path: "/data/Shots", fromSetup: true, screenshots: "/data/Screens" }]);
+    expect(fake.sent("choose_glimbra_folder")).toEqual([
+      { path: "/data/Shots", fromSetup: true, screenshots: "/data/Screens" },
+    ]);
     expect(current().phase).toEqual({ kind: "library", folder: "/data/Shots" });
   });
 });
 
 describe("resetting onboarding", () => {
   it("returns to the first page of the story and forgets the folder", async () => {
-    const fake = start(FIRST_START, { reset_onboarding: () => null, "plugin:dialog|open": () => null, detect_glimbra_folder: () => null, downloads_folder: () => null });
+    const fake = start(FIRST_START, {
+      reset_onboarding: () => null,
+      "plugin:dialog|open": () => null,
+      detect_glimbra_folder: () => null,
+      downloads_folder: () => null,
+    });
     await phaseBecomes("story");
     act(() => current().advanceStory());
     act(() => current().advanceStory());
@@ -289,7 +330,9 @@ describe("useSession", () => {
       return null;
     };
     vi.spyOn(console, "error").mockImplementation(() => {});
-    expect(() => render(<LanguageRoot>{() => <Lost />}</LanguageRoot>)).toThrow("useSession must be used inside SessionProvider");
+    expect(() => render(<LanguageRoot>{() => <Lost />}</LanguageRoot>)).toThrow(
+      "useSession must be used inside SessionProvider",
+    );
   });
 });
 

@@ -30,7 +30,8 @@ function ignore(): void {}
 function escapeBelongsElsewhere(target: EventTarget | null): boolean {
   return (
     target instanceof Element &&
-    target.closest("input, textarea, select, dialog, [role='dialog'], [role='alertdialog'], [role='menu'], .menu") !== null
+    target.closest("input, textarea, select, dialog, [role='dialog'], [role='alertdialog'], [role='menu'], .menu") !==
+      null
   );
 }
 
@@ -85,7 +86,11 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
   const blocked = settingsProblem !== null;
 
   const chooseScreenshots = async (defaultPath: string | null) => {
-    const options: CommandArgs<"plugin:dialog|open"> = { directory: true, multiple: false, title: t("shell.settings.pickScreenshots") };
+    const options: CommandArgs<"plugin:dialog|open"> = {
+      directory: true,
+      multiple: false,
+      title: t("shell.settings.pickScreenshots"),
+    };
     if (defaultPath) options.defaultPath = defaultPath;
     const path = await openDialogRestoringFocus(options);
     if (path !== null) await invoke("screenshots_connect", { path });
@@ -208,7 +213,9 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
               <span className="settings-dim">{t("shell.settings.noFolder")}</span>
             )}
           </SettingsRow>
-          {folder?.path && <SettingsRow label={t("shell.settings.status")}>{folderStatusText(folder.status)}</SettingsRow>}
+          {folder?.path && (
+            <SettingsRow label={t("shell.settings.status")}>{folderStatusText(folder.status)}</SettingsRow>
+          )}
           <SettingsActions>
             <button
               type="button"
@@ -329,14 +336,23 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
       </form>
 
       {confirmingReset && (
-        <Modal className="confirm-dialog" labelledBy="reset-onboarding-title" onCancel={() => setConfirmingReset(false)}>
+        <Modal
+          className="confirm-dialog"
+          labelledBy="reset-onboarding-title"
+          onCancel={() => setConfirmingReset(false)}
+        >
           <div className="confirm-dialog__body">
             <h2 id="reset-onboarding-title" className="dialog-title">
               {t("shell.settings.resetTitle")}
             </h2>
             <p className="dialog-message">{t("shell.settings.resetMessage")}</p>
             <div className="dialog-buttons">
-              <button type="button" className="dialog-button" data-autofocus="" onClick={() => setConfirmingReset(false)}>
+              <button
+                type="button"
+                className="dialog-button"
+                data-autofocus=""
+                onClick={() => setConfirmingReset(false)}
+              >
                 {t("shell.dialog.cancel")}
               </button>
               <button

@@ -25,7 +25,15 @@ export function SettingsSection({ id, title, error, children }: SettingsSectionP
   );
 }
 
-export function SettingsRow({ label, children, labelId }: { label: ReactNode; children?: ReactNode; labelId?: string }) {
+export function SettingsRow({
+  label,
+  children,
+  labelId,
+}: {
+  label: ReactNode;
+  children?: ReactNode;
+  labelId?: string;
+}) {
   return (
     <div className="settings-row">
       <span id={labelId} className="settings-row__label">

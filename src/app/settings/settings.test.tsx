@@ -23,7 +23,12 @@ const OPEN_LIBRARY = {
   freeBytes: 2_250_000_000,
   thumbnailCacheBytes: 12_000,
 };
-const CONNECTED = { status: "connected", path: "/home/u/Pictures/Screenshots", hasScanned: true, captures: [{}, {}, {}] };
+const CONNECTED = {
+  status: "connected",
+  path: "/home/u/Pictures/Screenshots",
+  hasScanned: true,
+  captures: [{}, {}, {}],
+};
 const SETTINGS_LOCKED =
   "Glimbra Pro can’t read your settings right now because another app is using the file where Glimbra Pro keeps it (often antivirus or backup software). Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.";
 
@@ -48,7 +53,8 @@ function section(id: string) {
   return within(element);
 }
 
-const enabled = (name: string, scope: Pick<typeof screen, "getByRole"> = screen) => !(scope.getByRole("button", { name }) as HTMLButtonElement).disabled;
+const enabled = (name: string, scope: Pick<typeof screen, "getByRole"> = screen) =>
+  !(scope.getByRole("button", { name }) as HTMLButtonElement).disabled;
 
 async function flush() {
   await act(async () => {
@@ -109,7 +115,9 @@ describe("what the sections say", () => {
     setChoice("de");
     const reason = "The folder can’t be found. It may have been moved, renamed or deleted.";
     const model = screenshotsSectionModel({ status: "needsReconnect", path: "/p", reason, overlaps: false });
-    expect(model.note).toBe("Der Ordner wurde nicht gefunden. Möglicherweise wurde er verschoben, umbenannt oder gelöscht.");
+    expect(model.note).toBe(
+      "Der Ordner wurde nicht gefunden. Möglicherweise wurde er verschoben, umbenannt oder gelöscht.",
+    );
   });
 });
 
@@ -150,7 +158,13 @@ describe("SettingsPage", () => {
     const counts = () => ["launch_state", "screenshots_state", "library_status"].map((cmd) => bridge.sent(cmd).length);
     const [launch, shots, library] = counts();
     expect([shots, library]).toEqual([1, 1]);
-    for (const event of ["library-scanning", "library-changed", "library-unavailable", "screenshots-changed", "screenshots-scanning"]) {
+    for (const event of [
+      "library-scanning",
+      "library-changed",
+      "library-unavailable",
+      "screenshots-changed",
+      "screenshots-scanning",
+    ]) {
       act(() => bridge.emit(event, true));
     }
     await flush();
@@ -296,13 +310,18 @@ describe("SettingsPage", () => {
     const dark = await screen.findByRole("radio", { name: "Dark" });
     expect(dark.tabIndex).toBe(0);
     fireEvent.keyDown(dark, { key: "ArrowLeft" });
-    await waitFor(() => expect(screen.getByRole("radio", { name: "System" }).getAttribute("aria-checked")).toBe("true"));
+    await waitFor(() =>
+      expect(screen.getByRole("radio", { name: "System" }).getAttribute("aria-checked")).toBe("true"),
+    );
     expect(screen.getByRole("radio", { name: "Dark" }).tabIndex).toBe(-1);
     await waitFor(() => expect(bridge.sent("set_appearance").at(-1)).toEqual({ appearance: "system" }));
     fireEvent.change(screen.getByRole("combobox", { name: "Language" }), { target: { value: "pt-BR" } });
     expect(screen.getByRole("heading", { level: 1 }).textContent).toBe("Configurações");
     await waitFor(() =>
-      expect(bridge.sent("analytics_track")).toContainEqual({ event: { name: "setting_changed", props: { key: "language", value: "pt_br" } }, count: 1 }),
+      expect(bridge.sent("analytics_track")).toContainEqual({
+        event: { name: "setting_changed", props: { key: "language", value: "pt_br" } },
+        count: 1,
+      }),
     );
   });
 

@@ -38,7 +38,13 @@ export interface SettingsStatus {
 }
 
 const POLL_MS = 5_000;
-const EVENTS = ["library-scanning", "library-changed", "library-unavailable", "screenshots-changed", "screenshots-scanning"];
+const EVENTS = [
+  "library-scanning",
+  "library-changed",
+  "library-unavailable",
+  "screenshots-changed",
+  "screenshots-scanning",
+];
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);

@@ -6,7 +6,7 @@ import {
   CheckCircleIcon,
   FolderSimpleDashedIcon,
   FolderSimpleIcon,
-  } from "@phosphor-icons/react";
+} from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../bridge";
 import { useI18n } from "../i18n";
@@ -71,7 +71,9 @@ export function GlimbraFolderStep() {
     <div className="setup-intro">
       <p className="setup-eyebrow">{t("onboarding.setup.eyebrow")}</p>
       <h1 className="setup-title">{t(detected ? "onboarding.setup.titleFound" : "onboarding.setup.titleChoose")}</h1>
-      <p className="setup-message">{t(detected ? "onboarding.setup.messageFound" : "onboarding.setup.messageChoose")}</p>
+      <p className="setup-message">
+        {t(detected ? "onboarding.setup.messageFound" : "onboarding.setup.messageChoose")}
+      </p>
 
       {detecting ? (
         <p className="setup-detecting" role="status">
@@ -108,7 +110,12 @@ export function GlimbraFolderStep() {
               <span>{t("onboarding.setup.start")}</span>
               <ArrowRightIcon size={15} weight="bold" aria-hidden="true" />
             </button>
-            <button type="button" className="button is-large" disabled={busy} onClick={() => run(() => chooseFolder(options))}>
+            <button
+              type="button"
+              className="button is-large"
+              disabled={busy}
+              onClick={() => run(() => chooseFolder(options))}
+            >
               {t("onboarding.setup.chooseAnother")}
             </button>
           </>

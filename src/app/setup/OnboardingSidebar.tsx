@@ -24,8 +24,20 @@ export function OnboardingSidebar({ settingsShown, showSetup, showSettings }: On
           isSelected={!settingsShown}
           onSelect={showSetup}
         />
-        <SidebarRow title={t("onboarding.sidebar.projects")} icon={FolderSimpleIcon} isDisabled help={needsFolder} onSelect={showSetup} />
-        <SidebarRow title={t("onboarding.sidebar.collections")} icon={StackIcon} isDisabled help={needsFolder} onSelect={showSetup} />
+        <SidebarRow
+          title={t("onboarding.sidebar.projects")}
+          icon={FolderSimpleIcon}
+          isDisabled
+          help={needsFolder}
+          onSelect={showSetup}
+        />
+        <SidebarRow
+          title={t("onboarding.sidebar.collections")}
+          icon={StackIcon}
+          isDisabled
+          help={needsFolder}
+          onSelect={showSetup}
+        />
         <SidebarRow
           title={t("onboarding.sidebar.settings")}
           icon={GearSixIcon}

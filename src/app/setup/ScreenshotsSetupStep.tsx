@@ -64,7 +64,11 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
       return;
     }
     const start = answer.connected?.path ?? answer.detected?.path;
-    const options: CommandArgs<"plugin:dialog|open"> = { directory: true, multiple: false, title: t("onboarding.screenshots.pickerTitle") };
+    const options: CommandArgs<"plugin:dialog|open"> = {
+      directory: true,
+      multiple: false,
+      title: t("onboarding.screenshots.pickerTitle"),
+    };
     if (start) options.defaultPath = start;
     let chosen: string | null;
     try {

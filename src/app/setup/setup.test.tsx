@@ -7,7 +7,11 @@ import { renderInSession } from "../testing/renderPage";
 
 vi.mock("../dialogs/folderPicker", () => import("../testing/pickerWithoutFocusReturn"));
 
-const SEEN = { settings: { glimbraFolder: null, folderSetupCompleted: false }, productOnboardingSeen: true, folderStatus: null };
+const SEEN = {
+  settings: { glimbraFolder: null, folderSetupCompleted: false },
+  productOnboardingSeen: true,
+  folderStatus: null,
+};
 const GLIMBRA = { path: "/home/u/Downloads/Glimbra", friendlyPath: "Downloads / Glimbra" };
 const SHOTS = { path: "/home/u/Pictures/Screenshots", friendlyPath: "Pictures / Screenshots" };
 const SETTINGS_DENIED =
@@ -54,7 +58,9 @@ describe("FolderSetupScreen", () => {
     expect(bridge.sent("choose_glimbra_folder")).toEqual([]);
     fireEvent.click(button("Start organising"));
     await waitFor(() => expect(document.querySelector(".folder-setup")).toBeNull());
-    expect(bridge.sent("choose_glimbra_folder")).toEqual([{ path: GLIMBRA.path, fromSetup: true, screenshots: SHOTS.path }]);
+    expect(bridge.sent("choose_glimbra_folder")).toEqual([
+      { path: GLIMBRA.path, fromSetup: true, screenshots: SHOTS.path },
+    ]);
     const steps = bridge
       .sent("analytics_track")
       .map((call) => call.event as { name: string; props: { step: string } })
@@ -99,18 +105,26 @@ describe("FolderSetupScreen", () => {
   it("shows a picked Screenshots folder by its full path and passes it on only when the Glimbra folder is chosen", async () => {
     setUp({
       setup_screenshots: () => ({ connected: null, detected: null }),
-      "plugin:dialog|open": (args) => (args.title === "Choose your Screenshots folder" ? "/data/Shots" : "/data/Glimbra"),
+      "plugin:dialog|open": (args) =>
+        args.title === "Choose your Screenshots folder" ? "/data/Shots" : "/data/Glimbra",
     });
     fireEvent.click(await screen.findByRole("button", { name: "Choose Folder…" }));
     await screen.findByText("/data/Shots");
     await waitFor(() => expect((button("Choose Glimbra Folder") as HTMLButtonElement).disabled).toBe(false));
     fireEvent.click(button("Choose Glimbra Folder"));
     await waitFor(() => expect(bridge.sent("choose_glimbra_folder")).toHaveLength(1));
-    expect(bridge.sent("choose_glimbra_folder")[0]).toEqual({ path: "/data/Glimbra", fromSetup: true, screenshots: "/data/Shots" });
+    expect(bridge.sent("choose_glimbra_folder")[0]).toEqual({
+      path: "/data/Glimbra",
+      fromSetup: true,
+      screenshots: "/data/Shots",
+    });
   });
 
   it("shows a Screenshots folder connected earlier without passing it on", async () => {
-    setUp({ setup_screenshots: () => ({ connected: SHOTS, detected: null }), "plugin:dialog|open": () => "/data/Glimbra" });
+    setUp({
+      setup_screenshots: () => ({ connected: SHOTS, detected: null }),
+      "plugin:dialog|open": () => "/data/Glimbra",
+    });
     await screen.findByText("Pictures / Screenshots");
     await screen.findByText("No Glimbra folder in Downloads");
     expect(screen.getByText("Connected")).toBeTruthy();
@@ -129,7 +143,9 @@ describe("FolderSetupScreen", () => {
     });
     await screen.findByText("No Glimbra folder in Downloads");
     fireEvent.click(button("Choose Glimbra Folder"));
-    expect((await screen.findByRole("alert")).textContent).toBe("That is a file, not a folder. Please choose a folder.");
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "That is a file, not a folder. Please choose a folder.",
+    );
     expect(document.querySelector(".folder-setup")).not.toBeNull();
   });
 
@@ -173,7 +189,9 @@ describe("FolderUnavailableScreen", () => {
     await waitFor(() => expect(document.activeElement).toBe(button("Reconnect Glimbra Folder")));
     fireEvent.click(button("Reconnect Glimbra Folder"));
     await waitFor(() => expect(document.querySelector(".folder-unavailable")).toBeNull());
-    expect(bridge.sent("choose_glimbra_folder")).toEqual([{ path: "/data/Glimbra", fromSetup: false, screenshots: null }]);
+    expect(bridge.sent("choose_glimbra_folder")).toEqual([
+      { path: "/data/Glimbra", fromSetup: false, screenshots: null },
+    ]);
   });
 
   it("offers only Try Again when the settings cannot be read, and recovers when they can", async () => {
@@ -189,7 +207,9 @@ describe("FolderUnavailableScreen", () => {
     expect(screen.getAllByRole("button").map((element) => element.textContent)).toEqual(["Try Again"]);
     expect(document.querySelector(".folder-unavailable__text")?.textContent).toBe(problem);
     act(() => setChoice("de"));
-    expect(document.querySelector(".folder-unavailable__text")?.textContent).toMatch(/^Glimbra Pro kann Ihre Einstellungen/);
+    expect(document.querySelector(".folder-unavailable__text")?.textContent).toMatch(
+      /^Glimbra Pro kann Ihre Einstellungen/,
+    );
     readable = true;
     fireEvent.click(button("Erneut versuchen"));
     await waitFor(() => expect(document.querySelector(".folder-setup")).not.toBeNull());

@@ -68,7 +68,8 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
     };
   }, [index.hasScanned, index.captures, allCaptures, metadata]);
   const connection = screenshots.connection;
-  const screenshotsCount = connection.status === "connected" && connection.hasScanned ? connection.captures.length : undefined;
+  const screenshotsCount =
+    connection.status === "connected" && connection.hasScanned ? connection.captures.length : undefined;
   const projectRows = useLeavingRows(library.projects, index.hasScanned);
 
   useLayoutEffect(() => {
@@ -102,7 +103,14 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
   const count = (value: number | undefined) =>
     value === undefined ? {} : { count: value, countText: formatNumber(value) };
   const row = (key: string, title: string, icon: typeof StarIcon, target: View, selected: boolean, value?: number) => (
-    <SidebarRow key={key} title={title} icon={icon} isSelected={selected} onSelect={() => navigate(target)} {...count(value)} />
+    <SidebarRow
+      key={key}
+      title={title}
+      icon={icon}
+      isSelected={selected}
+      onSelect={() => navigate(target)}
+      {...count(value)}
+    />
   );
 
   const dismissHint = () => {
@@ -141,9 +149,30 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
       </div>
       <div ref={scrollRef} className="sidebar-scroll" onKeyDown={walkRows}>
         <SidebarSectionHeader title={t("shell.nav.library")} />
-        {row("all", t("shell.nav.allCaptures"), SquaresFourIcon, { kind: "allCaptures" }, view.kind === "allCaptures", counts?.all)}
-        {row("recents", t("shell.nav.recents"), ClockIcon, { kind: "recents" }, view.kind === "recents", counts?.recents)}
-        {row("favorites", t("shell.nav.favorites"), StarIcon, { kind: "favorites" }, view.kind === "favorites", counts?.favorites)}
+        {row(
+          "all",
+          t("shell.nav.allCaptures"),
+          SquaresFourIcon,
+          { kind: "allCaptures" },
+          view.kind === "allCaptures",
+          counts?.all,
+        )}
+        {row(
+          "recents",
+          t("shell.nav.recents"),
+          ClockIcon,
+          { kind: "recents" },
+          view.kind === "recents",
+          counts?.recents,
+        )}
+        {row(
+          "favorites",
+          t("shell.nav.favorites"),
+          StarIcon,
+          { kind: "favorites" },
+          view.kind === "favorites",
+          counts?.favorites,
+        )}
         <SidebarRow
           title={t("shell.nav.screenshots")}
           icon={DesktopTowerIcon}
@@ -168,7 +197,11 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
         )}
         {notice}
         <SidebarSectionHeader title={t("shell.nav.projects")}>
-          <PillButton title={t("shell.sidebar.new")} help={t("shell.sidebar.newProjectHelp")} onClick={() => hub.beginNewProject()} />
+          <PillButton
+            title={t("shell.sidebar.new")}
+            help={t("shell.sidebar.newProjectHelp")}
+            onClick={() => hub.beginNewProject()}
+          />
         </SidebarSectionHeader>
         {showHint && <SidebarHint text={t("shell.sidebar.projectsHint")} onDismiss={dismissHint} />}
         {row(
@@ -210,7 +243,11 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
         <PopupMenu
           items={menuItems(menu)}
           at={menu.at}
-          label={menu.kind === "project" ? t("shell.sidebar.actionsFor", { name: menu.project.name }) : t("shell.sidebar.screenshotsActions")}
+          label={
+            menu.kind === "project"
+              ? t("shell.sidebar.actionsFor", { name: menu.project.name })
+              : t("shell.sidebar.screenshotsActions")
+          }
           onClose={() => setMenu(null)}
         />
       )}

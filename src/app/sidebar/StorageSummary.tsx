@@ -16,9 +16,7 @@ export function StorageSummary({ index }: { index: IndexState }) {
       <div className="storage-text">
         {index.hasScanned ? (
           <>
-            <p className="storage-title">
-              {tn("shell.storage.indexed", index.captures.length)}
-            </p>
+            <p className="storage-title">{tn("shell.storage.indexed", index.captures.length)}</p>
             {index.folderBytes !== null && (
               <p className="storage-line">{t("shell.storage.inGlimbra", { size: formatBytes(index.folderBytes) })}</p>
             )}

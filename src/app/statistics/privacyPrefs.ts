@@ -75,7 +75,10 @@ function snapshot(): PrivacyState {
 /** Changes the consent; a choice not given stays as it is. The back end's answer becomes the summary. */
 export async function changePrivacyPrefs(choice: { aggregate?: boolean; usage?: boolean }): Promise<void> {
   if (!hasBackEnd()) return;
-  const answer = await invoke("analytics_prefs_set", { aggregate: choice.aggregate ?? null, usage: choice.usage ?? null });
+  const answer = await invoke("analytics_prefs_set", {
+    aggregate: choice.aggregate ?? null,
+    usage: choice.usage ?? null,
+  });
   const prefs = readPrefs(answer);
   if (prefs) update({ prefs });
 }

@@ -95,14 +95,22 @@ describe("reporting", () => {
 
   it("hands the window's context over at mount and when a value changes, in the statistics' value names", async () => {
     const fake = withBridge();
-    const context = { locale: "pt-BR" as const, language: "pt-BR" as const, viewMode: "largeGrid", sort: "lastViewed", inspector: true };
+    const context = {
+      locale: "pt-BR" as const,
+      language: "pt-BR" as const,
+      viewMode: "largeGrid",
+      sort: "lastViewed",
+      inspector: true,
+    };
     const { rerender } = renderHook((props) => useAnalyticsContext(props), { initialProps: context });
     rerender(context);
     rerender({ ...context, inspector: false });
     await settled();
     expect(fake.sent("analytics_context")).toEqual([
       { context: { locale: "pt-BR", language: "pt_br", viewMode: "large_grid", sort: "last_viewed", inspector: true } },
-      { context: { locale: "pt-BR", language: "pt_br", viewMode: "large_grid", sort: "last_viewed", inspector: false } },
+      {
+        context: { locale: "pt-BR", language: "pt_br", viewMode: "large_grid", sort: "last_viewed", inspector: false },
+      },
     ]);
   });
 });
@@ -194,7 +202,10 @@ describe("the consent store", () => {
   });
 
   it("takes the back end's answer to a change, and passes a refusal on", async () => {
-    const fake = withBridge({ analytics_prefs_get: () => PREFS, analytics_prefs_set: () => ({ ...PREFS, usage: "granted", askUsage: false }) });
+    const fake = withBridge({
+      analytics_prefs_get: () => PREFS,
+      analytics_prefs_set: () => ({ ...PREFS, usage: "granted", askUsage: false }),
+    });
     const { result } = renderHook(() => usePrivacyPrefs());
     await settled();
     await act(() => result.current.change({ usage: true }));

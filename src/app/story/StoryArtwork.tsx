@@ -53,10 +53,9 @@ const ARROWS: readonly [number, number][][] = [
     [-232, 96],
   ],
 ];
-const ARROW_PATHS = [
-  ...ARROWS,
-  ...ARROWS.map((points) => points.map(([x, y]) => [-x, y] as [number, number])),
-].map(([from, control, to]) => arrowPath(from, control, to));
+const ARROW_PATHS = [...ARROWS, ...ARROWS.map((points) => points.map(([x, y]) => [-x, y] as [number, number]))].map(
+  ([from, control, to]) => arrowPath(from, control, to),
+);
 
 function FolderBack() {
   return (

@@ -1,6 +1,13 @@
 // The small library window of the welcome story's second page: a sidebar, a search box and a grid whose cells the
 // capture tiles fly into.
-import { ClockIcon, FolderSimpleIcon, MagnifyingGlassIcon, SquaresFourIcon, StackIcon, StarIcon } from "@phosphor-icons/react";
+import {
+  ClockIcon,
+  FolderSimpleIcon,
+  MagnifyingGlassIcon,
+  SquaresFourIcon,
+  StackIcon,
+  StarIcon,
+} from "@phosphor-icons/react";
 import { useI18n } from "../i18n";
 import { CELL_HEIGHT, CELL_WIDTH, SEARCH_TOP, STORY_WINDOW, cellPlacement } from "./script";
 
@@ -42,7 +49,11 @@ export function StoryWindow() {
       </div>
       <div
         className="story-window__search"
-        style={{ top: fromTop(SEARCH_TOP), left: fromLeft(cellPlacement(0, 0).x - CELL_WIDTH / 2), width: 2 * CELL_WIDTH + 11 }}
+        style={{
+          top: fromTop(SEARCH_TOP),
+          left: fromLeft(cellPlacement(0, 0).x - CELL_WIDTH / 2),
+          width: 2 * CELL_WIDTH + 11,
+        }}
       >
         <MagnifyingGlassIcon size={11} />
         <span>{t("onboarding.artwork.search")}</span>

@@ -9,7 +9,11 @@ let bridge: FakeBridge;
 
 async function showStory() {
   bridge = installFakeBridge({
-    launch_state: () => ({ settings: { glimbraFolder: null, folderSetupCompleted: false }, productOnboardingSeen: false, folderStatus: null }),
+    launch_state: () => ({
+      settings: { glimbraFolder: null, folderSetupCompleted: false },
+      productOnboardingSeen: false,
+      folderStatus: null,
+    }),
     analytics_track: () => null,
     complete_product_onboarding: () => null,
     detect_glimbra_folder: () => null,
@@ -20,7 +24,8 @@ async function showStory() {
 }
 
 const title = () => screen.getByRole("heading", { level: 1 }).textContent;
-const steps = () => bridge.sent("analytics_track").map((call) => (call.event as { props: { step: string } }).props.step);
+const steps = () =>
+  bridge.sent("analytics_track").map((call) => (call.event as { props: { step: string } }).props.step);
 
 beforeEach(() => setChoice("en"));
 afterEach(() => {

@@ -19,7 +19,11 @@ const REST = 0.0005;
  * Advances the page spring towards `target` by the time since the previous frame (at most 1/30 s), in four equal
  * sub-steps; once both the distance and the speed are below 0.0005 it rests exactly on the target.
  */
-export function stepPageSpring(state: SpringState, target: number, elapsed: number): SpringState & { resting: boolean } {
+export function stepPageSpring(
+  state: SpringState,
+  target: number,
+  elapsed: number,
+): SpringState & { resting: boolean } {
   const omega = (2 * Math.PI) / PAGE_SPRING.period;
   const h = Math.min(Math.max(elapsed, 0), LONGEST_FRAME_S) / SUB_STEPS;
   let { position, velocity } = state;
@@ -41,7 +45,8 @@ export function entryResponse(t: number): number {
   const omega = (2 * Math.PI) / ENTRY_SPRING.period;
   const damped = omega * Math.sqrt(1 - zeta * zeta);
   return (
-    1 - Math.exp(-zeta * omega * t) * (Math.cos(damped * t) + (zeta / Math.sqrt(1 - zeta * zeta)) * Math.sin(damped * t))
+    1 -
+    Math.exp(-zeta * omega * t) * (Math.cos(damped * t) + (zeta / Math.sqrt(1 - zeta * zeta)) * Math.sin(damped * t))
   );
 }
 

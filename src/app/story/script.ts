@@ -211,7 +211,13 @@ const ENTRY_SCALE = 0.03;
  * Tile `index` at page progress `progress` on step `step`, `clock` seconds after the artwork appeared; with reduced
  * motion the tile has already entered.
  */
-export function tilePose(index: number, progress: number, step: number, clock: number, reducedMotion: boolean): TilePose {
+export function tilePose(
+  index: number,
+  progress: number,
+  step: number,
+  clock: number,
+  reducedMotion: boolean,
+): TilePose {
   const tile = TILES[index];
   const { index: segment, t } = segmentOf(progress);
   const from = tile.pages[segment];
@@ -225,11 +231,7 @@ export function tilePose(index: number, progress: number, step: number, clock: n
   const scale = lerp(from.scale, to.scale) * (tile.nudge ? 1 + ENTRY_SCALE * entering : 1);
 
   const zIndex =
-    step === 0
-      ? tile.slot === null
-        ? -10
-        : 10 * (20 - carouselDistance(tile.slot))
-      : Math.round(10 * tile.depth);
+    step === 0 ? (tile.slot === null ? -10 : 10 * (20 - carouselDistance(tile.slot))) : Math.round(10 * tile.depth);
   return {
     x: point.x + nudge.x * entering,
     y: point.y + nudge.y * entering,

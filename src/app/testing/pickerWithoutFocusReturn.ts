@@ -3,9 +3,7 @@
 import { invoke } from "../bridge";
 import type { CommandArgs } from "../commands";
 
-export async function openDialogRestoringFocus(
-  options: CommandArgs<"plugin:dialog|open">,
-): Promise<string | null> {
+export async function openDialogRestoringFocus(options: CommandArgs<"plugin:dialog|open">): Promise<string | null> {
   const chosen = await invoke("plugin:dialog|open", Object.freeze({ ...options }));
   return typeof chosen === "string" ? chosen : null;
 }

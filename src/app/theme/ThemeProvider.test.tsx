@@ -16,7 +16,12 @@ function installWindow(systemTheme: "dark" | "light", fail = false) {
     "plugin:window|theme": () => forced ?? systemTheme,
   });
   if (fail) {
-    for (const cmd of ["set_appearance", "plugin:window|set_theme", "plugin:window|theme", "plugin:window|set_background_color"]) {
+    for (const cmd of [
+      "set_appearance",
+      "plugin:window|set_theme",
+      "plugin:window|theme",
+      "plugin:window|set_background_color",
+    ]) {
       bridge.fail(cmd, "The settings file can\u2019t be written.");
     }
   }

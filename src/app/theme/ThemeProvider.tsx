@@ -89,7 +89,10 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     setPreferenceState(value);
   }, []);
 
-  const value = useMemo(() => ({ preference, setPreference, resolvedTheme }), [preference, setPreference, resolvedTheme]);
+  const value = useMemo(
+    () => ({ preference, setPreference, resolvedTheme }),
+    [preference, setPreference, resolvedTheme],
+  );
   return <ThemeContext.Provider value={value}>{children}</ThemeContext.Provider>;
 }
 

@@ -5,7 +5,14 @@ import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { renderInSession } from "../testing/renderPage";
 import { REMIND_KEY, UpdateOffer, reminderTime, shouldOffer, updateStatusText, type UpdateStatus } from ".";
 
-const FOUND: UpdateStatus = { enabled: true, available: true, notes: null, current: "1.0.1", installing: false, version: "1.2.0" };
+const FOUND: UpdateStatus = {
+  enabled: true,
+  available: true,
+  notes: null,
+  current: "1.0.1",
+  installing: false,
+  version: "1.2.0",
+};
 const NOW = 1_750_000_000_000;
 
 let bridge: FakeBridge;

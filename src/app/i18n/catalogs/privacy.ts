@@ -40,7 +40,8 @@ export const privacyCatalog = defineCatalog(
       "privacy.settings.usageHelp": "Comparte cómo usas Glimbra con el tiempo para ayudarnos a mejorarlo. Opcional.",
     },
     "zh-CN": {
-      "privacy.notice": "Glimbra 会以不含任何 ID 的匿名每日总数统计各项功能的使用情况。你可以在“设置 → 隐私”中关闭此功能。",
+      "privacy.notice":
+        "Glimbra 会以不含任何 ID 的匿名每日总数统计各项功能的使用情况。你可以在“设置 → 隐私”中关闭此功能。",
       "privacy.notice.open": "隐私设置",
       "privacy.prompt.title": "帮助改进 Glimbra",
       "privacy.prompt.message": "分享你使用 Glimbra 的方式，帮助我们改进它。你的屏幕截图、文件和个人内容始终保密。",
@@ -67,7 +68,8 @@ export const privacyCatalog = defineCatalog(
       "privacy.whatsShared": "무엇이 공유되나요?",
       "privacy.settings.title": "개인정보 보호",
       "privacy.settings.aggregate": "익명 사용 합계",
-      "privacy.settings.aggregateHelp": "기능 사용 현황의 익명 일별 합계입니다. 스크린샷, 파일, 개인 콘텐츠는 절대 포함되지 않습니다.",
+      "privacy.settings.aggregateHelp":
+        "기능 사용 현황의 익명 일별 합계입니다. 스크린샷, 파일, 개인 콘텐츠는 절대 포함되지 않습니다.",
       "privacy.settings.usage": "사용 통계 공유",
       "privacy.settings.usageHelp": "시간에 따른 Glimbra 사용 방식을 공유해 개선에 도움을 줍니다. 선택 사항입니다.",
     },
@@ -143,7 +145,8 @@ export const privacyCatalog = defineCatalog(
       "privacy.settings.aggregateHelp":
         "Totais diários anônimos de como os recursos são usados. Nunca incluem suas capturas de tela, arquivos ou conteúdos pessoais.",
       "privacy.settings.usage": "Compartilhar estatísticas de uso",
-      "privacy.settings.usageHelp": "Compartilhe como você usa o Glimbra ao longo do tempo para nos ajudar a melhorá-lo. Opcional.",
+      "privacy.settings.usageHelp":
+        "Compartilhe como você usa o Glimbra ao longo do tempo para nos ajudar a melhorá-lo. Opcional.",
     },
     it: {
       "privacy.notice":

@@ -42,8 +42,20 @@ export interface ViewportPreset {
 export const viewportPresets: readonly ViewportPreset[] = [
   { key: "phone", storedLabel: "Phone", width: 390, height: 844, labelKey: "inspector.viewportPreset.phone" },
   { key: "tablet", storedLabel: "Tablet", width: 820, height: 1180, labelKey: "inspector.viewportPreset.tablet" },
-  { key: "desktop1440", storedLabel: "Desktop", width: 1440, height: 900, labelKey: "inspector.viewportPreset.desktop" },
-  { key: "desktop1920", storedLabel: "Desktop", width: 1920, height: 1080, labelKey: "inspector.viewportPreset.desktop" },
+  {
+    key: "desktop1440",
+    storedLabel: "Desktop",
+    width: 1440,
+    height: 900,
+    labelKey: "inspector.viewportPreset.desktop",
+  },
+  {
+    key: "desktop1920",
+    storedLabel: "Desktop",
+    width: 1920,
+    height: 1080,
+    labelKey: "inspector.viewportPreset.desktop",
+  },
 ];
 
 /** "Label · width × height". */
@@ -67,9 +79,7 @@ export function shownEmbeddedViewport(capture: Capture): string | null {
   const viewport = capture.embedded?.viewport;
   if (!viewport) return null;
   const preset = viewportPresets.find((candidate) => candidate.key === viewport.preset);
-  const label = preset
-    ? t(preset.labelKey)
-    : viewport.label || viewport.preset || t("inspector.viewportPreset.custom");
+  const label = preset ? t(preset.labelKey) : viewport.label || viewport.preset || t("inspector.viewportPreset.custom");
   return viewportText(label, viewport.width ?? 0, viewport.height ?? 0);
 }
 

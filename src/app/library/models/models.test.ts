@@ -66,8 +66,16 @@ describe("hostOf", () => {
 describe("labels", () => {
   it("names a card's origin by the first thing recorded", () => {
     const cases: [Capture, CaptureMetadata, string][] = [
-      [capture("a", { downloadedFrom: "https://dl.example.com/f" }), meta({ sourceURL: "www.typed.example" }), "typed.example"],
-      [capture("b", { embedded: { hostname: "WWW.Embedded.example" }, downloadedFrom: "https://dl.example.com" }), meta(), "embedded.example"],
+      [
+        capture("a", { downloadedFrom: "https://dl.example.com/f" }),
+        meta({ sourceURL: "www.typed.example" }),
+        "typed.example",
+      ],
+      [
+        capture("b", { embedded: { hostname: "WWW.Embedded.example" }, downloadedFrom: "https://dl.example.com" }),
+        meta(),
+        "embedded.example",
+      ],
       [capture("c", { source: "screenshots" }), meta(), "Screenshots"],
       [capture("d", { projectName: "Taxes" }), meta(), "Taxes"],
       [capture("e"), meta(), "Glimbra folder"],
@@ -90,7 +98,9 @@ describe("labels", () => {
     const viewport = (v: NonNullable<NonNullable<Capture["embedded"]>["viewport"]>) =>
       shownEmbeddedViewport(capture("v", { embedded: { viewport: v } }));
     expect(viewport({ preset: "tablet", width: 800, height: 1200 })).toBe("Tablet \u00b7 800 \u00d7 1200");
-    expect(viewport({ preset: "laptop", label: "Laptop L", width: 1366, height: 768 })).toBe("Laptop L \u00b7 1366 \u00d7 768");
+    expect(viewport({ preset: "laptop", label: "Laptop L", width: 1366, height: 768 })).toBe(
+      "Laptop L \u00b7 1366 \u00d7 768",
+    );
     expect(viewport({ width: 10, height: 20 })).toBe("Benutzerdefiniert \u00b7 10 \u00d7 20");
     expect(shownEmbeddedViewport(capture("none"))).toBeNull();
   });
@@ -168,12 +178,31 @@ describe("selection", () => {
 
 describe("collections and recycle texts", () => {
   it("keeps only members that are current captures", () => {
-    const byId = new Map([["a", capture("a", { fileSize: 10, modifiedAt: 5 })], ["b", capture("b", { fileSize: 20, modifiedAt: 9 })]]);
+    const byId = new Map([
+      ["a", capture("a", { fileSize: 10, modifiedAt: 5 })],
+      ["b", capture("b", { fileSize: 20, modifiedAt: 9 })],
+    ]);
     const stored: Collection[] = [
-      { id: "c1", name: "Mix", icon: "star", color: "pink", createdAt: 1, members: [
-        { captureId: "gone", addedAt: 1 }, { captureId: "b", addedAt: 2 }, { captureId: "a", addedAt: 3 },
-      ] },
-      { id: "c2", name: "Empty", icon: "folder", color: "teal", createdAt: 1, members: [{ captureId: "gone", addedAt: 1 }] },
+      {
+        id: "c1",
+        name: "Mix",
+        icon: "star",
+        color: "pink",
+        createdAt: 1,
+        members: [
+          { captureId: "gone", addedAt: 1 },
+          { captureId: "b", addedAt: 2 },
+          { captureId: "a", addedAt: 3 },
+        ],
+      },
+      {
+        id: "c2",
+        name: "Empty",
+        icon: "folder",
+        color: "teal",
+        createdAt: 1,
+        members: [{ captureId: "gone", addedAt: 1 }],
+      },
     ];
     const [mix, empty] = collectionModels(stored, byId);
     expect(mix).toMatchObject({ captureIds: ["b", "a"], captureCount: 2, totalBytes: 30, lastUpdated: 9 });
@@ -181,7 +210,13 @@ describe("collections and recycle texts", () => {
   });
 
   it.each<[string, Capture[], number, string[], string]>([
-    ["one with no reason", [capture("a")], 0, [], "“a.png” could not be moved to the Recycle Bin: it could not be moved."],
+    [
+      "one with no reason",
+      [capture("a")],
+      0,
+      [],
+      "“a.png” could not be moved to the Recycle Bin: it could not be moved.",
+    ],
     [
       "one with its reason, name stripped",
       [capture("a")],
@@ -190,7 +225,13 @@ describe("collections and recycle texts", () => {
       "“a.png” could not be moved to the Recycle Bin: The item could not be found..",
     ],
     ["all failed", [capture("a"), capture("b")], 0, ["x", "y"], "No captures were moved to the Recycle Bin. x; y."],
-    ["some failed", [capture("a"), capture("b"), capture("c")], 2, ["z"], "2 captures were moved to the Recycle Bin, but 1 could not be. z."],
+    [
+      "some failed",
+      [capture("a"), capture("b"), capture("c")],
+      2,
+      ["z"],
+      "2 captures were moved to the Recycle Bin, but 1 could not be. z.",
+    ],
   ])("%s", (_, captures, recycled, failures, text) => {
     expect(recycleFailureText(captures, recycled, failures)).toBe(text);
   });
@@ -223,13 +264,21 @@ describe("filter chips", () => {
   it("counts kinds and formats, the user's kind over the inferred one", () => {
     const chips = filterChipsOf(library, { m: meta({ kind: "mobile" }) }, "all");
     expect(chips.map((chip) => [chip.filter, chip.count])).toEqual([
-      ["all", 3], ["desktop", 1], ["mobile", 1], ["selectedArea", 0], ["png", 2], ["jpg", 1],
+      ["all", 3],
+      ["desktop", 1],
+      ["mobile", 1],
+      ["selectedArea", 0],
+      ["png", 2],
+      ["jpg", 1],
     ]);
     expect(chips.find((chip) => chip.filter === "jpg")?.label).toBe("JPEG");
   });
   it("shows the PDF chip only with PDFs or while it is the filter", () => {
     expect(filterChipsOf(library, {}, "pdf").at(-1)).toMatchObject({ filter: "pdf", count: 0 });
-    expect(filterChipsOf([...library, capture("p", { format: "pdf" })], {}, "all").at(-1)).toMatchObject({ filter: "pdf", count: 1 });
+    expect(filterChipsOf([...library, capture("p", { format: "pdf" })], {}, "all").at(-1)).toMatchObject({
+      filter: "pdf",
+      count: 1,
+    });
   });
 });
 
@@ -327,7 +376,12 @@ describe("search and sort", () => {
     expect(ids("newest")).toEqual(["a", "y", "z", "b"]);
     expect(ids("oldest")).toEqual(["b", "y", "z", "a"]);
     expect(ids("size")).toEqual(["b", "y", "z", "a"]);
-    expect(ids("lastViewed", { z: meta({ lastViewedAt: 1 }), b: meta({ lastViewedAt: 50 }) })).toEqual(["b", "z", "a", "y"]);
+    expect(ids("lastViewed", { z: meta({ lastViewedAt: 1 }), b: meta({ lastViewedAt: 50 }) })).toEqual([
+      "b",
+      "z",
+      "a",
+      "y",
+    ]);
   });
 });
 

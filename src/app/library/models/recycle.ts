@@ -30,7 +30,10 @@ export function recycleFailureText(
   failures: readonly string[],
 ): string {
   if (captures.length === 1 && recycledCount === 0) {
-    const reason = failures.length === 0 ? t("content.recycle.failedReason") : nativeText(reasonOf(failures[0], captures[0].filename));
+    const reason =
+      failures.length === 0
+        ? t("content.recycle.failedReason")
+        : nativeText(reasonOf(failures[0], captures[0].filename));
     return t("content.recycle.failedOne", { name: captures[0].filename, reason });
   }
   const reasons = failures.map((failure) => nativeText(failure)).join("; ");

@@ -29,17 +29,33 @@ beforeEach(() => setChoice("en"));
 
 describe("rule records", () => {
   it.each<[string, RuleCondition, string]>([
-    ["domain", { value: "a.org", kind: "sourceDomainContains" } as RuleCondition, '{"kind":"sourceDomainContains","value":"a.org"}'],
+    [
+      "domain",
+      { value: "a.org", kind: "sourceDomainContains" } as RuleCondition,
+      '{"kind":"sourceDomainContains","value":"a.org"}',
+    ],
     ["format", { format: "pdf", kind: "formatIs" } as RuleCondition, '{"kind":"formatIs","format":"pdf"}'],
     ["shape", { shape: "veryTall", kind: "shapeIs" } as RuleCondition, '{"kind":"shapeIs","shape":"veryTall"}'],
-    ["size", { megabytes: 5, kind: "fileSizeGreaterThanMB" } as RuleCondition, '{"kind":"fileSizeGreaterThanMB","megabytes":5}'],
-    ["screenshot with a stray key", { kind: "isScreenshot", value: "x" } as unknown as RuleCondition, '{"kind":"isScreenshot"}'],
+    [
+      "size",
+      { megabytes: 5, kind: "fileSizeGreaterThanMB" } as RuleCondition,
+      '{"kind":"fileSizeGreaterThanMB","megabytes":5}',
+    ],
+    [
+      "screenshot with a stray key",
+      { kind: "isScreenshot", value: "x" } as unknown as RuleCondition,
+      '{"kind":"isScreenshot"}',
+    ],
   ])("a %s condition is laid out kind first, with only its own keys", (_, condition, json) => {
     expect(JSON.stringify(conditionRecord(condition))).toBe(json);
   });
 
   it.each<[string, RuleAction, string]>([
-    ["known project", { projectId: "p1", project: "Design", kind: "moveToProject" }, '{"kind":"moveToProject","project":"Design","projectId":"p1"}'],
+    [
+      "known project",
+      { projectId: "p1", project: "Design", kind: "moveToProject" },
+      '{"kind":"moveToProject","project":"Design","projectId":"p1"}',
+    ],
     ["unknown project", { project: "Design", kind: "moveToProject" }, '{"kind":"moveToProject","project":"Design"}'],
     ["collection", { collection: "c1", kind: "addToCollection" }, '{"kind":"addToCollection","collection":"c1"}'],
     ["favourite", { kind: "favourite" }, '{"kind":"favourite"}'],
@@ -85,9 +101,24 @@ describe("readinessMode", () => {
     ["switched back on unchanged", off, rule({ name: "renamed" }), "reEnabled"],
     ["switched on with a new condition", off, rule({ condition: { kind: "isScreenshot" } }), "edited"],
     ["an enabled rule edited", rule(), rule({ action: { kind: "addTag", tag: "ui" } }), "edited"],
-    ["the project renamed, its id the same", off, rule({ action: { kind: "moveToProject", project: "Designs", projectId: "pDesign" } }), "reEnabled"],
-    ["another project of the same name", off, rule({ action: { kind: "moveToProject", project: "Design", projectId: "pOther" } }), "edited"],
-    ["the domain with its keys in another order", off, rule({ condition: { value: "example.org", kind: "sourceDomainEquals" } as RuleCondition }), "reEnabled"],
+    [
+      "the project renamed, its id the same",
+      off,
+      rule({ action: { kind: "moveToProject", project: "Designs", projectId: "pDesign" } }),
+      "reEnabled",
+    ],
+    [
+      "another project of the same name",
+      off,
+      rule({ action: { kind: "moveToProject", project: "Design", projectId: "pOther" } }),
+      "edited",
+    ],
+    [
+      "the domain with its keys in another order",
+      off,
+      rule({ condition: { value: "example.org", kind: "sourceDomainEquals" } as RuleCondition }),
+      "reEnabled",
+    ],
   ])("%s gives %s", (_, old, next, mode) => {
     expect(readinessMode(old, next)).toBe(mode);
   });
@@ -109,7 +140,12 @@ describe("saveDecision", () => {
       { kind: "commit", scope: "futureOnly", activeFrom: 500, clearHistory: false },
     ],
     ["a new enabled rule checks readiness", undefined, rule(), { kind: "readiness" }],
-    ["an enabled rule with a new condition checks readiness", stored, rule({ condition: { kind: "isScreenshot" } }), { kind: "readiness" }],
+    [
+      "an enabled rule with a new condition checks readiness",
+      stored,
+      rule({ condition: { kind: "isScreenshot" } }),
+      { kind: "readiness" },
+    ],
     ["switching an unchanged rule back on checks readiness", rule({ isEnabled: false }), rule(), { kind: "readiness" }],
     [
       "a disabled rule whose action changed commits at once and clears its history",
@@ -133,15 +169,38 @@ describe("scopeDecision, scopeImpact and scopeCommit", () => {
 
   it.each<[string, Rule | undefined, "new" | "edited" | "reEnabled", number, ReturnType<typeof scopeDecision>]>([
     ["matches ask the question", futureOnly, "reEnabled", 1, { kind: "ask" }],
-    ["a new rule with no match starts now", undefined, "new", 0, { kind: "commit", scope: "existingAndFuture", activeFrom: NOW, clearHistory: false }],
-    ["an edited rule with no match starts now and forgets", rule(), "edited", 0, { kind: "commit", scope: "existingAndFuture", activeFrom: NOW, clearHistory: true }],
-    ["a rule back on with no match keeps its scope and start", futureOnly, "reEnabled", 0, { kind: "commit", scope: "futureOnly", activeFrom: 500, clearHistory: false }],
+    [
+      "a new rule with no match starts now",
+      undefined,
+      "new",
+      0,
+      { kind: "commit", scope: "existingAndFuture", activeFrom: NOW, clearHistory: false },
+    ],
+    [
+      "an edited rule with no match starts now and forgets",
+      rule(),
+      "edited",
+      0,
+      { kind: "commit", scope: "existingAndFuture", activeFrom: NOW, clearHistory: true },
+    ],
+    [
+      "a rule back on with no match keeps its scope and start",
+      futureOnly,
+      "reEnabled",
+      0,
+      { kind: "commit", scope: "futureOnly", activeFrom: 500, clearHistory: false },
+    ],
   ])("%s", (_, old, mode, count, decision) => {
     expect(scopeDecision(old, mode, count, NOW)).toEqual(decision);
   });
 
   it.each<[string, Rule | undefined, "new" | "edited" | "reEnabled", { existing: number; futureOnly: number }]>([
-    ["a future-only rule back on counts the captures since its start", futureOnly, "reEnabled", { existing: 4, futureOnly: 3 }],
+    [
+      "a future-only rule back on counts the captures since its start",
+      futureOnly,
+      "reEnabled",
+      { existing: 4, futureOnly: 3 },
+    ],
     ["an existing-and-future rule back on", rule({ isEnabled: false }), "reEnabled", { existing: 4, futureOnly: 0 }],
     ["an edited future-only rule", futureOnly, "edited", { existing: 4, futureOnly: 0 }],
     ["a new rule", undefined, "new", { existing: 4, futureOnly: 0 }],
@@ -149,19 +208,54 @@ describe("scopeDecision, scopeImpact and scopeCommit", () => {
     expect(scopeImpact(old, mode, { count: 3, all: 4 })).toEqual(impact);
   });
 
-  it.each<[string, Rule | undefined, "new" | "edited" | "reEnabled", "existingAndFuture" | "futureOnly", { scope: string; activeFrom: number; clearHistory: boolean }]>([
-    ["future only again keeps the old start", futureOnly, "reEnabled", "futureOnly", { scope: "futureOnly", activeFrom: 500, clearHistory: false }],
-    ["widening a rule back on starts now", futureOnly, "reEnabled", "existingAndFuture", { scope: "existingAndFuture", activeFrom: NOW, clearHistory: false }],
-    ["an edited rule made future-only starts now and forgets", futureOnly, "edited", "futureOnly", { scope: "futureOnly", activeFrom: NOW, clearHistory: true }],
+  it.each<
+    [
+      string,
+      Rule | undefined,
+      "new" | "edited" | "reEnabled",
+      "existingAndFuture" | "futureOnly",
+      { scope: string; activeFrom: number; clearHistory: boolean },
+    ]
+  >([
+    [
+      "future only again keeps the old start",
+      futureOnly,
+      "reEnabled",
+      "futureOnly",
+      { scope: "futureOnly", activeFrom: 500, clearHistory: false },
+    ],
+    [
+      "widening a rule back on starts now",
+      futureOnly,
+      "reEnabled",
+      "existingAndFuture",
+      { scope: "existingAndFuture", activeFrom: NOW, clearHistory: false },
+    ],
+    [
+      "an edited rule made future-only starts now and forgets",
+      futureOnly,
+      "edited",
+      "futureOnly",
+      { scope: "futureOnly", activeFrom: NOW, clearHistory: true },
+    ],
     ["a new rule", undefined, "new", "futureOnly", { scope: "futureOnly", activeFrom: NOW, clearHistory: false }],
   ])("%s", (_, old, mode, scope, plan) => {
     expect(scopeCommit(old, mode, scope, NOW)).toEqual(plan);
   });
 
   it.each([
-    [{ existing: 4, futureOnly: 3 }, "Apply this rule to the 3 matching captures added since it was set to future captures only, and to new captures that match. The other 1 capture stay unchanged."],
-    [{ existing: 3, futureOnly: 3 }, "Apply this rule to the 3 matching captures added since it was set to future captures only, and to new captures that match."],
-    [{ existing: 3, futureOnly: 0 }, "Leave your existing library unchanged. Apply this rule only to new captures that match from now on."],
+    [
+      { existing: 4, futureOnly: 3 },
+      "Apply this rule to the 3 matching captures added since it was set to future captures only, and to new captures that match. The other 1 capture stay unchanged.",
+    ],
+    [
+      { existing: 3, futureOnly: 3 },
+      "Apply this rule to the 3 matching captures added since it was set to future captures only, and to new captures that match.",
+    ],
+    [
+      { existing: 3, futureOnly: 0 },
+      "Leave your existing library unchanged. Apply this rule only to new captures that match from now on.",
+    ],
   ])("the future-only option for %j reads %j", (impact, text) => {
     expect(futureOnlyText(impact)).toBe(text);
   });
@@ -172,7 +266,11 @@ describe("what a rule's row and the editor say", () => {
   const collections = [{ id: "c1", name: "Ideas" }];
 
   it.each<[string, Partial<Rule>, string | null]>([
-    ["a project found by its id under a new name", { action: { kind: "moveToProject", project: "Old name", projectId: "pDesign" } }, null],
+    [
+      "a project found by its id under a new name",
+      { action: { kind: "moveToProject", project: "Old name", projectId: "pDesign" } },
+      null,
+    ],
     [
       "a project whose id is gone",
       { action: { kind: "moveToProject", project: "Design", projectId: "pGone" } },
@@ -190,14 +288,28 @@ describe("what a rule's row and the editor say", () => {
   });
 
   it("names a deleted collection as such", () => {
-    expect(actionLine({ kind: "addToCollection", collection: "cGone" }, collections)).toBe("Add to Collection “deleted Collection”");
+    expect(actionLine({ kind: "addToCollection", collection: "cGone" }, collections)).toBe(
+      "Add to Collection “deleted Collection”",
+    );
   });
 
   it.each<[string, Partial<Rule>, string]>([
     ["a domain with its project", {}, "When source domain is example.org, move it to Project “Design”."],
-    ["empty fields", { condition: { kind: "sourceDomainContains", value: "" }, action: { kind: "addTag", tag: "" } }, "When source domain contains …, add the tag “…”."],
-    ["a size to favourites", { condition: { kind: "fileSizeGreaterThanMB", megabytes: 12 }, action: { kind: "favourite" } }, "When file size is greater than 12 MB, add it to Favorites."],
-    ["a shape to a collection", { condition: { kind: "shapeIs", shape: "veryWide" }, action: { kind: "addToCollection", collection: "c1" } }, "When orientation is Very wide, add it to Collection “Ideas”."],
+    [
+      "empty fields",
+      { condition: { kind: "sourceDomainContains", value: "" }, action: { kind: "addTag", tag: "" } },
+      "When source domain contains …, add the tag “…”.",
+    ],
+    [
+      "a size to favourites",
+      { condition: { kind: "fileSizeGreaterThanMB", megabytes: 12 }, action: { kind: "favourite" } },
+      "When file size is greater than 12 MB, add it to Favorites.",
+    ],
+    [
+      "a shape to a collection",
+      { condition: { kind: "shapeIs", shape: "veryWide" }, action: { kind: "addToCollection", collection: "c1" } },
+      "When orientation is Very wide, add it to Collection “Ideas”.",
+    ],
   ])("summary of %s", (_, fields, summary) => {
     expect(ruleSummary(rule(fields), collections)).toBe(summary);
   });
@@ -206,7 +318,12 @@ describe("what a rule's row and the editor say", () => {
     ["checking", {}, { kind: "checking" }, "Checking captures…"],
     ["finished", {}, { kind: "finished", summary: "Moved 2 captures" }, "Moved 2 captures"],
     ["enabled with matches", { appliedCount: 1 }, undefined, "Enabled · Existing + future · applied to 1 capture"],
-    ["enabled without matches", { appliedCount: 0, scope: "futureOnly" }, undefined, "Enabled · Future only · no matches yet"],
+    [
+      "enabled without matches",
+      { appliedCount: 0, scope: "futureOnly" },
+      undefined,
+      "Enabled · Future only · no matches yet",
+    ],
     ["disabled", { isEnabled: false }, undefined, "Disabled · Existing + future"],
   ])("status while %s", (_, fields, activity, text) => {
     expect(ruleStatusText(rule(fields), activity)).toBe(text);
@@ -214,7 +331,10 @@ describe("what a rule's row and the editor say", () => {
 
   it.each<[readonly string[] | undefined, string | null]>([
     [undefined, null],
-    [["“a.png”: it can no longer be found"], "“a.png”: it can no longer be found. Glimbra Pro tries again after the next scan."],
+    [
+      ["“a.png”: it can no longer be found"],
+      "“a.png”: it can no longer be found. Glimbra Pro tries again after the next scan.",
+    ],
     [["first", "second", "third"], "first (and 2 more captures). Glimbra Pro tries again after the next scan."],
   ])("failures %j read %j", (failures, line) => {
     expect(failureLine(failures)).toBe(line);

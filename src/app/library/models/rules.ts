@@ -27,9 +27,7 @@ export type ReadinessMode = "new" | "edited" | "reEnabled";
 
 /** The reply of rules_readiness. */
 export type ReadinessReply =
-  | { status: "waiting" }
-  | { status: "failed"; reason: string }
-  | { status: "ready"; count: number; all: number };
+  { status: "waiting" } | { status: "failed"; reason: string } | { status: "ready"; count: number; all: number };
 
 export interface ScopeImpact {
   existing: number;
@@ -135,7 +133,11 @@ export function scopeDecision(old: Rule | undefined, mode: ReadinessMode, count:
   };
 }
 
-export function scopeImpact(old: Rule | undefined, mode: ReadinessMode, reply: { count: number; all: number }): ScopeImpact {
+export function scopeImpact(
+  old: Rule | undefined,
+  mode: ReadinessMode,
+  reply: { count: number; all: number },
+): ScopeImpact {
   return {
     existing: reply.all,
     futureOnly: mode === "reEnabled" && old?.scope === "futureOnly" ? reply.count : 0,
@@ -152,7 +154,10 @@ export function scopeCommit(old: Rule | undefined, mode: ReadinessMode, scope: R
 export function isCompleteRule(rule: Rule): boolean {
   if (rule.name.trim() === "") return false;
   const { condition, action } = rule;
-  if ((condition.kind === "sourceDomainEquals" || condition.kind === "sourceDomainContains") && condition.value.trim() === "") {
+  if (
+    (condition.kind === "sourceDomainEquals" || condition.kind === "sourceDomainContains") &&
+    condition.value.trim() === ""
+  ) {
     return false;
   }
   if (condition.kind === "fileSizeGreaterThanMB" && !(condition.megabytes > 0)) return false;
@@ -275,7 +280,9 @@ export function ruleStatusText(rule: Rule, activity: RuleActivity | undefined): 
 export function failureLine(failures: readonly string[] | undefined): string | null {
   if (!failures || failures.length === 0) return null;
   const message = nativeText(failures[0]);
-  return failures.length > 1 ? tn("rules.failure.more", failures.length - 1, { message }) : t("rules.failure.single", { message });
+  return failures.length > 1
+    ? tn("rules.failure.more", failures.length - 1, { message })
+    : t("rules.failure.single", { message });
 }
 
 /** The future-only option's text in the scope question. */

@@ -73,8 +73,7 @@ export type SourceKind = "screenshots" | "unknown" | "website";
 
 export function sourceKeyOf(capture: Capture, metadata: CaptureMetadata): string {
   if (isScreenshotsCapture(capture)) return "screenshots";
-  const host =
-    hostOf(metadata.sourceURL) ?? hostOf(capture.embedded?.hostname) ?? hostOf(sourceAddressOf(capture));
+  const host = hostOf(metadata.sourceURL) ?? hostOf(capture.embedded?.hostname) ?? hostOf(sourceAddressOf(capture));
   return host ? `host:${host}` : "unknown";
 }
 

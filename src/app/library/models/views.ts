@@ -45,8 +45,20 @@ export interface FilterChip {
 }
 
 /** The chips in their fixed order with counts; the PDF chip only when there are PDFs or it is the current one. */
-export function filterChipsOf(captures: readonly Capture[], metadata: MetadataMap, current: CaptureFilter): FilterChip[] {
-  const counts: Record<CaptureFilter, number> = { all: 0, desktop: 0, mobile: 0, selectedArea: 0, png: 0, jpg: 0, pdf: 0 };
+export function filterChipsOf(
+  captures: readonly Capture[],
+  metadata: MetadataMap,
+  current: CaptureFilter,
+): FilterChip[] {
+  const counts: Record<CaptureFilter, number> = {
+    all: 0,
+    desktop: 0,
+    mobile: 0,
+    selectedArea: 0,
+    png: 0,
+    jpg: 0,
+    pdf: 0,
+  };
   for (const capture of captures) {
     counts.all += 1;
     const kind = captureKindOf(capture, metadataOf(metadata, capture.id));

@@ -11,7 +11,8 @@ export const collectionsCatalog = defineCatalog(
     "containers.collection.editMenu": "Edit Collection…",
     "containers.collection.deleteMenu": "Delete Collection…",
     "containers.collection.edit": "Edit Collection",
-    "containers.collection.editMessage": "Choose how this Collection appears in Glimbra Pro. Captures and files are not changed.",
+    "containers.collection.editMessage":
+      "Choose how this Collection appears in Glimbra Pro. Captures and files are not changed.",
     "containers.collection.addOne": "The selected capture will be added to it. Files stay where they are.",
     "containers.collection.addMany": {
       one: "The {count} selected captures will be added to it. Files stay where they are.",
@@ -23,11 +24,13 @@ export const collectionsCatalog = defineCatalog(
     "containers.collection.nameExample": "e.g. Website Inspiration",
     "containers.collection.create": "Create Collection",
     "containers.collection.deleteTitle": "Delete “{name}”?",
-    "containers.collection.deleteMessage": "Only the Collection is deleted. The captures stay in your library and no files are changed.",
+    "containers.collection.deleteMessage":
+      "Only the Collection is deleted. The captures stay in your library and no files are changed.",
     "containers.collection.delete": "Delete Collection",
     "containers.sources.title": "Sources",
     "containers.sources.noneTitle": "No sources yet",
-    "containers.sources.noneMessage": "When Glimbra Pro knows where a capture came from, it appears here grouped by website.",
+    "containers.sources.noneMessage":
+      "When Glimbra Pro knows where a capture came from, it appears here grouped by website.",
     "containers.sources.noSearchResults": "No sources match your search.",
   },
   {
@@ -40,23 +43,27 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "Editar colección…",
       "containers.collection.deleteMenu": "Eliminar colección…",
       "containers.collection.edit": "Editar colección",
-      "containers.collection.editMessage": "Elige cómo se muestra esta colección en Glimbra Pro. Las capturas y los archivos no cambian.",
+      "containers.collection.editMessage":
+        "Elige cómo se muestra esta colección en Glimbra Pro. Las capturas y los archivos no cambian.",
       "containers.collection.addOne": "Se le añadirá la captura seleccionada. Los archivos se quedan donde están.",
       "containers.collection.addMany": {
         one: "Se le añadirá {count} captura seleccionada. Los archivos se quedan donde están.",
         other: "Se le añadirán las {count} capturas seleccionadas. Los archivos se quedan donde están.",
       },
-      "containers.collection.createMessage": "Agrupa capturas en torno a lo que quieras. Los archivos se quedan donde están.",
+      "containers.collection.createMessage":
+        "Agrupa capturas en torno a lo que quieras. Los archivos se quedan donde están.",
       "containers.collection.nameMissing": "Escribe un nombre para la colección.",
       "containers.collection.namePlaceholder": "Nombre de la colección",
       "containers.collection.nameExample": "p. ej., Inspiración web",
       "containers.collection.create": "Crear colección",
       "containers.collection.deleteTitle": "¿Eliminar “{name}”?",
-      "containers.collection.deleteMessage": "Solo se elimina la colección. Las capturas siguen en tu biblioteca y no se modifica ningún archivo.",
+      "containers.collection.deleteMessage":
+        "Solo se elimina la colección. Las capturas siguen en tu biblioteca y no se modifica ningún archivo.",
       "containers.collection.delete": "Eliminar colección",
       "containers.sources.title": "Orígenes",
       "containers.sources.noneTitle": "Aún no hay orígenes",
-      "containers.sources.noneMessage": "Cuando Glimbra Pro sepa de dónde viene una captura, aparecerá aquí agrupada por sitio web.",
+      "containers.sources.noneMessage":
+        "Cuando Glimbra Pro sepa de dónde viene una captura, aparecerá aquí agrupada por sitio web.",
       "containers.sources.noSearchResults": "Ningún origen coincide con tu búsqueda.",
     },
     "zh-CN": {
@@ -93,9 +100,12 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "컬렉션 편집…",
       "containers.collection.deleteMenu": "컬렉션 삭제…",
       "containers.collection.edit": "컬렉션 편집",
-      "containers.collection.editMessage": "이 컬렉션이 Glimbra Pro에 표시되는 방식을 선택하세요. 캡처와 파일은 바뀌지 않습니다.",
+      "containers.collection.editMessage":
+        "이 컬렉션이 Glimbra Pro에 표시되는 방식을 선택하세요. 캡처와 파일은 바뀌지 않습니다.",
       "containers.collection.addOne": "선택한 캡처가 이 컬렉션에 추가됩니다. 파일은 원래 위치에 그대로 있습니다.",
-      "containers.collection.addMany": { other: "선택한 캡처 {count}개가 이 컬렉션에 추가됩니다. 파일은 원래 위치에 그대로 있습니다." },
+      "containers.collection.addMany": {
+        other: "선택한 캡처 {count}개가 이 컬렉션에 추가됩니다. 파일은 원래 위치에 그대로 있습니다.",
+      },
       "containers.collection.createMessage": "원하는 주제로 캡처를 묶어 보세요. 파일은 원래 위치에 그대로 있습니다.",
       "containers.collection.nameMissing": "컬렉션 이름을 입력하세요.",
       "containers.collection.namePlaceholder": "컬렉션 이름",
@@ -118,16 +128,21 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "コレクションを編集…",
       "containers.collection.deleteMenu": "コレクションを削除…",
       "containers.collection.edit": "コレクションを編集",
-      "containers.collection.editMessage": "このコレクションを Glimbra Pro でどう表示するかを選びます。キャプチャやファイルは変更されません。",
-      "containers.collection.addOne": "選択したキャプチャがこのコレクションに追加されます。ファイルは元の場所のままです。",
-      "containers.collection.addMany": { other: "選択した {count} 件のキャプチャがこのコレクションに追加されます。ファイルは元の場所のままです。" },
+      "containers.collection.editMessage":
+        "このコレクションを Glimbra Pro でどう表示するかを選びます。キャプチャやファイルは変更されません。",
+      "containers.collection.addOne":
+        "選択したキャプチャがこのコレクションに追加されます。ファイルは元の場所のままです。",
+      "containers.collection.addMany": {
+        other: "選択した {count} 件のキャプチャがこのコレクションに追加されます。ファイルは元の場所のままです。",
+      },
       "containers.collection.createMessage": "好きなテーマでキャプチャをまとめましょう。ファイルは元の場所のままです。",
       "containers.collection.nameMissing": "コレクションの名前を入力してください。",
       "containers.collection.namePlaceholder": "コレクション名",
       "containers.collection.nameExample": "例: Web デザインの参考",
       "containers.collection.create": "コレクションを作成",
       "containers.collection.deleteTitle": "「{name}」を削除しますか？",
-      "containers.collection.deleteMessage": "削除されるのはコレクションだけです。キャプチャはライブラリに残り、ファイルは一切変更されません。",
+      "containers.collection.deleteMessage":
+        "削除されるのはコレクションだけです。キャプチャはライブラリに残り、ファイルは一切変更されません。",
       "containers.collection.delete": "コレクションを削除",
       "containers.sources.title": "入手元",
       "containers.sources.noneTitle": "入手元はまだありません",
@@ -143,23 +158,27 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "Sammlung bearbeiten …",
       "containers.collection.deleteMenu": "Sammlung löschen …",
       "containers.collection.edit": "Sammlung bearbeiten",
-      "containers.collection.editMessage": "Legen Sie fest, wie diese Sammlung in Glimbra Pro erscheint. Aufnahmen und Dateien bleiben unverändert.",
+      "containers.collection.editMessage":
+        "Legen Sie fest, wie diese Sammlung in Glimbra Pro erscheint. Aufnahmen und Dateien bleiben unverändert.",
       "containers.collection.addOne": "Die ausgewählte Aufnahme wird hinzugefügt. Die Dateien bleiben, wo sie sind.",
       "containers.collection.addMany": {
         one: "Die {count} ausgewählte Aufnahme wird hinzugefügt. Die Dateien bleiben, wo sie sind.",
         other: "Die {count} ausgewählten Aufnahmen werden hinzugefügt. Die Dateien bleiben, wo sie sind.",
       },
-      "containers.collection.createMessage": "Bündeln Sie Aufnahmen zu jedem beliebigen Thema. Die Dateien bleiben, wo sie sind.",
+      "containers.collection.createMessage":
+        "Bündeln Sie Aufnahmen zu jedem beliebigen Thema. Die Dateien bleiben, wo sie sind.",
       "containers.collection.nameMissing": "Bitte geben Sie einen Namen für die Sammlung ein.",
       "containers.collection.namePlaceholder": "Name der Sammlung",
       "containers.collection.nameExample": "z. B. Website-Inspiration",
       "containers.collection.create": "Sammlung erstellen",
       "containers.collection.deleteTitle": "„{name}“ löschen?",
-      "containers.collection.deleteMessage": "Nur die Sammlung wird gelöscht. Die Aufnahmen bleiben in Ihrer Bibliothek, und keine Datei wird verändert.",
+      "containers.collection.deleteMessage":
+        "Nur die Sammlung wird gelöscht. Die Aufnahmen bleiben in Ihrer Bibliothek, und keine Datei wird verändert.",
       "containers.collection.delete": "Sammlung löschen",
       "containers.sources.title": "Quellen",
       "containers.sources.noneTitle": "Noch keine Quellen",
-      "containers.sources.noneMessage": "Sobald Glimbra Pro weiß, woher eine Aufnahme stammt, erscheint sie hier, nach Website gruppiert.",
+      "containers.sources.noneMessage":
+        "Sobald Glimbra Pro weiß, woher eine Aufnahme stammt, erscheint sie hier, nach Website gruppiert.",
       "containers.sources.noSearchResults": "Keine Quellen passen zu Ihrer Suche.",
     },
     fr: {
@@ -171,23 +190,27 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "Modifier la collection…",
       "containers.collection.deleteMenu": "Supprimer la collection…",
       "containers.collection.edit": "Modifier la collection",
-      "containers.collection.editMessage": "Choisissez l’apparence de cette collection dans Glimbra Pro. Les captures et les fichiers ne sont pas modifiés.",
+      "containers.collection.editMessage":
+        "Choisissez l’apparence de cette collection dans Glimbra Pro. Les captures et les fichiers ne sont pas modifiés.",
       "containers.collection.addOne": "La capture sélectionnée y sera ajoutée. Les fichiers restent où ils sont.",
       "containers.collection.addMany": {
         one: "La {count} capture sélectionnée y sera ajoutée. Les fichiers restent où ils sont.",
         other: "Les {count} captures sélectionnées y seront ajoutées. Les fichiers restent où ils sont.",
       },
-      "containers.collection.createMessage": "Regroupez des captures autour de ce que vous voulez. Les fichiers restent où ils sont.",
+      "containers.collection.createMessage":
+        "Regroupez des captures autour de ce que vous voulez. Les fichiers restent où ils sont.",
       "containers.collection.nameMissing": "Saisissez un nom pour la collection.",
       "containers.collection.namePlaceholder": "Nom de la collection",
       "containers.collection.nameExample": "p. ex. Inspiration web",
       "containers.collection.create": "Créer la collection",
       "containers.collection.deleteTitle": "Supprimer « {name} » ?",
-      "containers.collection.deleteMessage": "Seule la collection est supprimée. Les captures restent dans votre bibliothèque et aucun fichier n’est modifié.",
+      "containers.collection.deleteMessage":
+        "Seule la collection est supprimée. Les captures restent dans votre bibliothèque et aucun fichier n’est modifié.",
       "containers.collection.delete": "Supprimer la collection",
       "containers.sources.title": "Sources",
       "containers.sources.noneTitle": "Aucune source pour l’instant",
-      "containers.sources.noneMessage": "Quand Glimbra Pro sait d’où vient une capture, elle apparaît ici, regroupée par site web.",
+      "containers.sources.noneMessage":
+        "Quand Glimbra Pro sait d’où vient une capture, elle apparaît ici, regroupée par site web.",
       "containers.sources.noSearchResults": "Aucune source ne correspond à votre recherche.",
     },
     "pt-BR": {
@@ -199,23 +222,27 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "Editar coleção…",
       "containers.collection.deleteMenu": "Excluir coleção…",
       "containers.collection.edit": "Editar coleção",
-      "containers.collection.editMessage": "Escolha como esta coleção aparece no Glimbra Pro. As capturas e os arquivos não são alterados.",
+      "containers.collection.editMessage":
+        "Escolha como esta coleção aparece no Glimbra Pro. As capturas e os arquivos não são alterados.",
       "containers.collection.addOne": "A captura selecionada será adicionada a ela. Os arquivos ficam onde estão.",
       "containers.collection.addMany": {
         one: "A {count} captura selecionada será adicionada a ela. Os arquivos ficam onde estão.",
         other: "As {count} capturas selecionadas serão adicionadas a ela. Os arquivos ficam onde estão.",
       },
-      "containers.collection.createMessage": "Agrupe capturas em torno do que você quiser. Os arquivos ficam onde estão.",
+      "containers.collection.createMessage":
+        "Agrupe capturas em torno do que você quiser. Os arquivos ficam onde estão.",
       "containers.collection.nameMissing": "Digite um nome para a coleção.",
       "containers.collection.namePlaceholder": "Nome da coleção",
       "containers.collection.nameExample": "ex.: Inspiração para sites",
       "containers.collection.create": "Criar coleção",
       "containers.collection.deleteTitle": "Excluir “{name}”?",
-      "containers.collection.deleteMessage": "Somente a coleção é excluída. As capturas continuam na sua biblioteca e nenhum arquivo é alterado.",
+      "containers.collection.deleteMessage":
+        "Somente a coleção é excluída. As capturas continuam na sua biblioteca e nenhum arquivo é alterado.",
       "containers.collection.delete": "Excluir coleção",
       "containers.sources.title": "Origens",
       "containers.sources.noneTitle": "Nenhuma origem ainda",
-      "containers.sources.noneMessage": "Quando o Glimbra Pro souber de onde veio uma captura, ela aparecerá aqui agrupada por site.",
+      "containers.sources.noneMessage":
+        "Quando o Glimbra Pro souber de onde veio uma captura, ela aparecerá aqui agrupada por site.",
       "containers.sources.noSearchResults": "Nenhuma origem corresponde à sua pesquisa.",
     },
     it: {
@@ -227,7 +254,8 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.editMenu": "Modifica raccolta…",
       "containers.collection.deleteMenu": "Elimina raccolta…",
       "containers.collection.edit": "Modifica raccolta",
-      "containers.collection.editMessage": "Scegli come appare questa raccolta in Glimbra Pro. Catture e file non vengono modificati.",
+      "containers.collection.editMessage":
+        "Scegli come appare questa raccolta in Glimbra Pro. Catture e file non vengono modificati.",
       "containers.collection.addOne": "La cattura selezionata verrà aggiunta alla raccolta. I file restano dove sono.",
       "containers.collection.addMany": {
         one: "La {count} cattura selezionata verrà aggiunta alla raccolta. I file restano dove sono.",
@@ -239,11 +267,13 @@ export const collectionsCatalog = defineCatalog(
       "containers.collection.nameExample": "es. Ispirazione per siti web",
       "containers.collection.create": "Crea raccolta",
       "containers.collection.deleteTitle": "Eliminare “{name}”?",
-      "containers.collection.deleteMessage": "Viene eliminata solo la raccolta. Le catture restano nella libreria e nessun file viene modificato.",
+      "containers.collection.deleteMessage":
+        "Viene eliminata solo la raccolta. Le catture restano nella libreria e nessun file viene modificato.",
       "containers.collection.delete": "Elimina raccolta",
       "containers.sources.title": "Fonti",
       "containers.sources.noneTitle": "Ancora nessuna fonte",
-      "containers.sources.noneMessage": "Quando Glimbra Pro sa da dove proviene una cattura, la mostra qui raggruppata per sito web.",
+      "containers.sources.noneMessage":
+        "Quando Glimbra Pro sa da dove proviene una cattura, la mostra qui raggruppata per sito web.",
       "containers.sources.noSearchResults": "Nessuna fonte corrisponde alla ricerca.",
     },
   },

@@ -18,7 +18,10 @@ export const duplicatesCatalog = defineCatalog(
       other: "{count} captures could not be read right now.",
     },
     "containers.duplicates.moveExtra": "Move Extra to Recycle Bin",
-    "containers.duplicates.moveExtras": { one: "Move {count} Extras to Recycle Bin", other: "Move {count} Extras to Recycle Bin" },
+    "containers.duplicates.moveExtras": {
+      one: "Move {count} Extras to Recycle Bin",
+      other: "Move {count} Extras to Recycle Bin",
+    },
     "containers.duplicates.keeping": "Keeping “{name}”.",
     "containers.duplicates.chooseKeeper": "Choose the copy to keep.",
     "containers.duplicates.identicalCopies": { one: "{count} identical copy", other: "{count} identical copies" },
@@ -103,7 +106,9 @@ export const duplicatesCatalog = defineCatalog(
         "Glimbra Pro는 파일 자체를 비교하므로 완전히 같은 사본만 중복으로 봅니다. 같은 페이지를 두 번 캡처한 것은 중복이 아닙니다.",
       "containers.duplicates.checkAgain": "다시 확인",
       "containers.duplicates.twoSentences": "{first} {second}",
-      "containers.duplicates.onlineOnly": { other: "온라인 전용 캡처 {count}개는 비교하지 않았으므로 아무것도 다운로드하지 않았습니다." },
+      "containers.duplicates.onlineOnly": {
+        other: "온라인 전용 캡처 {count}개는 비교하지 않았으므로 아무것도 다운로드하지 않았습니다.",
+      },
       "containers.duplicates.unreadable": { other: "지금은 캡처 {count}개를 읽을 수 없습니다." },
       "containers.duplicates.moveExtra": "남는 사본을 휴지통으로 이동",
       "containers.duplicates.moveExtras": { other: "남는 사본 {count}개를 휴지통으로 이동" },
@@ -264,7 +269,8 @@ export const duplicatesCatalog = defineCatalog(
       "containers.duplicates.twoSentences": "{first} {second}",
       "containers.duplicates.onlineOnly": {
         one: "{count} cattura disponibile solo online non è stata confrontata, quindi non è stato scaricato nulla.",
-        other: "{count} catture disponibili solo online non sono state confrontate, quindi non è stato scaricato nulla.",
+        other:
+          "{count} catture disponibili solo online non sono state confrontate, quindi non è stato scaricato nulla.",
       },
       "containers.duplicates.unreadable": {
         one: "Al momento non è possibile leggere {count} cattura.",

@@ -100,7 +100,8 @@ export const organiseCatalog = defineCatalog(
       },
       "containers.sources.screenshots": "Captures d’écran",
       "containers.sources.unknown": "Source inconnue",
-      "containers.sources.screenshotsSubtitle": "Captures d’écran trouvées dans votre dossier de captures d’écran connecté.",
+      "containers.sources.screenshotsSubtitle":
+        "Captures d’écran trouvées dans votre dossier de captures d’écran connecté.",
       "containers.sources.unknownSubtitle": "Captures dont la provenance n’a pas été enregistrée.",
       "containers.sources.websiteSubtitle": "Captures provenant de {host}.",
     },
@@ -117,7 +118,8 @@ export const organiseCatalog = defineCatalog(
       },
       "containers.sources.screenshots": "Capturas de Tela",
       "containers.sources.unknown": "Origem desconhecida",
-      "containers.sources.screenshotsSubtitle": "Capturas de tela encontradas na sua pasta de capturas de tela conectada.",
+      "containers.sources.screenshotsSubtitle":
+        "Capturas de tela encontradas na sua pasta de capturas de tela conectada.",
       "containers.sources.unknownSubtitle": "Capturas sem nenhum registro de onde vieram.",
       "containers.sources.websiteSubtitle": "Capturas de {host}.",
     },

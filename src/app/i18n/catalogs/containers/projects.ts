@@ -32,8 +32,10 @@ export const projectsCatalog = defineCatalog(
     "containers.actionsFor": "Actions for {name}",
     "containers.open": "Open",
     "containers.project.edit": "Edit Project",
-    "containers.project.createMessage": "Creates a folder inside your Glimbra folder. Screenshots saved there appear in this project.",
-    "containers.project.editMessage": "Choose how this project appears in Glimbra Pro. Renaming it also renames its folder.",
+    "containers.project.createMessage":
+      "Creates a folder inside your Glimbra folder. Screenshots saved there appear in this project.",
+    "containers.project.editMessage":
+      "Choose how this project appears in Glimbra Pro. Renaming it also renames its folder.",
     "containers.preview": "Preview: {name}",
     "containers.project.namePlaceholder": "Project Name",
     "containers.glimbraFolder": "Glimbra folder",
@@ -49,7 +51,8 @@ export const projectsCatalog = defineCatalog(
     "containers.project.emptyMessage": "This project is empty. Deleting it will remove the project from Glimbra Pro.",
     "containers.project.unmanagedNote": {
       one: "“{name}” also contains {count} file Glimbra doesn’t manage. Those are never touched, so the folder itself stays until you remove them.",
-      other: "“{name}” also contains {count} files Glimbra doesn’t manage. Those are never touched, so the folder itself stays until you remove them.",
+      other:
+        "“{name}” also contains {count} files Glimbra doesn’t manage. Those are never touched, so the folder itself stays until you remove them.",
     },
     "containers.project.chooseMessage": {
       one: "Choose what should happen to the {count} capture inside “{name}”.",
@@ -57,7 +60,8 @@ export const projectsCatalog = defineCatalog(
     },
     "containers.project.deleteOptions": "What happens to the captures",
     "containers.project.keepTitle": "Keep captures",
-    "containers.project.keepText": "Move all captures back to your main Glimbra folder. They will appear under Unorganised in Glimbra Pro.",
+    "containers.project.keepText":
+      "Move all captures back to your main Glimbra folder. They will appear under Unorganised in Glimbra Pro.",
     "containers.project.destination": "Destination",
     "containers.project.recycleTitle": "Delete captures too",
     "containers.project.recycleText": "Delete this project and all captures inside it.",
@@ -121,8 +125,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "Acciones de {name}",
       "containers.open": "Abrir",
       "containers.project.edit": "Editar proyecto",
-      "containers.project.createMessage": "Crea una carpeta dentro de tu carpeta Glimbra. Las capturas de pantalla que guardes ahí aparecerán en este proyecto.",
-      "containers.project.editMessage": "Elige cómo se muestra este proyecto en Glimbra Pro. Si le cambias el nombre, también se renombra su carpeta.",
+      "containers.project.createMessage":
+        "Crea una carpeta dentro de tu carpeta Glimbra. Las capturas de pantalla que guardes ahí aparecerán en este proyecto.",
+      "containers.project.editMessage":
+        "Elige cómo se muestra este proyecto en Glimbra Pro. Si le cambias el nombre, también se renombra su carpeta.",
       "containers.preview": "Vista previa: {name}",
       "containers.project.namePlaceholder": "Nombre del proyecto",
       "containers.glimbraFolder": "Carpeta Glimbra",
@@ -135,10 +141,12 @@ export const projectsCatalog = defineCatalog(
       "containers.project.create": "Crear",
       "containers.project.delete": "Eliminar proyecto",
       "containers.project.deleteTitle": "¿Eliminar el proyecto?",
-      "containers.project.emptyMessage": "Este proyecto está vacío. Al eliminarlo, el proyecto desaparecerá de Glimbra Pro.",
+      "containers.project.emptyMessage":
+        "Este proyecto está vacío. Al eliminarlo, el proyecto desaparecerá de Glimbra Pro.",
       "containers.project.unmanagedNote": {
         one: "“{name}” también contiene {count} archivo que Glimbra no gestiona. Nunca se toca, así que la carpeta se mantendrá hasta que lo quites.",
-        other: "“{name}” también contiene {count} archivos que Glimbra no gestiona. Nunca se tocan, así que la carpeta se mantendrá hasta que los quites.",
+        other:
+          "“{name}” también contiene {count} archivos que Glimbra no gestiona. Nunca se tocan, así que la carpeta se mantendrá hasta que los quites.",
       },
       "containers.project.chooseMessage": {
         one: "Elige qué debe pasar con la {count} captura que hay en “{name}”.",
@@ -146,7 +154,8 @@ export const projectsCatalog = defineCatalog(
       },
       "containers.project.deleteOptions": "Qué pasa con las capturas",
       "containers.project.keepTitle": "Conservar las capturas",
-      "containers.project.keepText": "Devuelve todas las capturas a tu carpeta Glimbra principal. Aparecerán en Sin organizar en Glimbra Pro.",
+      "containers.project.keepText":
+        "Devuelve todas las capturas a tu carpeta Glimbra principal. Aparecerán en Sin organizar en Glimbra Pro.",
       "containers.project.destination": "Destino",
       "containers.project.recycleTitle": "Eliminar también las capturas",
       "containers.project.recycleText": "Elimina este proyecto y todas las capturas que contiene.",
@@ -224,7 +233,10 @@ export const projectsCatalog = defineCatalog(
       "containers.project.delete": "删除项目",
       "containers.project.deleteTitle": "删除项目？",
       "containers.project.emptyMessage": "此项目为空。删除后，该项目将从 Glimbra Pro 中移除。",
-      "containers.project.unmanagedNote": { other: "“{name}”中还有 {count} 个不由 Glimbra 管理的文件。这些文件绝不会被改动，因此在你移除它们之前，文件夹本身会保留。" },
+      "containers.project.unmanagedNote": {
+        other:
+          "“{name}”中还有 {count} 个不由 Glimbra 管理的文件。这些文件绝不会被改动，因此在你移除它们之前，文件夹本身会保留。",
+      },
       "containers.project.chooseMessage": { other: "请选择如何处理“{name}”中的 {count} 张截图。" },
       "containers.project.deleteOptions": "截图的处理方式",
       "containers.project.keepTitle": "保留截图",
@@ -291,8 +303,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "{name} 작업",
       "containers.open": "열기",
       "containers.project.edit": "프로젝트 편집",
-      "containers.project.createMessage": "Glimbra 폴더 안에 폴더를 만듭니다. 그곳에 저장한 스크린샷은 이 프로젝트에 표시됩니다.",
-      "containers.project.editMessage": "이 프로젝트가 Glimbra Pro에 표시되는 방식을 선택하세요. 이름을 바꾸면 폴더 이름도 함께 바뀝니다.",
+      "containers.project.createMessage":
+        "Glimbra 폴더 안에 폴더를 만듭니다. 그곳에 저장한 스크린샷은 이 프로젝트에 표시됩니다.",
+      "containers.project.editMessage":
+        "이 프로젝트가 Glimbra Pro에 표시되는 방식을 선택하세요. 이름을 바꾸면 폴더 이름도 함께 바뀝니다.",
       "containers.preview": "미리 보기: {name}",
       "containers.project.namePlaceholder": "프로젝트 이름",
       "containers.glimbraFolder": "Glimbra 폴더",
@@ -307,12 +321,14 @@ export const projectsCatalog = defineCatalog(
       "containers.project.deleteTitle": "프로젝트를 삭제할까요?",
       "containers.project.emptyMessage": "이 프로젝트는 비어 있습니다. 삭제하면 Glimbra Pro에서 프로젝트가 제거됩니다.",
       "containers.project.unmanagedNote": {
-        other: "“{name}”에는 Glimbra가 관리하지 않는 파일 {count}개도 들어 있습니다. 이 파일은 절대 건드리지 않으므로, 직접 제거할 때까지 폴더는 그대로 남습니다.",
+        other:
+          "“{name}”에는 Glimbra가 관리하지 않는 파일 {count}개도 들어 있습니다. 이 파일은 절대 건드리지 않으므로, 직접 제거할 때까지 폴더는 그대로 남습니다.",
       },
       "containers.project.chooseMessage": { other: "“{name}” 안에 있는 캡처 {count}개를 어떻게 처리할지 선택하세요." },
       "containers.project.deleteOptions": "캡처 처리 방법",
       "containers.project.keepTitle": "캡처 유지",
-      "containers.project.keepText": "모든 캡처를 기본 Glimbra 폴더로 다시 옮깁니다. Glimbra Pro의 미분류에 표시됩니다.",
+      "containers.project.keepText":
+        "모든 캡처를 기본 Glimbra 폴더로 다시 옮깁니다. Glimbra Pro의 미분류에 표시됩니다.",
       "containers.project.destination": "대상 위치",
       "containers.project.recycleTitle": "캡처도 삭제",
       "containers.project.recycleText": "이 프로젝트와 그 안의 모든 캡처를 삭제합니다.",
@@ -375,8 +391,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "「{name}」の操作",
       "containers.open": "開く",
       "containers.project.edit": "プロジェクトを編集",
-      "containers.project.createMessage": "Glimbra フォルダー内にフォルダーを作成します。そこに保存したスクリーンショットは、このプロジェクトに表示されます。",
-      "containers.project.editMessage": "このプロジェクトを Glimbra Pro でどう表示するかを選びます。名前を変えると、フォルダーの名前も変わります。",
+      "containers.project.createMessage":
+        "Glimbra フォルダー内にフォルダーを作成します。そこに保存したスクリーンショットは、このプロジェクトに表示されます。",
+      "containers.project.editMessage":
+        "このプロジェクトを Glimbra Pro でどう表示するかを選びます。名前を変えると、フォルダーの名前も変わります。",
       "containers.preview": "プレビュー: {name}",
       "containers.project.namePlaceholder": "プロジェクト名",
       "containers.glimbraFolder": "Glimbra フォルダー",
@@ -389,12 +407,19 @@ export const projectsCatalog = defineCatalog(
       "containers.project.create": "作成",
       "containers.project.delete": "プロジェクトを削除",
       "containers.project.deleteTitle": "プロジェクトを削除しますか？",
-      "containers.project.emptyMessage": "このプロジェクトは空です。削除すると、Glimbra Pro からプロジェクトがなくなります。",
-      "containers.project.unmanagedNote": { other: "「{name}」には Glimbra が管理していないファイルも {count} 件あります。これらには一切手を加えないため、ご自身で削除するまでフォルダー自体は残ります。" },
-      "containers.project.chooseMessage": { other: "「{name}」内の {count} 件のキャプチャをどうするか選んでください。" },
+      "containers.project.emptyMessage":
+        "このプロジェクトは空です。削除すると、Glimbra Pro からプロジェクトがなくなります。",
+      "containers.project.unmanagedNote": {
+        other:
+          "「{name}」には Glimbra が管理していないファイルも {count} 件あります。これらには一切手を加えないため、ご自身で削除するまでフォルダー自体は残ります。",
+      },
+      "containers.project.chooseMessage": {
+        other: "「{name}」内の {count} 件のキャプチャをどうするか選んでください。",
+      },
       "containers.project.deleteOptions": "キャプチャの扱い",
       "containers.project.keepTitle": "キャプチャを残す",
-      "containers.project.keepText": "すべてのキャプチャをメインの Glimbra フォルダーに戻します。Glimbra Pro では「未分類」に表示されます。",
+      "containers.project.keepText":
+        "すべてのキャプチャをメインの Glimbra フォルダーに戻します。Glimbra Pro では「未分類」に表示されます。",
       "containers.project.destination": "移動先",
       "containers.project.recycleTitle": "キャプチャも削除",
       "containers.project.recycleText": "このプロジェクトと、その中のすべてのキャプチャを削除します。",
@@ -457,8 +482,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "Aktionen für {name}",
       "containers.open": "Öffnen",
       "containers.project.edit": "Projekt bearbeiten",
-      "containers.project.createMessage": "Erstellt einen Ordner in Ihrem Glimbra-Ordner. Dort gespeicherte Screenshots erscheinen in diesem Projekt.",
-      "containers.project.editMessage": "Legen Sie fest, wie dieses Projekt in Glimbra Pro erscheint. Beim Umbenennen wird auch sein Ordner umbenannt.",
+      "containers.project.createMessage":
+        "Erstellt einen Ordner in Ihrem Glimbra-Ordner. Dort gespeicherte Screenshots erscheinen in diesem Projekt.",
+      "containers.project.editMessage":
+        "Legen Sie fest, wie dieses Projekt in Glimbra Pro erscheint. Beim Umbenennen wird auch sein Ordner umbenannt.",
       "containers.preview": "Vorschau: {name}",
       "containers.project.namePlaceholder": "Projektname",
       "containers.glimbraFolder": "Glimbra-Ordner",
@@ -471,10 +498,12 @@ export const projectsCatalog = defineCatalog(
       "containers.project.create": "Erstellen",
       "containers.project.delete": "Projekt löschen",
       "containers.project.deleteTitle": "Projekt löschen?",
-      "containers.project.emptyMessage": "Dieses Projekt ist leer. Wenn Sie es löschen, wird das Projekt aus Glimbra Pro entfernt.",
+      "containers.project.emptyMessage":
+        "Dieses Projekt ist leer. Wenn Sie es löschen, wird das Projekt aus Glimbra Pro entfernt.",
       "containers.project.unmanagedNote": {
         one: "„{name}“ enthält außerdem {count} Datei, die Glimbra nicht verwaltet. Sie wird nie angetastet, daher bleibt der Ordner selbst bestehen, bis Sie sie entfernen.",
-        other: "„{name}“ enthält außerdem {count} Dateien, die Glimbra nicht verwaltet. Sie werden nie angetastet, daher bleibt der Ordner selbst bestehen, bis Sie sie entfernen.",
+        other:
+          "„{name}“ enthält außerdem {count} Dateien, die Glimbra nicht verwaltet. Sie werden nie angetastet, daher bleibt der Ordner selbst bestehen, bis Sie sie entfernen.",
       },
       "containers.project.chooseMessage": {
         one: "Wählen Sie, was mit der {count} Aufnahme in „{name}“ geschehen soll.",
@@ -482,7 +511,8 @@ export const projectsCatalog = defineCatalog(
       },
       "containers.project.deleteOptions": "Was mit den Aufnahmen geschieht",
       "containers.project.keepTitle": "Aufnahmen behalten",
-      "containers.project.keepText": "Alle Aufnahmen zurück in Ihren Glimbra-Hauptordner verschieben. Sie erscheinen dann in Glimbra Pro unter „Unsortiert“.",
+      "containers.project.keepText":
+        "Alle Aufnahmen zurück in Ihren Glimbra-Hauptordner verschieben. Sie erscheinen dann in Glimbra Pro unter „Unsortiert“.",
       "containers.project.destination": "Ziel",
       "containers.project.recycleTitle": "Aufnahmen ebenfalls löschen",
       "containers.project.recycleText": "Dieses Projekt und alle darin enthaltenen Aufnahmen löschen.",
@@ -545,8 +575,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "Actions pour {name}",
       "containers.open": "Ouvrir",
       "containers.project.edit": "Modifier le projet",
-      "containers.project.createMessage": "Crée un dossier dans votre dossier Glimbra. Les captures d’écran enregistrées dans ce dossier apparaissent dans ce projet.",
-      "containers.project.editMessage": "Choisissez l’apparence de ce projet dans Glimbra Pro. Le renommer renomme aussi son dossier.",
+      "containers.project.createMessage":
+        "Crée un dossier dans votre dossier Glimbra. Les captures d’écran enregistrées dans ce dossier apparaissent dans ce projet.",
+      "containers.project.editMessage":
+        "Choisissez l’apparence de ce projet dans Glimbra Pro. Le renommer renomme aussi son dossier.",
       "containers.preview": "Aperçu : {name}",
       "containers.project.namePlaceholder": "Nom du projet",
       "containers.glimbraFolder": "Dossier Glimbra",
@@ -562,7 +594,8 @@ export const projectsCatalog = defineCatalog(
       "containers.project.emptyMessage": "Ce projet est vide. Le supprimer le retirera de Glimbra Pro.",
       "containers.project.unmanagedNote": {
         one: "« {name} » contient aussi {count} fichier que Glimbra ne gère pas. Il n’est jamais modifié : le dossier lui-même reste donc en place tant que vous ne l’avez pas retiré.",
-        other: "« {name} » contient aussi {count} fichiers que Glimbra ne gère pas. Ils ne sont jamais modifiés : le dossier lui-même reste donc en place tant que vous ne les avez pas retirés.",
+        other:
+          "« {name} » contient aussi {count} fichiers que Glimbra ne gère pas. Ils ne sont jamais modifiés : le dossier lui-même reste donc en place tant que vous ne les avez pas retirés.",
       },
       "containers.project.chooseMessage": {
         one: "Choisissez ce qu’il doit advenir de la {count} capture de « {name} ».",
@@ -570,7 +603,8 @@ export const projectsCatalog = defineCatalog(
       },
       "containers.project.deleteOptions": "Ce qu’il advient des captures",
       "containers.project.keepTitle": "Conserver les captures",
-      "containers.project.keepText": "Replace toutes les captures dans votre dossier Glimbra principal. Elles apparaîtront dans Non classées dans Glimbra Pro.",
+      "containers.project.keepText":
+        "Replace toutes les captures dans votre dossier Glimbra principal. Elles apparaîtront dans Non classées dans Glimbra Pro.",
       "containers.project.destination": "Dossier de destination",
       "containers.project.recycleTitle": "Supprimer aussi les captures",
       "containers.project.recycleText": "Supprime ce projet et toutes les captures qu’il contient.",
@@ -633,8 +667,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "Ações de {name}",
       "containers.open": "Abrir",
       "containers.project.edit": "Editar projeto",
-      "containers.project.createMessage": "Cria uma pasta dentro da sua pasta do Glimbra. As capturas de tela salvas nela aparecem neste projeto.",
-      "containers.project.editMessage": "Escolha como este projeto aparece no Glimbra Pro. Renomear o projeto também renomeia a pasta dele.",
+      "containers.project.createMessage":
+        "Cria uma pasta dentro da sua pasta do Glimbra. As capturas de tela salvas nela aparecem neste projeto.",
+      "containers.project.editMessage":
+        "Escolha como este projeto aparece no Glimbra Pro. Renomear o projeto também renomeia a pasta dele.",
       "containers.preview": "Prévia: {name}",
       "containers.project.namePlaceholder": "Nome do projeto",
       "containers.glimbraFolder": "Pasta do Glimbra",
@@ -647,10 +683,12 @@ export const projectsCatalog = defineCatalog(
       "containers.project.create": "Criar",
       "containers.project.delete": "Excluir projeto",
       "containers.project.deleteTitle": "Excluir o projeto?",
-      "containers.project.emptyMessage": "Este projeto está vazio. Ao excluí-lo, o projeto será removido do Glimbra Pro.",
+      "containers.project.emptyMessage":
+        "Este projeto está vazio. Ao excluí-lo, o projeto será removido do Glimbra Pro.",
       "containers.project.unmanagedNote": {
         one: "“{name}” também contém {count} arquivo que o Glimbra não gerencia. Ele nunca é alterado, então a pasta em si continua lá até você removê-lo.",
-        other: "“{name}” também contém {count} arquivos que o Glimbra não gerencia. Eles nunca são alterados, então a pasta em si continua lá até você removê-los.",
+        other:
+          "“{name}” também contém {count} arquivos que o Glimbra não gerencia. Eles nunca são alterados, então a pasta em si continua lá até você removê-los.",
       },
       "containers.project.chooseMessage": {
         one: "Escolha o que deve acontecer com a {count} captura dentro de “{name}”.",
@@ -658,7 +696,8 @@ export const projectsCatalog = defineCatalog(
       },
       "containers.project.deleteOptions": "O que acontece com as capturas",
       "containers.project.keepTitle": "Manter as capturas",
-      "containers.project.keepText": "Move todas as capturas de volta para a sua pasta principal do Glimbra. Elas aparecerão em Não organizadas no Glimbra Pro.",
+      "containers.project.keepText":
+        "Move todas as capturas de volta para a sua pasta principal do Glimbra. Elas aparecerão em Não organizadas no Glimbra Pro.",
       "containers.project.destination": "Destino",
       "containers.project.recycleTitle": "Excluir as capturas também",
       "containers.project.recycleText": "Exclui este projeto e todas as capturas dentro dele.",
@@ -721,8 +760,10 @@ export const projectsCatalog = defineCatalog(
       "containers.actionsFor": "Azioni per {name}",
       "containers.open": "Apri",
       "containers.project.edit": "Modifica progetto",
-      "containers.project.createMessage": "Crea una cartella nella tua cartella Glimbra. Gli screenshot salvati lì compaiono in questo progetto.",
-      "containers.project.editMessage": "Scegli come appare questo progetto in Glimbra Pro. Rinominarlo rinomina anche la sua cartella.",
+      "containers.project.createMessage":
+        "Crea una cartella nella tua cartella Glimbra. Gli screenshot salvati lì compaiono in questo progetto.",
+      "containers.project.editMessage":
+        "Scegli come appare questo progetto in Glimbra Pro. Rinominarlo rinomina anche la sua cartella.",
       "containers.preview": "Anteprima: {name}",
       "containers.project.namePlaceholder": "Nome del progetto",
       "containers.glimbraFolder": "Cartella Glimbra",
@@ -738,7 +779,8 @@ export const projectsCatalog = defineCatalog(
       "containers.project.emptyMessage": "Questo progetto è vuoto. Eliminandolo verrà rimosso da Glimbra Pro.",
       "containers.project.unmanagedNote": {
         one: "“{name}” contiene anche {count} file che Glimbra non gestisce. Non viene mai toccato, quindi la cartella resta finché non lo rimuovi.",
-        other: "“{name}” contiene anche {count} file che Glimbra non gestisce. Non vengono mai toccati, quindi la cartella resta finché non li rimuovi.",
+        other:
+          "“{name}” contiene anche {count} file che Glimbra non gestisce. Non vengono mai toccati, quindi la cartella resta finché non li rimuovi.",
       },
       "containers.project.chooseMessage": {
         one: "Scegli cosa fare con la {count} cattura contenuta in “{name}”.",
@@ -746,7 +788,8 @@ export const projectsCatalog = defineCatalog(
       },
       "containers.project.deleteOptions": "Cosa succede alle catture",
       "containers.project.keepTitle": "Mantieni le catture",
-      "containers.project.keepText": "Riporta tutte le catture nella cartella Glimbra principale. Compariranno in Da organizzare in Glimbra Pro.",
+      "containers.project.keepText":
+        "Riporta tutte le catture nella cartella Glimbra principale. Compariranno in Da organizzare in Glimbra Pro.",
       "containers.project.destination": "Destinazione",
       "containers.project.recycleTitle": "Elimina anche le catture",
       "containers.project.recycleText": "Elimina questo progetto e tutte le catture che contiene.",

@@ -9,7 +9,10 @@ export const captureMenuCatalog = defineCatalog(
     "content.menu.addTagMany": { one: "Add Tag to {count} Capture…", other: "Add Tag to {count} Captures…" },
     "content.menu.rename": "Rename…",
     "content.menu.moveToProject": "Move to Project",
-    "content.menu.moveToProjectMany": { one: "Move {count} Capture to Project", other: "Move {count} Captures to Project" },
+    "content.menu.moveToProjectMany": {
+      one: "Move {count} Capture to Project",
+      other: "Move {count} Captures to Project",
+    },
     "content.menu.addToCollection": "Add to Collection",
     "content.menu.addToCollectionMany": {
       one: "Add {count} Capture to Collection",
@@ -220,12 +223,16 @@ export const captureMenuCatalog = defineCatalog(
       "content.menu.newProject": "Neues Projekt…",
       "content.menu.newCollection": "Neue Sammlung…",
       "content.tag.title": "Tag hinzufügen",
-      "content.tag.titleMany": { one: "Tag zu {count} Aufnahme hinzufügen", other: "Tag zu {count} Aufnahmen hinzufügen" },
+      "content.tag.titleMany": {
+        one: "Tag zu {count} Aufnahme hinzufügen",
+        other: "Tag zu {count} Aufnahmen hinzufügen",
+      },
       "content.tag.message": "Tags speichert Glimbra Pro. Die Dateien selbst bleiben unverändert.",
       "content.tag.field": "Tag",
       "content.tag.confirm": "Tag hinzufügen",
       "content.rename.title": "Aufnahme umbenennen",
-      "content.rename.message": "Dadurch wird die Datei auf dem Datenträger umbenannt. Die Dateiendung bleibt erhalten.",
+      "content.rename.message":
+        "Dadurch wird die Datei auf dem Datenträger umbenannt. Die Dateiendung bleibt erhalten.",
       "content.rename.field": "Name",
       "content.rename.confirm": "Umbenennen",
       "content.error.title": "Etwas ist schiefgelaufen",
@@ -310,7 +317,10 @@ export const captureMenuCatalog = defineCatalog(
       "content.menu.newProject": "Novo projeto…",
       "content.menu.newCollection": "Nova coleção…",
       "content.tag.title": "Adicionar uma tag",
-      "content.tag.titleMany": { one: "Adicionar uma tag a {count} captura", other: "Adicionar uma tag a {count} capturas" },
+      "content.tag.titleMany": {
+        one: "Adicionar uma tag a {count} captura",
+        other: "Adicionar uma tag a {count} capturas",
+      },
       "content.tag.message": "As tags são guardadas pelo Glimbra Pro. Os arquivos em si não são alterados.",
       "content.tag.field": "Tag",
       "content.tag.confirm": "Adicionar tag",

@@ -40,7 +40,10 @@ export const dragCatalog = defineCatalog(
         one: "{count} Aufnahme nach „{name}“ verschieben",
         other: "{count} Aufnahmen nach „{name}“ verschieben",
       },
-      "content.drag.add": { one: "{count} Aufnahme zu „{name}“ hinzufügen", other: "{count} Aufnahmen zu „{name}“ hinzufügen" },
+      "content.drag.add": {
+        one: "{count} Aufnahme zu „{name}“ hinzufügen",
+        other: "{count} Aufnahmen zu „{name}“ hinzufügen",
+      },
     },
     fr: {
       "content.drag.count": { one: "{count} capture", other: "{count} captures" },
@@ -49,12 +52,18 @@ export const dragCatalog = defineCatalog(
         one: "Déplacer {count} capture vers « {name} »",
         other: "Déplacer {count} captures vers « {name} »",
       },
-      "content.drag.add": { one: "Ajouter {count} capture à « {name} »", other: "Ajouter {count} captures à « {name} »" },
+      "content.drag.add": {
+        one: "Ajouter {count} capture à « {name} »",
+        other: "Ajouter {count} captures à « {name} »",
+      },
     },
     "pt-BR": {
       "content.drag.count": { one: "{count} captura", other: "{count} capturas" },
       "content.drag.already": "Já está em “{name}”",
-      "content.drag.move": { one: "Mover {count} captura para “{name}”", other: "Mover {count} capturas para “{name}”" },
+      "content.drag.move": {
+        one: "Mover {count} captura para “{name}”",
+        other: "Mover {count} capturas para “{name}”",
+      },
       "content.drag.add": {
         one: "Adicionar {count} captura a “{name}”",
         other: "Adicionar {count} capturas a “{name}”",

@@ -46,7 +46,8 @@ export const recycleCatalog = defineCatalog(
       "content.recycle.failedAll": "No se movió ninguna captura a la Papelera de reciclaje. {reasons}.",
       "content.recycle.failedSome": {
         one: "Se movió {count} captura a la Papelera de reciclaje, pero {failed} no se pudieron mover. {reasons}.",
-        other: "Se movieron {count} capturas a la Papelera de reciclaje, pero {failed} no se pudieron mover. {reasons}.",
+        other:
+          "Se movieron {count} capturas a la Papelera de reciclaje, pero {failed} no se pudieron mover. {reasons}.",
       },
     },
     "zh-CN": {
@@ -175,7 +176,8 @@ export const recycleCatalog = defineCatalog(
       "content.recycle.failedAll": "Nessuna cattura è stata spostata nel Cestino. {reasons}.",
       "content.recycle.failedSome": {
         one: "{count} cattura è stata spostata nel Cestino, ma {failed} non è stato possibile spostarle. {reasons}.",
-        other: "{count} catture sono state spostate nel Cestino, ma {failed} non è stato possibile spostarle. {reasons}.",
+        other:
+          "{count} catture sono state spostate nel Cestino, ma {failed} non è stato possibile spostarle. {reasons}.",
       },
     },
   },

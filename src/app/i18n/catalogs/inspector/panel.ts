@@ -325,7 +325,8 @@ export const panelCatalog = defineCatalog(
     de: {
       "inspector.label": "Informationen",
       "inspector.empty.title": "Keine Aufnahme ausgewählt",
-      "inspector.empty.description": "Wählen Sie eine Aufnahme aus, um eine größere Vorschau und ihre Details zu sehen.",
+      "inspector.empty.description":
+        "Wählen Sie eine Aufnahme aus, um eine größere Vorschau und ihre Details zu sehen.",
       "inspector.preview.help": "Zum Öffnen doppelklicken",
       "inspector.preview.label": "Vorschau von {title}",
       "inspector.capturedWhen": "Aufgenommen {date}",
@@ -356,8 +357,7 @@ export const panelCatalog = defineCatalog(
       "inspector.openInBrowser": "Im Browser öffnen",
       "inspector.openInBrowser.label": "Quell-URL im Browser öffnen",
       "inspector.viewport": "Anzeigebereich",
-      "inspector.viewport.explanation":
-        "Der Browser-Anzeigebereich bei der Aufnahme – nicht die Größe der Datei.",
+      "inspector.viewport.explanation": "Der Browser-Anzeigebereich bei der Aufnahme – nicht die Größe der Datei.",
       "inspector.viewport.explanationVersion":
         "Der Browser-Anzeigebereich bei der Aufnahme – nicht die Größe der Datei. Erfasst von Glimbra {version}.",
       "inspector.viewport.explanationExtension":
@@ -374,7 +374,10 @@ export const panelCatalog = defineCatalog(
       "inspector.collection.removeLabel": "Aus {name} entfernen",
       "inspector.collection.addSelectedHelp": "Die ausgewählten Aufnahmen zu einer Sammlung hinzufügen",
       "inspector.collection.add": "Zu Sammlung hinzufügen",
-      "inspector.collection.addMenu": { one: "{count} Aufnahme hinzufügen zu", other: "{count} Aufnahmen hinzufügen zu" },
+      "inspector.collection.addMenu": {
+        one: "{count} Aufnahme hinzufügen zu",
+        other: "{count} Aufnahmen hinzufügen zu",
+      },
       "inspector.notes": "Notizen",
       "inspector.notes.placeholder": "Notizen hinzufügen…",
       "inspector.open": "Öffnen",

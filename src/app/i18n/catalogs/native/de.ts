@@ -94,7 +94,8 @@ export const de: NativeLanguage<NativeTextKey> = {
       "Dieses Projekt ist nicht mehr auffindbar. Möglicherweise wurde es außerhalb von Glimbra Pro umbenannt oder entfernt.",
     projectCreatedCaptureMissing:
       "„{project}“ wurde erstellt, aber die Aufnahme ist nicht mehr auffindbar. Möglicherweise wurde sie außerhalb von Glimbra Pro verschoben oder gelöscht.",
-    projectCreatedMoveFailed: "„{project}“ wurde erstellt, aber „{name}“ konnte nicht dorthin verschoben werden: {error}",
+    projectCreatedMoveFailed:
+      "„{project}“ wurde erstellt, aber „{name}“ konnte nicht dorthin verschoben werden: {error}",
     projectKeptMoveFailedOne:
       "„{project}“ wurde behalten. 1 Aufnahme wurde in Ihren Glimbra-Ordner verschoben, aber „{file}“ konnte nicht verschoben werden: {error}",
     projectKeptMoveFailedMany:
@@ -120,7 +121,8 @@ export const de: NativeLanguage<NativeTextKey> = {
       rules: "Ihre Regeln",
     },
     why: {
-      locked: "eine andere App die Datei verwendet, in der Glimbra Pro sie speichert (oft Antiviren- oder Backup-Software)",
+      locked:
+        "eine andere App die Datei verwendet, in der Glimbra Pro sie speichert (oft Antiviren- oder Backup-Software)",
       denied: "Windows Glimbra Pro nicht erlaubt, die Datei zu öffnen, in der sie gespeichert sind",
       other: "Windows die Datei, in der Glimbra Pro sie speichert, nicht öffnen konnte",
     },

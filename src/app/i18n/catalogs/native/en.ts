@@ -49,8 +49,7 @@ const texts = {
   nameTooLong: "That name is too long for Windows. Please choose a shorter one.",
   nameReserved: "“{name}” is a name Windows keeps for itself. Please choose another name.",
   nameExists: "An item named “{name}” already exists in that location.",
-  notMoved:
-    "Glimbra Pro could not remove the original ({reason}), so it was left where it was and nothing was moved",
+  notMoved: "Glimbra Pro could not remove the original ({reason}), so it was left where it was and nothing was moved",
   bothCopies:
     "a copy was made in “{folder}”, but the original could not be removed and the copy could not be taken back, so both copies exist now. Glimbra Pro won’t copy it again while both are there; remove one of them to carry on.",
   copyToOtherDriveFailed: "it could not be copied to the other drive ({reason})",

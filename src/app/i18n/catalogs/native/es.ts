@@ -34,8 +34,7 @@ export const es: NativeLanguage<NativeTextKey> = {
     screenshotsSyncSlow:
       "La sincronización de Capturas de pantalla está tardando más de lo previsto. Seguirá en segundo plano.",
     notACapture: "No es una captura.",
-    captureMissing:
-      "Ya no se encuentra esa captura. Es posible que se haya movido o eliminado fuera de Glimbra Pro.",
+    captureMissing: "Ya no se encuentra esa captura. Es posible que se haya movido o eliminado fuera de Glimbra Pro.",
     capturesMissing: "Ya no se encuentran esas capturas.",
     itemMissing: "Ya no se encuentra «{name}». Es posible que se haya movido o eliminado fuera de Glimbra Pro.",
     dragOnlineOnly:
@@ -53,8 +52,7 @@ export const es: NativeLanguage<NativeTextKey> = {
     nameTooLong: "Ese nombre es demasiado largo para Windows. Elige uno más corto.",
     nameReserved: "«{name}» es un nombre que Windows reserva para sí mismo. Elige otro nombre.",
     nameExists: "Ya existe un elemento llamado «{name}» en esa ubicación.",
-    notMoved:
-      "Glimbra Pro no pudo quitar el original ({reason}), así que se dejó donde estaba y no se movió nada",
+    notMoved: "Glimbra Pro no pudo quitar el original ({reason}), así que se dejó donde estaba y no se movió nada",
     bothCopies:
       "se hizo una copia en «{folder}», pero no se pudo quitar el original ni deshacer la copia, así que ahora existen las dos. Glimbra Pro no volverá a copiarlo mientras estén ambas; elimina una de ellas para continuar.",
     copyToOtherDriveFailed: "no se pudo copiar a la otra unidad ({reason})",

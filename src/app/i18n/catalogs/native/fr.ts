@@ -82,8 +82,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Cette collection n’existe plus.",
     collectionExists: "Une collection nommée «\u202F{name}\u202F» existe déjà.",
     collectionsNotSaved: "Impossible d’enregistrer vos collections\u00A0: {error}",
-    metadataNotSaved:
-      "Impossible d’enregistrer vos favoris, étiquettes, notes et apparences de projets\u00A0: {error}",
+    metadataNotSaved: "Impossible d’enregistrer vos favoris, étiquettes, notes et apparences de projets\u00A0: {error}",
     metadataNotSaving:
       "Glimbra Pro ne peut pas enregistrer vos favoris, étiquettes, notes et apparences de projets pour le moment\u00A0: {error}. Vos dernières modifications ne sont conservées que tant que Glimbra Pro reste ouvert, et Glimbra Pro continue d’essayer de les enregistrer.",
     metadataPartLeftOut:
@@ -91,8 +90,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
     collectionsPartLeftOut:
       "Glimbra Pro n’a pas pu lire une partie de vos collections\u00A0; cette partie est donc laissée de côté. Rien n’a été perdu\u00A0: avant d’écraser le fichier, Glimbra Pro en garde une copie dans le même dossier, avec «\u202Fcorrupt\u202F» dans son nom.",
     projectMissing: "Le projet «\u202F{name}\u202F» est introuvable.",
-    projectMissingById:
-      "Ce projet est introuvable. Il a peut-être été renommé ou supprimé en dehors de Glimbra Pro.",
+    projectMissingById: "Ce projet est introuvable. Il a peut-être été renommé ou supprimé en dehors de Glimbra Pro.",
     projectCreatedCaptureMissing:
       "«\u202F{project}\u202F» a été créé, mais la capture est introuvable. Elle a peut-être été déplacée ou supprimée en dehors de Glimbra Pro.",
     projectCreatedMoveFailed:

@@ -37,8 +37,7 @@ export const it: NativeLanguage<NativeTextKey> = {
     captureMissing:
       "Impossibile trovare la cattura. Potrebbe essere stata spostata o eliminata al di fuori di Glimbra Pro.",
     capturesMissing: "Impossibile trovare queste catture.",
-    itemMissing:
-      "Impossibile trovare «{name}». Potrebbe essere stato spostato o eliminato al di fuori di Glimbra Pro.",
+    itemMissing: "Impossibile trovare «{name}». Potrebbe essere stato spostato o eliminato al di fuori di Glimbra Pro.",
     dragOnlineOnly:
       "«{name}» è disponibile solo online, quindi Glimbra Pro non l’ha scaricato per trascinarlo. Prima rendilo disponibile su questo PC.",
     keeperGone:

@@ -35,8 +35,7 @@ export const ko: NativeLanguage<NativeTextKey> = {
     notACapture: "캡처가 아닙니다.",
     captureMissing: "해당 캡처를 더 이상 찾을 수 없습니다. Glimbra Pro 외부에서 이동되었거나 삭제되었을 수 있습니다.",
     capturesMissing: "해당 캡처들을 더 이상 찾을 수 없습니다.",
-    itemMissing:
-      "“{name}” 항목을 더 이상 찾을 수 없습니다. Glimbra Pro 외부에서 이동되었거나 삭제되었을 수 있습니다.",
+    itemMissing: "“{name}” 항목을 더 이상 찾을 수 없습니다. Glimbra Pro 외부에서 이동되었거나 삭제되었을 수 있습니다.",
     dragOnlineOnly:
       "“{name}” 파일은 온라인 전용이므로 Glimbra Pro가 끌어 놓기를 위해 다운로드하지 않았습니다. 먼저 이 PC에서 사용할 수 있게 하세요.",
     keeperGone: "보관하기로 선택한 사본이 더 이상 Glimbra 폴더에 없으므로 휴지통으로 이동한 항목이 없습니다.",
@@ -115,7 +114,8 @@ export const ko: NativeLanguage<NativeTextKey> = {
       rules: "규칙",
     },
     why: {
-      locked: "Glimbra Pro가 데이터를 보관하는 파일을 다른 앱(주로 바이러스 백신이나 백업 소프트웨어)이 사용하고 있어서",
+      locked:
+        "Glimbra Pro가 데이터를 보관하는 파일을 다른 앱(주로 바이러스 백신이나 백업 소프트웨어)이 사용하고 있어서",
       denied: "Windows에서 Glimbra Pro가 데이터를 보관하는 파일을 열도록 허용하지 않아서",
       other: "Windows에서 Glimbra Pro가 데이터를 보관하는 파일을 열 수 없어서",
     },

@@ -7,7 +7,12 @@ export interface NativeLanguage<K extends string> {
   /** A store file that cannot be read: WHAT (whose data) and WHY (the reason) joined by the language's frame. */
   readonly store: {
     readonly frame: (what: string, why: string) => string;
-    readonly what: { readonly settings: string; readonly metadata: string; readonly collections: string; readonly rules: string };
+    readonly what: {
+      readonly settings: string;
+      readonly metadata: string;
+      readonly collections: string;
+      readonly rules: string;
+    };
     readonly why: { readonly locked: string; readonly denied: string; readonly other: string };
   };
   /**

@@ -76,7 +76,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     collectionExists: "已存在名为“{name}”的合集。",
     collectionsNotSaved: "无法保存你的合集：{error}",
     metadataNotSaved: "无法保存你的收藏、标签、备注和项目外观：{error}",
-    metadataNotSaving: "Glimbra Pro 目前无法保存你的收藏、标签、备注和项目外观：{error}。你最近的更改只会在 Glimbra Pro 保持打开时保留，Glimbra Pro 会继续尝试保存。",
+    metadataNotSaving:
+      "Glimbra Pro 目前无法保存你的收藏、标签、备注和项目外观：{error}。你最近的更改只会在 Glimbra Pro 保持打开时保留，Glimbra Pro 会继续尝试保存。",
     metadataPartLeftOut:
       "Glimbra Pro 无法读取你的收藏、标签、备注和项目外观中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
     collectionsPartLeftOut:
@@ -86,7 +87,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     projectCreatedCaptureMissing: "已创建“{project}”，但找不到该截图。它可能已在 Glimbra Pro 之外被移动或删除。",
     projectCreatedMoveFailed: "已创建“{project}”，但无法将“{name}”移入其中：{error}",
     projectKeptMoveFailedOne: "已保留“{project}”。1 张截图已移到你的 Glimbra 文件夹，但无法移动“{file}”：{error}",
-    projectKeptMoveFailedMany: "已保留“{project}”。{count} 张截图已移到你的 Glimbra 文件夹，但无法移动“{file}”：{error}",
+    projectKeptMoveFailedMany:
+      "已保留“{project}”。{count} 张截图已移到你的 Glimbra 文件夹，但无法移动“{file}”：{error}",
     projectKeptRecycleFailedOne: "已保留“{project}”。1 张截图已移到回收站，但“{file}”未能移动：{error}",
     projectKeptRecycleFailedMany: "已保留“{project}”。{count} 张截图已移到回收站，但“{file}”未能移动：{error}",
     projectFolderNotRecycled: "截图已处理完毕，但无法将“{project}”移到回收站：{error}",

@@ -47,7 +47,8 @@ export const sessionCatalog = defineCatalog(
       "onboarding.unavailable.folderTitle": "Glimbra 폴더를 사용할 수 없음",
       "onboarding.unavailable.notAFolder": "“{name}”은(는) 폴더가 아닙니다.",
       "onboarding.unavailable.unreadable": "Glimbra Pro에 “{name}”을(를) 읽을 권한이 없습니다.",
-      "onboarding.unavailable.missing": "폴더를 찾을 수 없습니다. 이동되었거나 이름이 바뀌었거나 삭제되었을 수 있습니다.",
+      "onboarding.unavailable.missing":
+        "폴더를 찾을 수 없습니다. 이동되었거나 이름이 바뀌었거나 삭제되었을 수 있습니다.",
       "onboarding.unavailable.settingsTitle": "설정을 사용할 수 없음",
       "onboarding.unavailable.tryAgain": "다시 시도",
       "onboarding.unavailable.reconnect": "Glimbra 폴더 다시 연결",
@@ -59,7 +60,8 @@ export const sessionCatalog = defineCatalog(
       "onboarding.unavailable.folderTitle": "Glimbra フォルダーを使用できません",
       "onboarding.unavailable.notAFolder": "「{name}」はフォルダーではありません。",
       "onboarding.unavailable.unreadable": "Glimbra Pro には「{name}」を読み取る権限がありません。",
-      "onboarding.unavailable.missing": "フォルダーが見つかりません。移動、名前の変更、または削除された可能性があります。",
+      "onboarding.unavailable.missing":
+        "フォルダーが見つかりません。移動、名前の変更、または削除された可能性があります。",
       "onboarding.unavailable.settingsTitle": "設定を読み込めません",
       "onboarding.unavailable.tryAgain": "再試行",
       "onboarding.unavailable.reconnect": "Glimbra フォルダーを再接続",
@@ -84,8 +86,7 @@ export const sessionCatalog = defineCatalog(
       "onboarding.unavailable.folderTitle": "Dossier Glimbra indisponible",
       "onboarding.unavailable.notAFolder": "«\u202F{name}\u202F» n’est pas un dossier.",
       "onboarding.unavailable.unreadable": "Glimbra Pro n’est pas autorisé à lire «\u202F{name}\u202F».",
-      "onboarding.unavailable.missing":
-        "Le dossier est introuvable. Il a peut-être été déplacé, renommé ou supprimé.",
+      "onboarding.unavailable.missing": "Le dossier est introuvable. Il a peut-être été déplacé, renommé ou supprimé.",
       "onboarding.unavailable.settingsTitle": "Paramètres indisponibles",
       "onboarding.unavailable.tryAgain": "Réessayer",
       "onboarding.unavailable.reconnect": "Reconnecter le dossier Glimbra",

@@ -147,7 +147,8 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedText":
         "Glimbra 확장 프로그램은 스크린샷을 프로젝트 폴더에 저장하고, Glimbra Pro는 이를 검색 가능한 시각적 라이브러리로 만들어 줍니다.",
       "onboarding.screenshots.title": "Windows 스크린샷",
-      "onboarding.screenshots.description": "Windows 스크린샷 폴더에 저장된 스크린샷도 Glimbra에 자동으로 표시할 수 있습니다.",
+      "onboarding.screenshots.description":
+        "Windows 스크린샷 폴더에 저장된 스크린샷도 Glimbra에 자동으로 표시할 수 있습니다.",
       "onboarding.screenshots.snippingTool": "보통 캡처 도구로 저장한 스크린샷도 포함됩니다.",
       "onboarding.screenshots.notFound": "스크린샷 폴더를 찾을 수 없음",
       "onboarding.screenshots.pickerTitle": "스크린샷 폴더 선택",
@@ -226,7 +227,8 @@ export const setupCatalog = defineCatalog(
       "onboarding.screenshots.title": "Windows-Screenshots",
       "onboarding.screenshots.description":
         "Screenshots aus Ihrem Windows-Ordner „Screenshots“ können ebenfalls automatisch in Glimbra erscheinen.",
-      "onboarding.screenshots.snippingTool": "Dazu gehören meist auch Screenshots, die mit dem Snipping Tool gespeichert wurden.",
+      "onboarding.screenshots.snippingTool":
+        "Dazu gehören meist auch Screenshots, die mit dem Snipping Tool gespeichert wurden.",
       "onboarding.screenshots.notFound": "Kein Screenshots-Ordner gefunden",
       "onboarding.screenshots.pickerTitle": "Screenshots-Ordner auswählen",
       "onboarding.screenshots.connected": "Verbunden",

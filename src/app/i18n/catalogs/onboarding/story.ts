@@ -105,12 +105,14 @@ export const storyCatalog = defineCatalog(
       "onboarding.story.continue": "계속",
       "onboarding.story.skip": "건너뛰기",
       "onboarding.story.page1.title": "캡처를 더 잘 관리할 때입니다.",
-      "onboarding.story.page1.message": "스크린샷, 참고 자료, 영감이 다운로드 폴더나 바탕 화면에 묻혀 사라져서는 안 됩니다.",
+      "onboarding.story.page1.message":
+        "스크린샷, 참고 자료, 영감이 다운로드 폴더나 바탕 화면에 묻혀 사라져서는 안 됩니다.",
       "onboarding.story.page1.downloads": "다운로드",
       "onboarding.story.page1.desktop": "바탕 화면",
       "onboarding.story.page1.unnamed": "이름 없는 파일",
       "onboarding.story.page2.title": "캡처한 모든 것을 한곳에.",
-      "onboarding.story.page2.message": "Chrome에서 캡처하면 Glimbra가 모두 한데 모아 두어 몇 초 만에 다시 찾을 수 있습니다.",
+      "onboarding.story.page2.message":
+        "Chrome에서 캡처하면 Glimbra가 모두 한데 모아 두어 몇 초 만에 다시 찾을 수 있습니다.",
       "onboarding.story.page2.capture": "캡처",
       "onboarding.story.page2.organise": "정리",
       "onboarding.story.page2.find": "찾기",

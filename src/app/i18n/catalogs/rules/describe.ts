@@ -58,7 +58,10 @@ export const describeCatalog = defineCatalog(
       one: "Added {count} capture to the Collection",
       other: "Added {count} captures to the Collection",
     },
-    "rules.applied.favorite": { one: "Added {count} capture to Favorites", other: "Added {count} captures to Favorites" },
+    "rules.applied.favorite": {
+      one: "Added {count} capture to Favorites",
+      other: "Added {count} captures to Favorites",
+    },
     "rules.status.checking": "Checking captures…",
     "rules.status.applying": "Applying rule…",
     "rules.status.disabled": "Disabled · {scope}",
@@ -358,7 +361,10 @@ export const describeCatalog = defineCatalog(
         "Die Sammlung, zu der diese Regel Aufnahmen hinzufügt, gibt es nicht mehr, daher bewirkt die Regel nichts. Bearbeiten Sie die Regel und wählen Sie eine andere Sammlung.",
       "rules.applied.none": "Keine passenden Aufnahmen",
       "rules.applied.moveToProject": { one: "{count} Aufnahme verschoben", other: "{count} Aufnahmen verschoben" },
-      "rules.applied.addTag": { one: "Tag zu {count} Aufnahme hinzugefügt", other: "Tag zu {count} Aufnahmen hinzugefügt" },
+      "rules.applied.addTag": {
+        one: "Tag zu {count} Aufnahme hinzugefügt",
+        other: "Tag zu {count} Aufnahmen hinzugefügt",
+      },
       "rules.applied.addToCollection": {
         one: "{count} Aufnahme zur Sammlung hinzugefügt",
         other: "{count} Aufnahmen zur Sammlung hinzugefügt",
@@ -431,7 +437,10 @@ export const describeCatalog = defineCatalog(
         one: "{count} capture ajoutée à la collection",
         other: "{count} captures ajoutées à la collection",
       },
-      "rules.applied.favorite": { one: "{count} capture ajoutée aux Favoris", other: "{count} captures ajoutées aux Favoris" },
+      "rules.applied.favorite": {
+        one: "{count} capture ajoutée aux Favoris",
+        other: "{count} captures ajoutées aux Favoris",
+      },
       "rules.status.checking": "Vérification des captures…",
       "rules.status.applying": "Application de la règle…",
       "rules.status.disabled": "Désactivée · {scope}",
@@ -564,7 +573,10 @@ export const describeCatalog = defineCatalog(
         one: "{count} cattura aggiunta alla raccolta",
         other: "{count} catture aggiunte alla raccolta",
       },
-      "rules.applied.favorite": { one: "{count} cattura aggiunta ai Preferiti", other: "{count} catture aggiunte ai Preferiti" },
+      "rules.applied.favorite": {
+        one: "{count} cattura aggiunta ai Preferiti",
+        other: "{count} catture aggiunte ai Preferiti",
+      },
       "rules.status.checking": "Controllo delle catture…",
       "rules.status.applying": "Applicazione della regola…",
       "rules.status.disabled": "Disattivata · {scope}",

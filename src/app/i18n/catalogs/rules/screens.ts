@@ -50,7 +50,8 @@ export const screensCatalog = defineCatalog(
     "rules.scope.existingTitle": "Existing and future captures",
     "rules.scope.existingText": {
       one: "Apply this rule to all {count} matching capture already in your library, and to future captures that match.",
-      other: "Apply this rule to all {count} matching captures already in your library, and to future captures that match.",
+      other:
+        "Apply this rule to all {count} matching captures already in your library, and to future captures that match.",
     },
     "rules.scope.futureTitle": "Future captures only",
     "rules.scope.futureSince": {
@@ -58,9 +59,13 @@ export const screensCatalog = defineCatalog(
       other:
         "Apply this rule to the {count} matching captures added since it was set to future captures only, and to new captures that match.",
     },
-    "rules.scope.others": { one: "The other {count} capture stay unchanged.", other: "The other {count} captures stay unchanged." },
+    "rules.scope.others": {
+      one: "The other {count} capture stay unchanged.",
+      other: "The other {count} captures stay unchanged.",
+    },
     "rules.scope.sentences": "{first} {second}",
-    "rules.scope.futureNone": "Leave your existing library unchanged. Apply this rule only to new captures that match from now on.",
+    "rules.scope.futureNone":
+      "Leave your existing library unchanged. Apply this rule only to new captures that match from now on.",
   },
   {
     es: {
@@ -111,7 +116,8 @@ export const screensCatalog = defineCatalog(
       "rules.scope.existingTitle": "Capturas existentes y futuras",
       "rules.scope.existingText": {
         one: "Aplicar esta regla a la {count} captura que ya coincide en tu biblioteca y a las futuras que coincidan.",
-        other: "Aplicar esta regla a las {count} capturas que ya coinciden en tu biblioteca y a las futuras que coincidan.",
+        other:
+          "Aplicar esta regla a las {count} capturas que ya coinciden en tu biblioteca y a las futuras que coincidan.",
       },
       "rules.scope.futureTitle": "Solo capturas futuras",
       "rules.scope.futureSince": {
@@ -119,7 +125,10 @@ export const screensCatalog = defineCatalog(
         other:
           "Aplicar esta regla a las {count} capturas que coinciden añadidas desde que se limitó a capturas futuras, y a las nuevas que coincidan.",
       },
-      "rules.scope.others": { one: "La otra {count} captura no cambia.", other: "Las otras {count} capturas no cambian." },
+      "rules.scope.others": {
+        one: "La otra {count} captura no cambia.",
+        other: "Las otras {count} capturas no cambian.",
+      },
       "rules.scope.sentences": "{first} {second}",
       "rules.scope.futureNone":
         "Dejar tu biblioteca actual sin cambios. Aplicar esta regla solo a las capturas nuevas que coincidan a partir de ahora.",
@@ -128,7 +137,8 @@ export const screensCatalog = defineCatalog(
       "rules.section.newRule": "新建规则",
       "rules.section.newRuleHelp": "编写一条新规则",
       "rules.empty.title": "还没有规则",
-      "rules.empty.description": "规则会替你整理新截图：当截图符合某个条件时，Glimbra Pro 会将其归档。规则从不删除任何内容。",
+      "rules.empty.description":
+        "规则会替你整理新截图：当截图符合某个条件时，Glimbra Pro 会将其归档。规则从不删除任何内容。",
       "rules.empty.create": "创建规则",
       "rules.row.switchOn": "{name}，已开启",
       "rules.row.switchOff": "{name}，已关闭",
@@ -223,7 +233,8 @@ export const screensCatalog = defineCatalog(
       },
       "rules.scope.futureTitle": "이후 캡처만",
       "rules.scope.futureSince": {
-        other: "이후 캡처만으로 설정된 뒤 추가된 일치하는 캡처 {count}개와 앞으로 일치하는 새 캡처에 이 규칙을 적용합니다.",
+        other:
+          "이후 캡처만으로 설정된 뒤 추가된 일치하는 캡처 {count}개와 앞으로 일치하는 새 캡처에 이 규칙을 적용합니다.",
       },
       "rules.scope.others": { other: "나머지 캡처 {count}개는 그대로 둡니다." },
       "rules.scope.sentences": "{first} {second}",
@@ -273,15 +284,18 @@ export const screensCatalog = defineCatalog(
       "rules.scope.groupLabel": "このルールを適用するキャプチャ",
       "rules.scope.existingTitle": "既存と今後のキャプチャ",
       "rules.scope.existingText": {
-        other: "ライブラリ内で一致する {count} 件すべてのキャプチャと、今後一致するキャプチャにこのルールを適用します。",
+        other:
+          "ライブラリ内で一致する {count} 件すべてのキャプチャと、今後一致するキャプチャにこのルールを適用します。",
       },
       "rules.scope.futureTitle": "今後のキャプチャのみ",
       "rules.scope.futureSince": {
-        other: "「今後のキャプチャのみ」に設定した後に追加された一致する {count} 件のキャプチャと、今後一致する新しいキャプチャにこのルールを適用します。",
+        other:
+          "「今後のキャプチャのみ」に設定した後に追加された一致する {count} 件のキャプチャと、今後一致する新しいキャプチャにこのルールを適用します。",
       },
       "rules.scope.others": { other: "ほかの {count} 件のキャプチャは変更されません。" },
       "rules.scope.sentences": "{first}{second}",
-      "rules.scope.futureNone": "既存のライブラリは変更しません。今後一致する新しいキャプチャにだけこのルールを適用します。",
+      "rules.scope.futureNone":
+        "既存のライブラリは変更しません。今後一致する新しいキャプチャにだけこのルールを適用します。",
     },
     de: {
       "rules.section.newRule": "Neue Regel",
@@ -299,7 +313,8 @@ export const screensCatalog = defineCatalog(
       "rules.row.edit": "Bearbeiten",
       "rules.row.delete": "Löschen",
       "rules.delete.title": "„{name}“ löschen?",
-      "rules.delete.message": "Nur die Regel wird gelöscht. Aufnahmen, die sie bereits abgelegt hat, bleiben, wo sie sind.",
+      "rules.delete.message":
+        "Nur die Regel wird gelöscht. Aufnahmen, die sie bereits abgelegt hat, bleiben, wo sie sind.",
       "rules.delete.confirm": "Regel löschen",
       "rules.cancel": "Abbrechen",
       "rules.editor.newTitle": "Neue Regel",
@@ -331,7 +346,8 @@ export const screensCatalog = defineCatalog(
       "rules.scope.existingTitle": "Vorhandene und künftige Aufnahmen",
       "rules.scope.existingText": {
         one: "Die Regel auf die {count} passende Aufnahme in Ihrer Mediathek und auf künftige passende Aufnahmen anwenden.",
-        other: "Die Regel auf alle {count} passenden Aufnahmen in Ihrer Mediathek und auf künftige passende Aufnahmen anwenden.",
+        other:
+          "Die Regel auf alle {count} passenden Aufnahmen in Ihrer Mediathek und auf künftige passende Aufnahmen anwenden.",
       },
       "rules.scope.futureTitle": "Nur künftige Aufnahmen",
       "rules.scope.futureSince": {
@@ -363,12 +379,14 @@ export const screensCatalog = defineCatalog(
       "rules.row.edit": "Modifier",
       "rules.row.delete": "Supprimer",
       "rules.delete.title": "Supprimer « {name} » ?",
-      "rules.delete.message": "Seule la règle est supprimée. Les captures qu’elle a déjà classées restent où elles sont.",
+      "rules.delete.message":
+        "Seule la règle est supprimée. Les captures qu’elle a déjà classées restent où elles sont.",
       "rules.delete.confirm": "Supprimer la règle",
       "rules.cancel": "Annuler",
       "rules.editor.newTitle": "Nouvelle règle",
       "rules.editor.editTitle": "Modifier la règle",
-      "rules.editor.message": "Glimbra Pro classe vos nouvelles captures à votre place. Les règles ne suppriment jamais rien.",
+      "rules.editor.message":
+        "Glimbra Pro classe vos nouvelles captures à votre place. Les règles ne suppriment jamais rien.",
       "rules.editor.name": "Nom",
       "rules.editor.when": "Quand",
       "rules.editor.domain": "Domaine",
@@ -525,7 +543,8 @@ export const screensCatalog = defineCatalog(
       "rules.scope.existingTitle": "Catture esistenti e future",
       "rules.scope.existingText": {
         one: "Applica questa regola alla {count} cattura corrispondente già nella tua libreria e alle catture future corrispondenti.",
-        other: "Applica questa regola a tutte le {count} catture corrispondenti già nella tua libreria e alle catture future corrispondenti.",
+        other:
+          "Applica questa regola a tutte le {count} catture corrispondenti già nella tua libreria e alle catture future corrispondenti.",
       },
       "rules.scope.futureTitle": "Solo catture future",
       "rules.scope.futureSince": {

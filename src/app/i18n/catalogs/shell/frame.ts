@@ -306,7 +306,8 @@ export const frameCatalog = defineCatalog(
       "shell.subtitle.project": "Catture nella cartella «{name}».",
       "shell.subtitle.unorganised": "Catture di ogni fonte non ancora inserite in un progetto.",
       "shell.subtitle.duplicates": "Catture i cui file sono identici, byte per byte.",
-      "shell.subtitle.cleanup": "Catture che meritano una seconda occhiata. Qui non viene eliminato nulla al posto tuo.",
+      "shell.subtitle.cleanup":
+        "Catture che meritano una seconda occhiata. Qui non viene eliminato nulla al posto tuo.",
       "shell.subtitle.sources": "Da dove provengono le tue catture.",
       "shell.subtitle.rules": "Il riordino che hai chiesto a Glimbra di fare per te.",
       "shell.count.projects": { one: "{count} progetto", other: "{count} progetti" },

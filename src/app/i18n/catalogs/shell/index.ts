@@ -7,4 +7,11 @@ import { settingsCatalog } from "./settings";
 import { sidebarCatalog } from "./sidebar";
 import { updateCatalog } from "./update";
 
-export const shellCatalog = mergeCatalogs(frameCatalog, piecesCatalog, announceCatalog, sidebarCatalog, updateCatalog, settingsCatalog);
+export const shellCatalog = mergeCatalogs(
+  frameCatalog,
+  piecesCatalog,
+  announceCatalog,
+  sidebarCatalog,
+  updateCatalog,
+  settingsCatalog,
+);

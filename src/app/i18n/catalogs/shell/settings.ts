@@ -89,11 +89,13 @@ export const settingsCatalog = defineCatalog(
       "shell.settings.folderSize": "Tamaño de la carpeta Glimbra",
       "shell.settings.freeSpace": "Espacio libre en disco",
       "shell.settings.thumbnailCache": "Caché de miniaturas",
-      "shell.settings.cacheNote": "Las miniaturas se guardan en caché en este PC para que el desplazamiento sea rápido.",
+      "shell.settings.cacheNote":
+        "Las miniaturas se guardan en caché en este PC para que el desplazamiento sea rápido.",
       "shell.settings.cleared": "Vaciada",
       "shell.settings.clearCache": "Vaciar caché de miniaturas",
       "shell.settings.onboarding": "Introducción",
-      "shell.settings.onboardingNote": "Vuelve a mostrar la pantalla de bienvenida y la detección de la carpeta Glimbra.",
+      "shell.settings.onboardingNote":
+        "Vuelve a mostrar la pantalla de bienvenida y la detección de la carpeta Glimbra.",
       "shell.settings.resetOnboarding": "Restablecer introducción…",
       "shell.settings.about": "Acerca de",
       "shell.settings.platform": "Plataforma",
@@ -166,7 +168,8 @@ export const settingsCatalog = defineCatalog(
         "屏幕截图会留在原文件夹中。断开连接只会让 Glimbra 忘记该文件夹：不会移动、重命名或删除任何文件，你的标签和备注也会保留。",
       "shell.settings.needsReconnecting": "需要重新连接",
       "shell.settings.notConnected": "未连接",
-      "shell.settings.notConnectedNote": "连接“屏幕截图”文件夹，即可找到 Windows 保存在其中的截图。Glimbra Pro 会在原位置为它们建立索引。",
+      "shell.settings.notConnectedNote":
+        "连接“屏幕截图”文件夹，即可找到 Windows 保存在其中的截图。Glimbra Pro 会在原位置为它们建立索引。",
       "shell.settings.syncNow": "立即同步",
       "shell.settings.tryAgain": "重试",
       "shell.settings.reconnect": "重新连接…",
@@ -324,11 +327,13 @@ export const settingsCatalog = defineCatalog(
       "shell.settings.folderSize": "Größe des Glimbra-Ordners",
       "shell.settings.freeSpace": "Freier Speicherplatz",
       "shell.settings.thumbnailCache": "Miniaturansichten-Cache",
-      "shell.settings.cacheNote": "Miniaturansichten werden auf diesem PC zwischengespeichert, damit das Scrollen flüssig bleibt.",
+      "shell.settings.cacheNote":
+        "Miniaturansichten werden auf diesem PC zwischengespeichert, damit das Scrollen flüssig bleibt.",
       "shell.settings.cleared": "Geleert",
       "shell.settings.clearCache": "Miniaturansichten-Cache leeren",
       "shell.settings.onboarding": "Einführung",
-      "shell.settings.onboardingNote": "Den Willkommensbildschirm und die Suche nach dem Glimbra-Ordner erneut anzeigen.",
+      "shell.settings.onboardingNote":
+        "Den Willkommensbildschirm und die Suche nach dem Glimbra-Ordner erneut anzeigen.",
       "shell.settings.resetOnboarding": "Einführung zurücksetzen …",
       "shell.settings.about": "Über",
       "shell.settings.platform": "Plattform",
@@ -377,7 +382,8 @@ export const settingsCatalog = defineCatalog(
       "shell.settings.pickScreenshots": "Choisissez votre dossier Captures d’écran",
       "shell.settings.indexedCaptures": "Captures indexées",
       "shell.settings.lastScanned": "Dernière analyse",
-      "shell.settings.autoNote": "Les nouvelles captures sont prises en compte automatiquement tant que Glimbra Pro est ouvert.",
+      "shell.settings.autoNote":
+        "Les nouvelles captures sont prises en compte automatiquement tant que Glimbra Pro est ouvert.",
       "shell.settings.rescan": "Analyser à nouveau la bibliothèque",
       "shell.settings.storage": "Stockage sur ce PC",
       "shell.settings.folderSize": "Taille du dossier Glimbra",
