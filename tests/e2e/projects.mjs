@@ -197,4 +197,20 @@ export async function projectChecks(page, folders) {
       "the files after the deletion",
     );
   });
+
+  await check("a collection created from the Collections overview opens and stays open", async () => {
+    await openSidebarRow(page, "Collections");
+    await page.getByRole("button", { name: "New Collection (Ctrl+Alt+N)" }).click();
+    const dialog = page.getByRole("dialog", { name: "New Collection" });
+    await dialog.getByRole("textbox", { name: "Name" }).fill("Trips");
+    await dialog.getByRole("button", { name: "Create Collection" }).click();
+    await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
+    // The title is the collection's name only once the page knows the collection, so the view cannot be repaired
+    // away from it afterwards.
+    await page.getByRole("heading", { name: "Trips", level: 1 }).waitFor({ timeout: WAIT_MS });
+    await until("the collection is stored", async () =>
+      (await invoke(page, "collections_all")).some((collection) => collection.name === "Trips"),
+    );
+    expectEqual(await page.locator("h1.section-title").textContent(), "Trips", "the view after the collection loaded");
+  });
 }
