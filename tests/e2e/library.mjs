@@ -178,6 +178,15 @@ export async function libraryChecks(page, folders) {
     );
   });
 
+  await check("the captures show no tooltips while a capture's menu is open", async () => {
+    const titled = () => page.evaluate(() => document.querySelectorAll("[role='listbox'] [title]").length);
+    await openCaptureMenu(page, "gamma.png");
+    expectEqual(await titled(), 0, "tooltips with the menu open");
+    await page.keyboard.press("Escape");
+    await page.getByRole("menu").waitFor({ state: "detached", timeout: WAIT_MS });
+    await until("the tooltips are back", async () => (await titled()) > 0);
+  });
+
   await check("a popup menu opened near the window's corner stays 8 px inside it, its submenu too", async () => {
     const viewport = page.viewportSize();
     try {
