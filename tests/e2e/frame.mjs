@@ -77,10 +77,11 @@ export async function frameChecks(page) {
       await page.locator("h1.section-title", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
       const before = await state();
       await focus.focus();
+      const name = await focus.evaluate((element) => element.getAttribute("aria-label") ?? element.textContent);
+      const what = `${keys.join(", ")} on ${name}`;
       for (const key of keys) await page.keyboard.press(key);
       if (back) await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
       const after = await state();
-      const what = `${keys.join(", ")} on ${await focus.evaluate((element) => element.getAttribute("aria-label") ?? element.textContent)}`;
       expectEqual(
         { title: after.title, width: after.width },
         { title: back ? "All Captures" : "Settings", width: before.width },

@@ -113,7 +113,10 @@ export async function libraryChecks(page, folders) {
     await inspector.getByRole("heading", { name: "beta" }).waitFor({ timeout: WAIT_MS });
     await inspector.getByRole("combobox", { name: "Type" }).selectOption({ index: 2 });
     const reported = (command) => statistics.filter((entry) => entry.command === command);
-    const events = () => reported("analytics_track").map(({ args }) => args.event);
+    const events = () =>
+      reported("analytics_track")
+        .map(({ args }) => args.event)
+        .filter((event) => event.name !== "screen_viewed");
     await until("the kind is reported", () => events().some((event) => event.props.field === "kind"));
     expectEqual(
       reported("analytics_context")[0]?.args.context,
