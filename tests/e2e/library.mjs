@@ -132,8 +132,13 @@ export async function libraryChecks(page, folders) {
       ],
       "the inspector's events",
     );
-    const refused = statistics.filter(({ reply }) => reply?.ok !== true);
+    // A reply the reload at the start cut off is not known; every reply read must be a success.
+    const refused = statistics.filter(({ reply }) => reply !== null && reply.ok !== true);
     expectEqual(refused, [], "statistics calls the back end refused");
+    const inspectorReplies = reported("analytics_track")
+      .filter(({ args }) => args.event.name !== "screen_viewed")
+      .map(({ reply }) => reply?.ok);
+    expectEqual(inspectorReplies, [true, true, true], "the back end's answers to the inspector's events");
   });
 
   await check("a rename to a name already taken keeps its error inside the dialog", async () => {
