@@ -106,6 +106,17 @@ class DragOutWindow : public testing::TempFolderTest {
     TempFolderTest::SetUp();
     display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     source = window_at(0, 0);
+    // The widget inside the source that takes the press, as the web view does in the program.
+    pressed = gtk_event_box_new();
+    gtk_widget_add_events(pressed, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    gtk_container_add(GTK_CONTAINER(source), pressed);
+    gtk_widget_show(pressed);
+    g_signal_connect(pressed, "button-release-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
+                       static_cast<std::vector<guint>*>(data)->push_back(event->button);
+                       return FALSE;
+                     }),
+                     &releases);
     target = window_at(400, 0);
     gtk_drag_dest_set(target, GTK_DEST_DEFAULT_ALL, nullptr, 0, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
     gtk_drag_dest_add_uri_targets(target);
@@ -143,19 +154,24 @@ class DragOutWindow : public testing::TempFolderTest {
 
   Display* display = nullptr;
   GtkWidget* source = nullptr;
+  GtkWidget* pressed = nullptr;
   GtkWidget* target = nullptr;
+  std::vector<guint> releases;
   Received received;
 };
 
 TEST_F(DragOutWindow, NothingBeginsOnceTheButtonIsUp) {
   std::optional<DragOutResult> outcome;
-  shell::drag_files_out_of(source, {root / "a.png"}, [&](DragOutResult result) { outcome = result; });
+  shell::drag_files_out_of(source, pressed, {root / "a.png"}, [&](DragOutResult result) { outcome = result; });
   ASSERT_TRUE(outcome.has_value());
   EXPECT_TRUE(outcome->button_released);
   EXPECT_FALSE(outcome->error.has_value());
+  EXPECT_TRUE(releases.empty());
 }
 
-TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopy) {
+// The drag takes the pointer from the widget that saw the press; without the release handed to it afterwards, the
+// program's web view took the next press for a move with the button still held, and the click was lost.
+TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopyAndThePressedWidgetSeesTheRelease) {
   testing::write_file(root / "a.png", "capture");
   testing::write_file(root / "b c#.png", "capture");
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
@@ -163,7 +179,7 @@ TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopy) {
   ASSERT_TRUE(pump_until([&] { return button_down(source); }));
 
   std::optional<DragOutResult> outcome;
-  shell::drag_files_out_of(source, {root / "a.png", root / "b c#.png"},
+  shell::drag_files_out_of(source, pressed, {root / "a.png", root / "b c#.png"},
                            [&](DragOutResult result) { outcome = result; });
   ASSERT_FALSE(outcome.has_value()) << "the drag ended before the pointer moved";
 
@@ -185,6 +201,7 @@ TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopy) {
   EXPECT_EQ(received.uris, (std::vector<std::string>{"file://" + root.string() + "/a.png",
                                                      "file://" + root.string() + "/b%20c%23.png"}));
   EXPECT_EQ(received.action, GDK_ACTION_COPY);
+  EXPECT_EQ(releases, std::vector<guint>{1});
   // A copy: the files stay where they are.
   EXPECT_TRUE(fs::exists(root / "a.png"));
   EXPECT_TRUE(fs::exists(root / "b c#.png"));

@@ -358,7 +358,8 @@ GtkWidget* shown_menu() {
   return found;
 }
 
-void right_click(WebKitWebView* view, double x, double y) {
+// A press and release of `button` (as X numbers them) at the view's point (x, y).
+void click(WebKitWebView* view, double x, double y, unsigned button) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   int root_x = 0, root_y = 0;
@@ -372,7 +373,7 @@ void right_click(WebKitWebView* view, double x, double y) {
     event->button.y = y;
     event->button.x_root = root_x;
     event->button.y_root = root_y;
-    event->button.button = 3;
+    event->button.button = button;
     gdk_event_set_device(event, pointer);
     gtk_main_do_event(event);
     gdk_event_free(event);
@@ -413,14 +414,14 @@ TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
   };
 
   auto [text_x, text_y] = centre_of("plain");
-  right_click(view(), text_x, text_y);
+  click(view(), text_x, text_y, 3);
   ASSERT_TRUE(run_until([&] { return requests == 1; }));
   g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(shown_menu(), nullptr);
   EXPECT_TRUE(offered.empty());
 
   auto [field_x, field_y] = centre_of("field");
-  right_click(view(), field_x, field_y);
+  click(view(), field_x, field_y, 3);
   ASSERT_TRUE(run_until([&] { return shown_menu() != nullptr; }));
   g_signal_remove_emission_hook(signal, hook);
   gtk_menu_shell_cancel(GTK_MENU_SHELL(shown_menu()));
@@ -434,6 +435,44 @@ TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
         << action;
   }
   EXPECT_NE(std::find(offered.begin(), offered.end(), WEBKIT_CONTEXT_MENU_ACTION_PASTE), offered.end());
+}
+
+// X numbers the mouse's side buttons 8 and 9 and WebKitGTK drops them; the page gets them as the DOM's back and
+// forward buttons (3 and 4) at the element under the pointer, and the view does not move through its history.
+TEST_F(ShellTest, TheMouseSideButtonsReachThePageAsTheBackAndForwardButtons) {
+  pages_["/index.html"].body =
+      "<!doctype html><html><head><script src=\"/buttons.js\"></script></head>"
+      "<body><p id=\"target\" style=\"padding: 40px\">Back and forth</p></body></html>";
+  pages_["/buttons.js"] = {"text/javascript",
+                           "window.__buttons = [];\n"
+                           "for (const type of ['mousedown', 'mouseup']) window.addEventListener(type, (event) =>\n"
+                           "  window.__buttons.push(`${type} ${event.button} ${event.target.id}`));",
+                           ""};
+  start(test_builder());
+  ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(view())); }));
+  run_js(view(), "history.pushState({}, '', '/pushed')");
+  Json box = run_js(view(),
+                    "const r = document.getElementById('target').getBoundingClientRect(); "
+                    "return [r.x + r.width / 2, r.y + r.height / 2]");
+  const double x = box[0].get<double>(), y = box[1].get<double>();
+  // The side buttons come through script and a plain click through WebKit's input: one kind at a time keeps the
+  // order fixed.
+  const std::vector<std::pair<std::vector<unsigned>, std::vector<std::string>>> steps = {
+      {{8, 9}, {"mousedown 3 target", "mouseup 3 target", "mousedown 4 target", "mouseup 4 target"}},
+      {{1}, {"mousedown 0 target", "mouseup 0 target"}},
+  };
+  std::vector<std::string> expected;
+  Json seen;
+  for (const auto& [buttons, events] : steps) {
+    for (unsigned button : buttons) click(view(), x, y, button);
+    expected.insert(expected.end(), events.begin(), events.end());
+    EXPECT_TRUE(run_until([&] {
+      seen = run_js(view(), "return window.__buttons");
+      return seen.size() >= expected.size();
+    })) << seen;
+  }
+  EXPECT_EQ(seen, Json(expected));
+  EXPECT_EQ(run_js(view(), "return location.pathname"), "/pushed");
 }
 
 TEST_F(ShellTest, ClosingTheWindowPassesTheExitEventsAndTearsTheViewDown) {

@@ -16,6 +16,7 @@ struct Drag {
   std::vector<std::string> uris;
   std::function<void(DragOutResult)> done;
   GtkWidget* source = nullptr;
+  GObjectPtr<GtkWidget> pressed;
   gulong data_handler = 0;
   gulong end_handler = 0;
 
@@ -35,8 +36,34 @@ void give_uris(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint
   gtk_selection_data_set_uris(data, uris.data());
 }
 
+// The primary button's release where the pointer is now, as X would have sent it without the drag's grab.
+void release_primary_button(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr) return;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  if (pointer == nullptr) return;
+  gdouble x = 0, y = 0;
+  gdk_window_get_device_position_double(window, pointer, &x, &y, nullptr);
+  gint root_x = 0, root_y = 0;
+  gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.x_root = root_x;
+  event->button.y_root = root_y;
+  event->button.state = GDK_BUTTON1_MASK;
+  event->button.button = 1;
+  gdk_event_set_device(event, pointer);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 void drag_ended(GtkWidget* source, GdkDragContext*, gpointer user_data) {
   auto* drag = static_cast<Drag*>(user_data);
+  if (drag->pressed) release_primary_button(drag->pressed.get());
   g_signal_handler_disconnect(source, drag->data_handler);
   // Disconnecting the last handler frees the drag, which answers if nothing did before.
   g_signal_handler_disconnect(source, drag->end_handler);
@@ -59,7 +86,7 @@ std::string file_uri(const std::filesystem::path& path) {
 
 }  // namespace
 
-void drag_files_out_of(GtkWidget* source, const std::vector<std::filesystem::path>& files,
+void drag_files_out_of(GtkWidget* source, GtkWidget* pressed, const std::vector<std::filesystem::path>& files,
                        std::function<void(DragOutResult)> done) {
   if (!primary_button_down(source)) return done(DragOutResult{true, std::nullopt});
   auto drag = std::make_unique<Drag>();
@@ -70,6 +97,7 @@ void drag_files_out_of(GtkWidget* source, const std::vector<std::filesystem::pat
   }
   drag->done = std::move(done);
   drag->source = source;
+  if (pressed) drag->pressed = add_ref(pressed);
   Drag* raw = drag.release();
   raw->data_handler = g_signal_connect(source, "drag-data-get", G_CALLBACK(give_uris), raw);
   raw->end_handler = g_signal_connect_data(

@@ -198,7 +198,7 @@ DragOutResult WindowApp::drag_files_out(const std::string& window_label,
     auto found = windows_.find(window_label);
     GtkWindow* window = found == windows_.end() ? nullptr : window_gtk(*found->second);
     if (!window) return answer->set_value(DragOutResult{false, "window not found: " + window_label});
-    drag_files_out_of(GTK_WIDGET(window), files,
+    drag_files_out_of(GTK_WIDGET(window), GTK_WIDGET(window_view(*found->second)), files,
                       [answer](DragOutResult result) { answer->set_value(std::move(result)); });
   });
   try {

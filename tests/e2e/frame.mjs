@@ -55,6 +55,48 @@ export async function frameChecks(page) {
     await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
   });
 
+  await check("arrow keys held with Alt, Ctrl or Meta are the frame's, not the focused group's", async () => {
+    const theme = page.getByRole("radiogroup", { name: "Theme" });
+    const resizer = page.getByRole("separator", { name: "Resize sidebar" });
+    const state = () =>
+      page.evaluate(() => ({
+        title: document.querySelector("h1.section-title")?.textContent,
+        theme: document.querySelector("[aria-labelledby='settings-theme-label'] [aria-checked='true']")?.textContent,
+        width: document.querySelector("[role='separator'][aria-valuenow]")?.getAttribute("aria-valuenow"),
+        stored: localStorage.getItem("appearancePreference"),
+      }));
+    const cases = [
+      { focus: theme.locator("[aria-checked='true']"), keys: ["Control+ArrowRight", "Meta+ArrowLeft"], back: false },
+      { focus: resizer, keys: ["Control+ArrowRight", "Meta+ArrowLeft"], back: false },
+      { focus: theme.locator("[aria-checked='true']"), keys: ["Alt+ArrowLeft"], back: true },
+      { focus: resizer, keys: ["Alt+ArrowLeft"], back: true },
+    ];
+    for (const { focus, keys, back } of cases) {
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press("Control+Comma");
+      await page.locator("h1.section-title", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
+      const before = await state();
+      await focus.focus();
+      const name = await focus.evaluate((element) => element.getAttribute("aria-label") ?? element.textContent);
+      const what = `${keys.join(", ")} on ${name}`;
+      for (const key of keys) await page.keyboard.press(key);
+      if (back) await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
+      const after = await state();
+      expectEqual(
+        { title: after.title, width: after.width },
+        { title: back ? "All Captures" : "Settings", width: before.width },
+        `${what}: view and sidebar width`,
+      );
+      // The theme group is gone once the view went back; the stored choice shows it did not move.
+      expectEqual(after.stored, before.stored, `${what}: stored theme`);
+      if (!back) {
+        expectEqual(after.theme, before.theme, `${what}: theme`);
+        await page.keyboard.press("Escape");
+        await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
+      }
+    }
+  });
+
   await check(
     "browser keys are cancelled everywhere while editing keys and the menu work in a text field",
     async () => {

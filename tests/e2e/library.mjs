@@ -76,6 +76,15 @@ export async function libraryChecks(page, folders) {
   };
   for (const [name, rgb] of Object.entries(colours)) writeFileSync(join(folder, name), pngBytes(64, 48, rgb));
 
+  // What the page tells usage statistics, with the back end's answer to each.
+  const statistics = [];
+  page.on("response", async (response) => {
+    const command = /\/ipc\/(analytics_\w+)$/.exec(new URL(response.url()).pathname)?.[1];
+    if (!command) return;
+    const args = JSON.parse(response.request().postData() ?? "{}");
+    statistics.push({ command, args, reply: await response.json().catch(() => null) });
+  });
+
   await check("the library opens on the chosen Glimbra folder and lists its captures", async () => {
     await page.evaluate((path) => window.__glimbraBridge.invoke("choose_glimbra_folder", { path }), folder);
     await page.reload();
@@ -95,6 +104,41 @@ export async function libraryChecks(page, folders) {
         (record) => record.tags?.includes("receipts") && record.notes === "paid in March",
       ),
     );
+  });
+
+  await check("the back end takes the window context and the inspector's statistics events", async () => {
+    // Leaving the notes settles them; a kind chosen is reported at once.
+    await page.locator(`.capture-card[title="beta.png"]`).click();
+    const inspector = page.getByRole("complementary", { name: "Inspector" });
+    await inspector.getByRole("heading", { name: "beta" }).waitFor({ timeout: WAIT_MS });
+    await inspector.getByRole("combobox", { name: "Type" }).selectOption({ index: 2 });
+    const reported = (command) => statistics.filter((entry) => entry.command === command);
+    const events = () =>
+      reported("analytics_track")
+        .map(({ args }) => args.event)
+        .filter((event) => event.name !== "screen_viewed");
+    await until("the kind is reported", () => events().some((event) => event.props.field === "kind"));
+    expectEqual(
+      reported("analytics_context")[0]?.args.context,
+      { locale: "en", language: "system", viewMode: "grid", sort: "newest", inspector: true },
+      "the first window context",
+    );
+    expectEqual(
+      events(),
+      [
+        { name: "tag_changed", props: { action: "added", via: "inspector" } },
+        { name: "note_changed", props: { action: "added" } },
+        { name: "metadata_changed", props: { field: "kind" } },
+      ],
+      "the inspector's events",
+    );
+    // A reply the reload at the start cut off is not known; every reply read must be a success.
+    const refused = statistics.filter(({ reply }) => reply !== null && reply.ok !== true);
+    expectEqual(refused, [], "statistics calls the back end refused");
+    const inspectorReplies = reported("analytics_track")
+      .filter(({ args }) => args.event.name !== "screen_viewed")
+      .map(({ reply }) => reply?.ok);
+    expectEqual(inspectorReplies, [true, true, true], "the back end's answers to the inspector's events");
   });
 
   await check("a rename to a name already taken keeps its error inside the dialog", async () => {
@@ -140,6 +184,15 @@ export async function libraryChecks(page, folders) {
       "beta.png is in Work",
       () => existsSync(join(folder, "Work", "beta.png")) && !existsSync(join(folder, "beta.png")),
     );
+  });
+
+  await check("the captures show no tooltips while a capture's menu is open", async () => {
+    const titled = () => page.evaluate(() => document.querySelectorAll("[role='listbox'] [title]").length);
+    await openCaptureMenu(page, "gamma.png");
+    expectEqual(await titled(), 0, "tooltips with the menu open");
+    await page.keyboard.press("Escape");
+    await page.getByRole("menu").waitFor({ state: "detached", timeout: WAIT_MS });
+    await until("the tooltips are back", async () => (await titled()) > 0);
   });
 
   await check("a popup menu opened near the window's corner stays 8 px inside it, its submenu too", async () => {

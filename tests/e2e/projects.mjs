@@ -197,4 +197,26 @@ export async function projectChecks(page, folders) {
       "the files after the deletion",
     );
   });
+
+  await check("a collection created from the Collections screen opens and stays open", async () => {
+    // The first from the screen's introduction, the second from the overview that then lists the first.
+    for (const [button, name] of [
+      ["Create your first Collection", "Trips"],
+      ["New Collection (Ctrl+Alt+N)", "Receipts"],
+    ]) {
+      await openSidebarRow(page, "Collections");
+      await page.getByRole("button", { name: button }).click();
+      const dialog = page.getByRole("dialog", { name: "New Collection" });
+      await dialog.getByRole("textbox", { name: "Name" }).fill(name);
+      await dialog.getByRole("button", { name: "Create Collection" }).click();
+      await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
+      // The title is the collection's name only once the page knows the collection, so the view cannot be
+      // repaired away from it afterwards.
+      await page.getByRole("heading", { name, level: 1 }).waitFor({ timeout: WAIT_MS });
+      await until(`${name} is stored`, async () =>
+        (await invoke(page, "collections_all")).some((collection) => collection.name === name),
+      );
+      expectEqual(await page.locator("h1.section-title").textContent(), name, `the view after ${name} loaded`);
+    }
+  });
 }

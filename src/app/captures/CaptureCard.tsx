@@ -53,6 +53,8 @@ export interface CaptureCardProps {
   y: number;
   width: number;
   height: number;
+  /** False while a capture menu is open: a tooltip would stay over the menu. */
+  hasTooltips: boolean;
 }
 
 function stop(event: { stopPropagation(): void }) {
@@ -72,6 +74,7 @@ export const CaptureCard = memo(function CaptureCard({
   y,
   width,
   height,
+  hasTooltips,
 }: CaptureCardProps) {
   const { t } = useI18n();
   const title = baseName(capture.filename);
@@ -96,7 +99,7 @@ export const CaptureCard = memo(function CaptureCard({
         format,
         date,
       })}
-      title={capture.filename}
+      title={hasTooltips ? capture.filename : undefined}
       style={{ transform: `translate(${x}px, ${y}px)`, width, height }}
       {...captureEvents(handlers, capture.id)}
     >
@@ -117,7 +120,7 @@ export const CaptureCard = memo(function CaptureCard({
           className={favorite ? "capture-card-button is-favorite" : "capture-card-button"}
           aria-pressed={favorite}
           aria-label={t(favorite ? "content.favorite.remove" : "content.favorite.add")}
-          title={t(favorite ? "content.favorite.remove" : "content.favorite.add")}
+          title={hasTooltips ? t(favorite ? "content.favorite.remove" : "content.favorite.add") : undefined}
           onPointerDown={stop}
           onDoubleClick={stop}
           onClick={(event) => {
@@ -133,7 +136,7 @@ export const CaptureCard = memo(function CaptureCard({
           className="capture-card-button"
           aria-haspopup="menu"
           aria-label={t("content.card.more")}
-          title={t("content.card.more")}
+          title={hasTooltips ? t("content.card.more") : undefined}
           onPointerDown={stop}
           onDoubleClick={stop}
           onClick={(event) => {

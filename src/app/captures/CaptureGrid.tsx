@@ -64,6 +64,7 @@ export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
         y={y}
         width={layout.cardWidth}
         height={layout.cardHeight}
+        hasTooltips={menu.menu === null}
       />,
     );
   }

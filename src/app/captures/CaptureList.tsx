@@ -34,6 +34,8 @@ export interface CaptureListRowProps {
   rowIndex: number;
   handlers: CaptureHandlers;
   y: number;
+  /** False while a capture menu is open: a tooltip would stay over the menu. */
+  hasTooltips: boolean;
 }
 
 export const CaptureListRow = memo(function CaptureListRow({
@@ -44,6 +46,7 @@ export const CaptureListRow = memo(function CaptureListRow({
   rowIndex,
   handlers,
   y,
+  hasTooltips,
 }: CaptureListRowProps) {
   const { t } = useI18n();
   const kind = captureKindOf(capture, metadata);
@@ -59,7 +62,7 @@ export const CaptureListRow = memo(function CaptureListRow({
       role="row"
       aria-rowindex={rowIndex}
       aria-selected={isSelected}
-      title={capture.filename}
+      title={hasTooltips ? capture.filename : undefined}
       style={{ transform: `translateY(${y}px)` }}
       {...captureEvents(handlers, capture.id)}
     >
@@ -125,6 +128,7 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
         rowIndex={index + 2}
         handlers={handlers}
         y={index * LIST_ROW_HEIGHT}
+        hasTooltips={menu.menu === null}
       />,
     );
   }

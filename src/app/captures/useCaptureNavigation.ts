@@ -1,6 +1,7 @@
 // Pointer and keyboard selection shared by the grid and the list: the focus stays on the container, which names the
 // active capture as its active descendant.
 import { useCallback, useMemo, useRef, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import { hasCommandModifier } from "../dialogs";
 import { useDrag } from "../drag";
 import {
   clickSelection,
@@ -118,8 +119,10 @@ export function useCaptureNavigation(
         }
         return;
       }
+      // Alt+Left and its kin are the frame's: neither moved nor swallowed here.
+      if (NAVIGATION_KEYS.has(event.key) && hasCommandModifier(event)) return;
       const index = current.primary === null ? -1 : ids.indexOf(current.primary);
-      const target = event.altKey || event.ctrlKey ? null : navigationTarget(event.key, index, ids.length, across);
+      const target = navigationTarget(event.key, index, ids.length, across);
       if (target !== null) {
         event.preventDefault();
         setSelection(singleSelection(ids[target]));

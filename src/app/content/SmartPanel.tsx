@@ -1,6 +1,7 @@
 // The smart screens' frame: one tab per section (a single tab stop that arrow keys move, wrapping at the ends) over
 // the panel that holds the current section. It stays mounted while the tabs change.
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
+import { hasCommandModifier } from "../dialogs";
 import { SMART_SECTIONS, useNavigation, type SmartSection } from "../frame";
 import { useI18n } from "../i18n";
 import { SectionHeader, SmartPanelContext } from "../pieces";
@@ -46,6 +47,7 @@ export function SmartPanel({ section, children }: SmartPanelProps) {
   }, [section]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (hasCommandModifier(event)) return;
     const target = smartTabTarget(section, event.key);
     if (!target) return;
     event.preventDefault();

@@ -1,6 +1,7 @@
 // The context and action menu: placed inside the window, with submenus and full keyboard use.
 import { CaretRightIcon, CheckIcon } from "@phosphor-icons/react";
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { hasCommandModifier } from "./modifiers";
 import { focusSnapshot, registerMenuOpener, restoreFocus } from "./focus";
 import { placeMenu, type Point } from "./placement";
 
@@ -149,6 +150,7 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
   function onKeyDown(event: KeyboardEvent<HTMLDivElement>) {
     // Presses from inside a submenu are the submenu's.
     if (!(event.target instanceof Element) || event.target.closest(".menu") !== menuRef.current) return;
+    if (event.key.startsWith("Arrow") && hasCommandModifier(event)) return;
     const current = itemRefs.current.findIndex((item) => item === document.activeElement);
     const place = enabledIndexes.indexOf(current);
     const step = (delta: number) => enabledIndexes[(place + delta + enabledIndexes.length) % enabledIndexes.length];

@@ -21,5 +21,6 @@ export {
   useFocusRestore,
   type FocusSnapshot,
 } from "./focus";
+export { hasCommandModifier } from "./modifiers";
 export { radioGroupKeys, radioTabIndex } from "./radioGroup";
 export { openDialogRestoringFocus } from "./folderPicker";

@@ -1,5 +1,6 @@
 // Arrow keys in radio groups (choice chips, icon and colour pickers, option lists): one row, or a grid.
 import type { KeyboardEvent } from "react";
+import { hasCommandModifier } from "./modifiers";
 
 function optionsOf(group: HTMLElement): HTMLElement[] {
   return [...group.querySelectorAll<HTMLElement>("[role='radio']")].filter(
@@ -16,6 +17,7 @@ function perRow(options: HTMLElement[]): number {
 
 /** The key handler for an element with the role "radiogroup". */
 export function radioGroupKeys(event: KeyboardEvent<HTMLElement>): void {
+  if (hasCommandModifier(event)) return;
   const options = optionsOf(event.currentTarget);
   const index = options.findIndex((option) => option === document.activeElement);
   if (index < 0) return;

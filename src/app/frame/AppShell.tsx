@@ -1,8 +1,9 @@
 // The library window: sidebar, middle column and inspector with resizable widths, the views kept in step with the
 // library, and the global shortcuts.
-import { useEffect, useRef, type CSSProperties, type ReactNode } from "react";
+import { useEffect, useRef, useSyncExternalStore, type CSSProperties, type ReactNode } from "react";
 import "./frame.css";
-import { useI18n } from "../i18n";
+import { readLocalValue, subscribeLocalValues, useI18n } from "../i18n";
+import { useAnalyticsContext } from "../statistics";
 import { ColumnResizer } from "./ColumnResizer";
 import { useNavigation } from "./NavigationProvider";
 import { handleFrameKey } from "./shortcuts";
@@ -32,11 +33,23 @@ export interface AppShellProps {
 export const SIDEBAR_WIDTH = { key: "sidebarWidth", fallback: 290, min: 260, max: 360 } as const;
 export const INSPECTOR_WIDTH = { key: "inspectorWidth", fallback: 356, min: 320, max: 460 } as const;
 const BROWSER_BACK_BUTTON = 3;
+const CONTEXT_VIEW_MODES = new Set(["largeGrid", "list"]);
+const CONTEXT_SORTS = new Set(["newest", "oldest", "name", "size", "lastViewed"]);
+
+/** The stored view mode and sort as statistics take them, joined by "|"; anything else stored is the default. */
+function storedViewContext(): string {
+  const viewMode = readLocalValue("viewMode") ?? "";
+  const sort = readLocalValue("sortOrder") ?? "";
+  return `${CONTEXT_VIEW_MODES.has(viewMode) ? viewMode : "grid"}|${CONTEXT_SORTS.has(sort) ? sort : "newest"}`;
+}
 
 export function AppShell({ library, sidebar, content, inspector, overlays }: AppShellProps) {
-  const { t } = useI18n();
+  const { t, locale, choice } = useI18n();
   const navigation = useNavigation();
   const { view, navigate, isSidebarShown, isInspectorShown } = navigation;
+  // The view mode and sort are the middle column's; a change of either is seen through its stored value.
+  const [viewMode, sort] = useSyncExternalStore(subscribeLocalValues, storedViewContext).split("|");
+  useAnalyticsContext({ locale, language: choice, viewMode, sort, inspector: isInspectorShown });
   const sidebarWidth = usePersistedWidth(
     SIDEBAR_WIDTH.key,
     SIDEBAR_WIDTH.fallback,

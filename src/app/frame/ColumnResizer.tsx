@@ -1,5 +1,6 @@
 // The separator between a side column and the middle, dragged with the pointer or moved with the arrow keys.
 import { useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { hasCommandModifier } from "../dialogs";
 import { useI18n } from "../i18n";
 
 export interface ColumnResizerProps {
@@ -65,6 +66,7 @@ export function ColumnResizer({ edge, width, setWidth, min, max, label }: Column
   }
 
   function onKeyDown(event: KeyboardEvent<HTMLDivElement>) {
+    if (hasCommandModifier(event)) return;
     const next = resizedWidth(event.key, event.shiftKey, edge, width, min, max);
     if (next === null) return;
     event.preventDefault();

@@ -16,4 +16,4 @@ export {
   tn,
 } from "./runtime";
 export { LANGUAGES, languageFromTag, type Language, type LanguageChoice, type LanguageCode } from "./languages";
-export { readLocalValue, writeLocalValue } from "../localValues";
+export { readLocalValue, subscribeLocalValues, writeLocalValue } from "../localValues";

@@ -14,6 +14,7 @@ import {
 } from "@phosphor-icons/react";
 import { useId, useState, type ReactNode } from "react";
 import { useI18n } from "../i18n";
+import { trackEvent } from "../statistics";
 import {
   CAPTURE_KINDS,
   automaticKindLabel,
@@ -34,6 +35,7 @@ import { CollectionMembership } from "./CollectionMembership";
 import { CopyableText, FavoriteToggle, ProjectMenuButton, SectionHeading } from "./pieces";
 import { SourceField } from "./SourceField";
 import { TagEditor } from "./TagEditor";
+import { useSettledChange } from "./useSettledChange";
 
 /** The capture's folder as the inspector shows it, below the root of the source it belongs to. */
 export function captureLocation(capture: Capture, hub: Pick<Library, "index" | "screenshots">): string {
@@ -79,6 +81,15 @@ function Row({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
+function noteAction(before: string, after: string): "added" | "removed" | "edited" {
+  if (before.trim() === "") return "added";
+  return after.trim() === "" ? "removed" : "edited";
+}
+
+function reportNote(before: string, after: string): void {
+  trackEvent({ name: "note_changed", props: { action: noteAction(before, after) } });
+}
+
 export interface CaptureDetailsProps {
   capture: Capture;
   metadata: CaptureMetadata;
@@ -92,11 +103,21 @@ export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
   const kindId = useId();
   const id = capture.id;
   const update = (changes: Partial<CaptureMetadata>) => hub.updateMetadata(id, (record) => ({ ...record, ...changes }));
-  const setKind = (kind: CaptureKind | "") =>
+  const setKind = (kind: CaptureKind | "") => {
+    trackEvent({ name: "metadata_changed", props: { field: "kind" } });
     hub.updateMetadata(id, (record) => {
       const { kind: _previous, ...rest } = record;
       return kind ? { ...rest, kind } : rest;
     });
+  };
+  const setTags = (tags: readonly string[]) => {
+    if (tags.length !== metadata.tags.length) {
+      const action = tags.length > metadata.tags.length ? "added" : "removed";
+      trackEvent({ name: "tag_changed", props: { action, via: "inspector" } });
+    }
+    update({ tags });
+  };
+  const settleNotes = useSettledChange(id, metadata.notes, reportNote);
   const title = baseName(capture.filename);
   const size = pixelSizeText(capture);
   const part = partDescription(capture);
@@ -181,7 +202,7 @@ export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
         <SourceField capture={capture} metadata={metadata} update={update} />
       </section>
 
-      <TagEditor tags={metadata.tags} onChange={(tags) => update({ tags })} />
+      <TagEditor tags={metadata.tags} onChange={setTags} />
       <CollectionMembership ids={ids} />
 
       <section className="inspector-section">
@@ -193,6 +214,7 @@ export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
           placeholder={t("inspector.notes.placeholder")}
           value={metadata.notes}
           onChange={(event) => update({ notes: event.target.value })}
+          onBlur={settleNotes}
         />
       </section>
 

@@ -15,6 +15,8 @@ import {
   type Capture,
   type CaptureMetadata,
 } from "../library";
+import { trackEvent } from "../statistics";
+import { useSettledChange } from "./useSettledChange";
 
 export interface SourceFieldProps {
   capture: Capture;
@@ -26,6 +28,14 @@ const SEPARATOR = "\u2500\u2500\u2500\u2500\u2500\u2500";
 
 function ignore(): void {}
 
+function reportField(field: "viewport" | "source_url"): void {
+  trackEvent({ name: "metadata_changed", props: { field } });
+}
+
+function reportSourceURL(): void {
+  reportField("source_url");
+}
+
 export function SourceField({ capture, metadata, update }: SourceFieldProps) {
   const { t } = useI18n();
   const urlId = useId();
@@ -36,6 +46,7 @@ export function SourceField({ capture, metadata, update }: SourceFieldProps) {
   const presetTexts = viewportPresets.map(storedViewportText);
   const embedded = shownEmbeddedViewport(capture);
   const version = capture.embedded?.extensionVersion;
+  const settleSourceURL = useSettledChange(capture.id, metadata.sourceURL, reportSourceURL);
   const note =
     stored === "" && embedded !== null
       ? version
@@ -62,6 +73,7 @@ export function SourceField({ capture, metadata, update }: SourceFieldProps) {
           spellCheck={false}
           autoComplete="off"
           onChange={(event) => update({ sourceURL: event.target.value })}
+          onBlur={settleSourceURL}
         />
         {effective !== null && isOpenableAddress(effective) && (
           <button
@@ -84,7 +96,10 @@ export function SourceField({ capture, metadata, update }: SourceFieldProps) {
         id={viewportId}
         className="inspector-select"
         value={stored}
-        onChange={(event) => update({ viewport: event.target.value })}
+        onChange={(event) => {
+          reportField("viewport");
+          update({ viewport: event.target.value });
+        }}
       >
         <option value="">{embedded ?? t("inspector.notRecorded")}</option>
         <option disabled>{SEPARATOR}</option>

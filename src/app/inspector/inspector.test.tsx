@@ -211,6 +211,108 @@ describe("InspectorPanel", () => {
     expect(kind.options[0].textContent).toBe("Automatisch (Mobil)");
   });
 
+  describe("statistics", () => {
+    const tracked = () => bridge.sent("analytics_track").map((call) => call.event);
+    const field = (name: string) => within(region()).getByRole("textbox", { name });
+    const choose = (name: string, index: number) => {
+      const select = within(region()).getByRole("combobox", { name }) as HTMLSelectElement;
+      fireEvent.change(select, { target: { value: select.options[index].value } });
+    };
+    const type = (name: string, ...texts: string[]) => {
+      for (const text of texts) fireEvent.change(field(name), { target: { value: text } });
+    };
+    const addTag = (text: string) => {
+      type("Add tag", text);
+      fireEvent.keyDown(field("Add tag"), { key: "Enter" });
+    };
+
+    it.each([
+      {
+        name: "notes typed into empty notes, reported once on leaving",
+        stored: {},
+        act: () => {
+          type("Notes", "r", "receipt");
+          fireEvent.blur(field("Notes"));
+          fireEvent.blur(field("Notes"));
+        },
+        events: [{ name: "note_changed", props: { action: "added" } }],
+      },
+      {
+        name: "notes edited, then cleared",
+        stored: { notes: "old" },
+        act: () => {
+          type("Notes", "older");
+          fireEvent.blur(field("Notes"));
+          type("Notes", " ");
+          fireEvent.blur(field("Notes"));
+        },
+        events: [
+          { name: "note_changed", props: { action: "edited" } },
+          { name: "note_changed", props: { action: "removed" } },
+        ],
+      },
+      {
+        name: "notes changed and changed back before leaving",
+        stored: { notes: "old" },
+        act: () => {
+          type("Notes", "olde", "old");
+          fireEvent.blur(field("Notes"));
+        },
+        events: [],
+      },
+      {
+        name: "a source address typed and left",
+        stored: {},
+        act: () => {
+          type("Source URL", "h", "https://example.com");
+          fireEvent.blur(field("Source URL"));
+        },
+        events: [{ name: "metadata_changed", props: { field: "source_url" } }],
+      },
+      {
+        name: "a viewport and a kind chosen",
+        stored: {},
+        act: () => {
+          choose("Viewport", 2);
+          choose("Type", 2);
+        },
+        events: [
+          { name: "metadata_changed", props: { field: "viewport" } },
+          { name: "metadata_changed", props: { field: "kind" } },
+        ],
+      },
+      {
+        name: "a tag added, one already there, and one removed",
+        stored: { tags: ["work"] },
+        act: () => {
+          addTag("travel");
+          addTag("WORK");
+          fireEvent.click(within(region()).getByRole("button", { name: "Remove tag work" }));
+        },
+        events: [
+          { name: "tag_changed", props: { action: "added", via: "inspector" } },
+          { name: "tag_changed", props: { action: "removed", via: "inspector" } },
+        ],
+      },
+    ])("reports $name", async ({ stored, act: change, events }) => {
+      await inspect([captureFixture("a")], ["a"], { ...withMetadata({ a: stored }), analytics_track: () => null });
+      change();
+      expect(tracked()).toEqual(events);
+    });
+
+    it("reports notes still being typed when another capture is shown or the panel goes away", async () => {
+      const harness = await inspect([captureFixture("a"), captureFixture("b")], ["a"], {
+        analytics_track: () => null,
+      });
+      type("Notes", "first");
+      act(() => harness.hub().select("b"));
+      expect(tracked()).toEqual([{ name: "note_changed", props: { action: "added" } }]);
+      type("Notes", "second");
+      cleanup();
+      expect(tracked()).toHaveLength(2);
+    });
+  });
+
   it.each([
     { typed: "example", recorded: null, opens: null },
     { typed: "https://example.com/a", recorded: null, opens: "https://example.com/a" },

@@ -275,4 +275,25 @@ describe("usage statistics", () => {
       { event: "view_changed", control: "view_mode", value: "large_grid" },
     ]);
   });
+
+  it("hands the window context to statistics at first and again whenever one of its values changes", async () => {
+    localStorage.setItem("sortOrder", "sideways");
+    localStorage.setItem("showInspector", "false");
+    mount({ handlers: { analytics_context: () => null } });
+    await scanned();
+    const contexts = () => bridge!.sent("analytics_context").map((call) => call.context);
+    const base = { locale: "en", language: "en", viewMode: "grid", sort: "newest", inspector: false };
+    expect(contexts()).toEqual([base]);
+    fireEvent.change(screen.getByRole("combobox", { name: /^Sort by/ }), { target: { value: "lastViewed" } });
+    fireEvent.click(screen.getByRole("button", { name: "Show as Large Grid" }));
+    fireEvent.keyDown(window, { key: "i", code: "KeyI", ctrlKey: true, altKey: true });
+    act(() => setChoice("pt-BR"));
+    await waitFor(() => expect(contexts()).toHaveLength(5), WAIT);
+    expect(contexts().slice(1)).toEqual([
+      { ...base, sort: "last_viewed" },
+      { ...base, sort: "last_viewed", viewMode: "large_grid" },
+      { ...base, sort: "last_viewed", viewMode: "large_grid", inspector: true },
+      { locale: "pt-BR", language: "pt_br", sort: "last_viewed", viewMode: "large_grid", inspector: true },
+    ]);
+  });
 });

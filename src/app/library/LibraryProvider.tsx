@@ -850,7 +850,9 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
           showError(error);
         }
       }
-      reloadCollections().catch(ignore);
+      // Read before answering: the editor opens the new collection, and a view of a collection the hub does not
+      // know yet is sent back to the overview.
+      await reloadCollections().catch(ignore);
       return { id: created.id, name: created.name };
     },
     [reloadCollections, showError],

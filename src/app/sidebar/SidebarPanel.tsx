@@ -14,7 +14,7 @@ import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type Re
 import { useClock } from "../captures";
 import { projectMenuItems } from "../containers";
 import { appearanceColor, appearanceIcon } from "../content/appearance";
-import { PopupMenu, type MenuItem, type Point } from "../dialogs";
+import { PopupMenu, hasCommandModifier, type MenuItem, type Point } from "../dialogs";
 import { dropStateOf, projectDropKey, useDrag } from "../drag";
 import { useNavigation, type View } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
@@ -30,7 +30,7 @@ type OpenMenu = { kind: "screenshots"; at: Point } | { kind: "project"; project:
 
 /** Down and Up walk the enabled rows outside inert parts, and the view follows. */
 function walkRows(event: KeyboardEvent<HTMLElement>) {
-  if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+  if ((event.key !== "ArrowDown" && event.key !== "ArrowUp") || hasCommandModifier(event)) return;
   const rows = [...event.currentTarget.querySelectorAll<HTMLButtonElement>("[data-sidebar-row]")].filter(
     (row) => !row.disabled && !row.closest("[inert]"),
   );

@@ -72,7 +72,8 @@ export function WelcomeStory({ step }: { step: number }) {
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (isEditableTarget(event.target)) return;
+      // Alt+Left goes back through the story like Left; other modified arrows are the system's.
+      if (isEditableTarget(event.target) || event.ctrlKey || event.metaKey) return;
       if (event.key === "ArrowRight" && !event.altKey) {
         event.preventDefault();
         advanceStory();
