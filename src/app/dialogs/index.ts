@@ -15,6 +15,8 @@ export {
 export { placeMenu, type Point } from "./placement";
 export {
   defaultFocusTarget,
+  focusIfLost,
+  focusIsLost,
   focusSnapshot,
   registerMenuOpener,
   restoreFocus,

@@ -9,20 +9,27 @@ import {
 } from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../bridge";
+import { focusIfLost } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine, Spinner } from "../pieces";
 import { useSession, type FolderInfo } from "../session/SessionProvider";
 import { ScreenshotsSetupStep } from "./ScreenshotsSetupStep";
 
-export function GlimbraFolderStep() {
+export interface GlimbraFolderStepProps {
+  /** The Screenshots folder chosen on this screen, saved together with the Glimbra folder. */
+  pendingScreenshots: FolderInfo | null;
+  setPendingScreenshots: (folder: FolderInfo) => void;
+}
+
+export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }: GlimbraFolderStepProps) {
   const { t } = useI18n();
   const { detectFolder, adoptFolder, chooseFolder } = useSession();
   const [detected, setDetected] = useState<FolderInfo | null>(null);
-  const [pendingScreenshots, setPendingScreenshots] = useState<FolderInfo | null>(null);
   const [detecting, setDetecting] = useState(true);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [scan, setScan] = useState(0);
+  const [settled, setSettled] = useState(0);
   const actionsRef = useRef<HTMLDivElement>(null);
   const mounted = useRef(true);
 
@@ -59,7 +66,13 @@ export function GlimbraFolderStep() {
     if (!mounted.current) return;
     setBusy(false);
     setError(failure);
+    setSettled((count) => count + 1);
   };
+
+  // The action buttons are disabled while one runs; after a failure the focus goes back to them.
+  useEffect(() => {
+    if (settled > 0) focusIfLost(actionsRef.current?.querySelector<HTMLButtonElement>("button:not(:disabled)"));
+  }, [settled]);
 
   const options = { fromSetup: true, screenshots: pendingScreenshots?.path ?? null };
   const scanAgain = () => {
