@@ -67,6 +67,15 @@ export function focusIfLost(target: HTMLElement | null | undefined): void {
   if (target && focusIsLost()) target.focus();
 }
 
+/**
+ * After work that disabled or replaced the control it was started from: that control when it can take the focus
+ * again, else the first enabled button of `area`.
+ */
+export function controlAfterWork(origin: Element | null, area?: Element | null): HTMLElement | null {
+  if (origin instanceof HTMLElement && canTakeFocusBack(origin) && !origin.matches(":disabled")) return origin;
+  return area?.querySelector<HTMLElement>("button:not(:disabled)") ?? null;
+}
+
 /** Takes a snapshot when the component first renders and restores it when the component goes away. */
 export function useFocusRestore(fallback?: () => HTMLElement | null | undefined): void {
   const [snapshot] = useState(() => focusSnapshot());

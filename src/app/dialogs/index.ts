@@ -14,6 +14,7 @@ export {
 } from "./PopupMenu";
 export { placeMenu, type Point } from "./placement";
 export {
+  controlAfterWork,
   defaultFocusTarget,
   focusIfLost,
   focusIsLost,

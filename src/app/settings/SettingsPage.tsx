@@ -4,7 +4,14 @@ import { WarningIcon, XIcon } from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { appVersion, errorText, hasBackEnd, invoke, revealItemInDir } from "../bridge";
 import type { CommandArgs } from "../commands";
-import { focusIfLost, Modal, openDialogRestoringFocus, radioGroupKeys, radioTabIndex } from "../dialogs";
+import {
+  controlAfterWork,
+  focusIfLost,
+  Modal,
+  openDialogRestoringFocus,
+  radioGroupKeys,
+  radioTabIndex,
+} from "../dialogs";
 import { LANGUAGES, useI18n, type LanguageChoice } from "../i18n";
 import { AlertLine, SectionHeader, Spinner } from "../pieces";
 import { useSession } from "../session/SessionProvider";
@@ -69,7 +76,7 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
   // Every button is disabled while an action runs; the one that started it gets the focus back afterwards.
   const actionOrigin = useRef<Element | null>(null);
   useEffect(() => {
-    if (running === null && actionOrigin.current instanceof HTMLElement) focusIfLost(actionOrigin.current);
+    if (running === null) focusIfLost(controlAfterWork(actionOrigin.current));
   }, [running]);
 
   const runAction = useCallback(

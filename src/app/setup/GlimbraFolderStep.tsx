@@ -9,7 +9,7 @@ import {
 } from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../bridge";
-import { focusIfLost } from "../dialogs";
+import { controlAfterWork, focusIfLost } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine, Spinner } from "../pieces";
 import { useSession, type FolderInfo } from "../session/SessionProvider";
@@ -31,6 +31,7 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
   const [scan, setScan] = useState(0);
   const [settled, setSettled] = useState(0);
   const actionsRef = useRef<HTMLDivElement>(null);
+  const origin = useRef<Element | null>(null);
   const mounted = useRef(true);
 
   const detect = useCallback(async () => {
@@ -55,6 +56,7 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
   }, [detecting]);
 
   const run = async (work: () => Promise<string | null>) => {
+    origin.current = document.activeElement;
     setBusy(true);
     setError(null);
     let failure: string | null;
@@ -69,9 +71,9 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
     setSettled((count) => count + 1);
   };
 
-  // The action buttons are disabled while one runs; after a failure the focus goes back to them.
+  // The action buttons are disabled while one runs; when it did not lead on, the focus goes back to them.
   useEffect(() => {
-    if (settled > 0) focusIfLost(actionsRef.current?.querySelector<HTMLButtonElement>("button:not(:disabled)"));
+    if (settled > 0) focusIfLost(controlAfterWork(origin.current, actionsRef.current));
   }, [settled]);
 
   const options = { fromSetup: true, screenshots: pendingScreenshots?.path ?? null };

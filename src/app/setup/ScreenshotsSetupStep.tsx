@@ -4,7 +4,7 @@ import { CheckCircleIcon, DesktopTowerIcon } from "@phosphor-icons/react";
 import { useEffect, useId, useRef, useState } from "react";
 import { errorText, hasBackEnd } from "../bridge";
 import type { CommandArgs } from "../commands";
-import { focusIfLost, openDialogRestoringFocus } from "../dialogs";
+import { controlAfterWork, focusIfLost, openDialogRestoringFocus } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine } from "../pieces";
 import { useSession, type FolderInfo, type ScreenshotsSetup } from "../session/SessionProvider";
@@ -27,6 +27,7 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
   const titleId = useId();
   const mounted = useRef(true);
   const actionsRef = useRef<HTMLDivElement>(null);
+  const origin = useRef<Element | null>(null);
 
   useEffect(() => {
     mounted.current = true;
@@ -42,7 +43,7 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
 
   // The buttons are disabled during a check, and "Connect" gives way to "Change…" after it: the focus stays here.
   useEffect(() => {
-    if (checked > 0) focusIfLost(actionsRef.current?.querySelector<HTMLButtonElement>("button:not(:disabled)"));
+    if (checked > 0) focusIfLost(controlAfterWork(origin.current, actionsRef.current));
   }, [checked]);
 
   if (!answer) return null;
@@ -52,6 +53,7 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
   const disabled = busy || checking;
 
   const check = async (folder: string, isDetected: boolean) => {
+    origin.current = document.activeElement;
     setChecking(true);
     setError(null);
     const failure = await checkSetupScreenshots(folder, pendingGlimbra);
