@@ -64,8 +64,6 @@ export async function duplicatesChecks(page, folders) {
       await openSmartSection(view, "Duplicates");
       await until("the sets are shown", async () => (await view.locator(".duplicate-group").count()) === 40);
     };
-    await page.reload();
-    await showsTheSets(page);
     const other = await page.context().newPage();
     try {
       await other.goto(page.url());
@@ -73,6 +71,11 @@ export async function duplicatesChecks(page, folders) {
     } finally {
       await other.close();
     }
+    await page.reload();
+    await showsTheSets(page);
+    const sets = page.locator(".duplicate-group");
+    await sets.last().scrollIntoViewIfNeeded();
+    await until("all 45 sets are shown again", async () => (await sets.count()) === 45);
   });
 
   await check("keeping one copy and moving the extra puts only the extra in the Trash", async () => {
