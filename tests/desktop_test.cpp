@@ -38,6 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ColorScheme;
+using testing::focus_window;
+using testing::press_key;
 using testing::run_js;
 using testing::run_until;
 
@@ -316,45 +318,9 @@ TEST_F(DesktopWindow, TheFolderChooserSpeaksTheLanguageThePageAsksFor) {
   }
 }
 
-// A key pressed and released on the window's keyboard, as the window receives it from the display.
-void press_key(GtkWidget* view, guint keyval, guint state = 0) {
-  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(view));
-  GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    event->key.state = state;
-    event->key.hardware_keycode = count > 0 ? keys[0].keycode : 0;
-    event->key.group = count > 0 ? keys[0].group : 0;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  g_free(keys);
-}
-
-// Gives the window the keyboard focus as a window manager would, and the web view the focus inside it.
-void focus_window(GtkWidget* view) {
-  GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
-  event->focus_change.send_event = TRUE;
-  event->focus_change.in = TRUE;
-  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(view))));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-  gtk_widget_grab_focus(view);
-}
-
 TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
   start_with_the_program_page();
-  focus_window(GTK_WIDGET(view()));
+  focus_window(view());
   // The update offer is a dialog over any screen; this window's back end answers no command, so the page shows
   // the settings-unavailable screen under it.
   app_->emit("update-available", Json{{"enabled", true},
@@ -382,7 +348,7 @@ TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
         Step{"Shift+Tab", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Remind Me Later"}}) {
     SCOPED_TRACE(step.what);
     const Json before = run_js(view(), focused);
-    press_key(GTK_WIDGET(view()), step.keyval, step.state);
+    press_key(view(), step.keyval, step.state);
     // The key travels to the web process and back; what it did shows once the focus has moved.
     EXPECT_TRUE(run_until([&] { return run_js(view(), focused) != before; }));
     EXPECT_EQ(run_js(view(), focused), (Json{"BUTTON", step.button, true}));
