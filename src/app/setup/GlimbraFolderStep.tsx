@@ -35,8 +35,6 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
   const mounted = useRef(true);
 
   const detect = useCallback(async () => {
-    setDetecting(true);
-    setError(null);
     const found = await detectFolder().catch(() => null);
     if (!mounted.current) return;
     setDetected(found);
@@ -79,6 +77,8 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
   const options = { fromSetup: true, screenshots: pendingScreenshots?.path ?? null };
   const scanAgain = () => {
     setScan((count) => count + 1);
+    setDetecting(true);
+    setError(null);
     void detect();
   };
 
