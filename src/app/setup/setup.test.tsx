@@ -160,6 +160,9 @@ describe("FolderSetupScreen", () => {
   it("opens Settings in place with Ctrl+, (not from a text field) and goes back with Alt+Left", async () => {
     setUp({});
     await screen.findByRole("heading", { name: "Choose where Glimbra lives" });
+    // The heading may be drawn before the screen's effects have run; the focus moved once detection ended comes
+    // after them, so the shortcut is listened to by then.
+    await waitFor(() => expect(document.activeElement).toBe(button("Choose Glimbra Folder")));
     const field = document.createElement("input");
     document.body.append(field);
     fireEvent.keyDown(field, { key: ",", code: "Comma", ctrlKey: true });
