@@ -38,6 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ColorScheme;
+using testing::focus_window;
+using testing::press_key;
 using testing::run_js;
 using testing::run_until;
 
@@ -313,6 +315,43 @@ TEST_F(DesktopWindow, TheFolderChooserSpeaksTheLanguageThePageAsksFor) {
     ASSERT_TRUE(run_until([&] { return run_js(view(), "return window.__picked !== undefined") == true; }));
     EXPECT_EQ(Json::parse(run_js(view(), "return window.__picked").get<std::string>()),
               (Json{{"ok", true}, {"value", nullptr}}));
+  }
+}
+
+TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
+  start_with_the_program_page();
+  focus_window(view());
+  // The update offer is a dialog over any screen; this window's back end answers no command, so the page shows
+  // the settings-unavailable screen under it.
+  app_->emit("update-available", Json{{"enabled", true},
+                                      {"available", true},
+                                      {"notes", nullptr},
+                                      {"current", "1.0.1"},
+                                      {"installing", false},
+                                      {"version", "1.1.0"}});
+  const std::string focused =
+      "const e = document.activeElement; return e && e !== document.body ? [e.tagName, e.textContent, "
+      "e.matches(':focus-visible')] : null";
+  ASSERT_TRUE(run_until([&] {
+    const Json now = run_js(view(), focused);
+    return now.is_array() && now[1] == "Remind Me Later";
+  })) << run_js(view(), focused).dump();
+  struct Step {
+    const char* what;
+    guint keyval;
+    guint state;
+    const char* button;
+  };
+  for (const Step& step :
+       {Step{"Tab", GDK_KEY_Tab, 0, "Update Now"}, Step{"Tab past the last", GDK_KEY_Tab, 0, "Remind Me Later"},
+        Step{"Shift+Tab before the first", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Update Now"},
+        Step{"Shift+Tab", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Remind Me Later"}}) {
+    SCOPED_TRACE(step.what);
+    const Json before = run_js(view(), focused);
+    press_key(view(), step.keyval, step.state);
+    // The key travels to the web process and back; what it did shows once the focus has moved.
+    EXPECT_TRUE(run_until([&] { return run_js(view(), focused) != before; }));
+    EXPECT_EQ(run_js(view(), focused), (Json{"BUTTON", step.button, true}));
   }
 }
 

@@ -581,7 +581,8 @@ TEST_F(RulesRun, FavouriteTagCollectionAndMoveOnOneCapture) {
   const std::vector<Rule> stored = rules_snapshot(*store);
   EXPECT_TRUE(std::get<MoveToProject>(stored[2].action).projectId.has_value());
   for (const Rule& rule : stored) EXPECT_EQ(rule.appliedCount, 1u) << rule.id;
-  EXPECT_EQ(events, std::vector<std::string>{"rules-applied null"});
+  // The move rule named its project only by name, so the run stored the id too and said so.
+  EXPECT_EQ(events, (std::vector<std::string>{"rules-changed null", "rules-applied null"}));
   EXPECT_EQ(statistics, std::vector<std::string>{R"({"name":"rules_applied"} x4)"});
   EXPECT_EQ(file_work, 0u);
 }
@@ -623,9 +624,9 @@ TEST_F(RulesRun, AFailedMoveTakesItsIdsBackAndIsTriedAgain) {
   const CaptureMetadata record = metadata_get(*metadata.store, ids["a.png"]);
   EXPECT_TRUE(record.isFavorite);
   EXPECT_EQ(record.appliedRuleIDs, (std::vector<std::string>{kId1, kId4}));
-  EXPECT_EQ(events,
-            (std::vector<std::string>{"rules-applied null", "rule-failures {\"" + kId2 + "\":[" +
-                                                                Json(result.failures[0].second).dump() + "]}"}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "rules-changed null", "rules-applied null",
+                        "rule-failures {\"" + kId2 + "\":[" + Json(result.failures[0].second).dump() + "]}"}));
   ASSERT_EQ(result.new_failures.size(), 1u);
 
   events.clear();
@@ -712,6 +713,31 @@ TEST_F(RulesRun, AFailedMoveIsTakenBackAndReportedUnderItsTitle) {
     const std::string notice = "rules-failed " + Json{{"title", one.title}, {"message", texts[0]}}.dump();
     EXPECT_NE(std::find(events.begin(), events.end(), notice), events.end()) << ::testing::PrintToString(events);
   }
+}
+
+TEST_F(RulesRun, AProjectFolderRenamedOnDiskIsFollowedInTheStoreAndAnnounced) {
+  // A rule that matches nothing here, so only the keeping in step shows.
+  set_rules({make_rule(kId1, FormatIs{index::CaptureFormat::pdf}, MoveToProject{"Trips", std::nullopt})});
+  apply_rules(context());
+  const auto trips = std::get<MoveToProject>(rules_snapshot(*store).front().action);
+  ASSERT_TRUE(trips.projectId.has_value());
+  EXPECT_EQ(events, std::vector<std::string>{"rules-changed null"});
+
+  fs::rename(glimbra / "Trips", glimbra / "Journeys");
+  handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+  ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(20)));
+  handle->stop();
+  ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(20)));
+  events.clear();
+  apply_rules(context());
+  EXPECT_EQ(rules_snapshot(*store).front().action, (Action{MoveToProject{"Journeys", trips.projectId}}));
+  EXPECT_EQ(testing::read_file(root / "data" / "rules.json"), rules_store_text(rules_snapshot(*store)));
+  EXPECT_EQ(events, std::vector<std::string>{"rules-changed null"});
+
+  // Rules already in step are neither written nor announced.
+  events.clear();
+  apply_rules(context());
+  EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
 }
 
 TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {

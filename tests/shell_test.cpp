@@ -31,6 +31,7 @@ namespace glimbra::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using glimbra::testing::click_view;
 using glimbra::testing::run_js;
 using glimbra::testing::run_until;
 
@@ -358,28 +359,6 @@ GtkWidget* shown_menu() {
   return found;
 }
 
-// A press and release of `button` (as X numbers them) at the view's point (x, y).
-void click(WebKitWebView* view, double x, double y, unsigned button) {
-  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
-  int root_x = 0, root_y = 0;
-  gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.x_root = root_x;
-    event->button.y_root = root_y;
-    event->button.button = button;
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
-
 TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
   pages_["/index.html"].body =
       "<!doctype html><html><body><p id=\"plain\">Plain text to click on</p><input id=\"field\" value=\"words\"></body>"
@@ -414,14 +393,14 @@ TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
   };
 
   auto [text_x, text_y] = centre_of("plain");
-  click(view(), text_x, text_y, 3);
+  click_view(view(), text_x, text_y, 3);
   ASSERT_TRUE(run_until([&] { return requests == 1; }));
   g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(shown_menu(), nullptr);
   EXPECT_TRUE(offered.empty());
 
   auto [field_x, field_y] = centre_of("field");
-  click(view(), field_x, field_y, 3);
+  click_view(view(), field_x, field_y, 3);
   ASSERT_TRUE(run_until([&] { return shown_menu() != nullptr; }));
   g_signal_remove_emission_hook(signal, hook);
   gtk_menu_shell_cancel(GTK_MENU_SHELL(shown_menu()));
@@ -464,7 +443,7 @@ TEST_F(ShellTest, TheMouseSideButtonsReachThePageAsTheBackAndForwardButtons) {
   std::vector<std::string> expected;
   Json seen;
   for (const auto& [buttons, events] : steps) {
-    for (unsigned button : buttons) click(view(), x, y, button);
+    for (unsigned button : buttons) click_view(view(), x, y, button);
     expected.insert(expected.end(), events.begin(), events.end());
     EXPECT_TRUE(run_until([&] {
       seen = run_js(view(), "return window.__buttons");

@@ -229,13 +229,14 @@ void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std
   apply_rule_actions(run);
 }
 
-// Brings "moveToProject" targets in step with the project folders; best effort.
+// Brings "moveToProject" targets in step with the project folders; best effort. The page is told, since the rules it
+// shows name the folders as they were.
 void keep_targets_in_step(const Run& run, const std::vector<Rule>& rules) {
   const bool needed = std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
     return reconcile_rule_project(run.projects, rule.action).has_value();
   });
   if (!needed) return;
-  change_rules(run.context.rules, [&](std::vector<Rule>& copy) {
+  const auto failure = change_rules(run.context.rules, [&](std::vector<Rule>& copy) {
     for (Rule& rule : copy) {
       if (auto project = reconcile_rule_project(run.projects, rule.action)) {
         auto& move = std::get<MoveToProject>(rule.action);
@@ -244,6 +245,7 @@ void keep_targets_in_step(const Run& run, const std::vector<Rule>& rules) {
       }
     }
   });
+  if (!failure) run.context.emit("rules-changed", Json(nullptr));
 }
 
 // The snapshot of an open library whose folder is available; none otherwise.

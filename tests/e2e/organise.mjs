@@ -1,9 +1,9 @@
 // Browser checks of the smart screens that organise a Glimbra folder: duplicates found by content and their extras
 // sent to the Trash, and rules saved for existing captures that move and tag the files on disk.
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, renameSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { crc32 } from "node:zlib";
-import { WAIT_MS, check, expectEqual, freshFolder } from "./harness.mjs";
+import { WAIT_MS, announce, check, expectEqual, freshFolder } from "./harness.mjs";
 import { pngBytes, storedMetadata, until } from "./library.mjs";
 
 /** A PNG carrying the browser extension's capture details, whose host rules match. */
@@ -59,6 +59,25 @@ export async function duplicatesChecks(page, folders) {
     await until("all 45 sets are shown", async () => (await sets.count()) === 45);
   });
 
+  await check("a page loaded after the check shows its sets, after a reload and in a new window", async () => {
+    const showsTheSets = async (view) => {
+      await openSmartSection(view, "Duplicates");
+      await until("the sets are shown", async () => (await view.locator(".duplicate-group").count()) === 40);
+    };
+    const other = await page.context().newPage();
+    try {
+      await other.goto(page.url());
+      await showsTheSets(other);
+    } finally {
+      await other.close();
+    }
+    await page.reload();
+    await showsTheSets(page);
+    const sets = page.locator(".duplicate-group");
+    await sets.last().scrollIntoViewIfNeeded();
+    await until("all 45 sets are shown again", async () => (await sets.count()) === 45);
+  });
+
   await check("keeping one copy and moving the extra puts only the extra in the Trash", async () => {
     const set = page.locator(".duplicate-group").first();
     const names = await set.locator(".duplicate-name").allTextContents();
@@ -82,6 +101,8 @@ export async function duplicatesChecks(page, folders) {
     await until("its set leaves the list", async () => (await page.locator(".duplicate-group").count()) === 44);
   });
 }
+
+const MISSING = "The folder can’t be found. It may have been moved, renamed or deleted.";
 
 // The back end's answer while a scan runs; the first check of a save gets it, so the page's wait is seen.
 const WAITING = JSON.stringify({ ok: true, value: { status: "waiting" } });
@@ -119,7 +140,7 @@ async function saveRule(page, { name, domain, action, value }) {
   }
 }
 
-export async function rulesChecks(page, folders) {
+export async function rulesChecks(page, folders, program) {
   const folder = freshFolder("rules");
   mkdirSync(join(folder, "Design"));
   writeFileSync(join(folder, "home page.png"), pngFromHost([30, 120, 200], "example.org"));
@@ -157,5 +178,37 @@ export async function rulesChecks(page, folders) {
       "the moved captures keep their tag",
       () => storedMetadata(folders.data).filter((record) => record.tags?.includes("ui")).length === 2,
     );
+  });
+
+  await check("a project folder renamed on disk shows under its new name in its rule", async () => {
+    const row = page.locator(".rule-row", { hasText: "Design from example.org" });
+    await row.getByText("Move to Project “Design”").waitFor({ timeout: WAIT_MS });
+    renameSync(join(folder, "Design"), join(folder, "Design Work"));
+    await row.getByText("Move to Project “Design Work”").waitFor({ timeout: WAIT_MS });
+  });
+
+  await check("an error dialog with many rule failures opens at its title", async () => {
+    const failures = Array.from(
+      { length: 26 },
+      (_, i) => `“capture ${i + 1}.png” could not be moved to “Design”: ${MISSING}`,
+    );
+    await announce(program, "rules-failed", { title: "Something went wrong", message: failures.join("; ") });
+    const dialog = page.getByRole("alertdialog", { name: "Something went wrong" });
+    await dialog.waitFor({ timeout: WAIT_MS });
+    const look = await dialog.evaluate((box) => {
+      const inView = (element) => {
+        const rect = element.getBoundingClientRect();
+        return rect.top >= 0 && rect.bottom <= window.innerHeight;
+      };
+      return {
+        scrolled: box.scrollTop,
+        title: inView(box.querySelector(".dialog-title")),
+        ok: inView(box.querySelector("button")),
+        focused: document.activeElement?.textContent,
+      };
+    });
+    expectEqual(look, { scrolled: 0, title: true, ok: true, focused: "OK" }, "the dialog as it opens");
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached", timeout: WAIT_MS });
   });
 }

@@ -158,7 +158,7 @@ async function main() {
     await withProgram(binary, user, async (program, browser) => {
       await browser.page.goto(`${program.url}/`);
       await duplicatesChecks(browser.page, user);
-      await rulesChecks(browser.page, user);
+      await rulesChecks(browser.page, user, program);
     });
     await withProgram(binary, user, async (program, browser) => {
       await browser.page.goto(`${program.url}/`);

@@ -37,6 +37,17 @@ async function heading(page) {
 
 const theme = (page) => page.evaluate(() => document.documentElement.getAttribute("data-theme"));
 
+/** The text of the control that has the keyboard focus; null when the focus fell to the page body. */
+export function focusedText(page) {
+  return page.evaluate(() =>
+    document.activeElement && document.activeElement !== document.body ? document.activeElement.textContent : null,
+  );
+}
+
+function screenshotsFolder(folders) {
+  return join(folders.home, "Pictures", "Screenshots");
+}
+
 /** From the first start to the library: launching, the story, the folder set-up with Settings, and the folder. */
 export async function firstStartChecks(page, folders) {
   await check("a first start shows the launching screen, its text after 700 ms, then the welcome story", async () => {
@@ -80,6 +91,14 @@ export async function firstStartChecks(page, folders) {
     expectEqual(await heading(page), "Your captures deserve better.", "first page");
   });
 
+  await check("Back to the story's first page leaves the focus on Continue", async () => {
+    await page.getByRole("button", { name: "Continue" }).click();
+    await waitForValue(() => heading(page), "Everything you capture. One place.", "second page");
+    await page.getByRole("button", { name: "Back", exact: true }).click();
+    await waitForValue(() => heading(page), "Your captures deserve better.", "first page again");
+    await waitForValue(() => focusedText(page), "Continue", "focused control");
+  });
+
   await check("Continue three times leads through the story to the folder set-up", async () => {
     for (const title of ["Everything you capture. One place.", "Your files stay yours."]) {
       await page.getByRole("button", { name: "Continue" }).click();
@@ -91,20 +110,37 @@ export async function firstStartChecks(page, folders) {
     await waitForValue(() => savedSettings(folders)?.productOnboardingSeen, true, "story seen in settings.json");
   });
 
-  await check("Scan again finds a Glimbra folder created meanwhile", async () => {
+  await check("Scan again finds a Glimbra folder and a Screenshots folder created meanwhile", async () => {
     mkdirSync(glimbraFolder(folders), { recursive: true });
+    mkdirSync(screenshotsFolder(folders), { recursive: true });
     await page.getByRole("button", { name: "Scan again" }).click();
     await page.getByRole("heading", { name: "We found your Glimbra folder" }).waitFor({ timeout: WAIT_MS });
     await page.getByText("Downloads / Glimbra", { exact: true }).waitFor({ timeout: WAIT_MS });
+    await page
+      .locator(".setup-screenshots")
+      .getByRole("button", { name: "Connect", exact: true })
+      .waitFor({ timeout: WAIT_MS });
+  });
+
+  await check("Connect on the set-up keeps the focus in the Screenshots step", async () => {
+    const step = page.locator(".setup-screenshots");
+    await step.getByRole("button", { name: "Connect", exact: true }).click();
+    await step.getByText("Connected", { exact: true }).waitFor({ timeout: WAIT_MS });
+    await waitForValue(() => focusedText(page), "Change…", "focused control");
   });
 
   await settingsChecks(page, folders);
 
-  await check("adopting the folder found reaches the library and saves it", async () => {
+  await check("adopting the folder found saves it with the Screenshots folder connected before Settings", async () => {
+    await page.locator(".setup-screenshots").getByText("Connected", { exact: true }).waitFor({ timeout: WAIT_MS });
     await page.getByRole("button", { name: "Start organising" }).click();
     await page.locator("h1.section-title", { hasText: "All Captures" }).waitFor({ timeout: WAIT_MS });
     const saved = savedSettings(folders);
-    expectEqual([saved?.glimbraFolder, saved?.folderSetupCompleted], [glimbraFolder(folders), true], "settings.json");
+    expectEqual(
+      [saved?.glimbraFolder, saved?.folderSetupCompleted, saved?.screenshotsFolder, saved?.screenshotsDisconnected],
+      [glimbraFolder(folders), true, screenshotsFolder(folders), false],
+      "settings.json",
+    );
   });
 }
 
@@ -195,6 +231,28 @@ export async function updateOfferChecks(page, program) {
     await dialog.waitFor({ timeout: WAIT_MS });
     const message = await dialog.locator(".dialog-message").textContent();
     if (!message.startsWith("Glimbra Pro 1.1.0 is ready to install.")) throw new Error(`message: ${message}`);
+  });
+
+  await check("a failed Update Now says why and gives the focus back to Update Now", async () => {
+    await dialog.getByRole("button", { name: "Update Now" }).click();
+    await dialog
+      .getByRole("alert")
+      .filter({ hasText: "Updates are not set up in this build." })
+      .waitFor({ timeout: WAIT_MS });
+    await waitForValue(() => focusedText(page), "Update Now", "focused control");
+  });
+
+  await check("Tab and Shift+Tab go round the dialog's buttons", async () => {
+    const steps = [
+      ["Tab", "Remind Me Later"],
+      ["Tab", "Update Now"],
+      ["Shift+Tab", "Remind Me Later"],
+      ["Shift+Tab", "Update Now"],
+    ];
+    for (const [key, focused] of steps) {
+      await page.keyboard.press(key);
+      expectEqual(await focusedText(page), focused, `focus after ${key}`);
+    }
   });
 
   await check("Remind Me Later keeps the offer away for a day", async () => {

@@ -1,5 +1,5 @@
-// Driving a window test from its own thread: running the GTK main loop until a condition holds, and running
-// script in the page.
+// Driving a window test from its own thread: running the GTK main loop until a condition holds, running script in
+// the page, and the input the display would deliver.
 #pragma once
 
 #include <functional>
@@ -16,5 +16,13 @@ bool run_until(const std::function<bool()>& done);
 
 // Runs `body` as an async function in the page's main frame and returns its result as JSON.
 Json run_js(WebKitWebView* view, const std::string& body);
+
+// The window's input as the display delivers it: a mouse button pressed and released at a point of the view, and a
+// key (a GDK key value, with modifier state) pressed and released.
+void click_view(WebKitWebView* view, double x, double y, unsigned int button);
+void press_key(WebKitWebView* view, unsigned int keyval, unsigned int state = 0);
+
+// Gives the window the keyboard focus as a window manager would, and the web view the focus inside it.
+void focus_window(WebKitWebView* view);
 
 }  // namespace glimbra::testing

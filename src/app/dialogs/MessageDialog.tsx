@@ -18,13 +18,14 @@ export function MessageDialog({ title, message, onClose }: MessageDialogProps) {
 
   useEffect(() => {
     openModal(dialogRef.current);
-    okRef.current?.focus();
+    // A long message scrolls in its own box, so the dialog opens at its title with OK in view.
+    okRef.current?.focus({ preventScroll: true });
   }, []);
 
   return (
     <dialog
       ref={dialogRef}
-      className="prompt-dialog"
+      className="prompt-dialog message-dialog"
       role="alertdialog"
       aria-labelledby="message-dialog-title"
       aria-describedby="message-dialog-message"

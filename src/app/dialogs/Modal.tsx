@@ -28,12 +28,35 @@ export function openModal(dialog: HTMLDialogElement | null): void {
   if (dialog && !dialog.open) dialog.showModal();
 }
 
-/** Key presses inside a dialog stay there (the frame's shortcuts must not act); Escape asks the owner to close it. */
+/** The controls Tab stops at inside `container`, in document order: enabled, in the tab order and drawn. */
+export function tabStops(container: Element): HTMLElement[] {
+  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0 && !element.closest("[inert]"),
+  );
+}
+
+// Tab past the last control goes round to the first, and Shift+Tab before the first to the last. Left to itself
+// the web view steps out of the page and then onto the dialog box before it comes back to the controls.
+function wrapTab(event: KeyboardEvent): void {
+  const stops = tabStops(event.currentTarget);
+  const at = stops.indexOf(document.activeElement as HTMLElement);
+  const edge = event.shiftKey ? 0 : stops.length - 1;
+  if (at !== -1 && at !== edge) return;
+  event.preventDefault();
+  stops[event.shiftKey ? stops.length - 1 : 0]?.focus();
+}
+
+/**
+ * Key presses inside a dialog stay there (the frame's shortcuts must not act); Escape asks the owner to close it,
+ * and Tab goes round its controls.
+ */
 export function dialogKeyDown(event: KeyboardEvent, onCancel: () => void): void {
   event.stopPropagation();
   if (event.key === "Escape") {
     event.preventDefault();
     onCancel();
+  } else if (event.key === "Tab" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    wrapTab(event);
   }
 }
 

@@ -54,6 +54,28 @@ export function restoreFocus(snapshot: FocusSnapshot, fallback?: () => HTMLEleme
   target?.focus({ preventScroll: true });
 }
 
+/** Focus has fallen out of the page's controls: onto the body or nowhere, or it stayed on a control now disabled. */
+export function focusIsLost(): boolean {
+  const active = document.activeElement;
+  return (
+    !(active instanceof HTMLElement) || active === document.body || !active.isConnected || active.matches(":disabled")
+  );
+}
+
+/** Puts focus on `target` when it was lost, as when the control that had it was disabled or replaced by work. */
+export function focusIfLost(target: HTMLElement | null | undefined): void {
+  if (target && focusIsLost()) target.focus();
+}
+
+/**
+ * After work that disabled or replaced the control it was started from: that control when it can take the focus
+ * again, else the first enabled button of `area`.
+ */
+export function controlAfterWork(origin: Element | null, area?: Element | null): HTMLElement | null {
+  if (origin instanceof HTMLElement && canTakeFocusBack(origin) && !origin.matches(":disabled")) return origin;
+  return area?.querySelector<HTMLElement>("button:not(:disabled)") ?? null;
+}
+
 /** Takes a snapshot when the component first renders and restores it when the component goes away. */
 export function useFocusRestore(fallback?: () => HTMLElement | null | undefined): void {
   const [snapshot] = useState(() => focusSnapshot());

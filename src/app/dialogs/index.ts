@@ -14,7 +14,10 @@ export {
 } from "./PopupMenu";
 export { placeMenu, type Point } from "./placement";
 export {
+  controlAfterWork,
   defaultFocusTarget,
+  focusIfLost,
+  focusIsLost,
   focusSnapshot,
   registerMenuOpener,
   restoreFocus,

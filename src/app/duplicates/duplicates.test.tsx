@@ -140,6 +140,24 @@ describe("DuplicatesView", () => {
     expect(document.querySelector(".duplicates__more")).toBeNull();
   });
 
+  it("shows the sets of a check the back end made before the page was loaded, which no event announces", async () => {
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    const state: DuplicatesState = {
+      groups: [group("h", ["a", "b"])],
+      isChecking: false,
+      hasChecked: true,
+      stats: STATS,
+    };
+    bridge = libraryBackEnd([copy("a"), copy("b")], { duplicates_check: () => null, duplicates_state: () => state });
+    await renderLibrary(
+      <div className="content-workspace">
+        <DuplicatesView />
+      </div>,
+    );
+    await screen.findByRole("region", { name: "2 identical copies" }, WAIT);
+    expect(screen.queryByText("Comparing your captures…")).toBeNull();
+  });
+
   it("checks once after the scan and again when a scan publishes a new revision", async () => {
     const harness = await showDuplicates([copy("a")], {});
     await waitFor(() => expect(bridge?.sent("duplicates_check")).toEqual([{ force: false }]), WAIT);

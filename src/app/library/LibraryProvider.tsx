@@ -293,6 +293,16 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     if (alive.current) setRules(list ?? []);
   }, []);
 
+  const reloadDuplicates = useCallback(async () => {
+    const state = await invoke("duplicates_state");
+    if (!alive.current || !state) return;
+    if (duplicatesChecking.current === true && !state.isChecking) {
+      announceLive(duplicatesAnnouncement(state.groups.length));
+    }
+    duplicatesChecking.current = state.isChecking;
+    setDuplicates(state);
+  }, []);
+
   const showError = useCallback((error: unknown) => setErrorMessage(errorText(error)), []);
 
   const rollback = useCallback(
@@ -397,21 +407,17 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
         invoke("screenshots_state").then(applyScreenshots, ignore);
       }),
       listen("duplicates-changed", () => {
-        if (!alive.current) return;
-        invoke("duplicates_state").then((state) => {
-          if (!alive.current || !state) return;
-          if (duplicatesChecking.current === true && !state.isChecking) {
-            announceLive(duplicatesAnnouncement(state.groups.length));
-          }
-          duplicatesChecking.current = state.isChecking;
-          setDuplicates(state);
-        }, ignore);
+        if (alive.current) reloadDuplicates().catch(ignore);
       }),
       listen("rules-applied", () => {
         if (!alive.current) return;
         reloadRules().catch(ignore);
         reloadMetadata().catch(ignore);
         reloadCollections().catch(ignore);
+      }),
+      // A run brought a rule's project in step with a folder renamed on disk.
+      listen("rules-changed", () => {
+        if (alive.current) reloadRules().catch(ignore);
       }),
       listen<{ title?: string; message?: string }>("rules-failed", (payload) => {
         if (!alive.current || !payload) return;
@@ -476,6 +482,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     reloadAppearances,
     reloadCollections,
     reloadRules,
+    reloadDuplicates,
   ]);
 
   const allCaptures = useMemo<readonly Capture[]>(() => {
@@ -942,9 +949,20 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     if (hasBackEnd()) await invoke("screenshots_refresh").catch(ignore);
   }, []);
 
-  const checkDuplicates = useCallback(async (force: boolean) => {
-    if (hasBackEnd()) await invoke("duplicates_check", { force }).catch(ignore);
-  }, []);
+  // The back end announces only the checks it starts; a result it already holds (this page was loaded after the
+  // check, or reloaded) has to be asked for.
+  const checkDuplicates = useCallback(
+    async (force: boolean) => {
+      if (!hasBackEnd()) return;
+      try {
+        await invoke("duplicates_check", { force });
+        await reloadDuplicates();
+      } catch {
+        // The view keeps its last state.
+      }
+    },
+    [reloadDuplicates],
+  );
 
   const ruleOperations = useRuleOperations({
     alive,

@@ -4,7 +4,14 @@ import { WarningIcon, XIcon } from "@phosphor-icons/react";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { appVersion, errorText, hasBackEnd, invoke, revealItemInDir } from "../bridge";
 import type { CommandArgs } from "../commands";
-import { Modal, openDialogRestoringFocus, radioGroupKeys, radioTabIndex } from "../dialogs";
+import {
+  controlAfterWork,
+  focusIfLost,
+  Modal,
+  openDialogRestoringFocus,
+  radioGroupKeys,
+  radioTabIndex,
+} from "../dialogs";
 import { LANGUAGES, useI18n, type LanguageChoice } from "../i18n";
 import { AlertLine, SectionHeader, Spinner } from "../pieces";
 import { useSession } from "../session/SessionProvider";
@@ -68,8 +75,15 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
     return () => window.removeEventListener("keydown", onKeyDown);
   }, []);
 
+  // Every button is disabled while an action runs; the one that started it gets the focus back afterwards.
+  const actionOrigin = useRef<Element | null>(null);
+  useEffect(() => {
+    if (running === null) focusIfLost(controlAfterWork(actionOrigin.current));
+  }, [running]);
+
   const runAction = useCallback(
     async (name: ActionName, work: Work) => {
+      actionOrigin.current = document.activeElement;
       setRunning(name);
       setErrors((shown) => ({ ...shown, [name]: undefined }));
       let failure: string | null = null;

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { isEditableTarget, isInDialog } from "../frame";
 import { useI18n } from "../i18n";
 import { PrivacyNoticeLine } from "../privacy";
+import type { FolderInfo } from "../session/SessionProvider";
 import { SettingsPage } from "../settings";
 import { GlimbraFolderStep } from "./GlimbraFolderStep";
 import { OnboardingSidebar } from "./OnboardingSidebar";
@@ -27,6 +28,8 @@ export function isSettingsShortcut(event: KeyboardEvent): boolean {
 export function FolderSetupScreen() {
   const { t } = useI18n();
   const [settingsShown, setSettingsShown] = useState(false);
+  // Kept here, not in the step that Settings replaces for a while, so that a visit to Settings does not lose it.
+  const [pendingScreenshots, setPendingScreenshots] = useState<FolderInfo | null>(null);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -56,7 +59,10 @@ export function FolderSetupScreen() {
           <>
             <div className="folder-setup__scroll">
               <div className="folder-setup__content">
-                <GlimbraFolderStep />
+                <GlimbraFolderStep
+                  pendingScreenshots={pendingScreenshots}
+                  setPendingScreenshots={setPendingScreenshots}
+                />
                 <SetupIllustration />
               </div>
             </div>

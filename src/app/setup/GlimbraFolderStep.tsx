@@ -9,21 +9,29 @@ import {
 } from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../bridge";
+import { controlAfterWork, focusIfLost } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine, Spinner } from "../pieces";
 import { useSession, type FolderInfo } from "../session/SessionProvider";
 import { ScreenshotsSetupStep } from "./ScreenshotsSetupStep";
 
-export function GlimbraFolderStep() {
+export interface GlimbraFolderStepProps {
+  /** The Screenshots folder chosen on this screen, saved together with the Glimbra folder. */
+  pendingScreenshots: FolderInfo | null;
+  setPendingScreenshots: (folder: FolderInfo) => void;
+}
+
+export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }: GlimbraFolderStepProps) {
   const { t } = useI18n();
   const { detectFolder, adoptFolder, chooseFolder } = useSession();
   const [detected, setDetected] = useState<FolderInfo | null>(null);
-  const [pendingScreenshots, setPendingScreenshots] = useState<FolderInfo | null>(null);
   const [detecting, setDetecting] = useState(true);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [scan, setScan] = useState(0);
+  const [settled, setSettled] = useState(0);
   const actionsRef = useRef<HTMLDivElement>(null);
+  const origin = useRef<Element | null>(null);
   const mounted = useRef(true);
 
   const detect = useCallback(async () => {
@@ -46,6 +54,7 @@ export function GlimbraFolderStep() {
   }, [detecting]);
 
   const run = async (work: () => Promise<string | null>) => {
+    origin.current = document.activeElement;
     setBusy(true);
     setError(null);
     let failure: string | null;
@@ -57,7 +66,13 @@ export function GlimbraFolderStep() {
     if (!mounted.current) return;
     setBusy(false);
     setError(failure);
+    setSettled((count) => count + 1);
   };
+
+  // The action buttons are disabled while one runs; when it did not lead on, the focus goes back to them.
+  useEffect(() => {
+    if (settled > 0) focusIfLost(controlAfterWork(origin.current, actionsRef.current));
+  }, [settled]);
 
   const options = { fromSetup: true, screenshots: pendingScreenshots?.path ?? null };
   const scanAgain = () => {

@@ -4,7 +4,7 @@ import { CheckCircleIcon, DesktopTowerIcon } from "@phosphor-icons/react";
 import { useEffect, useId, useRef, useState } from "react";
 import { errorText, hasBackEnd } from "../bridge";
 import type { CommandArgs } from "../commands";
-import { openDialogRestoringFocus } from "../dialogs";
+import { controlAfterWork, focusIfLost, openDialogRestoringFocus } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine } from "../pieces";
 import { useSession, type FolderInfo, type ScreenshotsSetup } from "../session/SessionProvider";
@@ -23,8 +23,11 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
   const [answer, setAnswer] = useState<ScreenshotsSetup | null>(null);
   const [checking, setChecking] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [checked, setChecked] = useState(0);
   const titleId = useId();
   const mounted = useRef(true);
+  const actionsRef = useRef<HTMLDivElement>(null);
+  const origin = useRef<Element | null>(null);
 
   useEffect(() => {
     mounted.current = true;
@@ -38,6 +41,11 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
     };
   }, [setupScreenshots]);
 
+  // The buttons are disabled during a check, and "Connect" gives way to "Change…" after it: the focus stays here.
+  useEffect(() => {
+    if (checked > 0) focusIfLost(controlAfterWork(origin.current, actionsRef.current));
+  }, [checked]);
+
   if (!answer) return null;
 
   const toConnect = pending ?? answer.connected;
@@ -45,11 +53,13 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
   const disabled = busy || checking;
 
   const check = async (folder: string, isDetected: boolean) => {
+    origin.current = document.activeElement;
     setChecking(true);
     setError(null);
     const failure = await checkSetupScreenshots(folder, pendingGlimbra);
     if (!mounted.current) return;
     setChecking(false);
+    setChecked((count) => count + 1);
     if (failure !== null) {
       setError(failure);
       return;
@@ -104,7 +114,7 @@ export function ScreenshotsSetupStep({ pendingGlimbra, busy, pending, setPending
             </span>
           )}
         </div>
-        <div className="setup-screenshots__actions">
+        <div ref={actionsRef} className="setup-screenshots__actions">
           {toConnect ? (
             <button type="button" className="text-button" disabled={disabled} onClick={pick}>
               {t("onboarding.screenshots.change")}

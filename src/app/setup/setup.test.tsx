@@ -47,15 +47,23 @@ afterEach(() => {
 });
 
 describe("FolderSetupScreen", () => {
-  it("offers the folder found in Downloads and adopts it with the Screenshots folder connected on the way", async () => {
+  it("offers the folder found in Downloads and adopts it with the Screenshots folder connected before a visit to Settings", async () => {
     setUp({ detect_glimbra_folder: () => GLIMBRA, setup_screenshots: () => ({ connected: null, detected: SHOTS }) });
     await screen.findByRole("heading", { name: "We found your Glimbra folder" });
     expect(screen.getByText("Downloads / Glimbra").getAttribute("title")).toBe(GLIMBRA.path);
     await waitFor(() => expect(document.activeElement).toBe(button("Start organising")));
-    fireEvent.click(await screen.findByRole("button", { name: "Connect" }));
+    const connect = await screen.findByRole("button", { name: "Connect" });
+    connect.focus();
+    fireEvent.click(connect);
     await screen.findByText("Connected");
+    // Connect gives way to Change…, which takes the focus.
+    await waitFor(() => expect(document.activeElement).toBe(button("Change…")));
     expect(bridge.sent("screenshots_check")).toEqual([{ path: SHOTS.path, pendingGlimbra: GLIMBRA.path }]);
     expect(bridge.sent("choose_glimbra_folder")).toEqual([]);
+    fireEvent.keyDown(window, { key: ",", code: "Comma", ctrlKey: true });
+    await screen.findByRole("heading", { name: "Settings", level: 1 });
+    fireEvent.keyDown(window, { key: "ArrowLeft", altKey: true });
+    await screen.findByText("Connected");
     fireEvent.click(button("Start organising"));
     await waitFor(() => expect(document.querySelector(".folder-setup")).toBeNull());
     expect(bridge.sent("choose_glimbra_folder")).toEqual([
@@ -152,6 +160,9 @@ describe("FolderSetupScreen", () => {
   it("opens Settings in place with Ctrl+, (not from a text field) and goes back with Alt+Left", async () => {
     setUp({});
     await screen.findByRole("heading", { name: "Choose where Glimbra lives" });
+    // The heading may be drawn before the screen's effects have run; the focus moved once detection ended comes
+    // after them, so the shortcut is listened to by then.
+    await waitFor(() => expect(document.activeElement).toBe(button("Choose Glimbra Folder")));
     const field = document.createElement("input");
     document.body.append(field);
     fireEvent.keyDown(field, { key: ",", code: "Comma", ctrlKey: true });

@@ -12,6 +12,7 @@ import {
   type Icon,
 } from "@phosphor-icons/react";
 import { useEffect, useRef } from "react";
+import { focusIfLost } from "../dialogs";
 import { isEditableTarget } from "../frame";
 import { useI18n } from "../i18n";
 import { BrandLockup } from "../pieces";
@@ -87,6 +88,11 @@ export function WelcomeStory({ step }: { step: number }) {
   }, [advanceStory, regressStory]);
 
   const first = step === 0;
+  // Back is disabled on the first page: when it had the focus, Continue takes it.
+  useEffect(() => {
+    if (first) focusIfLost(continueRef.current);
+  }, [first]);
+
   return (
     <section className="welcome-story" aria-label={t("onboarding.story.region", { step: step + 1, total })}>
       <header className="welcome-story__header">

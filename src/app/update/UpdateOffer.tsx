@@ -1,6 +1,6 @@
 // The dialog that offers an update the background check found, over any screen of the page.
-import { useState } from "react";
-import { Modal } from "../dialogs";
+import { useEffect, useRef, useState } from "react";
+import { focusIfLost, Modal } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine } from "../pieces";
 import { useUpdate } from "./useUpdate";
@@ -12,8 +12,13 @@ export function UpdateOffer() {
   const { t } = useI18n();
   const { info, isOffered, install, remindLater } = useUpdate();
   const [error, setError] = useState<string | null>(null);
+  const nowRef = useRef<HTMLButtonElement>(null);
+  const installing = info?.installing ?? false;
+  // The buttons are disabled while the update installs; after a failure the focus goes back to Update Now.
+  useEffect(() => {
+    if (!installing) focusIfLost(nowRef.current);
+  }, [installing, error]);
   if (!isOffered || !info?.version) return null;
-  const installing = info.installing;
 
   const installNow = async () => {
     setError(null);
@@ -33,7 +38,13 @@ export function UpdateOffer() {
           <button type="button" className="dialog-button" data-autofocus="" disabled={installing} onClick={remindLater}>
             {t("shell.update.later")}
           </button>
-          <button type="button" className="dialog-button is-primary" disabled={installing} onClick={installNow}>
+          <button
+            ref={nowRef}
+            type="button"
+            className="dialog-button is-primary"
+            disabled={installing}
+            onClick={installNow}
+          >
             {t("shell.update.now")}
           </button>
         </div>
