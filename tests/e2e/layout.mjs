@@ -27,10 +27,14 @@ function findLayoutFaults() {
   const spacedWords = !["ja", "zh-CN", "zh"].includes(language);
   const WORD = spacedWords ? /[\p{L}\p{N}\p{M}’']+/gu : /[A-Za-z0-9’']+/g;
   // Kept off a line's start in Japanese and Chinese: closing marks, small kana, iteration and prolonged-sound marks.
-  const NO_LINE_START = /[、。，．,.:;?!）)」』】〕〉》｝}ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々ゝゞヽヾ・：；！？…‥]/u;
+  const NO_LINE_START =
+    /[、。，．,.:;?!）)」』】〕〉》｝}ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々ゝゞヽヾ・：；！？…‥]/u;
 
   const describe = (element, text) => {
-    const classes = typeof element.className === "string" && element.className ? `.${element.className.trim().split(/\s+/).join(".")}` : "";
+    const classes =
+      typeof element.className === "string" && element.className
+        ? `.${element.className.trim().split(/\s+/).join(".")}`
+        : "";
     return `${element.tagName.toLowerCase()}${classes} “${text.trim().slice(0, 60)}”`;
   };
   const styles = new Map();
@@ -113,7 +117,8 @@ function findLayoutFaults() {
           const bottom = rect.bottom + Math.max(0, ink.below);
           const cutY = clipY && (top < box.top - SLACK || bottom > box.bottom + SLACK);
           if (cutX && style.textOverflow !== "ellipsis") return "cut off without an ellipsis";
-          if (cutY && style.webkitLineClamp === "none") return `cut off at the ${top < box.top - SLACK ? "top" : "bottom"}`;
+          if (cutY && style.webkitLineClamp === "none")
+            return `cut off at the ${top < box.top - SLACK ? "top" : "bottom"}`;
         }
       }
       if (scrolls(style.overflowX)) checkX = false;
@@ -152,7 +157,10 @@ function findLayoutFaults() {
     reported.add(entry);
   };
 
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  // An open dialog makes the page behind it inert, and that page is measured on its own.
+  const dialogs = document.querySelectorAll("dialog[open]");
+  const root = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document.body;
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   const range = document.createRange();
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const element = node.parentElement;
@@ -163,7 +171,8 @@ function findLayoutFaults() {
     const rects = [...range.getClientRects()];
     const clipped = clipFault(node, rects);
     if (clipped) report(element, node.data, clipped);
-    if (lineTops(rects).length > 1) {
+    // A text without a space (a path, a file name) may break anywhere: it has no other place to wrap.
+    if (lineTops(rects).length > 1 && /\s/.test(node.data.trim())) {
       const broken = brokenWord(node);
       if (broken) report(element, node.data, broken);
     }
@@ -175,7 +184,7 @@ function findLayoutFaults() {
   }
 
   // What a field or a menu shows is drawn inside it, out of reach of the text walk.
-  for (const field of document.querySelectorAll("input, select")) {
+  for (const field of root.querySelectorAll("input, select")) {
     if (unseen(field)) continue;
     const style = styleOf(field);
     let text = "";
@@ -183,7 +192,9 @@ function findLayoutFaults() {
     else if (["text", "search", ""].includes(field.type)) text = field.value || field.placeholder;
     if (!text) continue;
     const needed = textWidth(text, style);
-    const room = contentWidth(field, style);
+    // A menu drawn by the browser keeps room for its arrow at the end.
+    const arrow = field.tagName === "SELECT" && style.appearance !== "none" ? 20 : 0;
+    const room = contentWidth(field, style) - arrow;
     if (needed > room + SLACK && style.textOverflow !== "ellipsis")
       report(field, text, `cut off inside the field (${Math.ceil(needed)} px in ${Math.floor(room)} px)`);
   }
@@ -308,7 +319,10 @@ export async function layoutChecks(page, program) {
   }
   await measureScreen(page, "the library with the inspector open");
 
-  await measureDialog(page, "the rename dialog", () => page.keyboard.press("F2"));
+  await measureDialog(page, "the rename dialog", async () => {
+    await named("Quarterly").click();
+    await page.keyboard.press("F2");
+  });
   await measureDialog(page, "the recycle question", async () => {
     await named("Quarterly").click();
     await page.keyboard.press("Delete");
@@ -328,6 +342,8 @@ export async function layoutChecks(page, program) {
 
   await page.evaluate(() => document.activeElement?.blur());
   await page.keyboard.press("Control+Comma");
+  await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the Settings page in the library");
   await measureDialog(page, "the reset-onboarding question", () =>
     page.getByRole("button", { name: "Reset Onboarding…" }).click(),
   );
@@ -340,8 +356,11 @@ export async function layoutChecks(page, program) {
     await page.getByRole("menuitem", { name: "Delete Project…" }).click();
   });
 
-  await page.evaluate(() => window.__glimbraBridge.invoke("collection_create", { name: "Inspiration", ids: [] }));
-  await page.reload();
+  await page.keyboard.press("Control+Alt+KeyN");
+  const editor = page.locator("dialog[open]");
+  await editor.getByRole("textbox").first().fill("Inspiration");
+  await editor.getByRole("textbox").first().press("Enter");
+  await editor.waitFor({ state: "detached", timeout: WAIT_MS });
   const collection = page.locator("[data-sidebar-row]", { hasText: "Inspiration" }).first();
   await collection.waitFor({ timeout: WAIT_MS });
   await measureDialog(page, "the delete-collection question", async () => {
@@ -367,7 +386,11 @@ export async function layoutChecks(page, program) {
   ]) {
     const rule = { id, name, isEnabled: true, condition, action, createdAt: now, appliedCount: 0, scope: "futureOnly" };
     await page.evaluate(
-      (sent) => window.__glimbraBridge.invoke("rules_commit", { rule: { ...sent, activeFrom: sent.createdAt }, clearHistory: false }),
+      (sent) =>
+        window.__glimbraBridge.invoke("rules_commit", {
+          rule: { ...sent, activeFrom: sent.createdAt },
+          clearHistory: false,
+        }),
       rule,
     );
   }

@@ -199,7 +199,8 @@ export const duplicatesCatalog = defineCatalog(
       "containers.duplicates.twoSentences": "{first} {second}",
       "containers.duplicates.onlineOnly": {
         one: "{count} capture disponible uniquement en ligne n’a pas été comparée\u00A0: rien n’a été téléchargé.",
-        other: "{count} captures disponibles uniquement en ligne n’ont pas été comparées\u00A0: rien n’a été téléchargé.",
+        other:
+          "{count} captures disponibles uniquement en ligne n’ont pas été comparées\u00A0: rien n’a été téléchargé.",
       },
       "containers.duplicates.unreadable": {
         one: "{count} capture ne peut pas être lue pour le moment.",

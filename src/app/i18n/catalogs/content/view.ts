@@ -519,7 +519,8 @@ export const viewCatalog = defineCatalog(
       "content.intro.projects.syncTitle": "Immer synchron",
       "content.intro.projects.syncText": "Ordner in Glimbra werden automatisch zu Projekten.",
       "content.intro.projects.moveTitle": "Ganz natürlich verschieben",
-      "content.intro.projects.moveText": "Ziehen Sie Aufnahmen zwischen Projekten, und die Originaldateien wandern mit.",
+      "content.intro.projects.moveText":
+        "Ziehen Sie Aufnahmen zwischen Projekten, und die Originaldateien wandern mit.",
       "content.intro.projects.action": "Erstes Projekt erstellen",
       "content.intro.collections.title": "Ihre eigene Bibliothek",
       "content.intro.collections.message":
@@ -529,7 +530,8 @@ export const viewCatalog = defineCatalog(
       "content.intro.collections.mixTitle": "Kombinieren",
       "content.intro.collections.mixText": "Dieselbe Aufnahme kann in mehreren Sammlungen liegen.",
       "content.intro.collections.organiseTitle": "Ordnen, wie Sie wollen",
-      "content.intro.collections.organiseText": "Ziehen Sie Aufnahmen in Sammlungen, oder fügen Sie mehrere auf einmal hinzu.",
+      "content.intro.collections.organiseText":
+        "Ziehen Sie Aufnahmen in Sammlungen, oder fügen Sie mehrere auf einmal hinzu.",
       "content.intro.collections.action": "Erste Sammlung erstellen",
       "content.intro.screenshots.eyebrow": "SCREENSHOTS",
       "content.intro.screenshots.title": "Screenshots ordnen",
@@ -538,7 +540,8 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.foundTitle": "Automatisch gefunden",
       "content.intro.screenshots.foundText": "Glimbra Pro findet sie, egal wie sie heißen.",
       "content.intro.screenshots.organisedTitle": "Geordnet",
-      "content.intro.screenshots.organisedText": "Versehen Sie sie mit Tags und Notizen, und gruppieren Sie sie in Sammlungen.",
+      "content.intro.screenshots.organisedText":
+        "Versehen Sie sie mit Tags und Notizen, und gruppieren Sie sie in Sammlungen.",
       "content.intro.screenshots.moveTitle": "Sie entscheiden",
       "content.intro.screenshots.moveText": "Verschieben Sie sie in Projekte, wenn Sie so weit sind.",
       "content.intro.screenshots.action": "Screenshots-Ordner verbinden",
