@@ -120,6 +120,9 @@ function findLayoutFaults() {
           if (cutY && style.webkitLineClamp === "none")
             return `cut off at the ${top < box.top - SLACK ? "top" : "bottom"}`;
         }
+        // Past a box that ends the text in an ellipsis or a clamp, the boxes around it clip the same overflow.
+        if (clipX && style.textOverflow === "ellipsis") checkX = false;
+        if (clipY && style.webkitLineClamp !== "none") checkY = false;
       }
       if (scrolls(style.overflowX)) checkX = false;
       if (scrolls(style.overflowY)) checkY = false;
@@ -189,7 +192,8 @@ function findLayoutFaults() {
     const style = styleOf(field);
     let text = "";
     if (field.tagName === "SELECT") text = field.selectedOptions[0]?.textContent ?? "";
-    else if (["text", "search", ""].includes(field.type)) text = field.value || field.placeholder;
+    // A value typed or given scrolls in its field; the placeholder is the page's own text.
+    else if (["text", "search", ""].includes(field.type) && !field.value) text = field.placeholder;
     if (!text) continue;
     const needed = textWidth(text, style);
     // A menu drawn by the browser keeps room for its arrow at the end.
@@ -206,8 +210,20 @@ async function switchLanguage(page, language) {
     Object.defineProperty(navigator, "languages", { get: () => [code], configurable: true });
     window.dispatchEvent(new Event("languagechange"));
   }, language);
-  const lang = language === "zh-CN" ? "zh-CN" : language;
-  await page.waitForFunction((code) => document.documentElement.lang === code, lang, { timeout: WAIT_MS });
+  await page.waitForFunction((code) => document.documentElement.lang === code, language, { timeout: WAIT_MS });
+}
+
+/** Runs in the page: switches to `code`, waits until the page has drawn it, and measures. */
+async function measureIn({ code, patience }) {
+  Object.defineProperty(navigator, "languages", { get: () => [code], configurable: true });
+  window.dispatchEvent(new Event("languagechange"));
+  const deadline = performance.now() + patience;
+  while (document.documentElement.lang !== code) {
+    if (performance.now() > deadline) throw new Error(`the page did not switch to ${code}`);
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return window.__findLayoutFaults();
 }
 
 /** Two frames after a change, so the page has laid out and drawn it. */
@@ -221,13 +237,12 @@ async function measureScreen(page, screen) {
     const viewport = page.viewportSize();
     const faults = [];
     try {
+      await page.evaluate(`window.__findLayoutFaults = ${findLayoutFaults.toString()}`);
       for (const size of SIZES) {
         await page.setViewportSize(size);
         for (const language of LANGUAGES) {
-          await switchLanguage(page, language);
-          await drawn(page);
-          for (const fault of await page.evaluate(findLayoutFaults))
-            faults.push(`${language} ${size.width}×${size.height}: ${fault}`);
+          const found = await page.evaluate(measureIn, { code: language, patience: WAIT_MS });
+          for (const fault of found) faults.push(`${language} ${size.width}×${size.height}: ${fault}`);
         }
       }
     } finally {
@@ -256,7 +271,7 @@ async function measureDialog(page, screen, open) {
 
 /**
  * A Glimbra folder in Downloads, found by the set-up: loose captures with long names, emoji and a project with one
- * capture, so the library, the inspector and the list show real rows.
+ * capture, so the library, the inspector and the list show real rows; and three rules for the rules screen.
  */
 export function prepareLayoutFolder(folders) {
   const folder = glimbraFolder(folders);
@@ -268,6 +283,30 @@ export function prepareLayoutFolder(folders) {
   };
   for (const [name, rgb] of Object.entries(captures)) writeFileSync(join(folder, name), pngBytes(320, 200, rgb));
   writeFileSync(join(folder, "Design", "landing page.png"), pngBytes(200, 320, [90, 90, 90]));
+  const rule = (number, name, condition, action) => ({
+    id: `r${String(number).padStart(32, "0")}`,
+    name,
+    isEnabled: true,
+    condition,
+    action,
+    createdAt: 1,
+    appliedCount: 0,
+    scope: "existingAndFuture",
+    activeFrom: 1,
+  });
+  const rules = [
+    rule(1, "Screenshots to Design", { kind: "isScreenshot" }, { kind: "moveToProject", project: "Design" }),
+    rule(2, "Large PDFs", { kind: "fileSizeGreaterThanMB", megabytes: 25 }, { kind: "addTag", tag: "large" }),
+    rule(
+      3,
+      "Receipts from the shop",
+      { kind: "sourceDomainContains", value: "shop.example.com" },
+      { kind: "favourite" },
+    ),
+  ];
+  const store = join(folders.data, "com.glimapp.GlimbraPro");
+  mkdirSync(store, { recursive: true });
+  writeFileSync(join(store, "rules.json"), JSON.stringify({ version: 1, rules }, null, 2));
 }
 
 async function continueStory(page) {
@@ -361,39 +400,21 @@ export async function layoutChecks(page, program) {
   await editor.getByRole("textbox").first().fill("Inspiration");
   await editor.getByRole("textbox").first().press("Enter");
   await editor.waitFor({ state: "detached", timeout: WAIT_MS });
-  const collection = page.locator("[data-sidebar-row]", { hasText: "Inspiration" }).first();
+  await page.locator("[data-sidebar-row]", { hasText: "Collections" }).first().click();
+  const collection = page.getByText("Inspiration", { exact: true }).first();
   await collection.waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the collections with the inspector open");
   await measureDialog(page, "the delete-collection question", async () => {
     await collection.click({ button: "right" });
     await page.getByRole("menuitem", { name: "Delete Collection…" }).click();
   });
+  await page.locator("[data-sidebar-row]", { hasText: "All Captures" }).first().click();
 
   await page.getByRole("button", { name: "List" }).click();
   await page.locator(".capture-list").waitFor({ timeout: WAIT_MS });
-  await named("Quarterly").first().click();
+  await page.locator('.capture-row[title^="Quarterly"]').click();
   await measureScreen(page, "the list view with the inspector open");
 
-  const now = Date.now();
-  for (const [id, name, condition, action] of [
-    ["layout-1", "Screenshots to Design", { kind: "isScreenshot" }, { kind: "moveToProject", project: "Design" }],
-    ["layout-2", "Large PDFs", { kind: "fileSizeGreaterThanMB", megabytes: 25 }, { kind: "addTag", tag: "large" }],
-    [
-      "layout-3",
-      "Receipts from the shop",
-      { kind: "sourceDomainContains", value: "shop.example.com" },
-      { kind: "favourite" },
-    ],
-  ]) {
-    const rule = { id, name, isEnabled: true, condition, action, createdAt: now, appliedCount: 0, scope: "futureOnly" };
-    await page.evaluate(
-      (sent) =>
-        window.__glimbraBridge.invoke("rules_commit", {
-          rule: { ...sent, activeFrom: sent.createdAt },
-          clearHistory: false,
-        }),
-      rule,
-    );
-  }
   await page.getByRole("button", { name: "Smart", exact: true }).click();
   await page.getByRole("tab", { name: "Rules", exact: true }).click();
   await page.getByText("Receipts from the shop").first().waitFor({ timeout: WAIT_MS });

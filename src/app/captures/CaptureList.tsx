@@ -150,7 +150,7 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
       <div className="capture-list-header" role="row" aria-rowindex={1}>
         {COLUMNS.map((column) => (
           <div key={column} role="columnheader" className={`capture-cell capture-cell-${column}`}>
-            {t(`content.list.${column}`)}
+            <span className="capture-cell-text">{t(`content.list.${column}`)}</span>
           </div>
         ))}
       </div>
