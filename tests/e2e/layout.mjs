@@ -283,10 +283,10 @@ export function prepareLayoutFolder(folders) {
   };
   for (const [name, rgb] of Object.entries(captures)) writeFileSync(join(folder, name), pngBytes(320, 200, rgb));
   writeFileSync(join(folder, "Design", "landing page.png"), pngBytes(200, 320, [90, 90, 90]));
-  const rule = (number, name, condition, action) => ({
+  const rule = (number, name, condition, action, isEnabled = true) => ({
     id: `r${String(number).padStart(32, "0")}`,
     name,
-    isEnabled: true,
+    isEnabled,
     condition,
     action,
     createdAt: 1,
@@ -297,12 +297,8 @@ export function prepareLayoutFolder(folders) {
   const rules = [
     rule(1, "Screenshots to Design", { kind: "isScreenshot" }, { kind: "moveToProject", project: "Design" }),
     rule(2, "Large PDFs", { kind: "fileSizeGreaterThanMB", megabytes: 25 }, { kind: "addTag", tag: "large" }),
-    rule(
-      3,
-      "Receipts from the shop",
-      { kind: "sourceDomainContains", value: "shop.example.com" },
-      { kind: "favourite" },
-    ),
+    // Off, and matching every capture: switching it on asks which captures it applies to.
+    rule(3, "Favourite PNGs", { kind: "formatIs", format: "png" }, { kind: "favourite" }, false),
   ];
   const store = join(folders.data, "com.glimapp.GlimbraPro");
   mkdirSync(store, { recursive: true });
@@ -417,7 +413,7 @@ export async function layoutChecks(page, program) {
 
   await page.getByRole("button", { name: "Smart", exact: true }).click();
   await page.getByRole("tab", { name: "Rules", exact: true }).click();
-  await page.getByText("Receipts from the shop").first().waitFor({ timeout: WAIT_MS });
+  await page.getByText("Favourite PNGs").first().waitFor({ timeout: WAIT_MS });
   await measureScreen(page, "the rules screen with the inspector open");
 
   await measureDialog(page, "the rule editor", () =>
@@ -427,12 +423,7 @@ export async function layoutChecks(page, program) {
     page.getByRole("button", { name: "Delete" }).first().click(),
   );
   await measureDialog(page, "the rule scope question", async () => {
-    await page.locator(".section-action").getByRole("button", { name: "Write a new rule" }).click();
-    const editor = page.getByRole("dialog", { name: "New rule" });
-    await editor.getByRole("textbox", { name: "Name" }).fill("Everything from the shop");
-    await editor.getByRole("textbox", { name: "Domain" }).fill("example.com");
-    await editor.getByRole("combobox", { name: "Then" }).selectOption("favourite");
-    await editor.getByRole("button", { name: "Create Rule" }).click();
+    await page.locator(".rule-row.is-disabled .rule-switch").click();
     await page.getByRole("dialog", { name: "Apply this rule?" }).waitFor({ timeout: WAIT_MS });
   });
 }
