@@ -412,6 +412,9 @@ export async function layoutChecks(page, program) {
   await measureScreen(page, "the list view with the inspector open");
 
   await page.getByRole("button", { name: "Smart", exact: true }).click();
+  await page.getByRole("tab", { name: "Unorganised", exact: true }).click();
+  await page.locator(".content-choices").waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "a Smart view with its choices and the inspector open");
   await page.getByRole("tab", { name: "Rules", exact: true }).click();
   await page.getByText("Favourite PNGs").first().waitFor({ timeout: WAIT_MS });
   await measureScreen(page, "the rules screen with the inspector open");
