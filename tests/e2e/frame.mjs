@@ -33,7 +33,7 @@ export async function frameChecks(page) {
       search: document.querySelector("[data-search-field]")?.getAttribute("placeholder"),
       row: document.querySelector(".sidebar-row:nth-of-type(2) .sidebar-row-title")?.textContent,
     }));
-    expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Neueste" }, "German texts");
+    expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Kürzlich" }, "German texts");
     await switchBrowserLanguages(page, ["en-US"]);
     await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: WAIT_MS });
   });

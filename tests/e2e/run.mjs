@@ -1,6 +1,7 @@
 // Browser tests: drive the page served by the program's test bridge in Debian's Chromium.
 //
-// Usage: node tests/e2e/run.mjs <path to glimbra-pro>
+// Usage: node tests/e2e/run.mjs <path to glimbra-pro> [layout]
+// With "layout" only the layout checks run.
 // Starts the program with --test-bridge and a home and configuration, data and cache folders of its own, reads the
 // bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the page through
 // the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
@@ -17,6 +18,7 @@ import {
   stopProgram,
   summary,
 } from "./harness.mjs";
+import { layoutChecks, prepareLayoutFolder } from "./layout.mjs";
 import { libraryChecks } from "./library.mjs";
 import { duplicatesChecks, rulesChecks } from "./organise.mjs";
 import { projectChecks } from "./projects.mjs";
@@ -135,9 +137,11 @@ async function main() {
     process.exit(2);
   }
 
+  const layoutOnly = process.argv[3] === "layout";
   const user = programFolders();
   leaveThumbnails(user);
   const hasBridge = await withProgram(binary, user, async (program, browser) => {
+    if (layoutOnly) return;
     await bridgeChecks(program, browser);
     await firstStartChecks(browser.page, user);
     await frameChecks(browser.page);
@@ -146,7 +150,7 @@ async function main() {
   });
   if (!hasBridge) {
     console.log(`skipped: ${binary} offers no test bridge (it ended without printing GLIMBRA_TEST_BRIDGE)`);
-  } else {
+  } else if (!layoutOnly) {
     await withProgram(binary, user, async (program, browser) => {
       await browser.page.goto(`${program.url}/`);
       await restartChecks(browser.page);
@@ -170,6 +174,11 @@ async function main() {
       await browser.page.goto(`${program.url}/`);
       await unreadableSettingsChecks(browser.page, broken);
     });
+  }
+  if (hasBridge) {
+    const reader = programFolders();
+    prepareLayoutFolder(reader);
+    await withProgram(binary, reader, (program, browser) => layoutChecks(browser.page, program));
   }
 
   const { passed, failed } = summary();

@@ -81,16 +81,20 @@ export const CaptureListRow = memo(function CaptureListRow({
         )}
       </div>
       <div role="gridcell" className="capture-cell">
-        {kind ? kindLabel(kind) : <span className="is-secondary">{t("content.list.unknown")}</span>}
+        {kind ? (
+          <span className="capture-cell-text">{kindLabel(kind)}</span>
+        ) : (
+          <span className="capture-cell-text is-secondary">{t("content.list.unknown")}</span>
+        )}
       </div>
       <div role="gridcell" className="capture-cell">
-        {formatLabel(capture.format)}
+        <span className="capture-cell-text">{formatLabel(capture.format)}</span>
       </div>
       <div role="gridcell" className="capture-cell capture-cell-size">
-        {formatBytes(capture.fileSize)}
+        <span className="capture-cell-text">{formatBytes(capture.fileSize)}</span>
       </div>
       <div role="gridcell" className="capture-cell">
-        {formatDateTime(capture.capturedAt)}
+        <span className="capture-cell-text">{formatDateTime(capture.capturedAt)}</span>
       </div>
     </div>
   );
@@ -150,7 +154,7 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
       <div className="capture-list-header" role="row" aria-rowindex={1}>
         {COLUMNS.map((column) => (
           <div key={column} role="columnheader" className={`capture-cell capture-cell-${column}`}>
-            {t(`content.list.${column}`)}
+            <span className="capture-cell-text">{t(`content.list.${column}`)}</span>
           </div>
         ))}
       </div>

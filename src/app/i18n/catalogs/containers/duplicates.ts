@@ -74,14 +74,14 @@ export const duplicatesCatalog = defineCatalog(
       "containers.open": "Abrir",
     },
     "zh-CN": {
-      "containers.duplicates.comparing": "正在比较你的截图…",
+      "containers.duplicates.comparing": "正在比较你的捕获…",
       "containers.duplicates.noneTitle": "未找到重复项",
       "containers.duplicates.noneMessage":
-        "Glimbra Pro 比较的是文件本身，因此只有完全相同的副本才算重复。同一页面的两张截图不算重复项。",
+        "Glimbra Pro 比较的是文件本身，因此只有完全相同的副本才算重复。同一页面的两个捕获不算重复项。",
       "containers.duplicates.checkAgain": "重新检查",
       "containers.duplicates.twoSentences": "{first}{second}",
-      "containers.duplicates.onlineOnly": { other: "有 {count} 张仅在线的截图未参与比较，因此没有下载任何内容。" },
-      "containers.duplicates.unreadable": { other: "有 {count} 张截图暂时无法读取。" },
+      "containers.duplicates.onlineOnly": { other: "有 {count} 个仅在线的捕获未参与比较，因此没有下载任何内容。" },
+      "containers.duplicates.unreadable": { other: "有 {count} 个捕获暂时无法读取。" },
       "containers.duplicates.moveExtra": "将多余副本移到回收站",
       "containers.duplicates.moveExtras": { other: "将 {count} 个多余副本移到回收站" },
       "containers.duplicates.keeping": "保留“{name}”。",
@@ -194,12 +194,13 @@ export const duplicatesCatalog = defineCatalog(
       "containers.duplicates.comparing": "Comparaison de vos captures…",
       "containers.duplicates.noneTitle": "Aucun doublon trouvé",
       "containers.duplicates.noneMessage":
-        "Glimbra Pro compare les fichiers eux-mêmes : seules les copies exactes comptent. Deux captures de la même page ne sont pas des doublons.",
+        "Glimbra Pro compare les fichiers eux-mêmes\u00A0: seules les copies exactes comptent. Deux captures de la même page ne sont pas des doublons.",
       "containers.duplicates.checkAgain": "Vérifier à nouveau",
       "containers.duplicates.twoSentences": "{first} {second}",
       "containers.duplicates.onlineOnly": {
-        one: "{count} capture disponible uniquement en ligne n’a pas été comparée : rien n’a été téléchargé.",
-        other: "{count} captures disponibles uniquement en ligne n’ont pas été comparées : rien n’a été téléchargé.",
+        one: "{count} capture disponible uniquement en ligne n’a pas été comparée\u00A0: rien n’a été téléchargé.",
+        other:
+          "{count} captures disponibles uniquement en ligne n’ont pas été comparées\u00A0: rien n’a été téléchargé.",
       },
       "containers.duplicates.unreadable": {
         one: "{count} capture ne peut pas être lue pour le moment.",
@@ -210,7 +211,7 @@ export const duplicatesCatalog = defineCatalog(
         one: "Placer {count} copie en trop dans la Corbeille",
         other: "Placer {count} copies en trop dans la Corbeille",
       },
-      "containers.duplicates.keeping": "« {name} » est conservée.",
+      "containers.duplicates.keeping": "«\u202F{name}\u202F» est conservée.",
       "containers.duplicates.chooseKeeper": "Choisissez la copie à conserver.",
       "containers.duplicates.identicalCopies": { one: "{count} copie identique", other: "{count} copies identiques" },
       "containers.duplicates.each": "{size} chacune",

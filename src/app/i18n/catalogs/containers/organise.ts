@@ -40,13 +40,13 @@ export const organiseCatalog = defineCatalog(
     "zh-CN": {
       "containers.favorites.add": "添加到收藏",
       "containers.favorites.remove": "从收藏中移除",
-      "containers.favorites.addMany": { other: "将 {count} 张截图添加到收藏" },
-      "containers.favorites.removeMany": { other: "从收藏中移除 {count} 张截图" },
+      "containers.favorites.addMany": { other: "将 {count} 个捕获添加到收藏" },
+      "containers.favorites.removeMany": { other: "从收藏中移除 {count} 个捕获" },
       "containers.sources.screenshots": "屏幕截图",
       "containers.sources.unknown": "来源未知",
       "containers.sources.screenshotsSubtitle": "在你已连接的屏幕截图文件夹中找到的截图。",
-      "containers.sources.unknownSubtitle": "没有记录来源的截图。",
-      "containers.sources.websiteSubtitle": "来自 {host} 的截图。",
+      "containers.sources.unknownSubtitle": "没有记录来源的捕获。",
+      "containers.sources.websiteSubtitle": "来自 {host} 的捕获。",
     },
     ko: {
       "containers.favorites.add": "즐겨찾기에 추가",

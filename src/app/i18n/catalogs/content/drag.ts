@@ -16,10 +16,10 @@ export const dragCatalog = defineCatalog(
       "content.drag.add": { one: "Añadir {count} captura a “{name}”", other: "Añadir {count} capturas a “{name}”" },
     },
     "zh-CN": {
-      "content.drag.count": { other: "{count} 张截图" },
+      "content.drag.count": { other: "{count} 个捕获" },
       "content.drag.already": "已在“{name}”中",
-      "content.drag.move": { other: "将 {count} 张截图移到“{name}”" },
-      "content.drag.add": { other: "将 {count} 张截图添加到“{name}”" },
+      "content.drag.move": { other: "将 {count} 个捕获移到“{name}”" },
+      "content.drag.add": { other: "将 {count} 个捕获添加到“{name}”" },
     },
     ko: {
       "content.drag.count": { other: "캡처 {count}개" },
@@ -47,14 +47,14 @@ export const dragCatalog = defineCatalog(
     },
     fr: {
       "content.drag.count": { one: "{count} capture", other: "{count} captures" },
-      "content.drag.already": "Déjà dans « {name} »",
+      "content.drag.already": "Déjà dans «\u202F{name}\u202F»",
       "content.drag.move": {
-        one: "Déplacer {count} capture vers « {name} »",
-        other: "Déplacer {count} captures vers « {name} »",
+        one: "Déplacer {count} capture vers «\u202F{name}\u202F»",
+        other: "Déplacer {count} captures vers «\u202F{name}\u202F»",
       },
       "content.drag.add": {
-        one: "Ajouter {count} capture à « {name} »",
-        other: "Ajouter {count} captures à « {name} »",
+        one: "Ajouter {count} capture à «\u202F{name}\u202F»",
+        other: "Ajouter {count} captures à «\u202F{name}\u202F»",
       },
     },
     "pt-BR": {

@@ -50,8 +50,8 @@ export const libraryCatalog = defineCatalog(
       "content.notice.captureNotFound": "No se encuentra la captura",
     },
     "zh-CN": {
-      "content.library.indexed": { other: "已索引 {count} 张截图" },
-      "content.library.movePartial": { other: "已移动 {count} 张截图，但以下项目无法移动：{failures}" },
+      "content.library.indexed": { other: "已索引 {count} 个捕获" },
+      "content.library.movePartial": { other: "已移动 {count} 个捕获，但以下项目无法移动：{failures}" },
       "content.library.projectKept": "已保留“{name}”",
       "content.library.theFolder": "该文件夹",
       "content.library.chooseScreenshots": "选择你的屏幕截图文件夹",
@@ -65,7 +65,7 @@ export const libraryCatalog = defineCatalog(
       "content.reconnect.title": "屏幕截图文件夹不可用",
       "content.error.title": "出了点问题",
       "content.notice.actionNeeded": "需要处理",
-      "content.notice.captureNotFound": "找不到截图",
+      "content.notice.captureNotFound": "找不到捕获",
     },
     ko: {
       "content.library.indexed": { other: "캡처 {count}개의 색인을 만들었습니다" },
@@ -129,10 +129,10 @@ export const libraryCatalog = defineCatalog(
     fr: {
       "content.library.indexed": { one: "{count} capture indexée", other: "{count} captures indexées" },
       "content.library.movePartial": {
-        one: "{count} capture a été déplacée, mais celles-ci n’ont pas pu l’être : {failures}",
-        other: "{count} captures ont été déplacées, mais celles-ci n’ont pas pu l’être : {failures}",
+        one: "{count} capture a été déplacée, mais celles-ci n’ont pas pu l’être\u00A0: {failures}",
+        other: "{count} captures ont été déplacées, mais celles-ci n’ont pas pu l’être\u00A0: {failures}",
       },
-      "content.library.projectKept": "« {name} » a été conservé",
+      "content.library.projectKept": "«\u202F{name}\u202F» a été conservé",
       "content.library.theFolder": "Le dossier",
       "content.library.chooseScreenshots": "Choisissez votre dossier de captures d’écran",
       "content.library.renameNeedsApp": "Le renommage nécessite l’application Glimbra Pro.",

@@ -133,7 +133,7 @@ export const listControlsCatalog = defineCatalog(
       "content.filter.all": "Alle",
       "content.filter.desktop": "Desktop",
       "content.filter.mobile": "Mobil",
-      "content.filter.selectedArea": "Ausgewählte Bereiche",
+      "content.filter.selectedArea": "Ausschnitte",
       "content.time.today": "Heute",
       "content.time.yesterday": "Gestern",
       "content.time.thisWeek": "Diese Woche",

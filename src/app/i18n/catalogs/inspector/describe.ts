@@ -91,7 +91,7 @@ export const describeCatalog = defineCatalog(
     de: {
       "inspector.kind.desktop": "Desktop",
       "inspector.kind.mobile": "Mobil",
-      "inspector.kind.selectedArea": "Ausgewählter Bereich",
+      "inspector.kind.selectedArea": "Ausschnitt",
       "inspector.kind.auto": "Automatisch ({kind})",
       "inspector.kind.unknown": "Unbekannt",
       "inspector.notRecorded": "Nicht erfasst",

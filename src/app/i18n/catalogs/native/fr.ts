@@ -76,17 +76,17 @@ export const fr: NativeLanguage<NativeTextKey> = {
     reasonProjectGone: "le projet «\u202F{project}\u202F» est introuvable",
     collectionNameEmpty: "Veuillez saisir un nom pour la collection.",
     collectionNameTooLong: "Veuillez saisir un nom plus court pour la collection (255 caractères au maximum).",
-    tagTooLong: "Veuillez saisir une étiquette plus courte (255 caractères au maximum).",
-    notesTooLong: "Veuillez raccourcir les notes : elles peuvent contenir au maximum 64 Ko de texte.",
+    tagTooLong: "Veuillez saisir un tag plus court (255 caractères au maximum).",
+    notesTooLong: "Veuillez raccourcir les notes\u00A0: elles peuvent contenir au maximum 64 Ko de texte.",
     sourceAddressTooLong: "Veuillez saisir une adresse source plus courte (8 Ko au maximum).",
     collectionMissing: "Cette collection n’existe plus.",
     collectionExists: "Une collection nommée «\u202F{name}\u202F» existe déjà.",
     collectionsNotSaved: "Impossible d’enregistrer vos collections\u00A0: {error}",
-    metadataNotSaved: "Impossible d’enregistrer vos favoris, étiquettes, notes et apparences de projets\u00A0: {error}",
+    metadataNotSaved: "Impossible d’enregistrer vos favoris, tags, notes et apparences de projets\u00A0: {error}",
     metadataNotSaving:
-      "Glimbra Pro ne peut pas enregistrer vos favoris, étiquettes, notes et apparences de projets pour le moment\u00A0: {error}. Vos dernières modifications ne sont conservées que tant que Glimbra Pro reste ouvert, et Glimbra Pro continue d’essayer de les enregistrer.",
+      "Glimbra Pro ne peut pas enregistrer vos favoris, tags, notes et apparences de projets pour le moment\u00A0: {error}. Vos dernières modifications ne sont conservées que tant que Glimbra Pro reste ouvert, et Glimbra Pro continue d’essayer de les enregistrer.",
     metadataPartLeftOut:
-      "Glimbra Pro n’a pas pu lire une partie de vos favoris, étiquettes, notes et apparences de projets\u00A0; cette partie est donc laissée de côté. Rien n’a été perdu\u00A0: avant d’écraser le fichier, Glimbra Pro en garde une copie dans le même dossier, avec «\u202Fcorrupt\u202F» dans son nom.",
+      "Glimbra Pro n’a pas pu lire une partie de vos favoris, tags, notes et apparences de projets\u00A0; cette partie est donc laissée de côté. Rien n’a été perdu\u00A0: avant d’écraser le fichier, Glimbra Pro en garde une copie dans le même dossier, avec «\u202Fcorrupt\u202F» dans son nom.",
     collectionsPartLeftOut:
       "Glimbra Pro n’a pas pu lire une partie de vos collections\u00A0; cette partie est donc laissée de côté. Rien n’a été perdu\u00A0: avant d’écraser le fichier, Glimbra Pro en garde une copie dans le même dossier, avec «\u202Fcorrupt\u202F» dans son nom.",
     projectMissing: "Le projet «\u202F{name}\u202F» est introuvable.",
@@ -115,7 +115,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
       `Glimbra Pro ne peut pas lire ${what} pour le moment, car ${why}. Rien n’a été perdu et rien ne sera écrasé. Glimbra Pro continue d’essayer, et les modifications pourront de nouveau être enregistrées dès que le fichier sera lisible.`,
     what: {
       settings: "vos paramètres",
-      metadata: "vos favoris, étiquettes, notes et apparences de projets",
+      metadata: "vos favoris, tags, notes et apparences de projets",
       collections: "vos collections",
       rules: "vos règles",
     },

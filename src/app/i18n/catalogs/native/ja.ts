@@ -72,7 +72,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     collectionNameTooLong: "コレクションの名前をもっと短くしてください（255 文字以内）。",
     tagTooLong: "タグをもっと短くしてください（255 文字以内）。",
     notesTooLong: "メモを短くしてください。メモに入力できるのは 64 KB までです。",
-    sourceAddressTooLong: "ソースのアドレスをもっと短くしてください（8 KB 以内）。",
+    sourceAddressTooLong: "入手元のアドレスをもっと短くしてください（8 KB 以内）。",
     collectionMissing: "そのコレクションはもう存在しません。",
     collectionExists: "「{name}」という名前のコレクションは既にあります。",
     collectionsNotSaved: "コレクションを保存できませんでした：{error}",

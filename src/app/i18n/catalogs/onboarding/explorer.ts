@@ -82,7 +82,7 @@ export const explorerCatalog = defineCatalog(
       "onboarding.explorer.items": { one: "{count} Element", other: "{count} Elemente" },
     },
     fr: {
-      "onboarding.explorer.label": "Exemple de dossier Glimbra contenant les dossiers\u202F: {folders}",
+      "onboarding.explorer.label": "Exemple de dossier Glimbra contenant les dossiers\u00A0: {folders}",
       "onboarding.explorer.separator": ", ",
       "onboarding.explorer.search": "Rechercher dans Glimbra",
       "onboarding.explorer.example": "Exemple",

@@ -94,9 +94,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.titleFound": "已找到你的 Glimbra 文件夹",
       "onboarding.setup.titleChoose": "选择 Glimbra 的存放位置",
       "onboarding.setup.messageFound":
-        "Glimbra 找到了 Chrome 扩展保存截图的文件夹。它会整理其中已有的截图，以及你之后添加的截图。",
+        "Glimbra 找到了 Chrome 扩展保存捕获的文件夹。它会整理其中已有的捕获，以及你之后添加的捕获。",
       "onboarding.setup.messageChoose":
-        "Glimbra 需要一个文件夹来存放和整理你的截图。由你选择，通常是 Chrome 扩展保存截图的“下载 / Glimbra”。",
+        "Glimbra 需要一个文件夹来存放和整理你的捕获。由你选择，通常是 Chrome 扩展保存捕获的“下载 / Glimbra”。",
       "onboarding.setup.detecting": "正在查找你的 Glimbra 文件夹…",
       "onboarding.setup.notFound": "“下载”中没有 Glimbra 文件夹",
       "onboarding.setup.found": "已找到",
@@ -105,7 +105,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.chooseGlimbraFolder": "选择 Glimbra 文件夹",
       "onboarding.setup.changeLater": "你之后可以在“设置”中更改。",
       "onboarding.setup.scanAgain": "重新查找",
-      "onboarding.setup.organisedTitle": "截图，井井有条",
+      "onboarding.setup.organisedTitle": "捕获，井井有条",
       "onboarding.setup.organisedText":
         "Glimbra 扩展会把屏幕截图保存到项目文件夹中，Glimbra Pro 再将它们变成可搜索的可视化资料库。",
       "onboarding.screenshots.title": "Windows 屏幕截图",
@@ -252,7 +252,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Glimbra a trouvé le dossier dans lequel l’extension Chrome enregistre. Il organisera les captures qui s’y trouvent déjà, ainsi que celles que vous ajouterez.",
       "onboarding.setup.messageChoose":
-        "Glimbra a besoin d’un dossier pour stocker et organiser vos captures. À vous de le choisir\u202F: en général Téléchargements / Glimbra, où l’extension Chrome les enregistre.",
+        "Glimbra a besoin d’un dossier pour stocker et organiser vos captures. À vous de le choisir\u00A0: en général Téléchargements / Glimbra, où l’extension Chrome les enregistre.",
       "onboarding.setup.detecting": "Recherche de votre dossier Glimbra…",
       "onboarding.setup.notFound": "Aucun dossier Glimbra dans Téléchargements",
       "onboarding.setup.found": "Trouvé",

@@ -142,7 +142,7 @@ export const settingsCatalog = defineCatalog(
       "shell.settings.folder": "文件夹",
       "shell.settings.screenshotsFound": "找到的屏幕截图",
       "shell.settings.pickScreenshots": "选择你的“屏幕截图”文件夹",
-      "shell.settings.indexedCaptures": "已索引的截图",
+      "shell.settings.indexedCaptures": "已索引的捕获",
       "shell.settings.lastScanned": "上次扫描",
       "shell.settings.autoNote": "Glimbra Pro 打开期间会自动收录新的屏幕截图。",
       "shell.settings.rescan": "重新扫描资料库",
@@ -404,7 +404,7 @@ export const settingsCatalog = defineCatalog(
       "shell.settings.unreadable": "Impossible à ouvrir",
       "shell.settings.overlapping": "Chevauche le dossier Captures d’écran",
       "shell.settings.connectedNote":
-        "Les captures restent dans leur dossier. La déconnexion ne fait qu’oublier le dossier\u202F: aucun fichier n’est déplacé, renommé ou supprimé, et vos tags et notes sont conservés.",
+        "Les captures restent dans leur dossier. La déconnexion ne fait qu’oublier le dossier\u00A0: aucun fichier n’est déplacé, renommé ou supprimé, et vos tags et notes sont conservés.",
       "shell.settings.needsReconnecting": "À reconnecter",
       "shell.settings.notConnected": "Non connecté",
       "shell.settings.notConnectedNote":

@@ -1,0 +1,432 @@
+// Browser checks that every text fits its box in all nine languages, at the smallest window and at the default size:
+// the welcome story, the folder set-up, the Settings page, the library, the rules screen with the inspector open and
+// every dialog. Each screen is opened once, in English, and then measured in each language and size in place.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { WAIT_MS, announce, check } from "./harness.mjs";
+import { pngBytes } from "./library.mjs";
+import { glimbraFolder } from "./startup.mjs";
+
+const LANGUAGES = ["en", "es", "zh-CN", "ko", "ja", "de", "fr", "pt-BR", "it"];
+// The window's smallest size and its default size.
+const SIZES = [
+  { width: 1000, height: 640 },
+  { width: 1400, height: 880 },
+];
+
+/**
+ * Runs in the page: every text that is cut off or spills out of its box. A text may be cut only with an ellipsis
+ * (one line, `text-overflow: ellipsis`) or a line clamp; inputs and menus are measured against their content box;
+ * a word may not break inside itself, and Japanese and Chinese lines may not start with a character the language
+ * keeps off a line's start.
+ */
+function findLayoutFaults() {
+  const faults = [];
+  const SLACK = 0.5;
+  const language = document.documentElement.lang;
+  const spacedWords = !["ja", "zh-CN", "zh"].includes(language);
+  const WORD = spacedWords ? /[\p{L}\p{N}\p{M}’']+/gu : /[A-Za-z0-9’']+/g;
+  // Kept off a line's start in Japanese and Chinese: closing marks, small kana, iteration and prolonged-sound marks.
+  const NO_LINE_START =
+    /[、。，．,.:;?!）)」』】〕〉》｝}ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々ゝゞヽヾ・：；！？…‥]/u;
+
+  const describe = (element, text) => {
+    const classes =
+      typeof element.className === "string" && element.className
+        ? `.${element.className.trim().split(/\s+/).join(".")}`
+        : "";
+    return `${element.tagName.toLowerCase()}${classes} “${text.trim().slice(0, 60)}”`;
+  };
+  const styles = new Map();
+  const styleOf = (element) => {
+    if (!styles.has(element)) styles.set(element, getComputedStyle(element));
+    return styles.get(element);
+  };
+  const scrolls = (value) => value === "auto" || value === "scroll";
+  const clips = (value) => value === "hidden" || value === "clip";
+
+  // Hidden from sight on purpose: not rendered, invisible, or the visually-hidden pattern for screen readers.
+  const hiddenTrees = new Map();
+  const hiddenTree = (element) => {
+    if (!element || element === document.documentElement) return false;
+    if (!hiddenTrees.has(element)) {
+      const style = styleOf(element);
+      const hidden =
+        style.display === "none" ||
+        style.opacity === "0" ||
+        (style.clip !== "auto" && style.clip !== "") ||
+        style.clipPath !== "none" ||
+        hiddenTree(element.parentElement);
+      hiddenTrees.set(element, hidden);
+    }
+    return hiddenTrees.get(element);
+  };
+  const unseen = (element) =>
+    styleOf(element).visibility === "hidden" || hiddenTree(element) || element.getClientRects().length === 0;
+
+  const paddingBox = (element) => {
+    const box = element.getBoundingClientRect();
+    const left = box.left + element.clientLeft;
+    const top = box.top + element.clientTop;
+    return { left, top, right: left + element.clientWidth, bottom: top + element.clientHeight };
+  };
+
+  const contentWidth = (element, style) =>
+    element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+
+  const canvas = document.createElement("canvas").getContext("2d");
+  const measure = (text, style) => {
+    canvas.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    canvas.letterSpacing = style.letterSpacing === "normal" ? "0px" : style.letterSpacing;
+    return canvas.measureText(text);
+  };
+  const textWidth = (text, style) => measure(text, style).width;
+  // A line box's glyphs may reach past it (descenders of a tight line height): the ink's extent from the baseline.
+  const inkOf = (node) => {
+    const metrics = measure(node.data, styleOf(node.parentElement));
+    return {
+      above: metrics.actualBoundingBoxAscent - metrics.fontBoundingBoxAscent,
+      below: metrics.actualBoundingBoxDescent - metrics.fontBoundingBoxDescent,
+    };
+  };
+
+  const lineTops = (rects) => {
+    const tops = [];
+    for (const rect of rects) {
+      if (rect.width < 0.5) continue;
+      if (!tops.some((top) => Math.abs(top - rect.top) < rect.height / 2)) tops.push(rect.top);
+    }
+    return tops;
+  };
+
+  // The text node's line boxes against each ancestor that clips it, up to the first that scrolls in that axis.
+  const clipFault = (node, rects) => {
+    const ink = inkOf(node);
+    let checkX = true;
+    let checkY = true;
+    for (let element = node.parentElement; element && element !== document.body; element = element.parentElement) {
+      const style = styleOf(element);
+      const clipX = checkX && clips(style.overflowX);
+      const clipY = checkY && clips(style.overflowY);
+      if (clipX || clipY) {
+        const box = paddingBox(element);
+        for (const rect of rects) {
+          if (rect.width < 0.5) continue;
+          const cutX = clipX && (rect.left < box.left - SLACK || rect.right > box.right + SLACK);
+          const top = rect.top - Math.max(0, ink.above);
+          const bottom = rect.bottom + Math.max(0, ink.below);
+          const cutY = clipY && (top < box.top - SLACK || bottom > box.bottom + SLACK);
+          if (cutX && style.textOverflow !== "ellipsis") return "cut off without an ellipsis";
+          if (cutY && style.webkitLineClamp === "none")
+            return `cut off at the ${top < box.top - SLACK ? "top" : "bottom"}`;
+        }
+        // Past a box that ends the text in an ellipsis or a clamp, the boxes around it clip the same overflow.
+        if (clipX && style.textOverflow === "ellipsis") checkX = false;
+        if (clipY && style.webkitLineClamp !== "none") checkY = false;
+      }
+      if (scrolls(style.overflowX)) checkX = false;
+      if (scrolls(style.overflowY)) checkY = false;
+      if (!checkX && !checkY) break;
+    }
+    return null;
+  };
+
+  const brokenWord = (node) => {
+    const text = node.data;
+    const range = document.createRange();
+    for (const match of text.matchAll(WORD)) {
+      range.setStart(node, match.index);
+      range.setEnd(node, match.index + match[0].length);
+      if (lineTops(range.getClientRects()).length > 1) return `the word “${match[0]}” breaks across lines`;
+    }
+    if (spacedWords) return null;
+    let previousTop = null;
+    for (let index = 0; index < text.length; index++) {
+      range.setStart(node, index);
+      range.setEnd(node, index + 1);
+      const rect = range.getBoundingClientRect();
+      if (rect.width < 0.5) continue;
+      if (previousTop !== null && rect.top > previousTop + rect.height / 2 && NO_LINE_START.test(text[index]))
+        return `a line starts with “${text[index]}”`;
+      previousTop = rect.top;
+    }
+    return null;
+  };
+
+  const reported = new Set();
+  const report = (element, text, problem) => {
+    const entry = `${describe(element, text)}: ${problem}`;
+    if (!reported.has(entry)) faults.push(entry);
+    reported.add(entry);
+  };
+
+  // An open dialog makes the page behind it inert, and that page is measured on its own.
+  const dialogs = document.querySelectorAll("dialog[open]");
+  const root = dialogs.length > 0 ? dialogs[dialogs.length - 1] : document.body;
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (!element || !/\S/.test(node.data) || ["SCRIPT", "STYLE", "OPTION", "TEXTAREA"].includes(element.tagName))
+      continue;
+    if (unseen(element)) continue;
+    range.selectNodeContents(node);
+    const rects = [...range.getClientRects()];
+    const clipped = clipFault(node, rects);
+    if (clipped) report(element, node.data, clipped);
+    // A text without a space (a path, a file name) may break anywhere: it has no other place to wrap.
+    if (lineTops(rects).length > 1 && /\s/.test(node.data.trim())) {
+      const broken = brokenWord(node);
+      if (broken) report(element, node.data, broken);
+    }
+    const style = styleOf(element);
+    if (style.display !== "inline" && style.overflowX === "visible" && element.scrollWidth > element.clientWidth + 1)
+      report(element, node.data, `spills out of its box (${element.scrollWidth} px in ${element.clientWidth} px)`);
+    if (style.display !== "inline" && style.overflowY === "visible" && element.scrollHeight > element.clientHeight + 1)
+      report(element, node.data, `spills below its box (${element.scrollHeight} px in ${element.clientHeight} px)`);
+  }
+
+  // What a field or a menu shows is drawn inside it, out of reach of the text walk.
+  for (const field of root.querySelectorAll("input, select")) {
+    if (unseen(field)) continue;
+    const style = styleOf(field);
+    let text = "";
+    if (field.tagName === "SELECT") text = field.selectedOptions[0]?.textContent ?? "";
+    // A value typed or given scrolls in its field; the placeholder is the page's own text.
+    else if (["text", "search", ""].includes(field.type) && !field.value) text = field.placeholder;
+    if (!text) continue;
+    const needed = textWidth(text, style);
+    // A menu drawn by the browser keeps room for its arrow at the end.
+    const arrow = field.tagName === "SELECT" && style.appearance !== "none" ? 20 : 0;
+    const room = contentWidth(field, style) - arrow;
+    if (needed > room + SLACK && style.textOverflow !== "ellipsis")
+      report(field, text, `cut off inside the field (${Math.ceil(needed)} px in ${Math.floor(room)} px)`);
+  }
+  return faults;
+}
+
+async function switchLanguage(page, language) {
+  await page.evaluate((code) => {
+    Object.defineProperty(navigator, "languages", { get: () => [code], configurable: true });
+    window.dispatchEvent(new Event("languagechange"));
+  }, language);
+  await page.waitForFunction((code) => document.documentElement.lang === code, language, { timeout: WAIT_MS });
+}
+
+/** Runs in the page: switches to `code`, waits until the page has drawn it, and measures. */
+async function measureIn({ code, patience }) {
+  Object.defineProperty(navigator, "languages", { get: () => [code], configurable: true });
+  window.dispatchEvent(new Event("languagechange"));
+  const deadline = performance.now() + patience;
+  while (document.documentElement.lang !== code) {
+    if (performance.now() > deadline) throw new Error(`the page did not switch to ${code}`);
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return window.__findLayoutFaults();
+}
+
+/** Two frames after a change, so the page has laid out and drawn it. */
+async function drawn(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+/** Measures the screen now shown in every language and size; fails with every fault found, then returns to English. */
+async function measureScreen(page, screen) {
+  await check(`${screen}: every text fits in nine languages at both window sizes`, async () => {
+    const viewport = page.viewportSize();
+    const faults = [];
+    try {
+      await page.evaluate(`window.__findLayoutFaults = ${findLayoutFaults.toString()}`);
+      for (const size of SIZES) {
+        await page.setViewportSize(size);
+        for (const language of LANGUAGES) {
+          const found = await page.evaluate(measureIn, { code: language, patience: WAIT_MS });
+          for (const fault of found) faults.push(`${language} ${size.width}×${size.height}: ${fault}`);
+        }
+      }
+    } finally {
+      await switchLanguage(page, "en");
+      await page.setViewportSize(viewport);
+      await drawn(page);
+    }
+    if (faults.length > 0) throw new Error(`${faults.length} texts do not fit:\n  ${faults.join("\n  ")}`);
+  });
+}
+
+/** Opens a dialog with `open`, measures it, and closes it with Escape. */
+async function measureDialog(page, screen, open) {
+  const dialog = page.locator("dialog[open], [role=dialog], [role=alertdialog]").last();
+  try {
+    await open();
+    await dialog.waitFor({ timeout: WAIT_MS });
+  } catch (error) {
+    await check(`${screen}: opens`, () => Promise.reject(error));
+    return;
+  }
+  await measureScreen(page, screen);
+  await page.keyboard.press("Escape");
+  await dialog.waitFor({ state: "detached", timeout: WAIT_MS }).catch(() => {});
+}
+
+/**
+ * A Glimbra folder in Downloads, found by the set-up: loose captures with long names, emoji and a project with one
+ * capture, so the library, the inspector and the list show real rows; and three rules for the rules screen.
+ */
+export function prepareLayoutFolder(folders) {
+  const folder = glimbraFolder(folders);
+  mkdirSync(join(folder, "Design"), { recursive: true });
+  const captures = {
+    "Quarterly report draft – final version for the board meeting.png": [200, 40, 40],
+    "Team offsite 🎉 photos.png": [40, 200, 40],
+    "receipt.png": [40, 40, 200],
+  };
+  for (const [name, rgb] of Object.entries(captures)) writeFileSync(join(folder, name), pngBytes(320, 200, rgb));
+  writeFileSync(join(folder, "Design", "landing page.png"), pngBytes(200, 320, [90, 90, 90]));
+  const rule = (number, name, condition, action, isEnabled = true) => ({
+    id: `r${String(number).padStart(32, "0")}`,
+    name,
+    isEnabled,
+    condition,
+    action,
+    createdAt: 1,
+    appliedCount: 0,
+    scope: "existingAndFuture",
+    activeFrom: 1,
+  });
+  const rules = [
+    rule(1, "Screenshots to Design", { kind: "isScreenshot" }, { kind: "moveToProject", project: "Design" }),
+    rule(2, "Large PDFs", { kind: "fileSizeGreaterThanMB", megabytes: 25 }, { kind: "addTag", tag: "large" }),
+    // Off, and matching every capture: switching it on asks which captures it applies to.
+    rule(3, "Favourite PNGs", { kind: "formatIs", format: "png" }, { kind: "favourite" }, false),
+  ];
+  const store = join(folders.data, "com.glimapp.GlimbraPro");
+  mkdirSync(store, { recursive: true });
+  writeFileSync(join(store, "rules.json"), JSON.stringify({ version: 1, rules }, null, 2));
+}
+
+async function continueStory(page) {
+  await page.getByRole("button", { name: "Continue" }).click();
+}
+
+export async function layoutChecks(page, program) {
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  // The usage question shows once the back end asks for it; here it asks at once.
+  await page.route("**/ipc/analytics_prefs_get", (route) =>
+    route.fulfill({
+      contentType: "application/json",
+      body: JSON.stringify({
+        ok: true,
+        value: { available: true, noticeSeen: true, aggregate: true, usage: "unset", askUsage: true },
+      }),
+    }),
+  );
+  await page.goto(`${program.url}/`);
+
+  const story = page.locator("section[aria-label^='Welcome to Glimbra Pro']");
+  await story.first().waitFor({ timeout: WAIT_MS });
+  for (let step = 1; step <= 3; step++) {
+    await page.getByRole("region", { name: `Welcome to Glimbra Pro, step ${step} of 3` }).waitFor({ timeout: WAIT_MS });
+    await measureScreen(page, `the welcome story, page ${step}`);
+    await continueStory(page);
+  }
+  await page.getByRole("heading", { name: "We found your Glimbra folder" }).waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the folder set-up");
+
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("Control+Comma");
+  await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the Settings page");
+  await page.keyboard.press("Escape");
+  await page.getByRole("button", { name: "Start organising" }).click();
+  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+
+  await measureDialog(page, "the usage question", async () => {});
+  await page.unroute("**/ipc/analytics_prefs_get");
+
+  const named = (start) => page.locator(`.capture-card[title^="${start}"]`);
+  await named("Quarterly").click();
+  await page.getByRole("complementary", { name: "Inspector" }).waitFor({ timeout: WAIT_MS });
+  const tag = page.getByRole("textbox", { name: "Add tag" });
+  for (const word of ["🎉 launch", "quarterly numbers"]) {
+    await tag.fill(word);
+    await tag.press("Enter");
+  }
+  await measureScreen(page, "the library with the inspector open");
+
+  await measureDialog(page, "the rename dialog", async () => {
+    await named("Quarterly").click();
+    await page.keyboard.press("F2");
+  });
+  await measureDialog(page, "the recycle question", async () => {
+    await named("Quarterly").click();
+    await page.keyboard.press("Delete");
+  });
+  await measureDialog(page, "the new project dialog", () => page.keyboard.press("Control+Shift+KeyN"));
+  await measureDialog(page, "the new collection dialog", () => page.keyboard.press("Control+Alt+KeyN"));
+  await measureDialog(page, "the update offer", () =>
+    announce(program, "update-available", {
+      enabled: true,
+      available: true,
+      notes: null,
+      current: "1.0.1",
+      installing: false,
+      version: "1.1.0",
+    }),
+  );
+
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("Control+Comma");
+  await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the Settings page in the library");
+  await measureDialog(page, "the reset-onboarding question", () =>
+    page.getByRole("button", { name: "Reset Onboarding…" }).click(),
+  );
+  await page.keyboard.press("Escape");
+  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+
+  const project = page.locator("[data-sidebar-row]", { hasText: "Design" }).first();
+  await measureDialog(page, "the delete-project question", async () => {
+    await project.click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Delete Project…" }).click();
+  });
+
+  await page.keyboard.press("Control+Alt+KeyN");
+  const editor = page.locator("dialog[open]");
+  await editor.getByRole("textbox").first().fill("Inspiration");
+  await editor.getByRole("textbox").first().press("Enter");
+  await editor.waitFor({ state: "detached", timeout: WAIT_MS });
+  await page.locator("[data-sidebar-row]", { hasText: "Collections" }).first().click();
+  const collection = page.getByText("Inspiration", { exact: true }).first();
+  await collection.waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the collections with the inspector open");
+  await measureDialog(page, "the delete-collection question", async () => {
+    await collection.click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Delete Collection…" }).click();
+  });
+  await page.locator("[data-sidebar-row]", { hasText: "All Captures" }).first().click();
+
+  await page.getByRole("button", { name: "List" }).click();
+  await page.locator(".capture-list").waitFor({ timeout: WAIT_MS });
+  await page.locator('.capture-row[title^="Quarterly"]').click();
+  await measureScreen(page, "the list view with the inspector open");
+
+  await page.getByRole("button", { name: "Smart", exact: true }).click();
+  await page.getByRole("tab", { name: "Unorganised", exact: true }).click();
+  await page.locator(".content-choices").waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "a Smart view with its choices and the inspector open");
+  await page.getByRole("tab", { name: "Rules", exact: true }).click();
+  await page.getByText("Favourite PNGs").first().waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the rules screen with the inspector open");
+
+  await measureDialog(page, "the rule editor", () =>
+    page.locator(".section-action").getByRole("button", { name: "Write a new rule" }).click(),
+  );
+  await measureDialog(page, "the delete-rule question", () =>
+    page.getByRole("button", { name: "Delete" }).first().click(),
+  );
+  await measureDialog(page, "the rule scope question", async () => {
+    await page.locator(".rule-row.is-disabled .rule-switch").click();
+    await page.getByRole("dialog", { name: "Apply this rule?" }).waitFor({ timeout: WAIT_MS });
+  });
+}
