@@ -2,7 +2,7 @@
 import { useCallback, useMemo, useRef } from "react";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
-import { metadataOf, useLibrary, type Capture } from "../library";
+import { metadataOf, useMetadata, useSelection, type Capture } from "../library";
 import { CaptureCard } from "./CaptureCard";
 import {
   CaptureMenuHost,
@@ -27,7 +27,8 @@ export interface CaptureGridProps {
 
 export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
   const { t } = useI18n();
-  const { selection, metadata } = useLibrary();
+  const { selection } = useSelection();
+  const { metadata } = useMetadata();
   const ref = useRef<HTMLDivElement>(null);
   const viewport = useViewport(ref);
   const layout = useMemo(() => gridLayout(captures.length, viewport, mode), [captures.length, viewport, mode]);

@@ -1,6 +1,7 @@
 // Pointer and keyboard selection shared by the grid and the list: the focus stays on the container, which names the
 // active capture as its active descendant.
 import { useCallback, useMemo, useRef, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import { useDialogActions } from "../dialogs";
 import { useDrag } from "../drag";
 import {
   clickSelection,
@@ -10,7 +11,8 @@ import {
   navigationTarget,
   selectAllOf,
   singleSelection,
-  useLibrary,
+  useLibraryActions,
+  useSelection,
   type Capture,
 } from "../library";
 
@@ -43,7 +45,9 @@ export function useCaptureNavigation(
   reveal: (index: number) => void,
   openMenu: (id: string, fromKeyboard: boolean) => void,
 ): CaptureNavigation {
-  const { selection, setSelection, openCapture, beginRecycle } = useLibrary();
+  const { selection } = useSelection();
+  const { setSelection, openCapture } = useLibraryActions();
+  const { beginRecycle } = useDialogActions();
   const { beginPress, consumeClick } = useDrag();
   const order = useMemo(() => captures.map((capture) => capture.id), [captures]);
   const pendingCollapse = useRef<string | null>(null);
@@ -152,5 +156,8 @@ export function useCaptureNavigation(
     [setSelection, beginRecycle, openCapture],
   );
 
-  return { order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown };
+  return useMemo(
+    () => ({ order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown }),
+    [order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown],
+  );
 }

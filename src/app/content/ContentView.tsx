@@ -26,7 +26,11 @@ import {
   firstDayOfWeek,
   largeFileThreshold,
   useFrameLibrary,
-  useLibrary,
+  useLibraryActions,
+  useLibraryIndex,
+  useLibraryModels,
+  useMetadata,
+  useScreenshots,
   type CaptureFilter,
   type CleanupBucket,
   type Shape,
@@ -109,10 +113,11 @@ function PlaceholderScreen({ title, subtitle, state }: ScreenProps & { state: st
 
 export function ContentView() {
   const { view, goBack } = useNavigation();
-  const hub = useLibrary();
   const screens = useContext(ContentScreensSlot);
   const { models } = useFrameLibrary();
-  const { index, collectionsLoaded, library, screenshots } = hub;
+  const { index } = useLibraryIndex();
+  const { library, collectionsLoaded } = useLibraryModels();
+  const screenshots = useScreenshots();
   const title = viewTitle(view, models);
   const subtitle = viewSubtitle(view, models);
 
@@ -171,7 +176,7 @@ function Workspace({ state, body }: { state: string; body: ReactNode }) {
 }
 
 function useScreenshotsRefresh(isShown: boolean) {
-  const { refreshScreenshots } = useLibrary();
+  const { refreshScreenshots } = useLibraryActions();
   useEffect(() => {
     if (!isShown) return undefined;
     void refreshScreenshots();
@@ -183,7 +188,7 @@ function useScreenshotsRefresh(isShown: boolean) {
 function useSectionContainer(view: View): SectionContainer | undefined {
   const { t } = useI18n();
   const { goBack } = useNavigation();
-  const { library } = useLibrary();
+  const { library } = useLibraryModels();
   if (view.kind === "project") {
     const project = library.projects.find((candidate) =>
       view.id ? candidate.id === view.id : candidate.name === view.name,
@@ -286,10 +291,13 @@ function emptyStateOf(view: View, title: string, actions: EmptyStateProps["actio
 function CaptureView({ view }: { view: View }) {
   const { t, locale, nativeText } = useI18n();
   const navigation = useNavigation();
-  const hub = useLibrary();
   const revealFolder = useContext(RevealFolderSlot);
   const { models } = useFrameLibrary();
-  const { index, allCaptures, captureById, metadata, library, screenshots, rescan, syncScreenshots } = hub;
+  const { index, allCaptures, captureById } = useLibraryIndex();
+  const { metadata } = useMetadata();
+  const { library } = useLibraryModels();
+  const screenshots = useScreenshots();
+  const { rescan, syncScreenshots } = useLibraryActions();
   const [sort, setSort] = useSortOrder();
   const [mode, setMode] = useViewMode();
   const [stored, setRefinement] = useState<Refinement>(() => defaultRefinement(""));

@@ -23,3 +23,13 @@ export {
 } from "./focus";
 export { radioGroupKeys, radioTabIndex } from "./radioGroup";
 export { openDialogRestoringFocus } from "./folderPicker";
+export {
+  DialogProvider,
+  useDialogActions,
+  useDialogTargets,
+  type CollectionEditor,
+  type DialogActions,
+  type DialogTargets,
+  type ProjectEditor,
+  type RecycleRequest,
+} from "./DialogProvider";

@@ -1,0 +1,55 @@
+// The hub's duplicates: the back end's last check, its groups joined with the captures, and asking for a check.
+import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { hasBackEnd, invoke } from "../bridge";
+import { announceLive, duplicatesAnnouncement } from "../i18n";
+import { joinDuplicateGroups, type DuplicateGroup } from "./models";
+import type { Capture, DuplicatesState } from "./types";
+
+export interface DuplicatesView {
+  duplicates: DuplicatesState;
+  duplicateGroups: readonly DuplicateGroup[];
+}
+
+export interface DuplicatesConcern {
+  view: DuplicatesView;
+  /** Reads the back end's state after it said the duplicates changed; a finished check is announced. */
+  reloadDuplicates(): void;
+  checkDuplicates(force: boolean): Promise<void>;
+}
+
+const EMPTY_DUPLICATES: DuplicatesState = {
+  groups: [],
+  isChecking: false,
+  hasChecked: false,
+  stats: { captures: 0, candidates: 0, hashed: 0, fromCache: 0, onlineOnly: 0, unreadable: 0, millis: 0 },
+};
+
+function ignore(): void {}
+
+export function useDuplicatesState(
+  alive: MutableRefObject<boolean>,
+  captureById: ReadonlyMap<string, Capture>,
+): DuplicatesConcern {
+  const [duplicates, setDuplicates] = useState<DuplicatesState>(EMPTY_DUPLICATES);
+  const checking = useRef<boolean | null>(null);
+
+  const reloadDuplicates = useCallback(() => {
+    invoke("duplicates_state").then((state) => {
+      if (!alive.current || !state) return;
+      if (checking.current === true && !state.isChecking) announceLive(duplicatesAnnouncement(state.groups.length));
+      checking.current = state.isChecking;
+      setDuplicates(state);
+    }, ignore);
+  }, [alive]);
+
+  const checkDuplicates = useCallback(async (force: boolean) => {
+    if (hasBackEnd()) await invoke("duplicates_check", { force }).catch(ignore);
+  }, []);
+
+  const duplicateGroups = useMemo(
+    () => joinDuplicateGroups(duplicates.groups, captureById),
+    [duplicates.groups, captureById],
+  );
+  const view = useMemo(() => ({ duplicates, duplicateGroups }), [duplicates, duplicateGroups]);
+  return { view, reloadDuplicates, checkDuplicates };
+}
