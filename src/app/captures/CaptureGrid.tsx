@@ -1,5 +1,5 @@
 // The virtualised grid of capture cards: only the rows in view and two on either side exist in the page.
-import { useCallback, useMemo, useRef } from "react";
+import { memo, useCallback, useMemo, useRef } from "react";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
 import { metadataOf, useMetadata, useSelection, type Capture } from "../library";
@@ -25,7 +25,7 @@ export interface CaptureGridProps {
   mode?: GridMode;
 }
 
-export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
+export const CaptureGrid = memo(function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
   const { t } = useI18n();
   const { selection } = useSelection();
   const { metadata } = useMetadata();
@@ -88,4 +88,4 @@ export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />
     </div>
   );
-}
+});

@@ -94,7 +94,7 @@ export const CaptureListRow = memo(function CaptureListRow({
   );
 });
 
-export function CaptureList({ captures }: { captures: readonly Capture[] }) {
+export const CaptureList = memo(function CaptureList({ captures }: { captures: readonly Capture[] }) {
   const { t } = useI18n();
   const { selection } = useSelection();
   const { metadata } = useMetadata();
@@ -163,4 +163,4 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />
     </div>
   );
-}
+});

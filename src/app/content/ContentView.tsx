@@ -16,7 +16,16 @@ import {
   TrayIcon,
   WarningIcon,
 } from "@phosphor-icons/react";
-import { createContext, useContext, useEffect, useMemo, useState, type ComponentType, type ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useState,
+  type ComponentType,
+  type ReactNode,
+} from "react";
 import { CaptureGrid, CaptureList, ViewModeSwitch, useViewMode } from "../captures";
 import { contentKey, parentView, useNavigation, viewKey, viewSubtitle, viewTitle, type View } from "../frame";
 import { t as translate, useI18n } from "../i18n";
@@ -315,7 +324,9 @@ function CaptureView({ view }: { view: View }) {
   const screenshotCaptures = connection.status === "connected" ? connection.captures : null;
   const threshold = useMemo(() => largeFileThreshold(allCaptures), [allCaptures]);
   const weekStart = useMemo(() => firstDayOfWeek(locale), [locale]);
-  const search = navigation.searchText;
+  // The field shows each letter at once; the list follows in the background, and a newer letter drops the list
+  // work of an older one.
+  const search = useDeferredValue(navigation.searchText);
   const result = useMemo(
     () =>
       buildCaptureList({

@@ -7,10 +7,11 @@ import {
   filterChipsOf,
   inCleanupBucket,
   matchesFilter,
-  matchesSearch,
+  matchesSearchForm,
   matchesShape,
   metadataOf,
   recentsOf,
+  searchForm,
   sortCaptures,
   sourceKeyOf,
   timeGroupOf,
@@ -121,20 +122,48 @@ export interface CaptureListInput {
   largeFileThreshold: number;
 }
 
+// Sorting under the collator is the costly step of a list: both sources together are sorted once per order (and,
+// for the last-viewed order, per metadata map), and every list takes its captures in that order, so a keystroke or
+// a star re-filters the library without sorting it again.
+const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, { metadata: MetadataMap; list: Capture[] }>>();
+
+function sortedAll(all: readonly Capture[], order: SortOrder, metadata: MetadataMap): readonly Capture[] {
+  let byOrder = sortedSources.get(all);
+  if (!byOrder) {
+    byOrder = new Map();
+    sortedSources.set(all, byOrder);
+  }
+  const known = byOrder.get(order);
+  if (known && (order !== "lastViewed" || known.metadata === metadata)) return known.list;
+  const list = sortCaptures(all, order, metadata);
+  byOrder.set(order, { metadata, list });
+  return list;
+}
+
+/** The section's captures in the order, taken from the sorted sources. */
+function inOrder(section: readonly Capture[], sources: Sources, order: SortOrder, metadata: MetadataMap) {
+  const sorted = sortedAll(sources.all, order, metadata);
+  if (section === sources.all) return sorted;
+  const members = new Set(section);
+  const ordered = sorted.filter((capture) => members.has(capture));
+  // A section is always part of both sources; should one not be, it is sorted on its own.
+  return ordered.length === members.size ? ordered : sortCaptures(section, order, metadata);
+}
+
 export function buildCaptureList(input: CaptureListInput): CaptureListResult {
   const { view, sources, refinement, now } = input;
   const section = sectionListOf(view, sources, now);
   if (section === null) return { section, refined: [], chips: [], selectedChip: refinement.filter, list: [] };
   const { metadata } = sources;
-  const query = input.search.trim();
+  const needle = searchForm(input.search);
+  const ordered = inOrder(section, sources, input.sort, metadata);
   const timeAndShape = offersTimeAndShape(view);
   const byTimeAndShape = (capture: Capture) =>
     !timeAndShape ||
     ((refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
       (refinement.shape === null || matchesShape(capture, refinement.shape)));
-  const refined = section.filter(
-    (capture) =>
-      (query === "" || matchesSearch(capture, metadataOf(metadata, capture.id), query)) && byTimeAndShape(capture),
+  const refined = ordered.filter(
+    (capture) => matchesSearchForm(capture, metadataOf(metadata, capture.id), needle) && byTimeAndShape(capture),
   );
 
   if (isCleanup(view)) {
@@ -151,7 +180,7 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
       refined: bucketed,
       chips,
       selectedChip: input.bucket,
-      list: sortCaptures(bucketed, input.sort, metadata),
+      list: bucketed,
     };
   }
 
@@ -169,7 +198,7 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
     refined,
     chips,
     selectedChip: refinement.filter,
-    list: sortCaptures(filtered, input.sort, metadata),
+    list: filtered,
   };
 }
 

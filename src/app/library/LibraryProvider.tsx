@@ -31,10 +31,11 @@ import {
   emptySelection,
   pruneSelection,
   singleSelection,
-  sourceGroups,
+  sourceGroupsAfter,
   type CollectionModel,
   type Selection,
   type SourceGroup,
+  type SourceGroupsMemory,
 } from "./models";
 import { useProjects, type ProjectActions } from "./projectOperations";
 import { useRuleOperations, type RuleActions, type RuleState } from "./ruleOperations";
@@ -321,7 +322,11 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const indexView = useMemo(() => ({ index, allCaptures, captureById }), [index, allCaptures, captureById]);
   const { projects } = projectsState;
   const { collections, collectionsLoaded } = collectionsState;
-  const sources = useMemo(() => sourceGroups(allCaptures, metadata), [allCaptures, metadata]);
+  const sourcesMemory = useRef<SourceGroupsMemory | null>(null);
+  const sources = useMemo(() => {
+    sourcesMemory.current = sourceGroupsAfter(sourcesMemory.current, allCaptures, metadata);
+    return sourcesMemory.current.groups;
+  }, [allCaptures, metadata]);
   const models = useMemo(
     () => ({ library: { projects, collections, sources }, collectionsLoaded }),
     [projects, collections, sources, collectionsLoaded],

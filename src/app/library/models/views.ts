@@ -135,22 +135,39 @@ export function shapeLabel(shape: Shape): string {
   return t(`content.shape.${shape}`);
 }
 
-function contains(text: string | null | undefined, needle: string): boolean {
-  return !!text && text.toLocaleLowerCase().includes(needle);
+// The searched texts in their folded form, made once per capture of a snapshot and once per metadata record (both
+// are replaced, never changed in place, when they change), so a keystroke folds only the query.
+const captureKeys = new WeakMap<Capture, readonly string[]>();
+const recordKeys = new WeakMap<CaptureMetadata, readonly string[]>();
+
+function folded(texts: readonly (string | null | undefined)[]): string[] {
+  return texts.flatMap((text) => (text ? [text.toLocaleLowerCase()] : []));
+}
+
+function searchKeysOf(capture: Capture, metadata: CaptureMetadata): [readonly string[], readonly string[]] {
+  let own = captureKeys.get(capture);
+  if (!own) {
+    own = folded([capture.filename, capture.projectName, hostOf(capture.downloadedFrom), capture.embedded?.hostname]);
+    captureKeys.set(capture, own);
+  }
+  let record = recordKeys.get(metadata);
+  if (!record) {
+    record = folded([metadata.sourceURL, ...metadata.tags]);
+    recordKeys.set(metadata, record);
+  }
+  return [own, record];
+}
+
+/** Whether the capture matches a query already in its search form (see searchForm); "" matches everything. */
+export function matchesSearchForm(capture: Capture, metadata: CaptureMetadata, needle: string): boolean {
+  if (needle === "") return true;
+  const [own, record] = searchKeysOf(capture, metadata);
+  return own.some((key) => key.includes(needle)) || record.some((key) => key.includes(needle));
 }
 
 /** Name, project, typed source address, download host, embedded host and tags; not notes or page addresses. */
 export function matchesSearch(capture: Capture, metadata: CaptureMetadata, query: string): boolean {
-  const needle = searchForm(query);
-  if (needle === "") return true;
-  return (
-    contains(capture.filename, needle) ||
-    contains(capture.projectName, needle) ||
-    contains(metadata.sourceURL, needle) ||
-    contains(hostOf(capture.downloadedFrom), needle) ||
-    contains(capture.embedded?.hostname, needle) ||
-    metadata.tags.some((tag) => contains(tag, needle))
-  );
+  return matchesSearchForm(capture, metadata, searchForm(query));
 }
 
 export const SORT_ORDERS = ["newest", "oldest", "name", "size", "lastViewed"] as const;
