@@ -31,11 +31,10 @@ import {
   emptySelection,
   pruneSelection,
   singleSelection,
-  sourceGroupsAfter,
+  keptSourceGroups,
   type CollectionModel,
   type Selection,
   type SourceGroup,
-  type SourceGroupsMemory,
 } from "./models";
 import { useProjects, type ProjectActions } from "./projectOperations";
 import { useRuleOperations, type RuleActions, type RuleState } from "./ruleOperations";
@@ -201,7 +200,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     ...metadataState.actions,
     ...captureOperations({
       slots,
-      captureByIdRef,
+      captureOf: (id) => captureByIdRef.current.get(id),
       updateMetadata: metadataState.actions.updateMetadata,
       removeRecycled,
     }),
@@ -322,11 +321,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const indexView = useMemo(() => ({ index, allCaptures, captureById }), [index, allCaptures, captureById]);
   const { projects } = projectsState;
   const { collections, collectionsLoaded } = collectionsState;
-  const sourcesMemory = useRef<SourceGroupsMemory | null>(null);
-  const sources = useMemo(() => {
-    sourcesMemory.current = sourceGroupsAfter(sourcesMemory.current, allCaptures, metadata);
-    return sourcesMemory.current.groups;
-  }, [allCaptures, metadata]);
+  const sources = useMemo(() => keptSourceGroups(allCaptures, metadata), [allCaptures, metadata]);
   const models = useMemo(
     () => ({ library: { projects, collections, sources }, collectionsLoaded }),
     [projects, collections, sources, collectionsLoaded],

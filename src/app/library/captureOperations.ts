@@ -1,6 +1,5 @@
 // The hub's operations on capture files: opening, revealing, dragging out, renaming, moving and recycling them, and
 // asking for a scan.
-import type { MutableRefObject } from "react";
 import { hasBackEnd, invoke } from "../bridge";
 import { announceLive, nativeText, recycledAnnouncement, t, tn } from "../i18n";
 import { errorText, type MessageSlots } from "./messageSlots";
@@ -23,7 +22,7 @@ export interface CaptureActions {
 
 export interface CaptureOperationsDeps {
   slots: MessageSlots;
-  captureByIdRef: MutableRefObject<ReadonlyMap<string, Capture>>;
+  captureOf(id: string): Capture | undefined;
   updateMetadata(id: string, updater: (record: CaptureMetadata) => CaptureMetadata, via: Via | null): void;
   removeRecycled(ids: readonly string[]): void;
 }
@@ -31,7 +30,7 @@ export interface CaptureOperationsDeps {
 function ignore(): void {}
 
 export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
-  const { slots, captureByIdRef, updateMetadata, removeRecycled } = deps;
+  const { slots, captureOf, updateMetadata, removeRecycled } = deps;
   return {
     async openCapture(id) {
       if (!hasBackEnd()) return;
@@ -90,7 +89,7 @@ export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
     },
     async recycleCaptures(ids, keep, via = "menu") {
       if (ids.length === 0 || !hasBackEnd()) return false;
-      const asked = ids.map((id) => captureByIdRef.current.get(id)).filter((capture): capture is Capture => !!capture);
+      const asked = ids.map(captureOf).filter((capture): capture is Capture => !!capture);
       try {
         const reply = await invoke("captures_recycle", { ids, keep: keep ?? null, via });
         const recycled = reply?.recycled ?? [];

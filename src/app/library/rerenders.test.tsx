@@ -23,17 +23,8 @@ const WAIT = { timeout: 10_000 };
 const IDS = ["c1", "c2", "c3", "c4", "c5", "c6"];
 const BOX = { width: 1000, height: 600 };
 
-let hub: WholeLibrary;
-const renders = { actions: 0, grid: 0 };
-
-function Probe() {
-  hub = useWholeLibrary();
-  return null;
-}
-
 function ActionsReader() {
   useLibraryActions();
-  renders.actions += 1;
   return null;
 }
 
@@ -66,8 +57,6 @@ beforeEach(() => {
     return isGrid(this) ? BOX.height : 0;
   });
   setChoice("en");
-  renders.actions = 0;
-  renders.grid = 0;
 });
 afterEach(() => {
   cleanup();
@@ -76,13 +65,21 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-/** The window with the grid drawn and every thumbnail armed; the counts start from there. */
+/** The window with the grid drawn and every thumbnail armed; the counts of renders start from there. */
 async function mounted() {
+  const seen: { hub: WholeLibrary | null } = { hub: null };
+  const renders = { actions: 0, grid: 0 };
+  function Probe() {
+    seen.hub = useWholeLibrary();
+    return null;
+  }
   bridge = libraryBackEnd(IDS.map((id, index) => captureFixture(id, { capturedAt: 1_000 - index, modifiedAt: 1 })));
   const view = render(
     <Window>
       <Probe />
-      <ActionsReader />
+      <Profiler id="actions" onRender={() => (renders.actions += 1)}>
+        <ActionsReader />
+      </Profiler>
       <Profiler id="grid" onRender={() => (renders.grid += 1)}>
         <LibraryGrid />
       </Profiler>
@@ -92,6 +89,7 @@ async function mounted() {
   renders.actions = 0;
   renders.grid = 0;
   vi.mocked(thumbUrl).mockClear();
+  return { hub: () => seen.hub as WholeLibrary, renders };
 }
 
 /** The cards that rendered since the last look. */
@@ -117,33 +115,33 @@ describe("what re-renders", () => {
 
   it.each(untouched)(
     "changing %s re-renders neither a reader of actions nor the grid",
-    async (_, change, read, seen) => {
-      await mounted();
-      act(() => change(hub));
-      expect(read(hub)).toEqual(seen);
+    async (_, change, read, shown) => {
+      const { hub, renders } = await mounted();
+      act(() => change(hub()));
+      expect(read(hub())).toEqual(shown);
       expect(renders).toEqual({ actions: 0, grid: 0 });
       expect(cardsDrawn()).toEqual([]);
     },
   );
 
   it("redraws only the cards whose selection changed, and never the reader of actions", async () => {
-    await mounted();
-    act(() => hub.select("c2"));
+    const { hub, renders } = await mounted();
+    act(() => hub().select("c2"));
     expect(renders.grid).toBeGreaterThan(0);
     expect(cardsDrawn()).toEqual(["c2"]);
-    act(() => hub.select("c4"));
+    act(() => hub().select("c4"));
     expect(cardsDrawn()).toEqual(["c2", "c4"]);
-    act(() => hub.setSelection({ ids: new Set(["c4", "c5"]), primary: "c4" }));
+    act(() => hub().setSelection({ ids: new Set(["c4", "c5"]), primary: "c4" }));
     expect(cardsDrawn()).toEqual(["c5"]);
     expect(renders.actions).toBe(0);
   });
 
   it("redraws only the starred card", async () => {
-    await mounted();
-    act(() => hub.toggleFavorite("c3"));
-    await waitFor(() => expect(hub.metadata.c3?.isFavorite).toBe(true), WAIT);
+    const { hub, renders } = await mounted();
+    act(() => hub().toggleFavorite("c3"));
+    await waitFor(() => expect(hub().metadata.c3?.isFavorite).toBe(true), WAIT);
     expect(cardsDrawn()).toEqual(["c3"]);
-    act(() => hub.toggleFavorite("c3"));
+    act(() => hub().toggleFavorite("c3"));
     expect(cardsDrawn()).toEqual(["c3"]);
     expect(renders.actions).toBe(0);
   });

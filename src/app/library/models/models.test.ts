@@ -24,7 +24,7 @@ import {
   shownStoredViewport,
   sortCaptures,
   sourceGroups,
-  sourceGroupsAfter,
+  keptSourceGroups,
   timeGroupOf,
   toggleSelection,
   withTag,
@@ -257,13 +257,11 @@ describe("source groups", () => {
 
   it("are kept while every capture keeps its source, and made again when one moves", () => {
     const captures = [capture("a"), capture("b", { downloadedFrom: "https://b.example/x" })];
-    const first = sourceGroupsAfter(null, captures, {});
-    const starred = sourceGroupsAfter(first, captures, { a: meta({ isFavorite: true, tags: ["x"] }) });
-    expect(starred.groups).toBe(first.groups);
-    const typed = sourceGroupsAfter(starred, captures, { a: meta({ sourceURL: "https://a.example" }) });
-    expect(typed.groups.map((group) => group.key)).toEqual(["host:a.example", "host:b.example"]);
-    const rescanned = sourceGroupsAfter(typed, [...captures], { a: meta({ sourceURL: "https://a.example" }) });
-    expect(rescanned.groups).not.toBe(typed.groups);
+    const first = keptSourceGroups(captures, {});
+    expect(keptSourceGroups(captures, { a: meta({ isFavorite: true, tags: ["x"] }) })).toBe(first);
+    const typed = keptSourceGroups(captures, { a: meta({ sourceURL: "https://a.example" }) });
+    expect(typed.map((group) => group.key)).toEqual(["host:a.example", "host:b.example"]);
+    expect(keptSourceGroups([...captures], { a: meta({ sourceURL: "https://a.example" }) })).not.toBe(typed);
   });
 });
 

@@ -155,31 +155,19 @@ export function matchesSourceSearch(group: { title: string }, query: string): bo
   return needle === "" || group.title.toLocaleLowerCase().includes(needle);
 }
 
-/** Source groups with what they were made from, so the next change can tell whether they still hold. */
-export interface SourceGroupsMemory {
-  captures: readonly Capture[];
-  keys: readonly string[];
-  groups: readonly SourceGroup[];
-}
+// The last groups made of each list of captures, with the source key of each capture they were made with.
+const lastGroups = new WeakMap<readonly Capture[], { keys: readonly string[]; groups: SourceGroup[] }>();
 
 /**
- * The groups after a change: the previous ones while every capture keeps its source (a star or a tag never moves a
+ * The source groups, the same ones as last time while every capture keeps its source (a star or a tag never moves a
  * capture to another source), so a change to one capture costs a pass over the keys rather than regrouping and
  * sorting the library.
  */
-export function sourceGroupsAfter(
-  previous: SourceGroupsMemory | null,
-  captures: readonly Capture[],
-  metadata: MetadataMap,
-): SourceGroupsMemory {
+export function keptSourceGroups(captures: readonly Capture[], metadata: MetadataMap): SourceGroup[] {
   const keys = captures.map((capture) => sourceKeyOf(capture, metadataOf(metadata, capture.id)));
-  if (
-    previous &&
-    previous.captures === captures &&
-    previous.keys.length === keys.length &&
-    previous.keys.every((key, index) => key === keys[index])
-  ) {
-    return previous;
-  }
-  return { captures, keys, groups: sourceGroups(captures, metadata) };
+  const last = lastGroups.get(captures);
+  if (last && last.keys.every((key, index) => key === keys[index])) return last.groups;
+  const groups = sourceGroups(captures, metadata);
+  lastGroups.set(captures, { keys, groups });
+  return groups;
 }
