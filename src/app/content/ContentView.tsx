@@ -312,7 +312,11 @@ function CaptureView({ view }: { view: View }) {
   const [stored, setRefinement] = useState<Refinement>(() => defaultRefinement(""));
   const [bucket, setBucketState] = useState<CleanupBucket>(rememberedBucket);
   const sectionKey = viewKey(view);
-  const refinement = stored.key === sectionKey ? stored : defaultRefinement(sectionKey);
+  // One object per section, so the list below is not built again on every render of the view.
+  const refinement = useMemo(
+    () => (stored.key === sectionKey ? stored : defaultRefinement(sectionKey)),
+    [stored, sectionKey],
+  );
   const change = (patch: Partial<Refinement>) => setRefinement({ ...refinement, ...patch, key: sectionKey });
   const container = useSectionContainer(view);
   const title = viewTitle(view, models);

@@ -7,7 +7,8 @@ import {
   filterChipsOf,
   inCleanupBucket,
   matchesFilter,
-  matchesSearchForm,
+  captureSearchKey,
+  matchesSearchKey,
   matchesShape,
   metadataOf,
   recentsOf,
@@ -124,30 +125,55 @@ export interface CaptureListInput {
 
 // Sorting under the collator is the costly step of a list: both sources together are sorted once per order (and,
 // for the last-viewed order, per metadata map), and every list takes its captures in that order, so a keystroke or
-// a star re-filters the library without sorting it again.
-const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, { metadata: MetadataMap; list: Capture[] }>>();
+// a star re-filters the library without sorting it again. Each sorted list keeps its captures' search keys beside
+// it, made at the first search: a keystroke folds only the query.
+interface Sorted {
+  metadata: MetadataMap;
+  list: readonly Capture[];
+  keys: string[] | null;
+}
 
-function sortedAll(all: readonly Capture[], order: SortOrder, metadata: MetadataMap): readonly Capture[] {
+const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
+
+function sortedAll(all: readonly Capture[], order: SortOrder, metadata: MetadataMap): Sorted {
   let byOrder = sortedSources.get(all);
   if (!byOrder) {
     byOrder = new Map();
     sortedSources.set(all, byOrder);
   }
   const known = byOrder.get(order);
-  if (known && (order !== "lastViewed" || known.metadata === metadata)) return known.list;
-  const list = sortCaptures(all, order, metadata);
-  byOrder.set(order, { metadata, list });
-  return list;
+  if (known && (order !== "lastViewed" || known.metadata === metadata)) return known;
+  const sorted = { metadata, list: sortCaptures(all, order, metadata), keys: null };
+  byOrder.set(order, sorted);
+  return sorted;
 }
 
-/** The section's captures in the order, taken from the sorted sources. */
-function inOrder(section: readonly Capture[], sources: Sources, order: SortOrder, metadata: MetadataMap) {
+/** The section's captures in the order that match the query and the test, taken from the sorted sources. */
+function orderedMatches(
+  section: readonly Capture[],
+  sources: Sources,
+  order: SortOrder,
+  needle: string,
+  test: (capture: Capture) => boolean,
+): Capture[] {
+  const { metadata } = sources;
   const sorted = sortedAll(sources.all, order, metadata);
-  if (section === sources.all) return sorted;
-  const members = new Set(section);
-  const ordered = sorted.filter((capture) => members.has(capture));
-  // A section is always part of both sources; should one not be, it is sorted on its own.
-  return ordered.length === members.size ? ordered : sortCaptures(section, order, metadata);
+  const members = section === sources.all ? null : new Set(section);
+  if (needle !== "" && sorted.keys === null) sorted.keys = sorted.list.map(captureSearchKey);
+  const keys = sorted.keys;
+  const matches: Capture[] = [];
+  let taken = 0;
+  sorted.list.forEach((capture, index) => {
+    if (members && !members.has(capture)) return;
+    taken += 1;
+    if (keys && !matchesSearchKey(keys[index], metadataOf(metadata, capture.id), needle)) return;
+    if (test(capture)) matches.push(capture);
+  });
+  if (members === null || taken === members.size) return matches;
+  // A section is always part of both sources; should one not be, it is sorted and searched on its own.
+  return sortCaptures(section, order, metadata).filter(
+    (capture) => matchesSearchKey(captureSearchKey(capture), metadataOf(metadata, capture.id), needle) && test(capture),
+  );
 }
 
 export function buildCaptureList(input: CaptureListInput): CaptureListResult {
@@ -156,15 +182,12 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
   if (section === null) return { section, refined: [], chips: [], selectedChip: refinement.filter, list: [] };
   const { metadata } = sources;
   const needle = searchForm(input.search);
-  const ordered = inOrder(section, sources, input.sort, metadata);
   const timeAndShape = offersTimeAndShape(view);
   const byTimeAndShape = (capture: Capture) =>
     !timeAndShape ||
     ((refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
       (refinement.shape === null || matchesShape(capture, refinement.shape)));
-  const refined = ordered.filter(
-    (capture) => matchesSearchForm(capture, metadataOf(metadata, capture.id), needle) && byTimeAndShape(capture),
-  );
+  const refined = orderedMatches(section, sources, input.sort, needle, byTimeAndShape);
 
   if (isCleanup(view)) {
     // The bucket counts ignore the search, so they stay put while the user types.

@@ -135,39 +135,31 @@ export function shapeLabel(shape: Shape): string {
   return t(`content.shape.${shape}`);
 }
 
-// The searched texts in their folded form, made once per capture of a snapshot and once per metadata record (both
-// are replaced, never changed in place, when they change), so a keystroke folds only the query.
-const captureKeys = new WeakMap<Capture, readonly string[]>();
-const recordKeys = new WeakMap<CaptureMetadata, readonly string[]>();
+// Between the searched texts of a key: no query typed into a search field holds it, so no match spans two texts.
+const KEY_SEPARATOR = "\u0000";
 
-function folded(texts: readonly (string | null | undefined)[]): string[] {
-  return texts.flatMap((text) => (text ? [text.toLocaleLowerCase()] : []));
+/** The capture's own searched texts, folded, in one string: lists make it once per capture, not per keystroke. */
+export function captureSearchKey(capture: Capture): string {
+  return [capture.filename, capture.projectName, hostOf(capture.downloadedFrom), capture.embedded?.hostname]
+    .flatMap((text) => (text ? [text.toLocaleLowerCase()] : []))
+    .join(KEY_SEPARATOR);
 }
 
-function searchKeysOf(capture: Capture, metadata: CaptureMetadata): [readonly string[], readonly string[]] {
-  let own = captureKeys.get(capture);
-  if (!own) {
-    own = folded([capture.filename, capture.projectName, hostOf(capture.downloadedFrom), capture.embedded?.hostname]);
-    captureKeys.set(capture, own);
-  }
-  let record = recordKeys.get(metadata);
-  if (!record) {
-    record = folded([metadata.sourceURL, ...metadata.tags]);
-    recordKeys.set(metadata, record);
-  }
-  return [own, record];
+function recordMatches(metadata: CaptureMetadata, needle: string): boolean {
+  if (metadata === defaultMetadata) return false;
+  const contains = (text: string) => text.toLocaleLowerCase().includes(needle);
+  return (!!metadata.sourceURL && contains(metadata.sourceURL)) || metadata.tags.some(contains);
 }
 
-/** Whether the capture matches a query already in its search form (see searchForm); "" matches everything. */
-export function matchesSearchForm(capture: Capture, metadata: CaptureMetadata, needle: string): boolean {
-  if (needle === "") return true;
-  const [own, record] = searchKeysOf(capture, metadata);
-  return own.some((key) => key.includes(needle)) || record.some((key) => key.includes(needle));
+/** Whether a capture with this search key and record matches a query in its search form; "" matches everything. */
+export function matchesSearchKey(key: string, metadata: CaptureMetadata, needle: string): boolean {
+  return needle === "" || key.includes(needle) || recordMatches(metadata, needle);
 }
 
 /** Name, project, typed source address, download host, embedded host and tags; not notes or page addresses. */
 export function matchesSearch(capture: Capture, metadata: CaptureMetadata, query: string): boolean {
-  return matchesSearchForm(capture, metadata, searchForm(query));
+  const needle = searchForm(query);
+  return needle === "" || matchesSearchKey(captureSearchKey(capture), metadata, needle);
 }
 
 export const SORT_ORDERS = ["newest", "oldest", "name", "size", "lastViewed"] as const;
