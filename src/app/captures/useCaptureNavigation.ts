@@ -1,6 +1,14 @@
 // Pointer and keyboard selection shared by the grid and the list: the focus stays on the container, which names the
 // active capture as its active descendant.
-import { useCallback, useMemo, useRef, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import {
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  type KeyboardEvent,
+  type MouseEvent,
+  type PointerEvent,
+} from "react";
 import { useDialogActions } from "../dialogs";
 import { useDrag } from "../drag";
 import {
@@ -53,7 +61,9 @@ export function useCaptureNavigation(
   const pendingCollapse = useRef<string | null>(null);
   // Handlers read the latest values, so cards keep stable callbacks across renders.
   const latest = useRef({ selection, order, columns, reveal, openMenu });
-  latest.current = { selection, order, columns, reveal, openMenu };
+  useLayoutEffect(() => {
+    latest.current = { selection, order, columns, reveal, openMenu };
+  });
 
   const onCapturePointerDown = useCallback(
     (event: PointerEvent<HTMLElement>, id: string) => {

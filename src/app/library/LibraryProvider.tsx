@@ -15,7 +15,16 @@
 //   return their translated text to the dialog that asked, or go to the error slot; see each member.
 //
 // The dialog targets live in the dialog provider (`useDialogTargets`, `useDialogActions`), mounted here.
-import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { hasBackEnd, invoke, listen, thumbUrl as bridgeThumbUrl, type ThumbSize } from "../bridge";
 import { DialogProvider, useDialogActions } from "../dialogs";
 import type { FrameLibrary, LibraryModels } from "../frame";
@@ -122,7 +131,9 @@ export interface LibraryProviderProps {
 export function LibraryProvider({ children, onUnavailable }: LibraryProviderProps) {
   const alive = useRef(false);
   const unavailableRef = useRef(onUnavailable);
-  unavailableRef.current = onUnavailable;
+  useLayoutEffect(() => {
+    unavailableRef.current = onUnavailable;
+  });
 
   const { messages, slots } = useMessageSlots();
   const [selection, setSelection] = useState<Selection>(emptySelection);
@@ -153,8 +164,6 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     for (const capture of allCaptures) map.set(capture.id, capture);
     return map;
   }, [allCaptures]);
-  const captureByIdRef = useRef<ReadonlyMap<string, Capture>>(captureById);
-  captureByIdRef.current = captureById;
 
   useEffect(() => {
     if (!index.hasScanned) return;
@@ -188,7 +197,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
   const removeRecycled = (ids: readonly string[]) => {
     if (ids.length === 0) return;
     const removed = new Set(ids);
-    const recycled = ids.map((id) => captureByIdRef.current.get(id)).filter((capture): capture is Capture => !!capture);
+    const recycled = ids.map((id) => captureById.get(id)).filter((capture): capture is Capture => !!capture);
     indexState.removeCaptures(removed, recycled);
     collectionsState.removeCaptures(removed);
     metadataState.removeRecords(ids);
@@ -200,7 +209,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     ...metadataState.actions,
     ...captureOperations({
       slots,
-      captureOf: (id) => captureByIdRef.current.get(id),
+      captureOf: (id) => captureById.get(id),
       updateMetadata: metadataState.actions.updateMetadata,
       removeRecycled,
     }),

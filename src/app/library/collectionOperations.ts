@@ -1,6 +1,6 @@
 // The hub's collections: the stored lists joined with the captures, and creating, editing, deleting and filling
 // them.
-import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useMemo, useState, type MutableRefObject } from "react";
 import { hasBackEnd, invoke } from "../bridge";
 import { nativeText, t } from "../i18n";
 import { errorText } from "./messageSlots";
@@ -53,8 +53,6 @@ export function useCollections(
   );
 
   const collections = useMemo(() => collectionModels(stored, captureById), [stored, captureById]);
-  const collectionsRef = useRef(collections);
-  collectionsRef.current = collections;
 
   const addToCollection = async (id: string, captureIds: readonly string[], via: Via = "menu") => {
     if (captureIds.length === 0 || !hasBackEnd()) return;
@@ -80,7 +78,7 @@ export function useCollections(
     addToCollection,
     removeFromCollection,
     async toggleMembership(id, captureIds, via = "menu") {
-      const collection = collectionsRef.current.find((model) => model.id === id);
+      const collection = collections.find((model) => model.id === id);
       if (!collection) return;
       if (membershipOf(captureIds, collection) === "all") await removeFromCollection(id, captureIds, via);
       else await addToCollection(id, captureIds, via);
