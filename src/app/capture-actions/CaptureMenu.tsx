@@ -1,9 +1,19 @@
 // The context menu of one capture, or of the selection when it was opened on one of several selected captures.
-import type { Point } from "../dialogs";
-import { PopupMenu, type MenuItem } from "../dialogs";
+import { PopupMenu, useDialogActions, type MenuItem, type Point } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { baseName, dragSetOf, favoriteMenuLabel, isAllFavorite, useLibrary, type Capture } from "../library";
+import {
+  baseName,
+  dragSetOf,
+  favoriteMenuLabel,
+  isAllFavorite,
+  useLibraryActions,
+  useLibraryIndex,
+  useLibraryModels,
+  useMetadata,
+  useSelection,
+  type Capture,
+} from "../library";
 import { collectionToggleItems, moveToProjectItems } from "./menuItems";
 
 export interface CaptureMenuProps {
@@ -18,7 +28,14 @@ function ignore(): void {}
 
 export function CaptureMenu({ captureId, order, at, onClose }: CaptureMenuProps) {
   const { t, tn } = useI18n();
-  const hub = useLibrary();
+  const hub = {
+    ...useLibraryIndex(),
+    ...useLibraryModels(),
+    ...useMetadata(),
+    ...useSelection(),
+    ...useLibraryActions(),
+    ...useDialogActions(),
+  };
   const { view } = useNavigation();
   const capture = hub.captureById.get(captureId);
   if (!capture) return null;

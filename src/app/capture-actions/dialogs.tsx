@@ -1,8 +1,8 @@
 // The capture dialogs and the one host that mounts every dialog the data hub asks for, in stacking order.
-import { useId, type ReactNode } from "react";
-import { MessageDialog, Modal, PromptDialog } from "../dialogs";
+import { useId, useMemo, type ReactNode } from "react";
+import { MessageDialog, Modal, PromptDialog, useDialogActions, useDialogTargets } from "../dialogs";
 import { useI18n } from "../i18n";
-import { baseName, useLibrary, type Capture } from "../library";
+import { baseName, useLibraryActions, useLibraryIndex, useMessages, type Capture, type Via } from "../library";
 
 export interface AddTagDialogProps {
   ids: readonly string[];
@@ -11,7 +11,7 @@ export interface AddTagDialogProps {
 
 export function AddTagDialog({ ids, onDone }: AddTagDialogProps) {
   const { t, tn } = useI18n();
-  const { addTag } = useLibrary();
+  const { addTag } = useLibraryActions();
   return (
     <PromptDialog
       title={ids.length > 1 ? tn("content.tag.titleMany", ids.length) : t("content.tag.title")}
@@ -27,9 +27,10 @@ export function AddTagDialog({ ids, onDone }: AddTagDialogProps) {
   );
 }
 
-function RenamePrompt({ capture }: { capture: Capture }) {
+function RenamePrompt({ capture, via }: { capture: Capture; via: Via }) {
   const { t } = useI18n();
-  const { renameCapture, endRename } = useLibrary();
+  const { renameCapture } = useLibraryActions();
+  const { endRename } = useDialogActions();
   return (
     <PromptDialog
       title={t("content.rename.title")}
@@ -38,7 +39,7 @@ function RenamePrompt({ capture }: { capture: Capture }) {
       confirmTitle={t("content.rename.confirm")}
       initialValue={baseName(capture.filename)}
       onConfirm={async (name) => {
-        const failure = await renameCapture(capture.id, name);
+        const failure = await renameCapture(capture.id, name, via);
         if (failure) return failure;
         endRename();
         return null;
@@ -50,8 +51,10 @@ function RenamePrompt({ capture }: { capture: Capture }) {
 
 /** The rename prompt for the hub's rename target; a failure stays in the prompt. */
 export function RenameDialog() {
-  const { renameTarget } = useLibrary();
-  return renameTarget ? <RenamePrompt key={renameTarget.id} capture={renameTarget} /> : null;
+  const { rename } = useDialogTargets();
+  const { captureById } = useLibraryIndex();
+  const capture = rename ? captureById.get(rename.id) : undefined;
+  return rename && capture ? <RenamePrompt key={capture.id} capture={capture} via={rename.via} /> : null;
 }
 
 const FOCUS_AFTER_RECYCLE = [".capture-grid", ".capture-list", ".duplicates-view"];
@@ -67,7 +70,14 @@ function recycleFallback(): HTMLElement | null {
 /** The confirmation before captures go to the Recycle Bin, shown while the hub holds targets that still exist. */
 export function RecycleDialog() {
   const { t, tn } = useI18n();
-  const { recycleTargets, recycleKeep, recycleVia, endRecycle, recycleCaptures } = useLibrary();
+  const { recycle } = useDialogTargets();
+  const { endRecycle } = useDialogActions();
+  const { recycleCaptures } = useLibraryActions();
+  const { captureById } = useLibraryIndex();
+  const recycleTargets = useMemo(
+    () => recycle.ids.map((id) => captureById.get(id)).filter((capture): capture is Capture => !!capture),
+    [recycle.ids, captureById],
+  );
   const titleId = useId();
   const count = recycleTargets.length;
   if (count === 0) return null;
@@ -78,7 +88,7 @@ export function RecycleDialog() {
   const confirm = () => {
     const ids = recycleTargets.map((capture) => capture.id);
     endRecycle();
-    void recycleCaptures(ids, recycleKeep, recycleVia);
+    void recycleCaptures(ids, recycle.keep, recycle.via);
   };
   return (
     <Modal className="recycle-dialog" labelledBy={titleId} onCancel={endRecycle} fallbackFocus={recycleFallback}>
@@ -105,7 +115,8 @@ const NOTICE_TITLES: Readonly<Record<string, string>> = {
 
 function MessageDialogs() {
   const { t, nativeText } = useI18n();
-  const { errorMessage, clearError, notice, clearNotice } = useLibrary();
+  const { errorMessage, notice } = useMessages();
+  const { clearError, clearNotice } = useLibraryActions();
   if (errorMessage !== null) {
     return <MessageDialog title={t("content.error.title")} message={nativeText(errorMessage)} onClose={clearError} />;
   }
@@ -131,7 +142,8 @@ export interface LibraryDialogHostProps {
 
 /** Mounted once by the library window; later dialogs lie above earlier ones. */
 export function LibraryDialogHost({ projectDialogs, collectionDialogs, ruleDialogs }: LibraryDialogHostProps) {
-  const { tagTargets, endAddTag } = useLibrary();
+  const { tagTargets } = useDialogTargets();
+  const { endAddTag } = useDialogActions();
   return (
     <>
       <RenameDialog />

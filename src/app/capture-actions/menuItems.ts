@@ -1,10 +1,20 @@
 // The two submenus that the capture menu and the inspector share: move to a project, and collection membership.
-import type { MenuItem } from "../dialogs";
+import type { DialogActions, MenuItem } from "../dialogs";
 import { t } from "../i18n";
-import { isScreenshotsCapture, membershipOf, type Capture, type Library } from "../library";
+import {
+  isScreenshotsCapture,
+  membershipOf,
+  type Capture,
+  type LibraryActions,
+  type LibraryModelsState,
+} from "../library";
 
-type MoveHub = Pick<Library, "library" | "moveCaptures" | "beginNewProject">;
-type CollectionHub = Pick<Library, "library" | "toggleMembership" | "beginNewCollection">;
+type MoveHub = Pick<LibraryModelsState, "library"> &
+  Pick<LibraryActions, "moveCaptures"> &
+  Pick<DialogActions, "beginNewProject">;
+type CollectionHub = Pick<LibraryModelsState, "library"> &
+  Pick<LibraryActions, "toggleMembership"> &
+  Pick<DialogActions, "beginNewCollection">;
 
 /** One item per project, the Glimbra folder itself, and a new project for a single capture. */
 export function moveToProjectItems(hub: MoveHub, captures: readonly Capture[]): MenuItem[] {

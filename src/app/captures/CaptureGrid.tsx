@@ -1,8 +1,8 @@
 // The virtualised grid of capture cards: only the rows in view and two on either side exist in the page.
-import { useCallback, useMemo, useRef } from "react";
+import { memo, useCallback, useMemo, useRef } from "react";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
-import { metadataOf, useLibrary, type Capture } from "../library";
+import { metadataOf, useMetadata, useSelection, type Capture } from "../library";
 import { CaptureCard } from "./CaptureCard";
 import {
   CaptureMenuHost,
@@ -25,9 +25,10 @@ export interface CaptureGridProps {
   mode?: GridMode;
 }
 
-export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
+export const CaptureGrid = memo(function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
   const { t } = useI18n();
-  const { selection, metadata } = useLibrary();
+  const { selection } = useSelection();
+  const { metadata } = useMetadata();
   const ref = useRef<HTMLDivElement>(null);
   const viewport = useViewport(ref);
   const layout = useMemo(() => gridLayout(captures.length, viewport, mode), [captures.length, viewport, mode]);
@@ -88,4 +89,4 @@ export function CaptureGrid({ captures, mode = "grid" }: CaptureGridProps) {
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />
     </div>
   );
-}
+});

@@ -10,7 +10,8 @@ import {
   formatLabel,
   kindLabel,
   metadataOf,
-  useLibrary,
+  useMetadata,
+  useSelection,
   type Capture,
   type CaptureMetadata,
 } from "../library";
@@ -100,9 +101,10 @@ export const CaptureListRow = memo(function CaptureListRow({
   );
 });
 
-export function CaptureList({ captures }: { captures: readonly Capture[] }) {
+export const CaptureList = memo(function CaptureList({ captures }: { captures: readonly Capture[] }) {
   const { t } = useI18n();
-  const { selection, metadata } = useLibrary();
+  const { selection } = useSelection();
+  const { metadata } = useMetadata();
   const ref = useRef<HTMLDivElement>(null);
   const viewport = useViewport(ref);
   const range = useMemo(
@@ -169,4 +171,4 @@ export function CaptureList({ captures }: { captures: readonly Capture[] }) {
       <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />
     </div>
   );
-}
+});

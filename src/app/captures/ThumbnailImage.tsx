@@ -4,7 +4,7 @@ import { CloudIcon, FileImageIcon, FilePdfIcon } from "@phosphor-icons/react";
 import { useEffect, useState } from "react";
 import type { ThumbSize } from "../bridge";
 import { useI18n } from "../i18n";
-import { useLibrary, type Capture } from "../library";
+import { useLibraryActions, type Capture } from "../library";
 
 export const THUMBNAIL_DELAY_MS = 100;
 const FAILED_LIMIT = 20_000;
@@ -24,7 +24,7 @@ export interface ThumbnailImageProps {
 
 export function ThumbnailImage({ capture, size = "grid" }: ThumbnailImageProps) {
   const { t } = useI18n();
-  const { thumbUrl } = useLibrary();
+  const { thumbUrl } = useLibraryActions();
   const address = thumbUrl(capture, size);
   const [isArmed, setArmed] = useState(false);
   const [loaded, setLoaded] = useState<string | null>(null);

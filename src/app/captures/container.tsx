@@ -13,7 +13,7 @@ import {
 } from "react";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
-import { useLibrary, type Capture, type Selection } from "../library";
+import { useLibraryActions, useSelection, type Capture, type Selection } from "../library";
 import type { CaptureHandlers } from "./CaptureCard";
 import type { Viewport } from "./geometry";
 import { captureElement, useCaptureNavigation, type CaptureNavigation } from "./useCaptureNavigation";
@@ -128,7 +128,7 @@ export function CaptureMenuHost({
 
 export function SelectionAnnouncer() {
   const { tn } = useI18n();
-  const { selection } = useLibrary();
+  const { selection } = useSelection();
   const count = selection.ids.size;
   return (
     <div className="visually-hidden" role="status" aria-live="polite">
@@ -156,7 +156,8 @@ export function useCaptureContainer(
   handlers: CaptureHandlers;
   active: string | null;
 } {
-  const { selection, toggleFavorite } = useLibrary();
+  const { selection } = useSelection();
+  const { toggleFavorite } = useLibraryActions();
   const menu = useCaptureMenu(ref, anchor);
   const navigation = useCaptureNavigation(captures, columns, reveal, menu.openFromKeyboard);
   const handlers = useMemo<CaptureHandlers>(

@@ -1,7 +1,15 @@
 // Pointer and keyboard selection shared by the grid and the list: the focus stays on the container, which names the
 // active capture as its active descendant.
-import { useCallback, useMemo, useRef, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
-import { hasCommandModifier } from "../dialogs";
+import {
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  type KeyboardEvent,
+  type MouseEvent,
+  type PointerEvent,
+} from "react";
+import { hasCommandModifier, useDialogActions } from "../dialogs";
 import { useDrag } from "../drag";
 import {
   clickSelection,
@@ -11,7 +19,8 @@ import {
   navigationTarget,
   selectAllOf,
   singleSelection,
-  useLibrary,
+  useLibraryActions,
+  useSelection,
   type Capture,
 } from "../library";
 
@@ -44,13 +53,17 @@ export function useCaptureNavigation(
   reveal: (index: number) => void,
   openMenu: (id: string, fromKeyboard: boolean) => void,
 ): CaptureNavigation {
-  const { selection, setSelection, openCapture, beginRecycle } = useLibrary();
+  const { selection } = useSelection();
+  const { setSelection, openCapture } = useLibraryActions();
+  const { beginRecycle } = useDialogActions();
   const { beginPress, consumeClick } = useDrag();
   const order = useMemo(() => captures.map((capture) => capture.id), [captures]);
   const pendingCollapse = useRef<string | null>(null);
   // Handlers read the latest values, so cards keep stable callbacks across renders.
   const latest = useRef({ selection, order, columns, reveal, openMenu });
-  latest.current = { selection, order, columns, reveal, openMenu };
+  useLayoutEffect(() => {
+    latest.current = { selection, order, columns, reveal, openMenu };
+  });
 
   const onCapturePointerDown = useCallback(
     (event: PointerEvent<HTMLElement>, id: string) => {
@@ -155,5 +168,8 @@ export function useCaptureNavigation(
     [setSelection, beginRecycle, openCapture],
   );
 
-  return { order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown };
+  return useMemo(
+    () => ({ order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown }),
+    [order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown],
+  );
 }

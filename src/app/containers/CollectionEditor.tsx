@@ -3,7 +3,8 @@ import { useId, useRef, useState, type FormEvent } from "react";
 import { Modal } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { useLibrary, type Appearance, type CollectionModel } from "../library";
+import { useDialogActions } from "../dialogs";
+import { useLibraryActions, type Appearance, type CollectionModel } from "../library";
 import { AppearancePicker } from "./AppearancePicker";
 import { EditorPreview, NameField } from "./EditorPreview";
 import { COLLECTION_LOOK } from "./models";
@@ -17,7 +18,7 @@ export interface CollectionEditorProps {
 
 export function CollectionEditor({ collection, captureIds = [] }: CollectionEditorProps) {
   const { t, tn } = useI18n();
-  const hub = useLibrary();
+  const hub = { ...useLibraryActions(), ...useDialogActions() };
   const { navigate } = useNavigation();
   const titleId = useId();
   const fieldId = useId();

@@ -6,7 +6,8 @@ import { useViewMode } from "../captures";
 import { EmptyState, takeShownCollection } from "../content";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
+import { useDialogActions } from "../dialogs";
+import { useLibraryModels } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { useSearchReport } from "../statistics";
 import { ContainerView } from "./ContainerViews";
@@ -42,7 +43,8 @@ function useFocusReturn() {
 
 export function CollectionsOverview() {
   const { t, tn } = useI18n();
-  const { library, beginNewCollection } = useLibrary();
+  const { library } = useLibraryModels();
+  const { beginNewCollection } = useDialogActions();
   const { searchText } = useNavigation();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
   const visible = useMemo(

@@ -1,13 +1,14 @@
 // The question before a collection is deleted; its captures and files stay as they are.
 import { useId, useState } from "react";
-import { DangerButtons, Modal } from "../dialogs";
+import { DangerButtons, Modal, useDialogActions } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { useLibrary, type CollectionModel } from "../library";
+import { useLibraryActions, type CollectionModel } from "../library";
 
 export function DeleteCollectionDialog({ collection }: { collection: CollectionModel }) {
   const { t } = useI18n();
-  const { endDeleteCollection, deleteCollection } = useLibrary();
+  const { endDeleteCollection } = useDialogActions();
+  const { deleteCollection } = useLibraryActions();
   const { view, navigate } = useNavigation();
   const titleId = useId();
   const [busy, setBusy] = useState(false);

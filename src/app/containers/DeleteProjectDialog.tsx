@@ -5,7 +5,8 @@ import { useEffect, useId, useState } from "react";
 import { DangerButtons, Modal, radioGroupKeys, radioTabIndex } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { useLibrary, type Project } from "../library";
+import { useDialogActions } from "../dialogs";
+import { useLibraryActions, useLibraryIndex, type Project } from "../library";
 
 export interface DeleteOptionProps {
   title: string;
@@ -55,14 +56,15 @@ type Choice = "keep" | "recycle" | null;
 
 export function DeleteProjectDialog({ project }: { project: Project }) {
   const { t, tn } = useI18n();
-  const hub = useLibrary();
+  const { index } = useLibraryIndex();
+  const { unmanagedFiles, deleteProject } = useLibraryActions();
+  const { endDeleteProject } = useDialogActions();
   const { view, navigate } = useNavigation();
   const titleId = useId();
   const groupId = useId();
   const [unmanaged, setUnmanaged] = useState<number | null>(null);
   const [choice, setChoice] = useState<Choice>(null);
   const [busy, setBusy] = useState(false);
-  const { unmanagedFiles, endDeleteProject, deleteProject } = hub;
 
   useEffect(() => {
     let alive = true;
@@ -74,7 +76,7 @@ export function DeleteProjectDialog({ project }: { project: Project }) {
     };
   }, [project.id, unmanagedFiles]);
 
-  const count = hub.index.captures.filter((capture) => capture.projectName === project.name).length;
+  const count = index.captures.filter((capture) => capture.projectName === project.name).length;
 
   async function remove(keepCaptures: boolean) {
     setBusy(true);
@@ -111,7 +113,7 @@ export function DeleteProjectDialog({ project }: { project: Project }) {
     );
   }
 
-  const folder = hub.index.rootFriendlyPath || t("containers.glimbraFolder");
+  const folder = index.rootFriendlyPath || t("containers.glimbraFolder");
   return (
     <Modal className="delete-dialog" labelledBy={titleId} onCancel={endDeleteProject}>
       <h2 id={titleId} className="dialog-title">

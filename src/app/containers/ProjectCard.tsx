@@ -6,7 +6,7 @@ import { AppearanceIcon, appearanceColor } from "../content";
 import type { Point } from "../dialogs";
 import { dropStateOf, useDrag } from "../drag";
 import { formatRelative, useI18n } from "../i18n";
-import { useLibrary, type Capture } from "../library";
+import { useLibraryActions, type Capture } from "../library";
 import {
   CARD_FOOTER_HEIGHT,
   CARD_PREVIEW_INSET,
@@ -27,7 +27,7 @@ export function useContainerCountText(): (item: ContainerItem) => string {
 }
 
 function PreviewTile({ capture }: { capture: Capture }) {
-  const { thumbUrl } = useLibrary();
+  const { thumbUrl } = useLibraryActions();
   if (capture.isOffline) return <div className="container-tile" />;
   return (
     <div className="container-tile">

@@ -3,7 +3,8 @@ import { useId, useRef, useState, type FormEvent } from "react";
 import { Modal } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { useLibrary, type Appearance, type Project } from "../library";
+import { useDialogActions } from "../dialogs";
+import { useLibraryActions, useLibraryIndex, type Appearance, type Project } from "../library";
 import { AppearancePicker } from "./AppearancePicker";
 import { EditorPreview, NameField } from "./EditorPreview";
 import { PROJECT_LOOK } from "./models";
@@ -17,7 +18,8 @@ export interface ProjectEditorProps {
 
 export function ProjectEditor({ project, moveCaptureId }: ProjectEditorProps) {
   const { t } = useI18n();
-  const hub = useLibrary();
+  const hub = { ...useLibraryActions(), ...useDialogActions() };
+  const { index } = useLibraryIndex();
   const { navigate } = useNavigation();
   const titleId = useId();
   const fieldId = useId();
@@ -50,7 +52,7 @@ export function ProjectEditor({ project, moveCaptureId }: ProjectEditorProps) {
     else close();
   }
 
-  const folder = hub.index.rootFriendlyPath || t("containers.glimbraFolder");
+  const folder = index.rootFriendlyPath || t("containers.glimbraFolder");
   const shownName = trimmed === "" ? t("containers.project.namePlaceholder") : trimmed;
   return (
     <Modal className="container-editor" labelledBy={titleId} onCancel={close}>

@@ -4,10 +4,10 @@ import { FolderIcon, MagnifyingGlassIcon } from "@phosphor-icons/react";
 import { useCallback, useMemo, useState } from "react";
 import { useClock, useViewMode } from "../captures";
 import { EmptyState } from "../content";
-import { radioGroupKeys } from "../dialogs";
+import { radioGroupKeys, useDialogActions } from "../dialogs";
 import { useNavigation } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
-import { useLibrary } from "../library";
+import { useLibraryIndex, useLibraryModels } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { useSearchReport } from "../statistics";
 import { ContainerView } from "./ContainerViews";
@@ -42,7 +42,9 @@ function useProjectSort(): [ProjectSort, (sort: ProjectSort) => void] {
 
 export function ProjectsOverview() {
   const { t, tn, formatNumber, locale } = useI18n();
-  const { library, index, beginNewProject } = useLibrary();
+  const { library } = useLibraryModels();
+  const { index } = useLibraryIndex();
+  const { beginNewProject } = useDialogActions();
   const { searchText, reportViewChange } = useNavigation();
   const [filter, setFilter] = useState<ProjectFilter>("all");
   const [sort, setSort] = useProjectSort();

@@ -5,7 +5,7 @@ import { useViewMode } from "../captures";
 import { EmptyState, type ScreenProps } from "../content";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { useLibrary, type SourceKind } from "../library";
+import { useLibraryModels, type SourceKind } from "../library";
 import { SectionHeader } from "../pieces";
 import { useSearchReport } from "../statistics";
 import { ContainerView } from "./ContainerViews";
@@ -20,7 +20,7 @@ const SOURCE_ICONS = { screenshots: DesktopTowerIcon, website: GlobeIcon, unknow
 
 export function SourcesOverview({ title, subtitle }: ScreenProps) {
   const { t } = useI18n();
-  const { library } = useLibrary();
+  const { library } = useLibraryModels();
   const { searchText } = useNavigation();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
   const visible = useMemo(

@@ -5,18 +5,12 @@ import { ContentColumn, ContentScreensSlot } from "../content";
 import { DragProvider } from "../drag";
 import { NavigationProvider, useNavigation, type Navigation } from "../frame";
 import { LanguageRoot, setChoice } from "../i18n";
-import {
-  LibraryProvider,
-  useLibrary,
-  type Capture,
-  type Collection,
-  type Library,
-  type ProjectRecord,
-} from "../library";
+import { LibraryProvider, type Capture, type Collection, type ProjectRecord } from "../library";
 import { captureFixture } from "../testing/captures";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
 import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
 import { CollectionDialogs, CollectionsOverview, ProjectDialogs, ProjectsOverview, SourcesOverview } from ".";
+import { useWholeLibrary, type WholeLibrary } from "../testing/wholeLibrary";
 
 const WAIT = { timeout: 10_000 };
 const NOW = Date.now();
@@ -43,10 +37,10 @@ function collection(id: string, name: string, captureIds: string[] = []): Collec
   };
 }
 
-let hub: Library;
+let hub: WholeLibrary;
 let navigation: Navigation;
 function Probe() {
-  hub = useLibrary();
+  hub = useWholeLibrary();
   navigation = useNavigation();
   return null;
 }
@@ -138,7 +132,7 @@ describe("the projects screen", () => {
       const dialog = await screen.findByRole("dialog", { name: "Edit Project" }, WAIT);
       expect(within(dialog).getByRole<HTMLInputElement>("textbox", { name: "Name" }).value).toBe("Charlie");
       expect(reached).not.toHaveBeenCalled();
-      expect(hub.renameTarget).toBeNull();
+      expect(hub.rename).toBeNull();
     } finally {
       window.removeEventListener("keydown", reached);
     }

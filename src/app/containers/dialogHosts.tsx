@@ -1,14 +1,19 @@
 // The project and collection dialogs as the dialog host mounts them: each exists while the hub asks for it and
 // its project or collection exists, mounted afresh per project or collection.
 import { useEffect } from "react";
-import { useLibrary } from "../library";
+import { useDialogActions, useDialogTargets } from "../dialogs";
+import { useLibraryModels } from "../library";
 import { CollectionEditor } from "./CollectionEditor";
 import { DeleteCollectionDialog } from "./DeleteCollectionDialog";
 import { DeleteProjectDialog } from "./DeleteProjectDialog";
 import { ProjectEditor } from "./ProjectEditor";
 
 export function ProjectDialogs() {
-  const { projectEditor, deleteTarget, library, endProjectEditor } = useLibrary();
+  const { projectEditor, deleteProjectId } = useDialogTargets();
+  const { endProjectEditor } = useDialogActions();
+  const { library } = useLibraryModels();
+  const deleteTarget =
+    deleteProjectId === null ? null : (library.projects.find((project) => project.id === deleteProjectId) ?? null);
   const edited =
     projectEditor?.mode === "edit"
       ? (library.projects.find((project) => project.id === projectEditor.projectId) ?? null)
@@ -29,7 +34,11 @@ export function ProjectDialogs() {
 }
 
 export function CollectionDialogs() {
-  const { collectionEditor, deleteCollectionTarget, library, endCollectionEditor } = useLibrary();
+  const { collectionEditor, deleteCollectionId } = useDialogTargets();
+  const { endCollectionEditor } = useDialogActions();
+  const { library } = useLibraryModels();
+  const deleteCollectionTarget =
+    deleteCollectionId === null ? null : (library.collections.find((model) => model.id === deleteCollectionId) ?? null);
   const edited =
     collectionEditor?.mode === "edit"
       ? (library.collections.find((model) => model.id === collectionEditor.id) ?? null)

@@ -1,11 +1,11 @@
 // How each kind of container behaves on cards and rows: its list's name, where opening goes, what F2 edits, its
 // menu and its drop key; and the menus of a project and a collection.
 import { useMemo } from "react";
-import type { MenuItem } from "../dialogs";
 import { collectionDropKey, projectDropKey } from "../drag";
 import { useNavigation, type View } from "../frame";
 import { t, useI18n } from "../i18n";
-import { useLibrary, type Library } from "../library";
+import { useDialogActions, type DialogActions, type MenuItem } from "../dialogs";
+import { useLibraryActions, type LibraryActions } from "../library";
 import type { ContainerItem, ContainerKind } from "./models";
 
 export interface ContainerKindBehaviour {
@@ -17,8 +17,9 @@ export interface ContainerKindBehaviour {
   dropKey(item: ContainerItem): string | undefined;
 }
 
-type ProjectActions = Pick<Library, "beginEditProject" | "revealProject" | "beginDeleteProject">;
-type CollectionActions = Pick<Library, "beginEditCollection" | "beginDeleteCollection">;
+type ProjectActions = Pick<DialogActions, "beginEditProject" | "beginDeleteProject"> &
+  Pick<LibraryActions, "revealProject">;
+type CollectionActions = Pick<DialogActions, "beginEditCollection" | "beginDeleteCollection">;
 
 /** The menu of a project; `open` adds the item that opens it (the projects screen has it, the sidebar not). */
 export function projectMenuItems(id: string, hub: ProjectActions, open?: () => void): MenuItem[] {
@@ -58,8 +59,8 @@ function viewOf(kind: ContainerKind, item: ContainerItem): View {
 export function useContainerKind(kind: ContainerKind): ContainerKindBehaviour {
   const { navigate } = useNavigation();
   const { locale } = useI18n();
-  const hub = useLibrary();
-  const { beginEditProject, revealProject, beginDeleteProject, beginEditCollection, beginDeleteCollection } = hub;
+  const { revealProject } = useLibraryActions();
+  const { beginEditProject, beginDeleteProject, beginEditCollection, beginDeleteCollection } = useDialogActions();
   return useMemo(() => {
     const open = (item: ContainerItem) => navigate(viewOf(kind, item));
     const projects = { beginEditProject, revealProject, beginDeleteProject };

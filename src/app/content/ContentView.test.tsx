@@ -3,11 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DragProvider } from "../drag";
 import { NavigationProvider, useNavigation, type Navigation } from "../frame";
 import { LanguageRoot, setChoice } from "../i18n";
-import { LibraryProvider, useLibrary, type Capture, type Library } from "../library";
+import { LibraryProvider, type Capture } from "../library";
 import { captureFixture } from "../testing/captures";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
 import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
 import { ContentColumn, ContentScreensSlot, type ContentScreens } from ".";
+import { useWholeLibrary, type WholeLibrary } from "../testing/wholeLibrary";
 
 const WAIT = { timeout: 10_000 };
 const DAY = 86_400_000;
@@ -23,10 +24,10 @@ function backEnd(captures: Capture[], overrides: Record<string, Handler> = {}): 
   return installFakeBridge({ ...idleLibraryHandlers(captures), ...overrides });
 }
 
-let hub: Library;
+let hub: WholeLibrary;
 let navigation: Navigation;
 function Probe() {
-  hub = useLibrary();
+  hub = useWholeLibrary();
   navigation = useNavigation();
   return null;
 }
@@ -255,8 +256,8 @@ describe("keyboard in the grid (4 columns of 10 captures)", () => {
     const element = await grid();
     act(() => hub.setSelection({ ids: new Set([id(3), id(1)]), primary: id(3) }));
     fireEvent.keyDown(element, { key: "Delete" });
-    await waitFor(() => expect(hub.recycleTargets.map((target) => target.id)).toEqual([id(1), id(3)]), WAIT);
-    expect(hub.recycleVia).toBe("keyboard");
+    await waitFor(() => expect(hub.recycle.ids).toEqual([id(1), id(3)]), WAIT);
+    expect(hub.recycle.via).toBe("keyboard");
   });
 
   it("leaves keys from elements inside the grid alone", async () => {

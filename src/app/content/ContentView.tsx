@@ -16,7 +16,16 @@ import {
   TrayIcon,
   WarningIcon,
 } from "@phosphor-icons/react";
-import { createContext, useContext, useEffect, useMemo, useState, type ComponentType, type ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useState,
+  type ComponentType,
+  type ReactNode,
+} from "react";
 import { CaptureGrid, CaptureList, ViewModeSwitch, useViewMode } from "../captures";
 import { contentKey, parentView, useNavigation, viewKey, viewSubtitle, viewTitle, type View } from "../frame";
 import { t as translate, useI18n } from "../i18n";
@@ -26,7 +35,11 @@ import {
   firstDayOfWeek,
   largeFileThreshold,
   useFrameLibrary,
-  useLibrary,
+  useLibraryActions,
+  useLibraryIndex,
+  useLibraryModels,
+  useMetadata,
+  useScreenshots,
   type CaptureFilter,
   type CleanupBucket,
   type Shape,
@@ -109,10 +122,11 @@ function PlaceholderScreen({ title, subtitle, state }: ScreenProps & { state: st
 
 export function ContentView() {
   const { view, goBack } = useNavigation();
-  const hub = useLibrary();
   const screens = useContext(ContentScreensSlot);
   const { models } = useFrameLibrary();
-  const { index, collectionsLoaded, library, screenshots } = hub;
+  const { index } = useLibraryIndex();
+  const { library, collectionsLoaded } = useLibraryModels();
+  const screenshots = useScreenshots();
   const title = viewTitle(view, models);
   const subtitle = viewSubtitle(view, models);
 
@@ -171,7 +185,7 @@ function Workspace({ state, body }: { state: string; body: ReactNode }) {
 }
 
 function useScreenshotsRefresh(isShown: boolean) {
-  const { refreshScreenshots } = useLibrary();
+  const { refreshScreenshots } = useLibraryActions();
   useEffect(() => {
     if (!isShown) return undefined;
     void refreshScreenshots();
@@ -183,7 +197,7 @@ function useScreenshotsRefresh(isShown: boolean) {
 function useSectionContainer(view: View): SectionContainer | undefined {
   const { t } = useI18n();
   const { goBack } = useNavigation();
-  const { library } = useLibrary();
+  const { library } = useLibraryModels();
   if (view.kind === "project") {
     const project = library.projects.find((candidate) =>
       view.id ? candidate.id === view.id : candidate.name === view.name,
@@ -286,16 +300,23 @@ function emptyStateOf(view: View, title: string, actions: EmptyStateProps["actio
 function CaptureView({ view }: { view: View }) {
   const { t, locale, nativeText } = useI18n();
   const navigation = useNavigation();
-  const hub = useLibrary();
   const revealFolder = useContext(RevealFolderSlot);
   const { models } = useFrameLibrary();
-  const { index, allCaptures, captureById, metadata, library, screenshots, rescan, syncScreenshots } = hub;
+  const { index, allCaptures, captureById } = useLibraryIndex();
+  const { metadata } = useMetadata();
+  const { library } = useLibraryModels();
+  const screenshots = useScreenshots();
+  const { rescan, syncScreenshots } = useLibraryActions();
   const [sort, setSort] = useSortOrder();
   const [mode, setMode] = useViewMode();
   const [stored, setRefinement] = useState<Refinement>(() => defaultRefinement(""));
   const [bucket, setBucketState] = useState<CleanupBucket>(rememberedBucket);
   const sectionKey = viewKey(view);
-  const refinement = stored.key === sectionKey ? stored : defaultRefinement(sectionKey);
+  // One object per section, so the list below is not built again on every render of the view.
+  const refinement = useMemo(
+    () => (stored.key === sectionKey ? stored : defaultRefinement(sectionKey)),
+    [stored, sectionKey],
+  );
   const change = (patch: Partial<Refinement>) => setRefinement({ ...refinement, ...patch, key: sectionKey });
   const container = useSectionContainer(view);
   const title = viewTitle(view, models);
@@ -307,7 +328,9 @@ function CaptureView({ view }: { view: View }) {
   const screenshotCaptures = connection.status === "connected" ? connection.captures : null;
   const threshold = useMemo(() => largeFileThreshold(allCaptures), [allCaptures]);
   const weekStart = useMemo(() => firstDayOfWeek(locale), [locale]);
-  const search = navigation.searchText;
+  // The field shows each letter at once; the list follows in the background, and a newer letter drops the list
+  // work of an older one.
+  const search = useDeferredValue(navigation.searchText);
   const result = useMemo(
     () =>
       buildCaptureList({

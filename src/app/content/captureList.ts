@@ -7,10 +7,12 @@ import {
   filterChipsOf,
   inCleanupBucket,
   matchesFilter,
-  matchesSearch,
+  captureSearchKey,
+  matchesSearchKey,
   matchesShape,
   metadataOf,
   recentsOf,
+  searchForm,
   sortCaptures,
   sourceKeyOf,
   timeGroupOf,
@@ -121,21 +123,71 @@ export interface CaptureListInput {
   largeFileThreshold: number;
 }
 
+// Sorting under the collator is the costly step of a list: both sources together are sorted once per order (and,
+// for the last-viewed order, per metadata map), and every list takes its captures in that order, so a keystroke or
+// a star re-filters the library without sorting it again. Each sorted list keeps its captures' search keys beside
+// it, made at the first search: a keystroke folds only the query.
+interface Sorted {
+  metadata: MetadataMap;
+  list: readonly Capture[];
+  keys: string[] | null;
+}
+
+const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
+
+function sortedAll(all: readonly Capture[], order: SortOrder, metadata: MetadataMap): Sorted {
+  let byOrder = sortedSources.get(all);
+  if (!byOrder) {
+    byOrder = new Map();
+    sortedSources.set(all, byOrder);
+  }
+  const known = byOrder.get(order);
+  if (known && (order !== "lastViewed" || known.metadata === metadata)) return known;
+  const sorted = { metadata, list: sortCaptures(all, order, metadata), keys: null };
+  byOrder.set(order, sorted);
+  return sorted;
+}
+
+/** The section's captures in the order that match the query and the test, taken from the sorted sources. */
+function orderedMatches(
+  section: readonly Capture[],
+  sources: Sources,
+  order: SortOrder,
+  needle: string,
+  test: (capture: Capture) => boolean,
+): Capture[] {
+  const { metadata } = sources;
+  const sorted = sortedAll(sources.all, order, metadata);
+  const members = section === sources.all ? null : new Set(section);
+  if (needle !== "" && sorted.keys === null) sorted.keys = sorted.list.map(captureSearchKey);
+  const keys = sorted.keys;
+  const matches: Capture[] = [];
+  let taken = 0;
+  sorted.list.forEach((capture, index) => {
+    if (members && !members.has(capture)) return;
+    taken += 1;
+    if (keys && !matchesSearchKey(keys[index], metadataOf(metadata, capture.id), needle)) return;
+    if (test(capture)) matches.push(capture);
+  });
+  if (members === null || taken === members.size) return matches;
+  // A section is always part of both sources; should one not be, it is sorted and searched on its own.
+  return sortCaptures(section, order, metadata).filter(
+    (capture) => matchesSearchKey(captureSearchKey(capture), metadataOf(metadata, capture.id), needle) && test(capture),
+  );
+}
+
 export function buildCaptureList(input: CaptureListInput): CaptureListResult {
   const { view, sources, refinement, now } = input;
   const section = sectionListOf(view, sources, now);
   if (section === null) return { section, refined: [], chips: [], selectedChip: refinement.filter, list: [] };
   const { metadata } = sources;
-  const query = input.search.trim();
+  const needle = searchForm(input.search);
   const timeAndShape = offersTimeAndShape(view);
   const byTimeAndShape = (capture: Capture) =>
     !timeAndShape ||
     ((refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
       (refinement.shape === null || matchesShape(capture, refinement.shape)));
-  const refined = section.filter(
-    (capture) =>
-      (query === "" || matchesSearch(capture, metadataOf(metadata, capture.id), query)) && byTimeAndShape(capture),
-  );
+  const refined = orderedMatches(section, sources, input.sort, needle, byTimeAndShape);
 
   if (isCleanup(view)) {
     // The bucket counts ignore the search, so they stay put while the user types.
@@ -151,7 +203,7 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
       refined: bucketed,
       chips,
       selectedChip: input.bucket,
-      list: sortCaptures(bucketed, input.sort, metadata),
+      list: bucketed,
     };
   }
 
@@ -169,7 +221,7 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
     refined,
     chips,
     selectedChip: refinement.filter,
-    list: sortCaptures(filtered, input.sort, metadata),
+    list: filtered,
   };
 }
 

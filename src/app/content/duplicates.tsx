@@ -2,7 +2,7 @@
 import { ArrowsClockwiseIcon } from "@phosphor-icons/react";
 import type { ComponentType } from "react";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
+import { useDuplicates, useLibraryActions } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { ContentWorkspace } from "./bodies";
 
@@ -15,7 +15,8 @@ export interface DuplicatesScreenProps {
 
 export function DuplicatesScreen({ title, subtitle, view: DuplicatesView }: DuplicatesScreenProps) {
   const { t } = useI18n();
-  const { duplicates, checkDuplicates } = useLibrary();
+  const { duplicates } = useDuplicates();
+  const { checkDuplicates } = useLibraryActions();
   return (
     <>
       <SectionHeader

@@ -14,7 +14,8 @@ import {
   type Icon,
 } from "@phosphor-icons/react";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
+import { useDialogActions } from "../dialogs";
+import { useLibraryActions } from "../library";
 
 export type IntroArtwork = "project" | "collection" | "screenshots";
 
@@ -135,7 +136,7 @@ function useIntroCards(entries: readonly [Icon, string, string][]): IntroCard[] 
 
 export function ProjectsIntro() {
   const { t } = useI18n();
-  const { beginNewProject } = useLibrary();
+  const { beginNewProject } = useDialogActions();
   const cards = useIntroCards([
     [FolderPlusIcon, "content.intro.projects.createTitle", "content.intro.projects.createText"],
     [ArrowsClockwiseIcon, "content.intro.projects.syncTitle", "content.intro.projects.syncText"],
@@ -155,7 +156,7 @@ export function ProjectsIntro() {
 
 export function CollectionsIntro() {
   const { t } = useI18n();
-  const { beginNewCollection } = useLibrary();
+  const { beginNewCollection } = useDialogActions();
   const cards = useIntroCards([
     [BookmarkSimpleIcon, "content.intro.collections.collectTitle", "content.intro.collections.collectText"],
     [IntersectIcon, "content.intro.collections.mixTitle", "content.intro.collections.mixText"],
@@ -175,7 +176,7 @@ export function CollectionsIntro() {
 
 export function ScreenshotsIntro() {
   const { t } = useI18n();
-  const { connectScreenshots } = useLibrary();
+  const { connectScreenshots } = useLibraryActions();
   const cards = useIntroCards([
     [MagnifyingGlassIcon, "content.intro.screenshots.foundTitle", "content.intro.screenshots.foundText"],
     [SquaresFourIcon, "content.intro.screenshots.organisedTitle", "content.intro.screenshots.organisedText"],

@@ -1,13 +1,14 @@
 // The Screenshots view's sync status, and the screen shown when its folder can no longer be opened.
 import { ArrowsClockwiseIcon, WarningIcon } from "@phosphor-icons/react";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
+import { useLibraryActions, useScreenshots } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { ContentWorkspace, EmptyState } from "./bodies";
 
 export function ScreenshotsSyncStatus() {
   const { t } = useI18n();
-  const { screenshots, syncScreenshots } = useLibrary();
+  const screenshots = useScreenshots();
+  const { syncScreenshots } = useLibraryActions();
   const status = screenshots.isSyncing
     ? t("content.sync.syncing")
     : (screenshots.syncResult ?? t("content.sync.autoSync"));
@@ -36,7 +37,7 @@ export interface ScreenshotsReconnectProps {
 
 export function ScreenshotsReconnect({ title, path, reason, overlaps }: ScreenshotsReconnectProps) {
   const { t, nativeText } = useI18n();
-  const { retryScreenshots, connectScreenshots, disconnectScreenshots } = useLibrary();
+  const { retryScreenshots, connectScreenshots, disconnectScreenshots } = useLibraryActions();
   return (
     <>
       <SectionHeader

@@ -27,3 +27,13 @@ export {
 export { hasCommandModifier } from "./modifiers";
 export { radioGroupKeys, radioTabIndex } from "./radioGroup";
 export { openDialogRestoringFocus } from "./folderPicker";
+export {
+  DialogProvider,
+  useDialogActions,
+  useDialogTargets,
+  type CollectionEditor,
+  type DialogActions,
+  type DialogTargets,
+  type ProjectEditor,
+  type RecycleRequest,
+} from "./DialogProvider";

@@ -1,10 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LanguageRoot } from "../i18n";
-import { LibraryProvider, useLibrary, type Capture, type Library } from "../library";
+import { LibraryProvider, type Capture } from "../library";
 import { installFakeBridge, type FakeBridge } from "../testing/fakeBridge";
 import { DragProvider, collectionDropKey, dropStateOf, projectDropKey, useDrag, type Drag } from ".";
 import { captureFixture } from "../testing/captures";
+import { useWholeLibrary, type WholeLibrary } from "../testing/wholeLibrary";
 
 const WAIT = { timeout: 10_000 };
 
@@ -13,11 +14,11 @@ function capture(id: string, projectName: string | null): Capture {
 }
 
 let drag: Drag;
-let hub: Library;
+let hub: WholeLibrary;
 
 function Targets() {
   drag = useDrag();
-  hub = useLibrary();
+  hub = useWholeLibrary();
   const project = projectDropKey("Taxes: 2024");
   return (
     <div>

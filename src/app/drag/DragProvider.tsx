@@ -15,7 +15,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { useLibrary } from "../library";
+import { useLibraryActions, useLibraryIndex, useLibraryModels } from "../library";
 import { DragBadge } from "./DragBadge";
 import { dropKeyOf, dropTargetAt, isInvalidDrop, type DropTarget } from "./dropTargets";
 import "./drag.css";
@@ -56,10 +56,12 @@ function isOutsideWindow(x: number, y: number): boolean {
 }
 
 export function DragProvider({ children }: { children: ReactNode }) {
-  const hub = useLibrary();
-  const hubRef = useRef(hub);
+  const actions = useLibraryActions();
+  const { library } = useLibraryModels();
+  const { captureById } = useLibraryIndex();
+  const modelsRef = useRef({ library, captureById });
   useLayoutEffect(() => {
-    hubRef.current = hub;
+    modelsRef.current = { library, captureById };
   });
   const [drag, setDrag] = useState<DragState | null>(null);
   const clickConsumed = useRef(false);
@@ -81,7 +83,7 @@ export function DragProvider({ children }: { children: ReactNode }) {
       let begun = false;
 
       const targetAt = (x: number, y: number) => {
-        const { library, captureById } = hubRef.current;
+        const { library, captureById } = modelsRef.current;
         const target = dropTargetAt(x, y, library.collections);
         return { target, isInvalid: !!target && isInvalidDrop(target, ids, captureById, library.collections) };
       };
@@ -104,7 +106,7 @@ export function DragProvider({ children }: { children: ReactNode }) {
         }
         if (isOutsideWindow(move.clientX, move.clientY)) {
           endDrag();
-          void hubRef.current.dragOut(ids);
+          void actions.dragOut(ids);
           return;
         }
         setDrag({ ids, x: move.clientX, y: move.clientY, ...targetAt(move.clientX, move.clientY) });
@@ -117,8 +119,8 @@ export function DragProvider({ children }: { children: ReactNode }) {
         endDrag();
         const { target, isInvalid } = targetAt(up.clientX, up.clientY);
         if (!target || isInvalid) return;
-        if (target.kind === "project") void hubRef.current.moveCaptures(ids, target.name, "drag");
-        else void hubRef.current.addToCollection(target.id, ids, "drag");
+        if (target.kind === "project") void actions.moveCaptures(ids, target.name, "drag");
+        else void actions.addToCollection(target.id, ids, "drag");
       };
       const onCancel = () => {
         if (begun) endDrag();
@@ -136,7 +138,7 @@ export function DragProvider({ children }: { children: ReactNode }) {
       window.addEventListener("keydown", onKey, true);
       endPress.current = stop;
     },
-    [consumeNextClick],
+    [consumeNextClick, actions],
   );
 
   useEffect(() => () => endPress.current?.(), []);

@@ -2,9 +2,19 @@
 // the button that sends the others to the Recycle Bin after the usual confirmation.
 import { memo } from "react";
 import { ThumbnailImage } from "../captures";
+import { useDialogActions } from "../dialogs";
 import { useI18n } from "../i18n";
 import { captureLocation } from "../inspector";
-import { pixelSizeText, sourceTitleOf, useLibrary, type Capture, type DuplicateGroup as Group } from "../library";
+import {
+  pixelSizeText,
+  sourceTitleOf,
+  useLibraryActions,
+  useLibraryIndex,
+  useMetadata,
+  useScreenshots,
+  type Capture,
+  type DuplicateGroup as Group,
+} from "../library";
 import { groupMaxWidth } from "./layout";
 
 interface DuplicateCopyProps {
@@ -16,8 +26,9 @@ interface DuplicateCopyProps {
 
 export function DuplicateCopy({ capture, isKept, isExtra, keep }: DuplicateCopyProps) {
   const { t, formatRelative, formatBytes } = useI18n();
-  const hub = useLibrary();
-  const { openCapture, revealCapture, metadataFor } = hub;
+  const { openCapture, revealCapture } = useLibraryActions();
+  const { metadataFor } = useMetadata();
+  const location = { index: useLibraryIndex().index, screenshots: useScreenshots() };
   const name = capture.filename;
   const facts = [
     sourceTitleOf(capture, metadataFor(capture.id)),
@@ -41,7 +52,7 @@ export function DuplicateCopy({ capture, isKept, isExtra, keep }: DuplicateCopyP
           {name}
         </p>
         <p className="duplicate-location" title={capture.path}>
-          {captureLocation(capture, hub)}
+          {captureLocation(capture, location)}
         </p>
         <p className="duplicate-facts">{facts.join(" \u00b7 ")}</p>
       </div>
@@ -85,7 +96,7 @@ export interface DuplicateGroupProps {
 
 export const DuplicateGroup = memo(function DuplicateGroup({ group, keeperId, keep }: DuplicateGroupProps) {
   const { t, tn, formatBytes } = useI18n();
-  const { beginRecycle } = useLibrary();
+  const { beginRecycle } = useDialogActions();
   const { hash, fileSize, captures } = group;
   const keeper = captures.find((capture) => capture.id === keeperId);
   const extras = keeper ? captures.filter((capture) => capture.id !== keeper.id) : [];

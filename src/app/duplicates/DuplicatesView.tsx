@@ -4,14 +4,17 @@ import { CopyIcon } from "@phosphor-icons/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { EmptyState } from "../content";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
+import { useDuplicates, useLibraryActions, useLibraryIndex, useScreenshots } from "../library";
 import { Spinner } from "../pieces";
 import { DuplicateGroup } from "./DuplicateGroup";
 import { DUPLICATES_PAGE, DUPLICATES_ROOT_MARGIN_PX, duplicatesNote, libraryKey } from "./layout";
 
 export function DuplicatesView() {
   const { t } = useI18n();
-  const { duplicates, duplicateGroups, checkDuplicates, index, screenshots } = useLibrary();
+  const { duplicates, duplicateGroups } = useDuplicates();
+  const { checkDuplicates } = useLibraryActions();
+  const { index } = useLibraryIndex();
+  const screenshots = useScreenshots();
   const [keepers, setKeepers] = useState<Readonly<Record<string, string>>>({});
   const [shown, setShown] = useState(DUPLICATES_PAGE);
   const sentinelRef = useRef<HTMLDivElement>(null);

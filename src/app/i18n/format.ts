@@ -17,6 +17,24 @@ export function formatBytes(bytes: number): string {
   return tn("format.bytes", bytes);
 }
 
+// Formatters are costly to make and a grid formats every visible card: one of each per formatting locale.
+const relativeFormats = new Map<string, Intl.RelativeTimeFormat>();
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
+
+function cached<T>(formats: Map<string, T>, key: string, make: () => T): T {
+  let format = formats.get(key);
+  if (!format) {
+    format = make();
+    formats.set(key, format);
+  }
+  return format;
+}
+
+function dateFormat(options: Intl.DateTimeFormatOptions, key: string): Intl.DateTimeFormat {
+  const tag = formattingLocale();
+  return cached(dateFormats, `${tag}|${key}`, () => new Intl.DateTimeFormat(tag, options));
+}
+
 const RELATIVE_UNITS: readonly [Intl.RelativeTimeFormatUnit, number][] = [
   ["year", 31_536_000],
   ["month", 2_592_000],
@@ -30,7 +48,12 @@ const RELATIVE_UNITS: readonly [Intl.RelativeTimeFormatUnit, number][] = [
 export function formatRelative(time: number, now: number = Date.now()): string {
   const seconds = (now - time) / 1000;
   if (Math.abs(seconds) < 60) return t("format.justNow");
-  const phrases = new Intl.RelativeTimeFormat(formattingLocale(), { numeric: "always", style: "long" });
+  const tag = formattingLocale();
+  const phrases = cached(
+    relativeFormats,
+    tag,
+    () => new Intl.RelativeTimeFormat(tag, { numeric: "always", style: "long" }),
+  );
   for (const [unit, length] of RELATIVE_UNITS) {
     const count = Math.trunc(seconds / length);
     if (count !== 0) return phrases.format(-count, unit);
@@ -39,9 +62,9 @@ export function formatRelative(time: number, now: number = Date.now()): string {
 }
 
 export function formatDate(time: number): string {
-  return new Intl.DateTimeFormat(formattingLocale(), { dateStyle: "medium" }).format(time);
+  return dateFormat({ dateStyle: "medium" }, "date").format(time);
 }
 
 export function formatDateTime(time: number): string {
-  return new Intl.DateTimeFormat(formattingLocale(), { dateStyle: "medium", timeStyle: "short" }).format(time);
+  return dateFormat({ dateStyle: "medium", timeStyle: "short" }, "dateTime").format(time);
 }

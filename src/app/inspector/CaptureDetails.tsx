@@ -13,6 +13,7 @@ import {
   TrashIcon,
 } from "@phosphor-icons/react";
 import { useId, useState, type ReactNode } from "react";
+import { useDialogActions } from "../dialogs";
 import { useI18n } from "../i18n";
 import { trackEvent } from "../statistics";
 import {
@@ -25,11 +26,14 @@ import {
   partDescription,
   pixelSizeText,
   selectionDescription,
-  useLibrary,
+  useLibraryActions,
+  useLibraryIndex,
+  useScreenshots,
   type Capture,
   type CaptureKind,
   type CaptureMetadata,
-  type Library,
+  type IndexState,
+  type ScreenshotsView,
 } from "../library";
 import { CollectionMembership } from "./CollectionMembership";
 import { CopyableText, FavoriteToggle, ProjectMenuButton, SectionHeading } from "./pieces";
@@ -38,7 +42,7 @@ import { TagEditor } from "./TagEditor";
 import { useSettledChange } from "./useSettledChange";
 
 /** The capture's folder as the inspector shows it, below the root of the source it belongs to. */
-export function captureLocation(capture: Capture, hub: Pick<Library, "index" | "screenshots">): string {
+export function captureLocation(capture: Capture, hub: { index: IndexState; screenshots: ScreenshotsView }): string {
   const connection = hub.screenshots.connection;
   if (capture.source === "screenshots") {
     return connection.status === "connected"
@@ -50,7 +54,7 @@ export function captureLocation(capture: Capture, hub: Pick<Library, "index" | "
 
 function Preview({ capture, onOpen }: { capture: Capture; onOpen: () => void }) {
   const { t } = useI18n();
-  const { thumbUrl } = useLibrary();
+  const { thumbUrl } = useLibraryActions();
   const address = thumbUrl(capture, "inspector");
   const [failed, setFailed] = useState<string | null>(null);
   const Placeholder = capture.format === "pdf" ? FilePdfIcon : FileImageIcon;
@@ -98,7 +102,8 @@ export interface CaptureDetailsProps {
 /** Mount with the capture's id as key: half-typed text does not carry over to another capture. */
 export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
   const { t, formatBytes, formatNumber, formatRelative, formatDateTime } = useI18n();
-  const hub = useLibrary();
+  const hub = { ...useLibraryActions(), ...useDialogActions() };
+  const location = { index: useLibraryIndex().index, screenshots: useScreenshots() };
   const notesId = useId();
   const kindId = useId();
   const id = capture.id;
@@ -153,7 +158,7 @@ export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
             <CopyableText text={capture.filename} />
           </Row>
           <Row label={t("inspector.location")}>
-            <CopyableText text={captureLocation(capture, hub)} copyText={capture.path} help={capture.path} />
+            <CopyableText text={captureLocation(capture, location)} copyText={capture.path} help={capture.path} />
           </Row>
           <Row label={t("inspector.project")}>
             <ProjectMenuButton capture={capture} className="inspector-link-button" help={t("inspector.project.help")}>

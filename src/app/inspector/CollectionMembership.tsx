@@ -2,10 +2,10 @@
 import { PlusIcon, StackIcon, XIcon } from "@phosphor-icons/react";
 import { useMemo, useRef, useState, type CSSProperties } from "react";
 import { collectionToggleItems } from "../capture-actions";
-import { PopupMenu, type Point } from "../dialogs";
+import { PopupMenu, useDialogActions, type Point } from "../dialogs";
 import { useNavigation } from "../frame";
 import { useI18n } from "../i18n";
-import { membershipOf, useLibrary } from "../library";
+import { membershipOf, useLibraryActions, useLibraryModels } from "../library";
 import { SectionHeading } from "./pieces";
 
 const COLOURS = new Set(["teal", "blue", "purple", "pink", "orange", "yellow", "green", "grey"]);
@@ -17,11 +17,12 @@ export function accentStyle(color: string): CSSProperties {
 
 export function CollectionMembership({ ids }: { ids: readonly string[] }) {
   const { t, tn } = useI18n();
-  const hub = useLibrary();
+  const { library } = useLibraryModels();
+  const hub = { library, ...useLibraryActions(), ...useDialogActions() };
   const { navigate } = useNavigation();
   const addRef = useRef<HTMLButtonElement>(null);
   const [menuAt, setMenuAt] = useState<Point | null>(null);
-  const collections = hub.library.collections;
+  const collections = library.collections;
   const listed = useMemo(
     () =>
       collections

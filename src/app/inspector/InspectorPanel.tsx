@@ -2,7 +2,7 @@
 import { ImageIcon } from "@phosphor-icons/react";
 import { useLayoutEffect, useRef } from "react";
 import { useI18n } from "../i18n";
-import { useLibrary, useSelectedCapture } from "../library";
+import { useSelectedCapture, useSelection } from "../library";
 import { CaptureDetails } from "./CaptureDetails";
 import { SelectionSummary } from "./SelectionSummary";
 
@@ -19,7 +19,7 @@ function NothingSelected() {
 
 export function InspectorPanel() {
   const { t } = useI18n();
-  const { selection } = useLibrary();
+  const { selection } = useSelection();
   const inspected = useSelectedCapture();
   const ref = useRef<HTMLElement>(null);
   const inspectedId = inspected?.capture.id ?? null;

@@ -1,13 +1,13 @@
 // Several captures selected: a stack of the first three, their count and size, their collections.
 import { useMemo } from "react";
 import { useI18n } from "../i18n";
-import { emptySelection, useLibrary, type Capture } from "../library";
+import { emptySelection, useLibraryActions, useLibraryIndex, useSelection, type Capture } from "../library";
 import { CollectionMembership } from "./CollectionMembership";
 
 const STACK = 3;
 
 function StackCard({ capture, place }: { capture: Capture; place: number }) {
-  const { thumbUrl } = useLibrary();
+  const { thumbUrl } = useLibraryActions();
   return (
     <div
       className="stack-card"
@@ -23,7 +23,9 @@ function StackCard({ capture, place }: { capture: Capture; place: number }) {
 
 export function SelectionSummary() {
   const { t, tn, formatBytes } = useI18n();
-  const { allCaptures, selection, setSelection } = useLibrary();
+  const { allCaptures } = useLibraryIndex();
+  const { selection } = useSelection();
+  const { setSelection } = useLibraryActions();
   const selected = useMemo(
     () => allCaptures.filter((capture) => selection.ids.has(capture.id)),
     [allCaptures, selection],

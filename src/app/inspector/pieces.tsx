@@ -2,9 +2,9 @@
 import { CaretDownIcon, CheckIcon, CopyIcon, StarIcon, type Icon } from "@phosphor-icons/react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { moveToProjectItems } from "../capture-actions";
-import { PopupMenu, type Point } from "../dialogs";
+import { PopupMenu, useDialogActions, type Point } from "../dialogs";
 import { useI18n } from "../i18n";
-import { useLibrary, type Capture } from "../library";
+import { useLibraryActions, useLibraryModels, type Capture } from "../library";
 
 const COPIED_MS = 1_200;
 
@@ -84,7 +84,7 @@ export interface ProjectMenuButtonProps {
 /** A button that opens the move-to-project menu for the capture below itself; the focus comes back when it closes. */
 export function ProjectMenuButton({ capture, className, help, children }: ProjectMenuButtonProps) {
   const { t } = useI18n();
-  const hub = useLibrary();
+  const hub = { ...useLibraryModels(), ...useLibraryActions(), ...useDialogActions() };
   const buttonRef = useRef<HTMLButtonElement>(null);
   const [at, setAt] = useState<Point | null>(null);
   const open = (button: HTMLElement) => {

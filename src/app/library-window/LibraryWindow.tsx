@@ -8,7 +8,7 @@ import { CaptureMenuSlot, type CaptureMenuProps } from "../captures";
 import { ContentColumn, ContentScreensSlot, RevealFolderSlot, type ContentScreens } from "../content";
 import { DragProvider } from "../drag";
 import { AppShell, NavigationProvider, type NavigationReport } from "../frame";
-import { LibraryProvider, useFrameLibrary, useLibrary } from "../library";
+import { LibraryProvider, useFrameLibrary, useLibraryIndex } from "../library";
 import { SidebarPanel } from "../sidebar";
 
 export interface LibraryWindowProps {
@@ -43,7 +43,7 @@ function Columns({
   sidebarNotice,
 }: LibraryWindowProps) {
   const frame = useFrameLibrary();
-  const { index } = useLibrary();
+  const { index } = useLibraryIndex();
   const root = index.rootPath;
   const revealDirectly = useCallback(() => {
     if (root) revealItemInDir(root).catch(ignore);

@@ -1,10 +1,11 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { FakeBridge, Handler } from "../testing/fakeBridge";
-import { LibraryProvider, useLibrary, useSelectedCapture, type Library } from ".";
+import { LibraryProvider, useSelectedCapture } from ".";
 import type { Capture, CaptureMetadata } from "./types";
 import { captureFixture } from "../testing/captures";
 import { connectedScreenshots, libraryBackEnd, snapshotOf } from "../testing/libraryBackEnd";
+import { useWholeLibrary, type WholeLibrary } from "../testing/wholeLibrary";
 
 const WAIT = { timeout: 10_000 };
 
@@ -27,11 +28,11 @@ function backEnd(overrides: Record<string, Handler> = {}): FakeBridge {
   return libraryBackEnd([capture("a"), capture("b")], overrides);
 }
 
-let hub: Library;
+let hub: WholeLibrary;
 let inspected: ReturnType<typeof useSelectedCapture> = null;
 
 function Probe() {
-  hub = useLibrary();
+  hub = useWholeLibrary();
   inspected = useSelectedCapture();
   return null;
 }
@@ -270,9 +271,9 @@ describe("captures", () => {
     });
     expect(failure).toBe("Command capture_rename not found");
     await act(async () => {
-      await hub.moveCapture("a", "Taxes");
+      await hub.moveCaptures(["a"], "Taxes");
     });
-    expect(hub.errorMessage).toBe("Command capture_move not found");
+    expect(hub.errorMessage).toBe("Command captures_move not found");
   });
 
   it("gives thumbnail addresses on the window's scheme", async () => {

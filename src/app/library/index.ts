@@ -2,17 +2,29 @@
 export {
   LibraryProvider,
   useFrameLibrary,
-  useLibrary,
+  useLibraryActions,
+  useLibraryIndex,
+  useLibraryModels,
+  useMessages,
+  useMetadata,
+  useDuplicates,
+  useRules,
+  useScreenshots,
   useSelectedCapture,
-  type CollectionEditor,
-  type Library,
+  useSelection,
+  type LibraryActions,
+  type LibraryIndexView,
+  type LibraryModelsState,
   type LibraryModelsView,
   type LibraryProviderProps,
-  type Notice,
-  type ProjectEditor,
-  type ScreenshotsView,
+  type MetadataView,
+  type RulesView,
+  type SelectionView,
 } from "./LibraryProvider";
-export type { RuleEditorTarget, RuleOperations, RuleScopeQuestion } from "./ruleOperations";
+export type { Messages, Notice } from "./messageSlots";
+export type { ScreenshotsView } from "./screenshotsSource";
+export type { DuplicatesView } from "./duplicatesState";
+export type { RuleActions, RuleEditorTarget, RuleScopeQuestion, RuleState } from "./ruleOperations";
 export { runSerially } from "./serialChain";
 export type { IndexState } from "./snapshot";
 export * from "./models";

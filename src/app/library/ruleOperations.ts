@@ -33,11 +33,16 @@ export interface RuleScopeQuestion {
   impact: ScopeImpact;
 }
 
-export interface RuleOperations {
+/** What the rule screens show: the activity lines and the open dialogs. */
+export interface RuleState {
   ruleActivity: Readonly<Record<string, RuleActivity>>;
   ruleEditor: RuleEditorTarget | null;
   ruleScope: RuleScopeQuestion | null;
   ruleToDelete: Rule | null;
+  isAwaitingMatchCount(rule: Rule): boolean;
+}
+
+export interface RuleActions {
   beginCreateRule(): void;
   beginEditRule(rule: Rule): void;
   endRuleEditor(): void;
@@ -49,7 +54,6 @@ export interface RuleOperations {
   beginDeleteRule(rule: Rule): void;
   endDeleteRule(): void;
   deleteRule(rule: Rule): Promise<void>;
-  isAwaitingMatchCount(rule: Rule): boolean;
 }
 
 export interface RuleOperationsDeps {
@@ -72,7 +76,7 @@ function wait(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
+export function useRuleOperations(deps: RuleOperationsDeps): { state: RuleState; actions: RuleActions } {
   const { alive, rules } = deps;
   const [ruleActivity, setActivityMap] = useState<Readonly<Record<string, RuleActivity>>>({});
   const [ruleEditor, setRuleEditor] = useState<RuleEditorTarget | null>(null);
@@ -291,36 +295,22 @@ export function useRuleOperations(deps: RuleOperationsDeps): RuleOperations {
 
   const ruleToDelete = deleteId === null ? null : (rules.find((rule) => rule.id === deleteId) ?? null);
 
-  return useMemo<RuleOperations>(
-    () => ({
-      ruleActivity,
-      ruleEditor,
-      ruleScope,
-      ruleToDelete,
-      beginCreateRule: () => setRuleEditor({ rule: null }),
-      beginEditRule: (rule) => setRuleEditor({ rule }),
-      endRuleEditor,
-      saveRule,
-      confirmRuleScope,
-      cancelRuleScope,
-      setRuleEnabled,
-      beginDeleteRule: (rule) => setDeleteId(rule.id),
-      endDeleteRule: () => setDeleteId(null),
-      deleteRule,
-      isAwaitingMatchCount: (rule) => awaitedId === rule.id,
-    }),
-    [
-      ruleActivity,
-      ruleEditor,
-      ruleScope,
-      ruleToDelete,
-      endRuleEditor,
-      saveRule,
-      confirmRuleScope,
-      cancelRuleScope,
-      setRuleEnabled,
-      deleteRule,
-      awaitedId,
-    ],
+  const isAwaitingMatchCount = useCallback((rule: Rule) => awaitedId === rule.id, [awaitedId]);
+  const state = useMemo<RuleState>(
+    () => ({ ruleActivity, ruleEditor, ruleScope, ruleToDelete, isAwaitingMatchCount }),
+    [ruleActivity, ruleEditor, ruleScope, ruleToDelete, isAwaitingMatchCount],
   );
+  const actions: RuleActions = {
+    beginCreateRule: () => setRuleEditor({ rule: null }),
+    beginEditRule: (rule) => setRuleEditor({ rule }),
+    endRuleEditor,
+    saveRule,
+    confirmRuleScope,
+    cancelRuleScope,
+    setRuleEnabled,
+    beginDeleteRule: (rule) => setDeleteId(rule.id),
+    endDeleteRule: () => setDeleteId(null),
+    deleteRule,
+  };
+  return { state, actions };
 }

@@ -1,11 +1,11 @@
 // The question before a rule is deleted.
 import { DangerButtons, Modal } from "../dialogs";
 import { useI18n } from "../i18n";
-import { useLibrary, type Rule } from "../library";
+import { useLibraryActions, type Rule } from "../library";
 
 export function DeleteRuleDialog({ rule }: { rule: Rule }) {
   const { t } = useI18n();
-  const { endDeleteRule, deleteRule } = useLibrary();
+  const { endDeleteRule, deleteRule } = useLibraryActions();
   return (
     <Modal className="rule-delete-dialog" labelledBy="rule-delete-title" onCancel={endDeleteRule}>
       <h2 id="rule-delete-title" className="dialog-title">

@@ -1,11 +1,11 @@
 // The rule dialogs the hub asks for: the editor (mounted anew per rule), the scope question and the delete question.
-import { useLibrary } from "../library";
+import { useRules } from "../library";
 import { DeleteRuleDialog } from "./DeleteRuleDialog";
 import { RuleEditor } from "./RuleEditor";
 import { RuleScopeDialog } from "./RuleScopeDialog";
 
 export function RuleDialogs() {
-  const { ruleEditor, ruleScope, ruleToDelete } = useLibrary();
+  const { ruleEditor, ruleScope, ruleToDelete } = useRules();
   return (
     <>
       {ruleEditor && <RuleEditor key={ruleEditor.rule?.id ?? "new"} rule={ruleEditor.rule} />}

@@ -18,7 +18,9 @@ import {
   newRuleId,
   ruleShapeLabel,
   ruleSummary,
-  useLibrary,
+  useLibraryActions,
+  useLibraryModels,
+  useRules,
   type ActionKind,
   type ConditionKind,
   type Rule,
@@ -88,7 +90,9 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
 
 export function RuleEditor({ rule: existing }: { rule: Rule | null }) {
   const { t, nativeText } = useI18n();
-  const { library, rules, saveRule, endRuleEditor, isAwaitingMatchCount } = useLibrary();
+  const { library } = useLibraryModels();
+  const { rules, isAwaitingMatchCount } = useRules();
+  const { saveRule, endRuleEditor } = useLibraryActions();
   const [id] = useState(() => existing?.id ?? newRuleId());
   const [created] = useState(() => Date.now());
   const [fields, setFields] = useState(() => fieldsOf(existing));

@@ -1,7 +1,18 @@
 // One rule in the Rules section: its switch, what it does, what it is doing now and what went wrong.
 import { WarningIcon } from "@phosphor-icons/react";
 import { useI18n } from "../i18n";
-import { actionLine, conditionLine, failureLine, ruleProblem, ruleStatusText, useLibrary, type Rule } from "../library";
+import {
+  actionLine,
+  conditionLine,
+  failureLine,
+  ruleProblem,
+  ruleStatusText,
+  useLibraryActions,
+  useLibraryIndex,
+  useLibraryModels,
+  useRules,
+  type Rule,
+} from "../library";
 import { Spinner } from "../pieces";
 
 function WarningLine({ text }: { text: string }) {
@@ -15,17 +26,10 @@ function WarningLine({ text }: { text: string }) {
 
 export function RuleRow({ rule }: { rule: Rule }) {
   const { t } = useI18n();
-  const hub = useLibrary();
-  const {
-    library,
-    index,
-    ruleActivity,
-    ruleFailures,
-    isAwaitingMatchCount,
-    setRuleEnabled,
-    beginEditRule,
-    beginDeleteRule,
-  } = hub;
+  const { library } = useLibraryModels();
+  const { index } = useLibraryIndex();
+  const { ruleActivity, ruleFailures, isAwaitingMatchCount } = useRules();
+  const { setRuleEnabled, beginEditRule, beginDeleteRule } = useLibraryActions();
   const activity = ruleActivity[rule.id];
   const isWorking = activity?.kind === "checking" || activity?.kind === "applying";
   const failure = failureLine(ruleFailures[rule.id]);

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Modal, radioGroupKeys, radioTabIndex } from "../dialogs";
 import { useI18n } from "../i18n";
-import { futureOnlyText, useLibrary, type Rule, type RuleScope, type ScopeImpact } from "../library";
+import { futureOnlyText, useLibraryActions, type Rule, type RuleScope, type ScopeImpact } from "../library";
 
 export interface RuleScopeDialogProps {
   rule: Rule;
@@ -12,7 +12,7 @@ export interface RuleScopeDialogProps {
 
 export function RuleScopeDialog({ rule, impact }: RuleScopeDialogProps) {
   const { t, tn } = useI18n();
-  const { confirmRuleScope, cancelRuleScope } = useLibrary();
+  const { confirmRuleScope, cancelRuleScope } = useLibraryActions();
   const [chosen, setChosen] = useState<RuleScope | null>(null);
   const options: { scope: RuleScope; title: string; text: string }[] = [
     {

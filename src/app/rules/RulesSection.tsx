@@ -2,13 +2,14 @@
 import { LightningIcon } from "@phosphor-icons/react";
 import { ContentWorkspace, EmptyState, type ScreenProps } from "../content";
 import { useI18n } from "../i18n";
-import { useLibrary } from "../library";
+import { useLibraryActions, useRules } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
 import { RuleRow } from "./RuleRow";
 
 export function RulesSection({ title, subtitle }: ScreenProps) {
   const { t } = useI18n();
-  const { rules, beginCreateRule } = useLibrary();
+  const { rules } = useRules();
+  const { beginCreateRule } = useLibraryActions();
   return (
     <>
       <SectionHeader

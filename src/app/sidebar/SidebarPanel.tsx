@@ -14,11 +14,20 @@ import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type Re
 import { useClock } from "../captures";
 import { projectMenuItems } from "../containers";
 import { appearanceColor, appearanceIcon } from "../content/appearance";
-import { PopupMenu, hasCommandModifier, type MenuItem, type Point } from "../dialogs";
+import { PopupMenu, hasCommandModifier, useDialogActions, type MenuItem, type Point } from "../dialogs";
 import { dropStateOf, projectDropKey, useDrag } from "../drag";
 import { useNavigation, type View } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
-import { favoritesOf, recentsOf, useLibrary, type Project } from "../library";
+import {
+  favoritesOf,
+  recentsOf,
+  useLibraryActions,
+  useLibraryIndex,
+  useLibraryModels,
+  useMetadata,
+  useScreenshots,
+  type Project,
+} from "../library";
 import { BrandLockup, PillButton, SidebarHint, SidebarRow, SidebarSectionHeader } from "../pieces";
 import { StorageSummary } from "./StorageSummary";
 import { useLeavingRows } from "./useLeavingRows";
@@ -52,9 +61,12 @@ export interface SidebarPanelProps {
 export function SidebarPanel({ notice }: SidebarPanelProps) {
   const { t, formatNumber } = useI18n();
   const { view, navigate, openSmart, openSettings } = useNavigation();
-  const hub = useLibrary();
+  const hub = { ...useLibraryActions(), ...useDialogActions() };
   const { drag } = useDrag();
-  const { index, library, metadata, allCaptures, screenshots, collectionsLoaded } = hub;
+  const { index, allCaptures } = useLibraryIndex();
+  const { library, collectionsLoaded } = useLibraryModels();
+  const { metadata } = useMetadata();
+  const screenshots = useScreenshots();
   const [menu, setMenu] = useState<OpenMenu | null>(null);
   const [hintDismissed, setHintDismissed] = useState(() => readLocalValue(HINT_KEY) === "true");
   const scrollRef = useRef<HTMLDivElement>(null);

@@ -4,20 +4,21 @@ import type { ReactNode } from "react";
 import { expect } from "vitest";
 import { NavigationProvider, useNavigation, type Navigation } from "../frame";
 import { LanguageRoot } from "../i18n";
-import { LibraryProvider, useLibrary, type Library } from "../library";
+import { LibraryProvider } from "../library";
+import { useWholeLibrary, type WholeLibrary } from "./wholeLibrary";
 
 export const WAIT = { timeout: 10_000 };
 
 export interface Harness {
-  hub(): Library;
+  hub(): WholeLibrary;
   navigation(): Navigation;
 }
 
 /** Mounts the children inside the hub and waits until the library has been scanned and the Screenshots opened. */
 export async function renderLibrary(children: ReactNode): Promise<Harness> {
-  const seen: { hub: Library | null; navigation: Navigation | null } = { hub: null, navigation: null };
+  const seen: { hub: WholeLibrary | null; navigation: Navigation | null } = { hub: null, navigation: null };
   function Probe() {
-    seen.hub = useLibrary();
+    seen.hub = useWholeLibrary();
     seen.navigation = useNavigation();
     return null;
   }
@@ -34,7 +35,7 @@ export async function renderLibrary(children: ReactNode): Promise<Harness> {
     </LanguageRoot>,
   );
   const harness: Harness = {
-    hub: () => seen.hub as Library,
+    hub: () => seen.hub as WholeLibrary,
     navigation: () => seen.navigation as Navigation,
   };
   await waitFor(() => expect(seen.hub?.index.hasScanned && seen.hub.screenshots.hasOpened).toBe(true), WAIT);

@@ -24,6 +24,7 @@ import {
   shownStoredViewport,
   sortCaptures,
   sourceGroups,
+  keptSourceGroups,
   timeGroupOf,
   toggleSelection,
   withTag,
@@ -252,6 +253,15 @@ describe("source groups", () => {
     expect(groups[0].captures.map((c) => c.id)).toEqual(["w3", "t1"]);
     expect(groups[1].captures.map((c) => c.id)).toEqual(["w1", "w2"]);
     expect(groups[1].subtitle).toBe("Captures from b.example.");
+  });
+
+  it("are kept while every capture keeps its source, and made again when one moves", () => {
+    const captures = [capture("a"), capture("b", { downloadedFrom: "https://b.example/x" })];
+    const first = keptSourceGroups(captures, {});
+    expect(keptSourceGroups(captures, { a: meta({ isFavorite: true, tags: ["x"] }) })).toBe(first);
+    const typed = keptSourceGroups(captures, { a: meta({ sourceURL: "https://a.example" }) });
+    expect(typed.map((group) => group.key)).toEqual(["host:a.example", "host:b.example"]);
+    expect(keptSourceGroups([...captures], { a: meta({ sourceURL: "https://a.example" }) })).not.toBe(typed);
   });
 });
 

@@ -154,3 +154,20 @@ export function matchesSourceSearch(group: { title: string }, query: string): bo
   const needle = searchForm(query);
   return needle === "" || group.title.toLocaleLowerCase().includes(needle);
 }
+
+// The last groups made of each list of captures, with the source key of each capture they were made with.
+const lastGroups = new WeakMap<readonly Capture[], { keys: readonly string[]; groups: SourceGroup[] }>();
+
+/**
+ * The source groups, the same ones as last time while every capture keeps its source (a star or a tag never moves a
+ * capture to another source), so a change to one capture costs a pass over the keys rather than regrouping and
+ * sorting the library.
+ */
+export function keptSourceGroups(captures: readonly Capture[], metadata: MetadataMap): SourceGroup[] {
+  const keys = captures.map((capture) => sourceKeyOf(capture, metadataOf(metadata, capture.id)));
+  const last = lastGroups.get(captures);
+  if (last && last.keys.every((key, index) => key === keys[index])) return last.groups;
+  const groups = sourceGroups(captures, metadata);
+  lastGroups.set(captures, { keys, groups });
+  return groups;
+}

@@ -135,22 +135,31 @@ export function shapeLabel(shape: Shape): string {
   return t(`content.shape.${shape}`);
 }
 
-function contains(text: string | null | undefined, needle: string): boolean {
-  return !!text && text.toLocaleLowerCase().includes(needle);
+// Between the searched texts of a key: no query typed into a search field holds it, so no match spans two texts.
+const KEY_SEPARATOR = "\u0000";
+
+/** The capture's own searched texts, folded, in one string: lists make it once per capture, not per keystroke. */
+export function captureSearchKey(capture: Capture): string {
+  return [capture.filename, capture.projectName, hostOf(capture.downloadedFrom), capture.embedded?.hostname]
+    .flatMap((text) => (text ? [text.toLocaleLowerCase()] : []))
+    .join(KEY_SEPARATOR);
+}
+
+function recordMatches(metadata: CaptureMetadata, needle: string): boolean {
+  if (metadata === defaultMetadata) return false;
+  const contains = (text: string) => text.toLocaleLowerCase().includes(needle);
+  return (!!metadata.sourceURL && contains(metadata.sourceURL)) || metadata.tags.some(contains);
+}
+
+/** Whether a capture with this search key and record matches a query in its search form; "" matches everything. */
+export function matchesSearchKey(key: string, metadata: CaptureMetadata, needle: string): boolean {
+  return needle === "" || key.includes(needle) || recordMatches(metadata, needle);
 }
 
 /** Name, project, typed source address, download host, embedded host and tags; not notes or page addresses. */
 export function matchesSearch(capture: Capture, metadata: CaptureMetadata, query: string): boolean {
   const needle = searchForm(query);
-  if (needle === "") return true;
-  return (
-    contains(capture.filename, needle) ||
-    contains(capture.projectName, needle) ||
-    contains(metadata.sourceURL, needle) ||
-    contains(hostOf(capture.downloadedFrom), needle) ||
-    contains(capture.embedded?.hostname, needle) ||
-    metadata.tags.some((tag) => contains(tag, needle))
-  );
+  return needle === "" || matchesSearchKey(captureSearchKey(capture), metadata, needle);
 }
 
 export const SORT_ORDERS = ["newest", "oldest", "name", "size", "lastViewed"] as const;

@@ -1,0 +1,141 @@
+// The hub's metadata: the live records (notes as typed), the view of them the lists read, and the edits, published
+// at once, written in the background one per capture at a time, and reloaded from the store when a write is refused.
+import { useCallback, useMemo, useRef, useState, type MutableRefObject } from "react";
+import { hasBackEnd, invoke } from "../bridge";
+import { createMetadataSender } from "./metadataSender";
+import {
+  defaultMetadata,
+  favoriteEntries,
+  isEmptyMetadata,
+  metadataViewOf,
+  sameForLists,
+  tagEntries,
+  type MetadataEntry,
+} from "./models";
+import type { CaptureMetadata, MetadataMap, Via } from "./types";
+
+export interface LiveMetadata {
+  map: MetadataMap;
+  /** Moves when a record changed in place (a notes keystroke), which leaves the map's identity as it was. */
+  stamp: number;
+}
+
+export interface MetadataActions {
+  updateMetadata(id: string, updater: (record: CaptureMetadata) => CaptureMetadata, via?: Via | null): void;
+  toggleFavorite(id: string, via?: Via): void;
+  setFavorites(ids: readonly string[], value: boolean, via?: Via): void;
+  addTag(ids: readonly string[], tag: string): void;
+}
+
+export interface MetadataConcern {
+  /** The map the lists read: it keeps its identity while only notes change, so typing never re-sorts a list. */
+  metadata: MetadataMap;
+  live: LiveMetadata;
+  reloadMetadata(): Promise<void>;
+  removeRecords(ids: readonly string[]): void;
+  actions: MetadataActions;
+}
+
+function ignore(): void {}
+
+export function useMetadataState(
+  alive: MutableRefObject<boolean>,
+  showError: (error: unknown) => void,
+): MetadataConcern {
+  const [liveMetadata, setLiveMetadata] = useState<MetadataMap>({});
+  const [liveStamp, setLiveStamp] = useState(0);
+  const liveRef = useRef<MetadataMap>({});
+
+  const publishMetadata = useCallback((next: MetadataMap) => {
+    liveRef.current = next;
+    setLiveMetadata(next);
+  }, []);
+
+  const reloadMetadata = useCallback(async () => {
+    const map = await invoke("metadata_all");
+    if (alive.current) publishMetadata(map ?? {});
+  }, [alive, publishMetadata]);
+
+  const rollback = useCallback(
+    (error: unknown) => {
+      showError(error);
+      reloadMetadata().catch(ignore);
+    },
+    [showError, reloadMetadata],
+  );
+
+  const sender = useMemo(
+    () =>
+      createMetadataSender(
+        (id, record, via) => invoke("metadata_set", { id, metadata: record, via }),
+        (id) => liveRef.current[id] ?? defaultMetadata,
+        rollback,
+      ),
+    [rollback],
+  );
+
+  const updateMetadata = useCallback(
+    (id: string, updater: (record: CaptureMetadata) => CaptureMetadata, via: Via | null = null) => {
+      const current = liveRef.current;
+      const previous = current[id];
+      const record = updater(previous ?? defaultMetadata);
+      if (previous && !isEmptyMetadata(record) && sameForLists(previous, record)) {
+        // Only text that no list shows changed (a notes keystroke): the record is replaced in place, so typing
+        // neither copies the library's records nor hands the lists a new map to sort.
+        (current as Record<string, CaptureMetadata>)[id] = record;
+        setLiveStamp((stamp) => stamp + 1);
+      } else {
+        const next = { ...current };
+        if (isEmptyMetadata(record)) delete next[id];
+        else next[id] = record;
+        publishMetadata(next);
+      }
+      if (hasBackEnd()) sender.submit(id, via);
+    },
+    [publishMetadata, sender],
+  );
+
+  const writeMany = useCallback(
+    (entries: MetadataEntry[], via: Via | null) => {
+      if (entries.length === 0) return;
+      const next = { ...liveRef.current };
+      for (const [id, record] of entries) {
+        if (isEmptyMetadata(record)) delete next[id];
+        else next[id] = record;
+      }
+      publishMetadata(next);
+      if (!hasBackEnd()) return;
+      const ids = entries.map(([id]) => id);
+      invoke("metadata_set_many", { entries, via }).then(() => sender.resendIfBusy(ids), rollback);
+    },
+    [publishMetadata, rollback, sender],
+  );
+
+  const removeRecords = useCallback(
+    (ids: readonly string[]) => {
+      const live = liveRef.current;
+      if (!ids.some((id) => id in live)) return;
+      const next = { ...live };
+      for (const id of ids) delete next[id];
+      publishMetadata(next);
+    },
+    [publishMetadata],
+  );
+
+  const viewMemory = useRef<{ view: MetadataMap | null; live: MetadataMap | null }>({ view: null, live: null });
+  const metadata = useMemo(() => {
+    const view = metadataViewOf(viewMemory.current.view, viewMemory.current.live, liveMetadata);
+    viewMemory.current = { view, live: liveMetadata };
+    return view;
+  }, [liveMetadata]);
+  const live = useMemo(() => ({ map: liveMetadata, stamp: liveStamp }), [liveMetadata, liveStamp]);
+
+  const actions: MetadataActions = {
+    updateMetadata,
+    toggleFavorite: (id, via = "menu") =>
+      updateMetadata(id, (record) => ({ ...record, isFavorite: !record.isFavorite }), via),
+    setFavorites: (ids, value, via = "menu") => writeMany(favoriteEntries(ids, liveRef.current, value), via),
+    addTag: (ids, tag) => writeMany(tagEntries(ids, liveRef.current, tag), null),
+  };
+  return { metadata, live, reloadMetadata, removeRecords, actions };
+}
