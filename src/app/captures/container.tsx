@@ -2,6 +2,7 @@
 // the open menu and the selection announcement.
 import {
   createContext,
+  createElement,
   useCallback,
   useContext,
   useEffect,
@@ -121,9 +122,10 @@ export function CaptureMenuHost({
   order: readonly string[];
   onClose: () => void;
 }) {
-  const Menu = useContext(CaptureMenuSlot);
-  if (!menu || !Menu) return null;
-  return <Menu captureId={menu.id} order={order} at={menu.at} onClose={onClose} />;
+  // The menu component is the one the page put in the slot once, not one made while rendering.
+  const menuComponent = useContext(CaptureMenuSlot);
+  if (!menu || !menuComponent) return null;
+  return createElement(menuComponent, { captureId: menu.id, order, at: menu.at, onClose });
 }
 
 export function SelectionAnnouncer() {

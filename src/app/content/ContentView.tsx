@@ -26,7 +26,7 @@ import {
   type ComponentType,
   type ReactNode,
 } from "react";
-import { CaptureGrid, CaptureList, ViewModeSwitch, useViewMode } from "../captures";
+import { CaptureGrid, CaptureList, ViewModeSwitch, useClock, useViewMode } from "../captures";
 import { contentKey, parentView, useNavigation, viewKey, viewSubtitle, viewTitle, type View } from "../frame";
 import { t as translate, useI18n } from "../i18n";
 import {
@@ -331,6 +331,7 @@ function CaptureView({ view }: { view: View }) {
   // The field shows each letter at once; the list follows in the background, and a newer letter drops the list
   // work of an older one.
   const search = useDeferredValue(navigation.searchText);
+  const now = useClock();
   const result = useMemo(
     () =>
       buildCaptureList({
@@ -347,11 +348,12 @@ function CaptureView({ view }: { view: View }) {
         refinement,
         bucket,
         sort,
-        now: Date.now(),
+        now,
         weekStart,
         largeFileThreshold: threshold,
       }),
-    // The language is a dependency: chip labels are translated texts.
+    // The language is a dependency the hook rules cannot see: chip labels are translated texts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [
       view,
       index.captures,
@@ -364,6 +366,7 @@ function CaptureView({ view }: { view: View }) {
       refinement,
       bucket,
       sort,
+      now,
       weekStart,
       threshold,
       locale,

@@ -1,6 +1,14 @@
 // The library window: sidebar, middle column and inspector with resizable widths, the views kept in step with the
 // library, and the global shortcuts.
-import { useEffect, useRef, useSyncExternalStore, type CSSProperties, type ReactNode } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type CSSProperties,
+  type ReactNode,
+} from "react";
 import "./frame.css";
 import { readLocalValue, subscribeLocalValues, useI18n } from "../i18n";
 import { useAnalyticsContext } from "../statistics";
@@ -64,18 +72,21 @@ export function AppShell({ library, sidebar, content, inspector, overlays }: App
   );
 
   // The index revision when the current view was set: a project view waits for a newer scan before giving up.
-  const revisionAtSet = useRef({ key: viewKey(view), revision: library.models.indexRevision });
-  if (revisionAtSet.current.key !== viewKey(view)) {
-    revisionAtSet.current = { key: viewKey(view), revision: library.models.indexRevision };
+  const [revisionAtSet, setRevisionAtSet] = useState({ key: viewKey(view), revision: library.models.indexRevision });
+  if (revisionAtSet.key !== viewKey(view)) {
+    setRevisionAtSet({ key: viewKey(view), revision: library.models.indexRevision });
   }
+  const setAtRevision = revisionAtSet.revision;
   useEffect(() => {
-    const repaired = repairView(view, library.models, revisionAtSet.current.revision);
+    const repaired = repairView(view, library.models, setAtRevision);
     if (repaired) navigate(repaired);
-  }, [view, library.models, navigate]);
+  }, [view, library.models, navigate, setAtRevision]);
 
   // The handlers read the latest state without being installed again on every render.
   const latest = useRef({ navigation, library });
-  latest.current = { navigation, library };
+  useLayoutEffect(() => {
+    latest.current = { navigation, library };
+  });
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const { navigation: nav, library: lib } = latest.current;

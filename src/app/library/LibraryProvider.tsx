@@ -165,10 +165,12 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     return map;
   }, [allCaptures]);
 
-  useEffect(() => {
-    if (!index.hasScanned) return;
+  // Captures that went away leave the selection in the same render that drops them.
+  const [prunedFor, setPrunedFor] = useState<ReadonlyMap<string, Capture> | null>(null);
+  if (index.hasScanned && prunedFor !== captureById) {
+    setPrunedFor(captureById);
     setSelection((current) => pruneSelection(current, (id) => captureById.has(id)));
-  }, [captureById, index.hasScanned]);
+  }
 
   const projectsState = useProjects({
     alive,
