@@ -21,7 +21,7 @@ constexpr unsigned kMaxNames = 9999;
 
 constexpr const char* kIncompleteCopy = "the copy on the other drive was incomplete";
 constexpr const char* kInUse = "it is open in another app";
-constexpr const char* kLeftInPlace = "Windows left it where it was";
+constexpr const char* kLeftInPlace = "the system left it where it was";
 
 using MoveResult = std::variant<fs::path, FileOpError>;
 
