@@ -49,6 +49,10 @@ std::string project_missing_text(const std::string& project_name) {
   return "The Project " + quoted_name(project_name) + " can no longer be found.";
 }
 
+std::string move_failed_text(const std::string& file_name, const std::string& error) {
+  return quoted_name(file_name) + " could not be moved: " + error;
+}
+
 std::string item_failure_line(const std::string& file_name, const std::string& reason) {
   return quoted_name(file_name) + ": " + reason;
 }
@@ -89,7 +93,7 @@ CommandResult capture_move(const FileOpsContext& context, const std::string& id,
     if (outcome.moved || error.kind == FileOpError::Kind::AlreadyExists || error.kind == FileOpError::Kind::NotFound) {
       return work.fail(file_op_error_text(error));
     }
-    return work.fail(quoted_name(found->capture.filename) + " could not be moved: " + file_op_error_text(error));
+    return work.fail(move_failed_text(found->capture.filename, file_op_error_text(error)));
   }
   return CommandResult::success(moved_name(outcome.moved->path));
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "fileops/file_op_error.h"
 #include "fileops/files_in_flight.h"
 #include "platform/file_calls.h"
 #include "platform/item_identity.h"
@@ -19,7 +20,7 @@ RecycleResult recycle_one(const std::filesystem::path& item) {
   // A move of the same file finishes first; the Trash then gets what it left.
   const auto held = before->kind == platform::ItemKind::file ? hold_file(item) : nullptr;
   if (platform::file_calls().trash(item.c_str()) != 0) return recycle_failure_reason(errno);
-  if (platform::item_identity(item, false)) return "the system left it where it was";
+  if (platform::item_identity(item, false)) return kLeftInPlaceText;
   return std::nullopt;
 }
 
