@@ -29,8 +29,9 @@ using testing::success;
 const std::string kCaptureMissing =
     "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
 const std::string kNoTrashHere =
-    "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full or turned "
-    "off), so Glimbra Pro didn\u2019t delete it";
+    "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
+    "delete "
+    "it";
 
 class FileOpsBridge : public testing::TempFolderTest {
  protected:
@@ -229,7 +230,7 @@ TEST_F(FileOpsBridge, RecycleFailureLinesComeInTheirOrder) {
   // The copy to keep must be another capture that is still there.
   const std::string b = capture_id("b.png");
   const std::string keeper_gone =
-      "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Recycle Bin.";
+      "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Trash.";
   EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", b}}), failure(keeper_gone));
   EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", "p0000000000000000"}}), failure(keeper_gone));
   EXPECT_TRUE(fs::exists(glimbra_ / "b.png"));
@@ -262,7 +263,7 @@ TEST_F(FileOpsBridge, ProjectDeletionSentences) {
   ASSERT_EQ(many["ok"], true) << many.dump();
   const std::string text = many["value"];
   const std::string lead =
-      "1 capture moved to the Recycle Bin. \u201CMany\u201D also contains 5 files Glimbra "
+      "1 capture moved to the Trash. \u201CMany\u201D also contains 5 files Glimbra "
       "doesn\u2019t manage (";
   ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
   const std::string list = text.substr(lead.size(), text.find(')') - lead.size());

@@ -52,7 +52,7 @@ TEST(ItemNames, TheNameTable) {
     std::string expected;  // the cleaned name, or "error: " and the sentence
   };
   const std::string forbidden = "error: Please enter a name without any of these characters: \\ / : * ? \" < > |";
-  const std::string too_long = "error: That name is too long for Windows. Please choose a shorter one.";
+  const std::string too_long = "error: That name is too long for the system. Please choose a shorter one.";
   const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units, four bytes
   std::string astral_128;
   for (int i = 0; i < 128; ++i) astral_128 += astral;
@@ -76,17 +76,12 @@ TEST(ItemNames, TheNameTable) {
       {std::string("nul") + '\0' + "byte", "", forbidden},
       {".a|b", "", forbidden},
       {".hidden", "", "error: Please enter a name that does not start with \u201C.\u201D."},
-      {"con", "",
-       "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"CON.txt", "",
-       "error: \u201C" + std::string("CON") + "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"Com1", "png",
-       "error: \u201C" + std::string("Com1") +
-           "\u201D is a name Windows keeps for itself. Please choose another name."},
-      {"con .png", "",
-       "error: \u201C" + std::string("con") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+      {"con", "", "error: \u201C" + std::string("con") + "\u201D is a reserved name. Please choose another name."},
+      {"CON.txt", "", "error: \u201C" + std::string("CON") + "\u201D is a reserved name. Please choose another name."},
+      {"Com1", "png", "error: \u201C" + std::string("Com1") + "\u201D is a reserved name. Please choose another name."},
+      {"con .png", "", "error: \u201C" + std::string("con") + "\u201D is a reserved name. Please choose another name."},
       {"aux.final report", "",
-       "error: \u201C" + std::string("aux") + "\u201D is a name Windows keeps for itself. Please choose another name."},
+       "error: \u201C" + std::string("aux") + "\u201D is a reserved name. Please choose another name."},
       {"CON2", "", "CON2"},
       {"LPT0", "", "LPT0"},
       {"xCON", "", "xCON"},
@@ -280,8 +275,8 @@ TEST_F(CrossVolume, TheFaultTable) {
        [&](const fs::path& source) {
          return std::vector<FileFault>{testing::pretending(FileCall::unlink, 1, source.string())};
        },
-       "\u201Cshot.png\u201D could not be moved: Glimbra Pro could not remove the original (Windows left it where it "
-       "was), so it was left where it was and nothing was moved",
+       "\u201Cshot.png\u201D could not be moved: Glimbra Pro could not remove the original (the system left it where "
+       "it was), so it was left where it was and nothing was moved",
        {"shot.png"},
        {},
        false},

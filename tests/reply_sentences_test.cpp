@@ -11,15 +11,23 @@
 #include <vector>
 
 #include "collections/collections_store.h"
+#include "collections/memberships.h"
 #include "fileops/capture_commands.h"
+#include "fileops/drag_out.h"
+#include "fileops/file_moves.h"
 #include "fileops/file_op_error.h"
 #include "fileops/project_commands.h"
+#include "fileops/project_deletion.h"
 #include "fileops/recycle.h"
 #include "metadata/metadata_file.h"
 #include "program/app.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
+#include "program/screenshots_source.h"
 #include "rules/readiness.h"
+#include "rules/rule_failures.h"
+#include "rules/rules_commands.h"
+#include "rules/rules_run.h"
 #include "rules/rules_store.h"
 #include "settings/folder_choice.h"
 #include "stores/store_file.h"
@@ -80,6 +88,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
         kLibraryNotOpenText, kScreenshotsNotConnectedText, kScreenshotsSyncSlowText}) {
     add(std::string(text));
   }
+  add(reconnect_reason_text(platform::FolderStatus::overlapping));
   add_failure("project_create", {{"name", "Trips"}, {"icon", "folder"}, {"color", "teal"}});
 
   // Captures and their records.
@@ -87,6 +96,10 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(fileops::kProjectMissingText);
   add(fileops::captures_not_in_folder_line(1));
   add(fileops::captures_not_in_folder_line(12));
+  add(fileops::kLibraryIndexingText);
+  add(fileops::kCapturesMissingText);
+  add(fileops::drag_online_only_text("a.png"));
+  add(fileops::project_missing_text("Trips"));
   add_failure("metadata_set", {{"id", "not a capture"}, {"metadata", Json::object()}});
   add_failure("metadata_set", {{"id", "abc"}, {"metadata", {{"tags", {long_name}}}}});
   add_failure("metadata_set", {{"id", "abc"}, {"metadata", {{"notes", std::string(64 * 1024 + 1, 'n')}}}});
@@ -105,9 +118,31 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
         FileOpError{FileOpError::Kind::StrandedCopyPresent, {}, root / "Trips" / "a.png"}}) {
     add(fileops::file_op_error_text(error));
   }
+  add(fileops::move_failed_text("a.png", fileops::copy_failed_reason(fileops::file_error_reason(EBUSY))));
+  add(fileops::move_failed_text(
+      "a.png", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kIncompleteCopyText, {}})));
+  add(fileops::move_failed_text(
+      "a.png", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kLeftInPlaceText, {}})));
   // Any other system error reads as the system words it, which no catalog translates.
   for (int error : {EBUSY, EACCES}) add(fileops::file_error_reason(error));
-  for (int error : {EBUSY, EACCES, EXDEV, ENOSPC}) add(fileops::recycle_failure_reason(error));
+  for (int error : {EBUSY, EACCES, EXDEV, ENOSPC, ENOENT, ECANCELED}) add(fileops::recycle_failure_reason(error));
+  add(fileops::kLeftInPlaceText);
+  add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason(EXDEV)));
+  add(fileops::kKeeperGoneText);
+
+  // Projects.
+  add(fileops::project_created_capture_missing_text("Trips"));
+  add(fileops::project_created_move_failed_text("Trips", "a.png", fileops::file_error_reason(EBUSY)));
+  for (bool keep : {true, false}) {
+    for (std::size_t handled : {1, 3}) {
+      add(fileops::project_kept_text("Trips", handled, keep, "a.png", fileops::file_error_reason(EACCES)));
+    }
+    for (std::size_t captures : {0, 1, 3}) {
+      add(fileops::leftovers_summary("Trips", captures, keep, {"notes.txt"}));
+      add(fileops::leftovers_summary("Trips", captures, keep, {"a.txt", "b.doc", "c"}));
+    }
+  }
+  add(fileops::project_folder_not_recycled_text("Trips", fileops::recycle_failure_reason(EIO)));
 
   // Collections.
   for (const CollectionError& error : {CollectionError::empty_name(), CollectionError::name_too_long(),
@@ -124,6 +159,14 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(rules::rules_save_failure(disk_full));
   add(rules::kLibraryUnreadableReason);
   add(rules::kScreenshotsUnreadableReason);
+  for (const char* text : {rules::kRuleNotSavedText, rules::kRuleNeedsCollectionText, rules::kRuleIncompleteText,
+                           rules::kActionNeededTitle, rules::kSomethingWentWrongTitle}) {
+    add(text);
+  }
+  add(rules::rule_online_only_text("a.png", "Trips"));
+  add(rules::rule_move_failure_text("a.png", "Trips", fileops::file_error_reason(EBUSY)));
+  add(rules::rule_move_failure_text("a.png", "Trips", rules::rule_project_gone_reason("Trips")));
+  add(fileops::item_failure_line("a.png", kRuleCollectionMissingText));
 
   // The stores' own files.
   for (std::string_view noun : {kSettingsNoun, kMetadataNoun, kCollectionsNoun, kRulesNoun}) {

@@ -107,8 +107,8 @@ TEST(ReadProblemText, EveryNounAndReason) {
   const std::vector<std::pair<StoreProblem, std::string>> reasons = {
       {StoreProblem::InUse,
        "another app is using the file where Glimbra Pro keeps it (often antivirus or backup software)"},
-      {StoreProblem::AccessDenied, "Windows is not letting Glimbra Pro open the file where it keeps it"},
-      {StoreProblem::OpenFailed, "Windows could not open the file where Glimbra Pro keeps it"},
+      {StoreProblem::AccessDenied, "the system is not letting Glimbra Pro open the file where it keeps it"},
+      {StoreProblem::OpenFailed, "the system could not open the file where Glimbra Pro keeps it"},
   };
   for (std::string_view noun : {kSettingsNoun, kMetadataNoun, kCollectionsNoun, kRulesNoun}) {
     for (const auto& [problem, reason] : reasons) {

@@ -65,8 +65,8 @@ TEST_F(Trash, AFileAndAFolderGoToTheTrashWithTheirRecords) {
 
 TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
   const std::string here =
-      "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full or turned "
-      "off), so Glimbra Pro didn\u2019t delete it";
+      "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
+      "delete it";
   struct Case {
     std::string name;
     testing::FileFault fault;
@@ -75,13 +75,16 @@ TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
   const std::vector<Case> cases = {
       {"no Trash for the item", testing::failing(FileCall::trash, 0, ENOTSUP), here},
       {"in use", testing::failing(FileCall::trash, 0, EBUSY), "it is open in another app"},
-      {"access refused", testing::failing(FileCall::trash, 0, EACCES), "Windows denied access to it"},
-      {"not permitted", testing::failing(FileCall::trash, 0, EPERM), "Windows denied access to it"},
-      {"cancelled", testing::failing(FileCall::trash, 0, ECANCELED), "moving it to the Recycle Bin was cancelled"},
+      {"access refused", testing::failing(FileCall::trash, 0, EACCES), "the system denied access to it"},
+      {"not permitted", testing::failing(FileCall::trash, 0, EPERM), "the system denied access to it"},
+      {"cancelled", testing::failing(FileCall::trash, 0, ECANCELED), "moving it to the Trash was cancelled"},
       {"gone meanwhile", testing::failing(FileCall::trash, 0, ENOENT), "it can no longer be found"},
-      {"anything else", testing::failing(FileCall::trash, 0, EIO), "Windows reported error 0x00000005"},
-      {"read-only volume", testing::failing(FileCall::trash, 0, EROFS), "Windows reported error 0x0000001E"},
-      {"success reported, item still there", testing::pretending(FileCall::trash, 0), "Windows left it where it was"},
+      {"anything else", testing::failing(FileCall::trash, 0, EIO),
+       "the system reported an error: Input/output error (os error 5)"},
+      {"read-only volume", testing::failing(FileCall::trash, 0, EROFS),
+       "the system reported an error: Read-only file system (os error 30)"},
+      {"success reported, item still there", testing::pretending(FileCall::trash, 0),
+       "the system left it where it was"},
   };
   testing::write_file(root / "shot.png", "capture");
   for (const Case& one : cases) {
@@ -109,8 +112,8 @@ TEST_F(Trash, AnItemOnASystemMemoryVolumeIsNeverDeleted) {
   testing::write_file(memory / "shot.png", "capture");
   EXPECT_EQ(fileops::recycle_items({memory / "shot.png"}),
             std::vector<fileops::RecycleResult>{
-                "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full "
-                "or turned off), so Glimbra Pro didn\u2019t delete it"});
+                "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro "
+                "didn\u2019t delete it"});
   EXPECT_EQ(testing::read_file(memory / "shot.png"), "capture");
 }
 

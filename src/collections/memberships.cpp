@@ -10,8 +10,6 @@ namespace glimbra {
 
 namespace {
 
-constexpr const char* kRuleCollectionMissing = "the Collection this rule adds captures to no longer exists";
-
 Collection* find_collection(std::vector<Collection>& collections, const std::string& id) {
   for (Collection& collection : collections) {
     if (collection.id == id) return &collection;
@@ -93,7 +91,7 @@ std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& s
     const auto found =
         std::find_if(copy.begin(), copy.end(), [&](const Collection& c) { return c.id == requests[i].collection_id; });
     if (found == copy.end()) {
-      outcomes[i] = {false, kRuleCollectionMissing, true};
+      outcomes[i] = {false, kRuleCollectionMissingText, true};
       continue;
     }
     const auto position = static_cast<std::size_t>(found - copy.begin());

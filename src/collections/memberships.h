@@ -1,5 +1,5 @@
 // Putting captures into collections and taking them out, and keeping memberships (and metadata records)
-// with a capture whose id changed or that went to the Recycle Bin.
+// with a capture whose id changed or that went to the Trash.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,9 @@
 #include "metadata/metadata_store.h"
 
 namespace glimbra {
+
+// Why a rule could not add a capture to its collection.
+inline constexpr const char* kRuleCollectionMissingText = "the Collection this rule adds captures to no longer exists";
 
 // Which captures go into or out of which collection, and where the page asked for it.
 struct MembershipChange {

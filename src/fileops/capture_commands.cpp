@@ -19,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLibraryIndexingText = "The library is still being indexed.";
-constexpr const char* kKeeperGoneText =
-    "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Recycle Bin.";
-
 void record_error(const FileOpsContext& context, const char* code) {
   record_statistics(context.record, error_shown_event("organise", code));
 }
@@ -40,7 +36,7 @@ std::variant<fs::path, std::string> target_folder(const library::LibraryHandle& 
   if (const library::LibraryProject* found = library::project_named(snapshot.get(), *project)) {
     return project_folder_path(*found);
   }
-  return "The Project " + quoted_name(*project) + " can no longer be found.";
+  return project_missing_text(*project);
 }
 
 std::string moved_name(const fs::path& path) { return platform::path_to_string_lossy(path.filename()); }
@@ -48,6 +44,18 @@ std::string moved_name(const fs::path& path) { return platform::path_to_string_l
 }  // namespace
 
 std::string quoted_name(const std::string& name) { return "\u201C" + name + "\u201D"; }
+
+std::string project_missing_text(const std::string& project_name) {
+  return "The Project " + quoted_name(project_name) + " can no longer be found.";
+}
+
+std::string move_failed_text(const std::string& file_name, const std::string& error) {
+  return quoted_name(file_name) + " could not be moved: " + error;
+}
+
+std::string item_failure_line(const std::string& file_name, const std::string& reason) {
+  return quoted_name(file_name) + ": " + reason;
+}
 
 std::string captures_not_in_folder_line(std::size_t count) {
   if (count == 1) return "1 capture no longer in the Glimbra folder";
@@ -85,7 +93,7 @@ CommandResult capture_move(const FileOpsContext& context, const std::string& id,
     if (outcome.moved || error.kind == FileOpError::Kind::AlreadyExists || error.kind == FileOpError::Kind::NotFound) {
       return work.fail(file_op_error_text(error));
     }
-    return work.fail(quoted_name(found->capture.filename) + " could not be moved: " + file_op_error_text(error));
+    return work.fail(move_failed_text(found->capture.filename, file_op_error_text(error)));
   }
   return CommandResult::success(moved_name(outcome.moved->path));
 }
@@ -114,8 +122,7 @@ CommandResult captures_move(const FileOpsContext& context, const std::vector<std
     const CaptureMoveOutcome outcome = move_capture_to_folder(
         context.metadata, context.collections, library->library().root(), one.capture, std::get<fs::path>(target));
     if (outcome.moved) ++moved;
-    if (outcome.error)
-      failures.push_back(quoted_name(one.capture.filename) + ": " + file_op_error_text(*outcome.error));
+    if (outcome.error) failures.push_back(item_failure_line(one.capture.filename, file_op_error_text(*outcome.error)));
   }
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);
@@ -210,7 +217,7 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
   std::vector<fs::path> recycled_paths;
   for (std::size_t i = 0; i < to_recycle.size(); ++i) {
     if (results[i]) {
-      failures.push_back(quoted_name(item_name_text(to_recycle[i])) + ": " + *results[i]);
+      failures.push_back(item_failure_line(item_name_text(to_recycle[i]), *results[i]));
     } else {
       recycled_paths.push_back(to_recycle[i]);
     }

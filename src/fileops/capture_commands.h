@@ -14,6 +14,9 @@ namespace glimbra::fileops {
 inline constexpr const char* kCaptureMissingText =
     "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
 inline constexpr const char* kLibraryNotOpenText = "The library is not open.";
+inline constexpr const char* kLibraryIndexingText = "The library is still being indexed.";
+inline constexpr const char* kKeeperGoneText =
+    "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Trash.";
 
 // Moves one capture into the project named `project` (its folder's exact name), or into the Glimbra folder
 // itself; replies with the file's new name.
@@ -35,6 +38,15 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
 
 // "“{name}”" with typographic quotation marks.
 std::string quoted_name(const std::string& name);
+
+// The failure of a move into a project that is no longer in the library.
+std::string project_missing_text(const std::string& project_name);
+
+// The failure of a move that left the capture where it was.
+std::string move_failed_text(const std::string& file_name, const std::string& error);
+
+// "“{name}”: {reason}", one line of a command's failures.
+std::string item_failure_line(const std::string& file_name, const std::string& reason);
 
 // "1 capture no longer in the Glimbra folder" or "{n} captures no longer in the Glimbra folder".
 std::string captures_not_in_folder_line(std::size_t count);

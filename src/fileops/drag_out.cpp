@@ -17,6 +17,11 @@ Json reply(bool started, Json problem, bool needs_action) {
 
 }  // namespace
 
+std::string drag_online_only_text(const std::string& file_name) {
+  return quoted_name(file_name) +
+         " is online only, so Glimbra Pro did not download it to drag it. Make it available on this computer first.";
+}
+
 CommandResult captures_drag_out(const LibrarySources& sources, const std::vector<std::string>& ids,
                                 const DragFiles& drag) {
   std::vector<index::Capture> found;
@@ -25,7 +30,7 @@ CommandResult captures_drag_out(const LibrarySources& sources, const std::vector
   }
   if (found.empty()) {
     release_library_guard(sources);
-    return CommandResult::success(reply(false, "Those captures can no longer be found.", false));
+    return CommandResult::success(reply(false, kCapturesMissingText, false));
   }
   std::vector<std::filesystem::path> files;
   for (const index::Capture& capture : found) {
@@ -39,11 +44,7 @@ CommandResult captures_drag_out(const LibrarySources& sources, const std::vector
                 false));
     }
     if (capture.is_offline) {
-      return CommandResult::success(reply(false,
-                                          quoted_name(capture.filename) +
-                                              " is online only, so Glimbra Pro did not download it to drag it. Make "
-                                              "it available on this PC first.",
-                                          true));
+      return CommandResult::success(reply(false, drag_online_only_text(capture.filename), true));
     }
     files.push_back(path);
   }

@@ -22,6 +22,11 @@ struct DragOutcome {
 // the primary button is no longer held.
 using DragFiles = std::function<DragOutcome(const std::vector<std::filesystem::path>& files)>;
 
+inline constexpr const char* kCapturesMissingText = "Those captures can no longer be found.";
+
+// The problem of a capture whose file is kept online only: it is not downloaded to be dragged.
+std::string drag_online_only_text(const std::string& file_name);
+
 // Replies {"started", "problem", "needsAction"}; a failure of the drag itself fails the command.
 CommandResult captures_drag_out(const LibrarySources& sources, const std::vector<std::string>& ids,
                                 const DragFiles& drag);

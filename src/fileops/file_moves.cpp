@@ -19,9 +19,7 @@ using platform::CopyOutcome;
 
 constexpr unsigned kMaxNames = 9999;
 
-constexpr const char* kIncompleteCopy = "the copy on the other drive was incomplete";
 constexpr const char* kInUse = "it is open in another app";
-constexpr const char* kLeftInPlace = "Windows left it where it was";
 
 using MoveResult = std::variant<fs::path, FileOpError>;
 
@@ -58,10 +56,9 @@ std::optional<MoveResult> move_across_volumes(const fs::path& source, const fs::
     case CopyOutcome::target_exists:
       return std::nullopt;
     case CopyOutcome::failed:
-      return FileOpError::message("it could not be copied to the other drive (" + file_error_reason(copied.error) +
-                                  ")");
+      return FileOpError::message(copy_failed_reason(file_error_reason(copied.error)));
     case CopyOutcome::incomplete:
-      return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopy, {}};
+      return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopyText, {}};
     case CopyOutcome::source_changed:
       return FileOpError{FileOpError::Kind::SourceNotRemoved, kInUse, {}};
     case CopyOutcome::copied:
@@ -75,10 +72,14 @@ std::optional<MoveResult> move_across_volumes(const fs::path& source, const fs::
     platform::sync_folder(folder_of(source));
     return target;
   }
-  return undo_cross_volume_copy(source, target, removed != 0 ? file_error_reason(removed) : kLeftInPlace);
+  return undo_cross_volume_copy(source, target, removed != 0 ? file_error_reason(removed) : kLeftInPlaceText);
 }
 
 }  // namespace
+
+std::string copy_failed_reason(const std::string& reason) {
+  return "it could not be copied to the other drive (" + reason + ")";
+}
 
 int move_file_no_replace(const fs::path& from, const fs::path& to) {
   return platform::file_calls().rename_no_replace(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -4,11 +4,18 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "fileops/file_op_error.h"
 
 namespace glimbra::fileops {
+
+// Why a move across volumes kept the source: the copy did not come out whole.
+inline constexpr const char* kIncompleteCopyText = "the copy on the other drive was incomplete";
+
+// Why a move across volumes failed before anything was removed, after the system's reason for the copy.
+std::string copy_failed_reason(const std::string& reason);
 
 // Renames without replacing and without copying; 0 or the errno (EEXIST when `to` is taken, EXDEV across
 // volumes).

@@ -37,9 +37,9 @@ std::string file_op_error_text(const FileOpError& error) {
     case Kind::LeadingDot:
       return "Please enter a name that does not start with \u201C.\u201D.";
     case Kind::ReservedName:
-      return quoted(error.text) + " is a name Windows keeps for itself. Please choose another name.";
+      return quoted(error.text) + " is a reserved name. Please choose another name.";
     case Kind::TooLong:
-      return "That name is too long for Windows. Please choose a shorter one.";
+      return "That name is too long for the system. Please choose a shorter one.";
     case Kind::AlreadyExists:
       return "An item named " + quoted(error.text) + " already exists in that location.";
     case Kind::NotFound:
@@ -58,7 +58,7 @@ std::string file_op_error_text(const FileOpError& error) {
 
 std::string file_error_reason(int error_number) {
   if (error_number == EBUSY || error_number == ETXTBSY) return "it is open in another app";
-  if (error_number == EACCES || error_number == EPERM) return "Windows denied access to it";
+  if (error_number == EACCES || error_number == EPERM) return "the system denied access to it";
   return platform::os_error_text(error_number);
 }
 

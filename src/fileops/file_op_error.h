@@ -7,6 +7,9 @@
 
 namespace glimbra::fileops {
 
+// Why an item is still where it was although the system reported it removed.
+inline constexpr const char* kLeftInPlaceText = "the system left it where it was";
+
 struct FileOpError {
   enum class Kind {
     EmptyName,

@@ -80,6 +80,17 @@ std::variant<ProjectAtHand, std::string> project_at_hand(const FileOpsContext& c
   return at_hand;
 }
 
+std::string project_created_capture_missing_text(const std::string& project_name) {
+  return quoted_name(project_name) +
+         " was created, but the capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+}
+
+std::string project_created_move_failed_text(const std::string& project_name, const std::string& file_name,
+                                             const std::string& error) {
+  return quoted_name(project_name) + " was created, but " + quoted_name(file_name) +
+         " could not be moved into it: " + error;
+}
+
 CommandResult project_create(const FileOpsContext& context, const std::string& name, const std::string& icon,
                              const std::string& color, const std::optional<std::string>& move_capture) {
   CommandWork work(context, "project_create_failed");
@@ -106,17 +117,14 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
 
   Json move_error = nullptr;
   if (move_capture && !capture) {
-    move_error = quoted_name(project_name) +
-                 " was created, but the capture can no longer be found. It may have been moved or deleted outside "
-                 "Glimbra Pro.";
+    move_error = project_created_capture_missing_text(project_name);
   } else if (capture) {
     const CaptureMoveOutcome outcome =
         move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture, folder);
     if (outcome.error) {
-      move_error = outcome.moved
-                       ? file_op_error_text(*outcome.error)
-                       : quoted_name(project_name) + " was created, but " + quoted_name(capture->capture.filename) +
-                             " could not be moved into it: " + file_op_error_text(*outcome.error);
+      move_error = outcome.moved ? file_op_error_text(*outcome.error)
+                                 : project_created_move_failed_text(project_name, capture->capture.filename,
+                                                                    file_op_error_text(*outcome.error));
     }
   }
   release_library_guard(context.libraries);

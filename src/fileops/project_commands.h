@@ -36,6 +36,11 @@ struct ProjectAtHand {
 };
 std::variant<ProjectAtHand, std::string> project_at_hand(const FileOpsContext& context, const std::string& id);
 
+// What a new project's reply says when the capture it was made for did not follow it in.
+std::string project_created_capture_missing_text(const std::string& project_name);
+std::string project_created_move_failed_text(const std::string& project_name, const std::string& file_name,
+                                             const std::string& error);
+
 // Makes the folder directly inside the Glimbra folder, stores its look and, when asked, moves one capture into
 // it; replies {"name", "id", "moveError"}.
 CommandResult project_create(const FileOpsContext& context, const std::string& name, const std::string& icon,

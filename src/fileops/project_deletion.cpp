@@ -22,12 +22,14 @@ std::string count_of(std::size_t count, const char* one, const char* many) {
   return count == 1 ? std::string("1 ") + one : std::to_string(count) + " " + many;
 }
 
+}  // namespace
+
 std::string leftovers_summary(const std::string& project_name, std::size_t captures, bool keep_captures,
                               const std::vector<std::string>& entries) {
   std::string text;
   if (captures > 0) {
     text = count_of(captures, "capture", "captures") +
-           (keep_captures ? " moved to your Glimbra folder. " : " moved to the Recycle Bin. ");
+           (keep_captures ? " moved to your Glimbra folder. " : " moved to the Trash. ");
   }
   std::string list;
   for (std::size_t i = 0; i < entries.size() && i < 3; ++i) list += (i > 0 ? ", " : "") + entries[i];
@@ -35,7 +37,17 @@ std::string leftovers_summary(const std::string& project_name, std::size_t captu
          " Glimbra doesn\u2019t manage (" + list + "), so the folder was left in place.";
 }
 
-}  // namespace
+std::string project_kept_text(const std::string& project_label, std::size_t handled, bool keep_captures,
+                              const std::string& file_name, const std::string& reason) {
+  return quoted_name(project_label) + " was kept. " + count_of(handled, "capture", "captures") +
+         (keep_captures ? " moved to your Glimbra folder, but " + quoted_name(file_name) + " could not be moved: "
+                        : " moved to the Trash, but " + quoted_name(file_name) + " could not be: ") +
+         reason;
+}
+
+std::string project_folder_not_recycled_text(const std::string& project_label, const std::string& reason) {
+  return "The captures were handled, but " + quoted_name(project_label) + " could not be moved to the Trash: " + reason;
+}
 
 void collect_folder_entries(const fs::path& folder, const std::string& prefix, bool every_file,
                             std::vector<std::string>& entries) {
@@ -76,16 +88,13 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
     if (keep_captures) {
       auto moved = move_file_into_folder(path, root);
       if (auto* error = std::get_if<FileOpError>(&moved)) {
-        failure = quoted_name(label) + " was kept. " + count_of(handled, "capture", "captures") +
-                  " moved to your Glimbra folder, but " + quoted_name(item_name_text(path)) +
-                  " could not be moved: " + file_op_error_text(*error);
+        failure = project_kept_text(label, handled, true, item_name_text(path), file_op_error_text(*error));
         break;
       }
       rekey_capture(context.metadata, context.collections, capture.id,
                     capture_id_for_path(root, std::get<fs::path>(moved)));
     } else if (const RecycleResult result = recycle_items({path}).front()) {
-      failure = quoted_name(label) + " was kept. " + count_of(handled, "capture", "captures") +
-                " moved to the Recycle Bin, but " + quoted_name(item_name_text(path)) + " could not be: " + *result;
+      failure = project_kept_text(label, handled, false, item_name_text(path), *result);
       break;
     }
     ++handled;
@@ -98,8 +107,7 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
     if (!entries.empty()) {
       summary = leftovers_summary(found.project.name, captures.size(), keep_captures, entries);
     } else if (const RecycleResult result = recycle_items({folder}).front()) {
-      failure =
-          "The captures were handled, but " + quoted_name(label) + " could not be moved to the Recycle Bin: " + *result;
+      failure = project_folder_not_recycled_text(label, *result);
     }
   }
 

@@ -17,6 +17,18 @@ namespace glimbra::fileops {
 void collect_folder_entries(const std::filesystem::path& folder, const std::string& prefix, bool every_file,
                             std::vector<std::string>& entries);
 
+// What a deletion says when it left the folder in place for the files Glimbra doesn't manage (the first three of
+// `entries` named), after what happened to its captures.
+std::string leftovers_summary(const std::string& project_name, std::size_t captures, bool keep_captures,
+                              const std::vector<std::string>& entries);
+
+// What a deletion says when it stopped at one capture and kept the folder; `handled` captures went before it.
+std::string project_kept_text(const std::string& project_label, std::size_t handled, bool keep_captures,
+                              const std::string& file_name, const std::string& reason);
+
+// What a deletion says when every capture was dealt with but the folder could not go to the Trash.
+std::string project_folder_not_recycled_text(const std::string& project_label, const std::string& reason);
+
 // Replies null when the folder went to the Trash, or the sentence that says why it was kept.
 CommandResult project_delete(const FileOpsContext& context, const std::string& id, bool keep_captures);
 

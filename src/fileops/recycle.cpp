@@ -1,11 +1,12 @@
 #include "fileops/recycle.h"
 
 #include <cerrno>
-#include <cstdio>
 
+#include "fileops/file_op_error.h"
 #include "fileops/files_in_flight.h"
 #include "platform/file_calls.h"
 #include "platform/item_identity.h"
+#include "platform/os_error.h"
 
 namespace glimbra::fileops {
 
@@ -19,7 +20,7 @@ RecycleResult recycle_one(const std::filesystem::path& item) {
   // A move of the same file finishes first; the Trash then gets what it left.
   const auto held = before->kind == platform::ItemKind::file ? hold_file(item) : nullptr;
   if (platform::file_calls().trash(item.c_str()) != 0) return recycle_failure_reason(errno);
-  if (platform::item_identity(item, false)) return "Windows left it where it was";
+  if (platform::item_identity(item, false)) return kLeftInPlaceText;
   return std::nullopt;
 }
 
@@ -31,22 +32,19 @@ std::string recycle_failure_reason(int error_number) {
     case ENOTDIR:
       return kNotFound;
     case ECANCELED:
-      return "moving it to the Recycle Bin was cancelled";
+      return "moving it to the Trash was cancelled";
     case EACCES:
     case EPERM:
-      return "Windows denied access to it";
+      return "the system denied access to it";
     case EBUSY:
     case ETXTBSY:
       return "it is open in another app";
     case ENOTSUP:
     case EXDEV:
-      return "it can\u2019t go to the Recycle Bin here (a network or removable drive, or a Recycle Bin that is full "
-             "or turned off), so Glimbra Pro didn\u2019t delete it";
-    default: {
-      char code[16];
-      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(error_number));
-      return std::string("Windows reported error 0x") + code;
-    }
+      return "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro "
+             "didn\u2019t delete it";
+    default:
+      return "the system reported an error: " + platform::os_error_text(error_number);
   }
 }
 

@@ -17,9 +17,6 @@ namespace {
 constexpr const char* kNameEmpty = "Please give the rule a name.";
 constexpr const char* kNameTooLong = "Please give the rule a shorter name (at most 255 characters).";
 constexpr const char* kTagTooLong = "Please enter a shorter tag (at most 255 characters).";
-constexpr const char* kNotSaved = "That rule could not be saved.";
-constexpr const char* kNeedsCollection = "Choose a Collection for this rule, or choose another action.";
-constexpr const char* kIncomplete = "Please finish the rule before saving it.";
 
 const char* condition_statistic(const Condition& condition) {
   constexpr std::array<const char*, 6> names{
@@ -53,11 +50,11 @@ std::optional<const char*> rule_check_failure(const Rule& rule) {
   if (const auto* tag = std::get_if<AddTag>(&rule.action); tag && exceeds_characters(tag->tag, kMaxNameCharacters)) {
     return kTagTooLong;
   }
-  if (!is_rule_id(rule.id)) return kNotSaved;
+  if (!is_rule_id(rule.id)) return kRuleNotSavedText;
   if (const auto* add = std::get_if<AddToCollection>(&rule.action); add && add->collection.empty()) {
-    return kNeedsCollection;
+    return kRuleNeedsCollectionText;
   }
-  if (!condition_complete(rule.condition) || !action_complete(rule.action)) return kIncomplete;
+  if (!condition_complete(rule.condition) || !action_complete(rule.action)) return kRuleIncompleteText;
   return std::nullopt;
 }
 

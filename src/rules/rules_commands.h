@@ -14,6 +14,10 @@
 
 namespace glimbra::rules {
 
+inline constexpr const char* kRuleNotSavedText = "That rule could not be saved.";
+inline constexpr const char* kRuleNeedsCollectionText = "Choose a Collection for this rule, or choose another action.";
+inline constexpr const char* kRuleIncompleteText = "Please finish the rule before saving it.";
+
 struct RulesCommandContext {
   RulesStore& rules;
   MetadataStore& metadata;

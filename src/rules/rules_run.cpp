@@ -66,7 +66,7 @@ void apply_rule_actions(Run& run) {
       metadata_add_applied_rules(run.context.metadata, batch[i].capture->id, {batch[i].rule_id});
       ++run.result.applied_counts[batch[i].rule_id];
     } else {
-      run.fail(batch[i].rule_id, fileops::quoted_name(batch[i].capture->filename) + ": " + outcomes[i].error,
+      run.fail(batch[i].rule_id, fileops::item_failure_line(batch[i].capture->filename, outcomes[i].error),
                outcomes[i].collection_missing);
     }
   }
@@ -84,7 +84,7 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
   const fs::path folder = found ? fs::path(found->path_bytes) : fs::path();
   const auto item = found ? platform::item_identity(folder, true) : std::nullopt;
   if (!item || item->kind != platform::ItemKind::folder) {
-    return MoveFailure{"the Project " + fileops::quoted_name(project) + " can no longer be found", true};
+    return MoveFailure{rule_project_gone_reason(project), true};
   }
   fileops::CaptureMoveOutcome outcome =
       fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture, folder);
@@ -94,11 +94,6 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
                                    [&](int code) { return error.text == fileops::file_error_reason(code); });
   return MoveFailure{fileops::file_op_error_text(error), false,
                      error.kind == fileops::FileOpError::Kind::SourceNotRemoved && refused};
-}
-
-std::string move_failure_text(const index::Capture& capture, const std::string& project, const std::string& error) {
-  return fileops::quoted_name(capture.filename) + " could not be moved to " + fileops::quoted_name(project) + ": " +
-         error;
 }
 
 // The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
@@ -162,11 +157,7 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
       if (!item.from_screenshots && in != nullptr && library::capture_in_project(capture, *in)) {
         settled.push_back(rule->id);
       } else if (capture.is_offline) {
-        run.fail(rule->id,
-                 fileops::quoted_name(capture.filename) +
-                     " is online only, so Glimbra Pro did not download it to move it to " +
-                     fileops::quoted_name(target) + ". It will be moved once it is available on this PC.",
-                 true);
+        run.fail(rule->id, rule_online_only_text(capture.filename, target), true);
         held = true;
       } else {
         // A file that cannot leave its folder is not copied only to be taken back; the check is cheap, so it is
@@ -174,7 +165,7 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
         std::optional<std::string> failure = held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
         if (!failure) {
           if (const int error = context.removal_error(index::capture_path_bytes(capture))) {
-            failure = move_failure_text(capture, target, fileops::file_error_reason(error));
+            failure = rule_move_failure_text(capture.filename, target, fileops::file_error_reason(error));
           }
         }
         if (failure) {
@@ -200,7 +191,7 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
       std::vector<std::string> undone = settled;
       undone.push_back(deciding->id);
       take_back_ids(context.metadata, capture.id, undone);
-      const std::string text = move_failure_text(capture, deciding_target, failure->text);
+      const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
       if (failure->source_kept) {
         hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
       }
@@ -301,6 +292,19 @@ std::optional<RuleContextProject> reconcile_rule_project(const std::vector<RuleC
                                   [&](const RuleContextProject& p) { return p.name == move->project; });
   if (found == projects.end()) return std::nullopt;
   return *found;
+}
+
+std::string rule_online_only_text(const std::string& file_name, const std::string& project) {
+  return fileops::quoted_name(file_name) + " is online only, so Glimbra Pro did not download it to move it to " +
+         fileops::quoted_name(project) + ". It will be moved once it is available on this computer.";
+}
+
+std::string rule_move_failure_text(const std::string& file_name, const std::string& project, const std::string& error) {
+  return fileops::quoted_name(file_name) + " could not be moved to " + fileops::quoted_name(project) + ": " + error;
+}
+
+std::string rule_project_gone_reason(const std::string& project) {
+  return "the Project " + fileops::quoted_name(project) + " can no longer be found";
 }
 
 RulesRunResult apply_rules(const RulesRunContext& context) {

@@ -59,6 +59,15 @@ struct RulesRunContext {
 std::optional<RuleContextProject> reconcile_rule_project(const std::vector<RuleContextProject>& projects,
                                                          const Action& action);
 
+// The failure of a moving rule over a capture kept online only, which a run does not download to move.
+std::string rule_online_only_text(const std::string& file_name, const std::string& project);
+
+// The failure of a moving rule: the capture, the project and why.
+std::string rule_move_failure_text(const std::string& file_name, const std::string& project, const std::string& error);
+
+// Why a moving rule did not move a capture when its project folder is gone.
+std::string rule_project_gone_reason(const std::string& project);
+
 // One run; never fails towards its caller.
 RulesRunResult apply_rules(const RulesRunContext& context);
 

@@ -232,8 +232,8 @@ std::error_code keep_store_copy(const fs::path& path, std::string_view store_nam
 std::string read_problem_text(std::string_view noun, StoreProblem problem) {
   static constexpr std::array<std::string_view, 3> kReasons = {
       "another app is using the file where Glimbra Pro keeps it (often antivirus or backup software)",
-      "Windows is not letting Glimbra Pro open the file where it keeps it",
-      "Windows could not open the file where Glimbra Pro keeps it",
+      "the system is not letting Glimbra Pro open the file where it keeps it",
+      "the system could not open the file where Glimbra Pro keeps it",
   };
   const auto index = static_cast<std::size_t>(problem);
   const std::string_view reason = index < kReasons.size() ? kReasons[index] : kReasons[2];

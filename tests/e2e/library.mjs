@@ -240,10 +240,10 @@ export async function libraryChecks(page, folders) {
     await page.locator(`.capture-card[title="gamma.png"]`).click();
     await page.locator(`.capture-card[title="delta.png"]`).click({ modifiers: ["Control"] });
     await openCaptureMenu(page, "delta.png");
-    await page.getByRole("menuitem", { name: "Move 2 Captures to Recycle Bin…" }).click();
-    const dialog = page.getByRole("dialog", { name: "Move 2 captures to the Recycle Bin?" });
+    await page.getByRole("menuitem", { name: "Move 2 Captures to Trash…" }).click();
+    const dialog = page.getByRole("dialog", { name: "Move 2 captures to the Trash?" });
     await dialog.waitFor({ timeout: WAIT_MS });
-    await dialog.getByRole("button", { name: "Move to Recycle Bin" }).click();
+    await dialog.getByRole("button", { name: "Move to Trash" }).click();
     const trash = join(folders.data, "Trash", "files");
     await until("both files are in the Trash", () =>
       ["gamma.png", "delta.png"].every((name) => existsSync(join(trash, name)) && !existsSync(join(folder, name))),
@@ -257,7 +257,7 @@ export async function libraryChecks(page, folders) {
       async () =>
         (await page
           .locator(".visually-hidden[aria-live=polite]:not(.capture-grid > *):not(.capture-list > *)")
-          .textContent()) === "2 captures moved to the Recycle Bin",
+          .textContent()) === "2 captures moved to the Trash",
     );
   });
 }

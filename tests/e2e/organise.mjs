@@ -83,7 +83,7 @@ export async function duplicatesChecks(page, folders) {
     const names = await set.locator(".duplicate-name").allTextContents();
     expectEqual(names.length, 2, "copies in the set");
     const [keeper, extra] = names;
-    const move = set.getByRole("button", { name: "Move Extra to Recycle Bin" });
+    const move = set.getByRole("button", { name: "Move Extra to Trash" });
     expectEqual(await move.isDisabled(), true, "move before a keeper is chosen");
     await set.getByRole("button", { name: `Keep ${keeper}` }).click();
     await set
@@ -91,9 +91,9 @@ export async function duplicatesChecks(page, folders) {
       .filter({ hasText: `Keeping “${keeper}”.` })
       .waitFor({ timeout: WAIT_MS });
     await move.click();
-    const dialog = page.getByRole("dialog", { name: `Move “${extra}” to the Recycle Bin?` });
+    const dialog = page.getByRole("dialog", { name: `Move “${extra}” to the Trash?` });
     await dialog.waitFor({ timeout: WAIT_MS });
-    await dialog.getByRole("button", { name: "Move to Recycle Bin" }).click();
+    await dialog.getByRole("button", { name: "Move to Trash" }).click();
     const trash = join(folders.data, "Trash", "files");
     await until("the extra is in the Trash", () => existsSync(join(trash, extra)) && !existsSync(join(folder, extra)));
     expectEqual(existsSync(join(folder, keeper)), true, "the keeper stays");

@@ -101,14 +101,14 @@ describe("CaptureMenu", () => {
       label: "Actions for a",
       expected: [
         "Open",
-        "Show in File Explorer",
+        "Show in File Manager",
         "Remove from Favorites",
         "Add Tag…",
         "Rename…",
         "Move to Project",
         "Add to Collection",
         "Copy File Path",
-        "Move to Recycle Bin…",
+        "Move to Trash…",
       ],
     },
     {
@@ -118,14 +118,14 @@ describe("CaptureMenu", () => {
       label: "Actions for 3 captures",
       expected: [
         "Open",
-        "Show in File Explorer",
+        "Show in File Manager",
         "Add 3 Captures to Favorites",
         "Add Tag to 3 Captures…",
         "Rename… (disabled)",
         "Move 3 Captures to Project",
         "Add 3 Captures to Collection",
         "Copy File Path",
-        "Move 3 Captures to Recycle Bin…",
+        "Move 3 Captures to Trash…",
       ],
     },
     {
@@ -135,14 +135,14 @@ describe("CaptureMenu", () => {
       label: "Actions for c",
       expected: [
         "Open",
-        "Show in File Explorer",
+        "Show in File Manager",
         "Add to Favorites",
         "Add Tag…",
         "Rename…",
         "Move to Project",
         "Add to Collection",
         "Copy File Path",
-        "Move to Recycle Bin…",
+        "Move to Trash…",
       ],
     },
   ])("lists its items for $name", async ({ selected, on, label, expected }) => {
@@ -262,15 +262,15 @@ describe("capture dialogs", () => {
   it("recycles the targets only after the confirmation, named by the file with its extension for one", async () => {
     const harness = await setUp();
     select(harness, ["b"]);
-    choose(menuOn("b"), "Move to Recycle Bin…");
-    let dialog = await screen.findByRole("dialog", { name: "Move “b.png” to the Recycle Bin?" });
+    choose(menuOn("b"), "Move to Trash…");
+    let dialog = await screen.findByRole("dialog", { name: "Move “b.png” to the Trash?" });
     fireEvent.keyDown(dialog, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
 
     select(harness, ["b", "c"]);
-    choose(menuOn("c"), "Move 2 Captures to Recycle Bin…");
-    dialog = await screen.findByRole("dialog", { name: "Move 2 captures to the Recycle Bin?" });
-    const confirm = within(dialog).getByRole("button", { name: "Move to Recycle Bin" });
+    choose(menuOn("c"), "Move 2 Captures to Trash…");
+    dialog = await screen.findByRole("dialog", { name: "Move 2 captures to the Trash?" });
+    const confirm = within(dialog).getByRole("button", { name: "Move to Trash" });
     expect(document.activeElement).toBe(confirm);
     expect(bridge.sent("captures_recycle")).toEqual([]);
     fireEvent.click(confirm);

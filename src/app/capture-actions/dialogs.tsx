@@ -67,7 +67,7 @@ function recycleFallback(): HTMLElement | null {
   return null;
 }
 
-/** The confirmation before captures go to the Recycle Bin, shown while the hub holds targets that still exist. */
+/** The confirmation before captures go to the Trash, shown while the hub holds targets that still exist. */
 export function RecycleDialog() {
   const { t, tn } = useI18n();
   const { recycle } = useDialogTargets();

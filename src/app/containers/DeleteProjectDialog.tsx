@@ -1,5 +1,5 @@
 // The question before a project is deleted: an empty project goes at once; one with captures asks whether they go
-// back to the Glimbra folder or to the Recycle Bin. Files the program does not manage are never touched.
+// back to the Glimbra folder or to the Trash. Files the program does not manage are never touched.
 import { InfoIcon } from "@phosphor-icons/react";
 import { useEffect, useId, useState } from "react";
 import { DangerButtons, Modal, radioGroupKeys, radioTabIndex } from "../dialogs";

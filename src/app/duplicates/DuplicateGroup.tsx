@@ -1,5 +1,5 @@
 // One set of identical files: how much it holds and could free, its copies, the choice of the copy to keep and
-// the button that sends the others to the Recycle Bin after the usual confirmation.
+// the button that sends the others to the Trash after the usual confirmation.
 import { memo } from "react";
 import { ThumbnailImage } from "../captures";
 import { useDialogActions } from "../dialogs";

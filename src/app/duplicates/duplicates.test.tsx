@@ -167,12 +167,12 @@ describe("DuplicatesView", () => {
     await waitFor(() => expect(bridge?.sent("duplicates_check")).toEqual([{ force: false }, { force: false }]), WAIT);
   });
 
-  it("says how much a set holds and frees; choosing a keeper offers its extras to the Recycle Bin from the duplicates", async () => {
+  it("says how much a set holds and frees; choosing a keeper offers its extras to the Trash from the duplicates", async () => {
     await showDuplicates([copy("one"), copy("two"), copy("three")], { groups: [group("h", ["one", "two", "three"])] });
     const set = await screen.findByRole("region", { name: "3 identical copies" }, WAIT);
     expect(within(set).getByText("2 MB each")).toBeTruthy();
     expect(within(set).getByText("4 MB could be freed")).toBeTruthy();
-    const move = within(set).getByRole("button", { name: "Move Extra to Recycle Bin" }) as HTMLButtonElement;
+    const move = within(set).getByRole("button", { name: "Move Extra to Trash" }) as HTMLButtonElement;
     expect(move.disabled).toBe(true);
     expect(within(set).getByRole("status").textContent).toBe("Choose the copy to keep.");
 
@@ -185,9 +185,9 @@ describe("DuplicatesView", () => {
     ).toEqual(["one.png", "three.png"]);
 
     bridge?.answer("captures_recycle", () => ({ recycled: ["one", "three"], failures: [] }));
-    fireEvent.click(within(set).getByRole("button", { name: "Move 2 Extras to Recycle Bin" }));
+    fireEvent.click(within(set).getByRole("button", { name: "Move 2 Extras to Trash" }));
     const dialog = await screen.findByRole("dialog", {}, WAIT);
-    fireEvent.click(within(dialog).getByRole("button", { name: "Move to Recycle Bin" }));
+    fireEvent.click(within(dialog).getByRole("button", { name: "Move to Trash" }));
     await waitFor(
       () =>
         expect(bridge?.sent("captures_recycle")).toEqual([{ ids: ["one", "three"], keep: "two", via: "duplicates" }]),

@@ -52,7 +52,7 @@ describe("isBrowserKey", () => {
     ["Ctrl+V", { key: "v", code: "KeyV", ctrlKey: true }, false],
     ["Ctrl+Z", { key: "z", code: "KeyZ", ctrlKey: true }, false],
     ["Ctrl+Alt+R", { key: "r", code: "KeyR", ctrlKey: true, altKey: true }, false],
-    ["Windows+F5", { key: "F5", code: "F5", metaKey: true }, false],
+    ["Super+F5", { key: "F5", code: "F5", metaKey: true }, false],
     ["R", { key: "r", code: "KeyR" }, false],
   ])("%s: %s", (_, keys, suppressed) => {
     expect(isBrowserKey(new KeyboardEvent("keydown", keys))).toBe(suppressed);
@@ -113,7 +113,7 @@ describe("targets", () => {
   it.each<[string, string, Keys, boolean]>([
     ["Ctrl+Alt on a button", `<button data-target></button>`, { ctrlKey: true, altKey: true }, true],
     ["AltGr", `<button data-target></button>`, { ctrlKey: true, altKey: true, altGraph: true }, false],
-    ["with the Windows key", `<button data-target></button>`, { ctrlKey: true, altKey: true, metaKey: true }, false],
+    ["with the Super key", `<button data-target></button>`, { ctrlKey: true, altKey: true, metaKey: true }, false],
     ["in a note field", `<textarea data-target></textarea>`, { ctrlKey: true, altKey: true }, false],
     ["in a dialog", `<dialog open><button data-target></button></dialog>`, { ctrlKey: true, altKey: true }, false],
   ])("isCtrlAltShortcut: %s", (_, html, keys, counts) => {

@@ -15,7 +15,7 @@ export function isInDialog(target: EventTarget | null | undefined): boolean {
   return target instanceof Element && target.closest("dialog, [role='dialog'], [role='alertdialog']") !== null;
 }
 
-/** Ctrl and Alt without the Windows key or AltGr (which some keyboards report as Ctrl and Alt), outside fields and dialogs. */
+/** Ctrl and Alt without the Super key or AltGr (which some keyboards report as Ctrl and Alt), outside fields and dialogs. */
 export function isCtrlAltShortcut(event: KeyboardEvent, target: EventTarget | null): boolean {
   return (
     event.ctrlKey &&

@@ -66,10 +66,14 @@ describe("nativeText", () => {
   });
 
   it.each([
-    ["Windows reported error 0x80070005", "Windows hat den Fehler 0x80070005 gemeldet"],
-    ["Windows reported error 0x80070005a", "Windows reported error 0x80070005a"],
-    ["Windows reported error 0x8007000a", "Windows reported error 0x8007000a"],
-    ["Windows reported error 0x8007000", "Windows reported error 0x8007000"],
+    [
+      "the system reported an error: Input/output error (os error 5)",
+      "das System hat einen Fehler gemeldet: Input/output error (os error 5)",
+    ],
+    [
+      "“a.png”: the system reported an error: Read-only file system (os error 30)",
+      "„a.png“: das System hat einen Fehler gemeldet: Read-only file system (os error 30)",
+    ],
     ["1 capture no longer in the Glimbra folder", "1 Aufnahme nicht mehr im Glimbra-Ordner"],
     ["12 captures no longer in the Glimbra folder", "12 Aufnahmen nicht mehr im Glimbra-Ordner"],
     ["twelve captures no longer in the Glimbra folder", "twelve captures no longer in the Glimbra folder"],
@@ -92,7 +96,7 @@ describe("nativeText", () => {
 
   it("builds the left-in-place texts from the language's own clause", () => {
     const sentence =
-      "3 captures moved to the Recycle Bin. “Trips” also contains 2 files Glimbra doesn’t manage (a.txt, b.doc), so the folder was left in place.";
+      "3 captures moved to the Trash. “Trips” also contains 2 files Glimbra doesn’t manage (a.txt, b.doc), so the folder was left in place.";
     expect(nativeText(sentence)).toBe(
       "3 Aufnahmen wurden in den Papierkorb verschoben. „Trips“ enthält außerdem 2 Dateien, die Glimbra nicht verwaltet (a.txt, b.doc), daher wurde der Ordner nicht entfernt.",
     );
@@ -106,7 +110,7 @@ describe("nativeText", () => {
   });
 
   // A sample sentence per native text: its English text with invented values in its placeholders.
-  const SAMPLES: Record<string, string> = { count: "12", captureCount: "4", fileCount: "3", code: "8007000E" };
+  const SAMPLES: Record<string, string> = { count: "12", captureCount: "4", fileCount: "3" };
   const samples = Object.entries(english)
     .filter(([key]) => key.startsWith("native."))
     .map(([key]) => [key, text(key).replace(/\{(\w+)\}/g, (_, name: string) => SAMPLES[name] ?? `x-${name}`)]);

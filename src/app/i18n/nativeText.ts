@@ -41,7 +41,7 @@ export const PATTERN_KEYS = [
   "notMoved",
   "bothCopies",
   "copyToOtherDriveFailed",
-  "reasonWindowsError",
+  "reasonSystemError",
   "moveFailed",
   "itemFailure",
 ].map((name) => NATIVE + name);
@@ -50,7 +50,6 @@ const PART_PATTERNS: Readonly<Record<string, string>> = {
   count: "\\d+",
   captureCount: "\\d+",
   fileCount: "\\d+",
-  code: "[0-9A-F]{8}",
 };
 const ANY_TEXT = "[\\s\\S]+";
 

@@ -116,7 +116,7 @@ describe("sidebar", () => {
     act(() => hold.release(snapshot(CAPTURES, [project("Trips")])));
     await waitFor(() => expect(sidebar().textContent).toContain("4 captures indexed locally"), WAIT);
     expect(sidebar().textContent).toContain("2.35 GB in Glimbra");
-    expect(sidebar().textContent).toContain("51 GB free on PC");
+    expect(sidebar().textContent).toContain("51 GB free on disk");
     expect(rowTitled("All Captures").textContent).toContain("4");
     expect(rowTitled("Recents").textContent).toContain("4");
     expect(rowTitled("Favorites").textContent).toContain("0");
@@ -162,7 +162,7 @@ describe("sidebar", () => {
       within(projectMenu)
         .getAllByRole("menuitem")
         .map((item) => item.textContent),
-    ).toEqual(["Edit Project…", "Show in File Explorer", "Delete Project…"]);
+    ).toEqual(["Edit Project…", "Show in File Manager", "Delete Project…"]);
     fireEvent.keyDown(projectMenu, { key: "Escape" });
     await waitFor(() => expect(screen.queryByRole("menu", { name: "Actions for Trips" })).toBeNull(), WAIT);
     fireEvent.keyDown(rowTitled("Screenshots"), { key: "ContextMenu" });

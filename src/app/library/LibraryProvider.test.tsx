@@ -259,7 +259,7 @@ describe("captures", () => {
     expect(hub.library.collections[0].captureIds).toEqual(["c"]);
     expect([...hub.selection.ids]).toEqual(["c"]);
     expect(hub.errorMessage).toBe(
-      "2 captures were moved to the Recycle Bin, but 1 could not be. “c.png”: it is open in another program.",
+      "2 captures were moved to the Trash, but 1 could not be. “c.png”: it is open in another program.",
     );
   });
 

@@ -94,7 +94,7 @@ describe("PrivacySettings", () => {
     withPrefs(NOTICE_DUE, {
       analytics_prefs_set: () => {
         throw new Error(
-          "Glimbra Pro can’t read your settings right now because Windows could not open the file where Glimbra Pro keeps it. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.",
+          "Glimbra Pro can’t read your settings right now because the system could not open the file where Glimbra Pro keeps it. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.",
         );
       },
     });

@@ -148,7 +148,7 @@ describe("SettingsPage", () => {
     expect(section("storage-on-this-pc").getAllByText("Unknown")).toHaveLength(2);
     expect(enabled("Rescan Library")).toBe(false);
     expect(section("glimbra-folder").getByText("No folder selected")).toBeTruthy();
-    expect(enabled("Show in File Explorer")).toBe(false);
+    expect(enabled("Show in File Manager")).toBe(false);
   });
 
   it("asks three things together, again on every library or Screenshots event, and the library every 5 s", async () => {

@@ -11,7 +11,7 @@ import { OnboardingSidebar } from "./OnboardingSidebar";
 import { SetupIllustration } from "./SetupIllustration";
 import "./setup.css";
 
-/** Ctrl+, by key or character, without Alt, Shift or the Windows key, outside fields, selects and dialogs. */
+/** Ctrl+, by key or character, without Alt, Shift or the Super key, outside fields, selects and dialogs. */
 export function isSettingsShortcut(event: KeyboardEvent): boolean {
   const comma = event.code === "Comma" || event.key === ",";
   return (

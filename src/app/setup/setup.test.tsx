@@ -15,7 +15,7 @@ const SEEN = {
 const GLIMBRA = { path: "/home/u/Downloads/Glimbra", friendlyPath: "Downloads / Glimbra" };
 const SHOTS = { path: "/home/u/Pictures/Screenshots", friendlyPath: "Pictures / Screenshots" };
 const SETTINGS_DENIED =
-  "Glimbra Pro can’t read your settings right now because Windows is not letting Glimbra Pro open the file where it keeps it. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.";
+  "Glimbra Pro can’t read your settings right now because the system is not letting Glimbra Pro open the file where it keeps it. Nothing has been lost, and nothing will be saved over it. Glimbra Pro keeps trying, and changes can be saved again as soon as it can read the file.";
 const OVERLAP =
   "The Glimbra folder and the Screenshots folder must be separate folders, with neither one inside the other, so no capture is counted twice. Please choose another folder.";
 

@@ -211,27 +211,21 @@ describe("collections and recycle texts", () => {
   });
 
   it.each<[string, Capture[], number, string[], string]>([
-    [
-      "one with no reason",
-      [capture("a")],
-      0,
-      [],
-      "“a.png” could not be moved to the Recycle Bin: it could not be moved.",
-    ],
+    ["one with no reason", [capture("a")], 0, [], "“a.png” could not be moved to the Trash: it could not be moved."],
     [
       "one with its reason, name stripped",
       [capture("a")],
       0,
       ["“a.png”: The item could not be found."],
-      "“a.png” could not be moved to the Recycle Bin: The item could not be found..",
+      "“a.png” could not be moved to the Trash: The item could not be found..",
     ],
-    ["all failed", [capture("a"), capture("b")], 0, ["x", "y"], "No captures were moved to the Recycle Bin. x; y."],
+    ["all failed", [capture("a"), capture("b")], 0, ["x", "y"], "No captures were moved to the Trash. x; y."],
     [
       "some failed",
       [capture("a"), capture("b"), capture("c")],
       2,
       ["z"],
-      "2 captures were moved to the Recycle Bin, but 1 could not be. z.",
+      "2 captures were moved to the Trash, but 1 could not be. z.",
     ],
   ])("%s", (_, captures, recycled, failures, text) => {
     expect(recycleFailureText(captures, recycled, failures)).toBe(text);

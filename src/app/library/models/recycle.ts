@@ -1,4 +1,4 @@
-// The texts of sending captures to the Recycle Bin: menu entry, confirmation and failure.
+// The texts of sending captures to the Trash: menu entry, confirmation and failure.
 import { formatNumber, nativeText, t, tn } from "../../i18n";
 import type { Capture } from "../types";
 

@@ -4,7 +4,7 @@ import { defineCatalog } from "../../catalog";
 export const captureMenuCatalog = defineCatalog(
   {
     "content.menu.open": "Open",
-    "content.menu.reveal": "Show in File Explorer",
+    "content.menu.reveal": "Show in File Manager",
     "content.menu.addTag": "Add Tag…",
     "content.menu.addTagMany": { one: "Add Tag to {count} Capture…", other: "Add Tag to {count} Captures…" },
     "content.menu.rename": "Rename…",
@@ -42,12 +42,12 @@ export const captureMenuCatalog = defineCatalog(
     "content.notice.actionNeeded": "Action needed",
     "content.notice.captureNotFound": "Capture not found",
     "content.recycle.cancel": "Cancel",
-    "content.recycle.confirm": "Move to Recycle Bin",
+    "content.recycle.confirm": "Move to Trash",
   },
   {
     es: {
       "content.menu.open": "Abrir",
-      "content.menu.reveal": "Mostrar en el Explorador de archivos",
+      "content.menu.reveal": "Mostrar en el gestor de archivos",
       "content.menu.addTag": "Añadir etiqueta…",
       "content.menu.addTagMany": {
         one: "Añadir etiqueta a {count} captura…",
@@ -91,11 +91,11 @@ export const captureMenuCatalog = defineCatalog(
       "content.notice.actionNeeded": "Se necesita una acción",
       "content.notice.captureNotFound": "No se encontró la captura",
       "content.recycle.cancel": "Cancelar",
-      "content.recycle.confirm": "Mover a la Papelera de reciclaje",
+      "content.recycle.confirm": "Mover a la Papelera",
     },
     "zh-CN": {
       "content.menu.open": "打开",
-      "content.menu.reveal": "在文件资源管理器中显示",
+      "content.menu.reveal": "在文件管理器中显示",
       "content.menu.addTag": "添加标签…",
       "content.menu.addTagMany": { other: "为 {count} 个捕获添加标签…" },
       "content.menu.rename": "重命名…",
@@ -128,7 +128,7 @@ export const captureMenuCatalog = defineCatalog(
     },
     ko: {
       "content.menu.open": "열기",
-      "content.menu.reveal": "파일 탐색기에서 보기",
+      "content.menu.reveal": "파일 관리자에서 보기",
       "content.menu.addTag": "태그 추가…",
       "content.menu.addTagMany": { other: "캡처 {count}개에 태그 추가…" },
       "content.menu.rename": "이름 바꾸기…",
@@ -161,7 +161,7 @@ export const captureMenuCatalog = defineCatalog(
     },
     ja: {
       "content.menu.open": "開く",
-      "content.menu.reveal": "エクスプローラーで表示",
+      "content.menu.reveal": "ファイル マネージャーで表示",
       "content.menu.addTag": "タグを追加…",
       "content.menu.addTagMany": { other: "{count} 件のキャプチャにタグを追加…" },
       "content.menu.rename": "名前を変更…",
@@ -194,7 +194,7 @@ export const captureMenuCatalog = defineCatalog(
     },
     de: {
       "content.menu.open": "Öffnen",
-      "content.menu.reveal": "Im Datei-Explorer anzeigen",
+      "content.menu.reveal": "Im Dateimanager anzeigen",
       "content.menu.addTag": "Tag hinzufügen…",
       "content.menu.addTagMany": {
         one: "Tag zu {count} Aufnahme hinzufügen…",
@@ -243,7 +243,7 @@ export const captureMenuCatalog = defineCatalog(
     },
     fr: {
       "content.menu.open": "Ouvrir",
-      "content.menu.reveal": "Afficher dans l’Explorateur de fichiers",
+      "content.menu.reveal": "Afficher dans le gestionnaire de fichiers",
       "content.menu.addTag": "Ajouter un tag…",
       "content.menu.addTagMany": {
         one: "Ajouter un tag à {count} capture…",
@@ -288,7 +288,7 @@ export const captureMenuCatalog = defineCatalog(
     },
     "pt-BR": {
       "content.menu.open": "Abrir",
-      "content.menu.reveal": "Mostrar no Explorador de Arquivos",
+      "content.menu.reveal": "Mostrar no gerenciador de arquivos",
       "content.menu.addTag": "Adicionar tag…",
       "content.menu.addTagMany": {
         one: "Adicionar tag a {count} captura…",
@@ -336,7 +336,7 @@ export const captureMenuCatalog = defineCatalog(
     },
     it: {
       "content.menu.open": "Apri",
-      "content.menu.reveal": "Mostra in Esplora file",
+      "content.menu.reveal": "Mostra nel gestore file",
       "content.menu.addTag": "Aggiungi tag…",
       "content.menu.addTagMany": {
         one: "Aggiungi tag a {count} cattura…",

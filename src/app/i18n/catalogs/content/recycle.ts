@@ -1,53 +1,52 @@
-// Sending captures to the Recycle Bin: the menu entry, the confirmation and what failed.
+// Sending captures to the Trash: the menu entry, the confirmation and what failed.
 import { defineCatalog } from "../../catalog";
 
 export const recycleCatalog = defineCatalog(
   {
-    "content.recycle.action": "Move to Recycle Bin…",
+    "content.recycle.action": "Move to Trash…",
     "content.recycle.actionMany": {
-      one: "Move {count} Capture to Recycle Bin…",
-      other: "Move {count} Captures to Recycle Bin…",
+      one: "Move {count} Capture to Trash…",
+      other: "Move {count} Captures to Trash…",
     },
-    "content.recycle.confirmTitle": "Move “{name}” to the Recycle Bin?",
+    "content.recycle.confirmTitle": "Move “{name}” to the Trash?",
     "content.recycle.confirmTitleMany": {
-      one: "Move {count} capture to the Recycle Bin?",
-      other: "Move {count} captures to the Recycle Bin?",
+      one: "Move {count} capture to the Trash?",
+      other: "Move {count} captures to the Trash?",
     },
     "content.recycle.confirmMessage": {
-      one: "The file will be moved to the Recycle Bin. You can restore it from there.",
-      other: "The files will be moved to the Recycle Bin. You can restore them from there.",
+      one: "The file will be moved to the Trash. You can restore it from there.",
+      other: "The files will be moved to the Trash. You can restore them from there.",
     },
-    "content.recycle.failedOne": "“{name}” could not be moved to the Recycle Bin: {reason}.",
+    "content.recycle.failedOne": "“{name}” could not be moved to the Trash: {reason}.",
     "content.recycle.failedReason": "it could not be moved",
-    "content.recycle.failedAll": "No captures were moved to the Recycle Bin. {reasons}.",
+    "content.recycle.failedAll": "No captures were moved to the Trash. {reasons}.",
     "content.recycle.failedSome": {
-      one: "{count} capture was moved to the Recycle Bin, but {failed} could not be. {reasons}.",
-      other: "{count} captures were moved to the Recycle Bin, but {failed} could not be. {reasons}.",
+      one: "{count} capture was moved to the Trash, but {failed} could not be. {reasons}.",
+      other: "{count} captures were moved to the Trash, but {failed} could not be. {reasons}.",
     },
   },
   {
     es: {
-      "content.recycle.action": "Mover a la Papelera de reciclaje…",
+      "content.recycle.action": "Mover a la Papelera…",
       "content.recycle.actionMany": {
-        one: "Mover {count} captura a la Papelera de reciclaje…",
-        other: "Mover {count} capturas a la Papelera de reciclaje…",
+        one: "Mover {count} captura a la Papelera…",
+        other: "Mover {count} capturas a la Papelera…",
       },
-      "content.recycle.confirmTitle": "¿Mover “{name}” a la Papelera de reciclaje?",
+      "content.recycle.confirmTitle": "¿Mover “{name}” a la Papelera?",
       "content.recycle.confirmTitleMany": {
-        one: "¿Mover {count} captura a la Papelera de reciclaje?",
-        other: "¿Mover {count} capturas a la Papelera de reciclaje?",
+        one: "¿Mover {count} captura a la Papelera?",
+        other: "¿Mover {count} capturas a la Papelera?",
       },
       "content.recycle.confirmMessage": {
-        one: "El archivo se moverá a la Papelera de reciclaje. Podrás restaurarlo desde allí.",
-        other: "Los archivos se moverán a la Papelera de reciclaje. Podrás restaurarlos desde allí.",
+        one: "El archivo se moverá a la Papelera. Podrás restaurarlo desde allí.",
+        other: "Los archivos se moverán a la Papelera. Podrás restaurarlos desde allí.",
       },
-      "content.recycle.failedOne": "No se pudo mover “{name}” a la Papelera de reciclaje: {reason}.",
+      "content.recycle.failedOne": "No se pudo mover “{name}” a la Papelera: {reason}.",
       "content.recycle.failedReason": "no se pudo mover",
-      "content.recycle.failedAll": "No se movió ninguna captura a la Papelera de reciclaje. {reasons}.",
+      "content.recycle.failedAll": "No se movió ninguna captura a la Papelera. {reasons}.",
       "content.recycle.failedSome": {
-        one: "Se movió {count} captura a la Papelera de reciclaje, pero {failed} no se pudieron mover. {reasons}.",
-        other:
-          "Se movieron {count} capturas a la Papelera de reciclaje, pero {failed} no se pudieron mover. {reasons}.",
+        one: "Se movió {count} captura a la Papelera, pero {failed} no se pudieron mover. {reasons}.",
+        other: "Se movieron {count} capturas a la Papelera, pero {failed} no se pudieron mover. {reasons}.",
       },
     },
     "zh-CN": {

@@ -46,7 +46,7 @@ export const viewCatalog = defineCatalog(
     "content.screenshots.looking": "Looking for screenshots…",
     "content.screenshots.emptyTitle": "No screenshots yet",
     "content.screenshots.emptyDescription":
-      "Screenshots Windows saves in this folder will appear here when Glimbra Pro finds them.",
+      "Screenshots the system saves in this folder will appear here when Glimbra Pro finds them.",
     "content.syncNow": "Sync Now",
     "content.sync.syncing": "Syncing…",
     "content.sync.autoSync": "Auto-sync on",
@@ -62,7 +62,7 @@ export const viewCatalog = defineCatalog(
     "content.reconnect.disconnect": "Disconnect Screenshots",
     "content.intro.projects.title": "Organise captures into Projects",
     "content.intro.projects.message":
-      "Projects are folders inside your Glimbra folder. Create one here or add a folder in File Explorer and Glimbra keeps everything in sync.",
+      "Projects are folders inside your Glimbra folder. Create one here or add a folder in your file manager and Glimbra keeps everything in sync.",
     "content.intro.projects.createTitle": "Create",
     "content.intro.projects.createText": "Create a Project and Glimbra creates the folder for you.",
     "content.intro.projects.syncTitle": "Stay in sync",
@@ -83,7 +83,7 @@ export const viewCatalog = defineCatalog(
     "content.intro.screenshots.eyebrow": "SCREENSHOTS",
     "content.intro.screenshots.title": "Organise your screenshots",
     "content.intro.screenshots.message":
-      "Connect your Screenshots folder and Glimbra Pro will find screenshots created by Windows without moving or changing them.",
+      "Connect your Screenshots folder and Glimbra Pro will find screenshots created by the system without moving or changing them.",
     "content.intro.screenshots.foundTitle": "Found for you",
     "content.intro.screenshots.foundText": "Glimbra Pro finds them, whatever they are named.",
     "content.intro.screenshots.organisedTitle": "Organised",
@@ -139,7 +139,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "Buscando capturas de pantalla…",
       "content.screenshots.emptyTitle": "Aún no hay capturas de pantalla",
       "content.screenshots.emptyDescription":
-        "Las capturas de pantalla que Windows guarde en esta carpeta aparecerán aquí cuando Glimbra Pro las encuentre.",
+        "Las capturas de pantalla que el sistema guarde en esta carpeta aparecerán aquí cuando Glimbra Pro las encuentre.",
       "content.syncNow": "Sincronizar ahora",
       "content.sync.syncing": "Sincronizando…",
       "content.sync.autoSync": "Sincronización automática activada",
@@ -156,7 +156,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "Desconectar capturas de pantalla",
       "content.intro.projects.title": "Organiza tus capturas en proyectos",
       "content.intro.projects.message":
-        "Los proyectos son carpetas dentro de tu carpeta Glimbra. Crea uno aquí o añade una carpeta en el Explorador de archivos, y Glimbra lo mantiene todo sincronizado.",
+        "Los proyectos son carpetas dentro de tu carpeta Glimbra. Crea uno aquí o añade una carpeta en tu gestor de archivos, y Glimbra lo mantiene todo sincronizado.",
       "content.intro.projects.createTitle": "Crea",
       "content.intro.projects.createText": "Crea un proyecto y Glimbra creará la carpeta por ti.",
       "content.intro.projects.syncTitle": "Siempre sincronizado",
@@ -178,7 +178,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "CAPTURAS DE PANTALLA",
       "content.intro.screenshots.title": "Organiza tus capturas de pantalla",
       "content.intro.screenshots.message":
-        "Conecta tu carpeta de capturas de pantalla y Glimbra Pro encontrará las capturas creadas por Windows sin moverlas ni cambiarlas.",
+        "Conecta tu carpeta de capturas de pantalla y Glimbra Pro encontrará las capturas creadas por el sistema sin moverlas ni cambiarlas.",
       "content.intro.screenshots.foundTitle": "Encontradas por ti",
       "content.intro.screenshots.foundText": "Glimbra Pro las encuentra, se llamen como se llamen.",
       "content.intro.screenshots.organisedTitle": "Organizadas",
@@ -226,7 +226,7 @@ export const viewCatalog = defineCatalog(
       "content.empty.sources.description": "当 Glimbra Pro 知道捕获来自哪里时，它会按网站分组显示在这里。",
       "content.screenshots.looking": "正在查找屏幕截图…",
       "content.screenshots.emptyTitle": "还没有屏幕截图",
-      "content.screenshots.emptyDescription": "Windows 保存到此文件夹的屏幕截图被 Glimbra Pro 找到后会显示在这里。",
+      "content.screenshots.emptyDescription": "系统保存到此文件夹的屏幕截图被 Glimbra Pro 找到后会显示在这里。",
       "content.syncNow": "立即同步",
       "content.sync.syncing": "正在同步…",
       "content.sync.autoSync": "自动同步已开启",
@@ -241,7 +241,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "断开屏幕截图文件夹",
       "content.intro.projects.title": "用项目整理捕获",
       "content.intro.projects.message":
-        "项目就是 Glimbra 文件夹中的文件夹。在这里创建一个，或在文件资源管理器中添加文件夹，Glimbra 会让一切保持同步。",
+        "项目就是 Glimbra 文件夹中的文件夹。在这里创建一个，或在文件管理器中添加文件夹，Glimbra 会让一切保持同步。",
       "content.intro.projects.createTitle": "创建",
       "content.intro.projects.createText": "创建项目后，Glimbra 会为你创建对应的文件夹。",
       "content.intro.projects.syncTitle": "保持同步",
@@ -261,7 +261,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "屏幕截图",
       "content.intro.screenshots.title": "整理你的屏幕截图",
       "content.intro.screenshots.message":
-        "连接屏幕截图文件夹后，Glimbra Pro 会找到 Windows 创建的屏幕截图，而不会移动或更改它们。",
+        "连接屏幕截图文件夹后，Glimbra Pro 会找到系统创建的屏幕截图，而不会移动或更改它们。",
       "content.intro.screenshots.foundTitle": "自动找到",
       "content.intro.screenshots.foundText": "无论文件名是什么，Glimbra Pro 都能找到它们。",
       "content.intro.screenshots.organisedTitle": "井井有条",
@@ -313,7 +313,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "스크린샷을 찾는 중…",
       "content.screenshots.emptyTitle": "아직 스크린샷이 없습니다",
       "content.screenshots.emptyDescription":
-        "Windows가 이 폴더에 저장한 스크린샷은 Glimbra Pro가 찾는 대로 여기에 표시됩니다.",
+        "시스템이 이 폴더에 저장한 스크린샷은 Glimbra Pro가 찾는 대로 여기에 표시됩니다.",
       "content.syncNow": "지금 동기화",
       "content.sync.syncing": "동기화 중…",
       "content.sync.autoSync": "자동 동기화 켜짐",
@@ -329,7 +329,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "스크린샷 연결 해제",
       "content.intro.projects.title": "프로젝트로 캡처 정리하기",
       "content.intro.projects.message":
-        "프로젝트는 Glimbra 폴더 안의 폴더입니다. 여기에서 만들거나 파일 탐색기에서 폴더를 추가하면 Glimbra가 모두 동기화합니다.",
+        "프로젝트는 Glimbra 폴더 안의 폴더입니다. 여기에서 만들거나 파일 관리자에서 폴더를 추가하면 Glimbra가 모두 동기화합니다.",
       "content.intro.projects.createTitle": "만들기",
       "content.intro.projects.createText": "프로젝트를 만들면 Glimbra가 폴더를 만들어 줍니다.",
       "content.intro.projects.syncTitle": "항상 동기화",
@@ -350,7 +350,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "스크린샷",
       "content.intro.screenshots.title": "스크린샷 정리하기",
       "content.intro.screenshots.message":
-        "스크린샷 폴더를 연결하면 Glimbra Pro가 Windows에서 만든 스크린샷을 옮기거나 바꾸지 않고 찾아 줍니다.",
+        "스크린샷 폴더를 연결하면 Glimbra Pro가 시스템에서 만든 스크린샷을 옮기거나 바꾸지 않고 찾아 줍니다.",
       "content.intro.screenshots.foundTitle": "자동으로 찾기",
       "content.intro.screenshots.foundText": "파일 이름이 무엇이든 Glimbra Pro가 찾아 줍니다.",
       "content.intro.screenshots.organisedTitle": "깔끔한 정리",
@@ -403,7 +403,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "スクリーンショットを探しています…",
       "content.screenshots.emptyTitle": "スクリーンショットはまだありません",
       "content.screenshots.emptyDescription":
-        "Windows がこのフォルダーに保存したスクリーンショットは、Glimbra Pro が見つけるとここに表示されます。",
+        "システムがこのフォルダーに保存したスクリーンショットは、Glimbra Pro が見つけるとここに表示されます。",
       "content.syncNow": "今すぐ同期",
       "content.sync.syncing": "同期しています…",
       "content.sync.autoSync": "自動同期オン",
@@ -419,7 +419,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "スクリーンショットの接続を解除",
       "content.intro.projects.title": "キャプチャをプロジェクトで整理",
       "content.intro.projects.message":
-        "プロジェクトは Glimbra フォルダー内のフォルダーです。ここで作成するか、エクスプローラーでフォルダーを追加すれば、Glimbra がすべてを同期します。",
+        "プロジェクトは Glimbra フォルダー内のフォルダーです。ここで作成するか、ファイル マネージャーでフォルダーを追加すれば、Glimbra がすべてを同期します。",
       "content.intro.projects.createTitle": "作成",
       "content.intro.projects.createText": "プロジェクトを作成すると、Glimbra がフォルダーを作ります。",
       "content.intro.projects.syncTitle": "常に同期",
@@ -441,7 +441,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "スクリーンショット",
       "content.intro.screenshots.title": "スクリーンショットを整理",
       "content.intro.screenshots.message":
-        "スクリーンショット フォルダーを接続すると、Glimbra Pro が Windows で作成されたスクリーンショットを移動も変更もせずに見つけます。",
+        "スクリーンショット フォルダーを接続すると、Glimbra Pro がシステムで作成されたスクリーンショットを移動も変更もせずに見つけます。",
       "content.intro.screenshots.foundTitle": "自動で見つかる",
       "content.intro.screenshots.foundText": "どんな名前でも Glimbra Pro が見つけます。",
       "content.intro.screenshots.organisedTitle": "整理できる",
@@ -496,7 +496,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "Screenshots werden gesucht …",
       "content.screenshots.emptyTitle": "Noch keine Screenshots",
       "content.screenshots.emptyDescription":
-        "Screenshots, die Windows in diesem Ordner speichert, erscheinen hier, sobald Glimbra Pro sie findet.",
+        "Screenshots, die das System in diesem Ordner speichert, erscheinen hier, sobald Glimbra Pro sie findet.",
       "content.syncNow": "Jetzt synchronisieren",
       "content.sync.syncing": "Wird synchronisiert …",
       "content.sync.autoSync": "Automatische Synchronisierung an",
@@ -513,7 +513,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "Screenshots trennen",
       "content.intro.projects.title": "Aufnahmen in Projekten ordnen",
       "content.intro.projects.message":
-        "Projekte sind Ordner in Ihrem Glimbra-Ordner. Erstellen Sie hier eines, oder legen Sie im Datei-Explorer einen Ordner an – Glimbra hält alles synchron.",
+        "Projekte sind Ordner in Ihrem Glimbra-Ordner. Erstellen Sie hier eines, oder legen Sie im Dateimanager einen Ordner an – Glimbra hält alles synchron.",
       "content.intro.projects.createTitle": "Erstellen",
       "content.intro.projects.createText": "Erstellen Sie ein Projekt, und Glimbra legt den Ordner für Sie an.",
       "content.intro.projects.syncTitle": "Immer synchron",
@@ -536,7 +536,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "SCREENSHOTS",
       "content.intro.screenshots.title": "Screenshots ordnen",
       "content.intro.screenshots.message":
-        "Verbinden Sie Ihren Screenshots-Ordner, und Glimbra Pro findet die von Windows erstellten Screenshots, ohne sie zu verschieben oder zu ändern.",
+        "Verbinden Sie Ihren Screenshots-Ordner, und Glimbra Pro findet die vom System erstellten Screenshots, ohne sie zu verschieben oder zu ändern.",
       "content.intro.screenshots.foundTitle": "Automatisch gefunden",
       "content.intro.screenshots.foundText": "Glimbra Pro findet sie, egal wie sie heißen.",
       "content.intro.screenshots.organisedTitle": "Geordnet",
@@ -591,7 +591,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "Recherche de captures d’écran…",
       "content.screenshots.emptyTitle": "Aucune capture d’écran pour l’instant",
       "content.screenshots.emptyDescription":
-        "Les captures d’écran que Windows enregistre dans ce dossier apparaîtront ici dès que Glimbra Pro les trouvera.",
+        "Les captures d’écran que le système enregistre dans ce dossier apparaîtront ici dès que Glimbra Pro les trouvera.",
       "content.syncNow": "Synchroniser",
       "content.sync.syncing": "Synchronisation…",
       "content.sync.autoSync": "Synchronisation auto activée",
@@ -607,7 +607,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "Déconnecter les captures d’écran",
       "content.intro.projects.title": "Rangez vos captures dans des projets",
       "content.intro.projects.message":
-        "Les projets sont des dossiers de votre dossier Glimbra. Créez-en un ici ou ajoutez un dossier dans l’Explorateur de fichiers, et Glimbra garde tout synchronisé.",
+        "Les projets sont des dossiers de votre dossier Glimbra. Créez-en un ici ou ajoutez un dossier dans votre gestionnaire de fichiers, et Glimbra garde tout synchronisé.",
       "content.intro.projects.createTitle": "Créer",
       "content.intro.projects.createText": "Créez un projet et Glimbra crée le dossier pour vous.",
       "content.intro.projects.syncTitle": "Toujours synchronisé",
@@ -630,7 +630,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "CAPTURES D’ÉCRAN",
       "content.intro.screenshots.title": "Organisez vos captures d’écran",
       "content.intro.screenshots.message":
-        "Connectez votre dossier Captures d’écran et Glimbra Pro trouvera les captures créées par Windows sans les déplacer ni les modifier.",
+        "Connectez votre dossier Captures d’écran et Glimbra Pro trouvera les captures créées par le système sans les déplacer ni les modifier.",
       "content.intro.screenshots.foundTitle": "Trouvées pour vous",
       "content.intro.screenshots.foundText": "Glimbra Pro les trouve, quel que soit leur nom.",
       "content.intro.screenshots.organisedTitle": "Organisées",
@@ -684,7 +684,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "Procurando capturas de tela…",
       "content.screenshots.emptyTitle": "Nenhuma captura de tela ainda",
       "content.screenshots.emptyDescription":
-        "As capturas de tela que o Windows salvar nesta pasta aparecerão aqui quando o Glimbra Pro encontrá-las.",
+        "As capturas de tela que o sistema salvar nesta pasta aparecerão aqui quando o Glimbra Pro encontrá-las.",
       "content.syncNow": "Sincronizar agora",
       "content.sync.syncing": "Sincronizando…",
       "content.sync.autoSync": "Sincronização automática ativada",
@@ -700,7 +700,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "Desconectar capturas de tela",
       "content.intro.projects.title": "Organize capturas em projetos",
       "content.intro.projects.message":
-        "Projetos são pastas dentro da sua pasta do Glimbra. Crie um aqui ou adicione uma pasta no Explorador de Arquivos, e o Glimbra mantém tudo sincronizado.",
+        "Projetos são pastas dentro da sua pasta do Glimbra. Crie um aqui ou adicione uma pasta no seu gerenciador de arquivos, e o Glimbra mantém tudo sincronizado.",
       "content.intro.projects.createTitle": "Crie",
       "content.intro.projects.createText": "Crie um projeto e o Glimbra cria a pasta para você.",
       "content.intro.projects.syncTitle": "Sempre sincronizado",
@@ -721,7 +721,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "CAPTURAS DE TELA",
       "content.intro.screenshots.title": "Organize suas capturas de tela",
       "content.intro.screenshots.message":
-        "Conecte sua pasta de capturas de tela e o Glimbra Pro encontrará as capturas criadas pelo Windows sem movê-las nem alterá-las.",
+        "Conecte sua pasta de capturas de tela e o Glimbra Pro encontrará as capturas criadas pelo sistema sem movê-las nem alterá-las.",
       "content.intro.screenshots.foundTitle": "Encontradas para você",
       "content.intro.screenshots.foundText": "O Glimbra Pro as encontra, seja qual for o nome.",
       "content.intro.screenshots.organisedTitle": "Organizadas",
@@ -775,7 +775,7 @@ export const viewCatalog = defineCatalog(
       "content.screenshots.looking": "Ricerca degli screenshot…",
       "content.screenshots.emptyTitle": "Ancora nessuno screenshot",
       "content.screenshots.emptyDescription":
-        "Gli screenshot che Windows salva in questa cartella compariranno qui appena Glimbra Pro li trova.",
+        "Gli screenshot che il sistema salva in questa cartella compariranno qui appena Glimbra Pro li trova.",
       "content.syncNow": "Sincronizza ora",
       "content.sync.syncing": "Sincronizzazione…",
       "content.sync.autoSync": "Sincronizzazione automatica attiva",
@@ -791,7 +791,7 @@ export const viewCatalog = defineCatalog(
       "content.reconnect.disconnect": "Disconnetti Screenshot",
       "content.intro.projects.title": "Organizza le catture in progetti",
       "content.intro.projects.message":
-        "I progetti sono cartelle dentro la cartella Glimbra. Creane uno qui o aggiungi una cartella in Esplora file: Glimbra mantiene tutto sincronizzato.",
+        "I progetti sono cartelle dentro la cartella Glimbra. Creane uno qui o aggiungi una cartella nel gestore file: Glimbra mantiene tutto sincronizzato.",
       "content.intro.projects.createTitle": "Crea",
       "content.intro.projects.createText": "Crea un progetto e Glimbra crea la cartella per te.",
       "content.intro.projects.syncTitle": "Sempre sincronizzato",
@@ -812,7 +812,7 @@ export const viewCatalog = defineCatalog(
       "content.intro.screenshots.eyebrow": "SCREENSHOT",
       "content.intro.screenshots.title": "Organizza i tuoi screenshot",
       "content.intro.screenshots.message":
-        "Collega la cartella Screenshot e Glimbra Pro troverà gli screenshot creati da Windows senza spostarli né modificarli.",
+        "Collega la cartella Screenshot e Glimbra Pro troverà gli screenshot creati dal sistema senza spostarli né modificarli.",
       "content.intro.screenshots.foundTitle": "Trovati per te",
       "content.intro.screenshots.foundText": "Glimbra Pro li trova, qualunque nome abbiano.",
       "content.intro.screenshots.organisedTitle": "Organizzati",

@@ -28,7 +28,7 @@ export const de: NativeLanguage<NativeTextKey> = {
     ruleIncomplete: "Bitte vervollständigen Sie die Regel, bevor Sie sie speichern.",
     rulesNotSaved: "Ihre Regeln konnten nicht gespeichert werden: {error}",
     ruleOnlineOnly:
-      "„{name}“ ist nur online verfügbar, daher hat Glimbra Pro die Datei nicht heruntergeladen, um sie nach „{project}“ zu verschieben. Sie wird verschoben, sobald sie auf diesem PC verfügbar ist.",
+      "„{name}“ ist nur online verfügbar, daher hat Glimbra Pro die Datei nicht heruntergeladen, um sie nach „{project}“ zu verschieben. Sie wird verschoben, sobald sie auf diesem Computer verfügbar ist.",
     ruleMoveFailed: "„{name}“ konnte nicht nach „{project}“ verschoben werden: {error}",
     screenshotsNotConnected: "Screenshots ist nicht verbunden.",
     screenshotsSyncSlow:
@@ -40,7 +40,7 @@ export const de: NativeLanguage<NativeTextKey> = {
     itemMissing:
       "„{name}“ ist nicht mehr auffindbar. Möglicherweise wurde die Datei außerhalb von Glimbra Pro verschoben oder gelöscht.",
     dragOnlineOnly:
-      "„{name}“ ist nur online verfügbar, daher hat Glimbra Pro die Datei zum Ziehen nicht heruntergeladen. Machen Sie sie zuerst auf diesem PC verfügbar.",
+      "„{name}“ ist nur online verfügbar, daher hat Glimbra Pro die Datei zum Ziehen nicht heruntergeladen. Machen Sie sie zuerst auf diesem Computer verfügbar.",
     keeperGone:
       "Die Kopie, die Sie behalten wollten, ist nicht mehr in Ihrem Glimbra-Ordner, daher wurde nichts in den Papierkorb verschoben.",
     webAddressesOnly: "Nur Webadressen können geöffnet werden.",
@@ -51,8 +51,8 @@ export const de: NativeLanguage<NativeTextKey> = {
     nameEmpty: "Bitte geben Sie einen Namen ein.",
     nameForbidden: 'Bitte geben Sie einen Namen ohne diese Zeichen ein: \\ / : * ? " < > |',
     nameLeadingDot: "Bitte geben Sie einen Namen ein, der nicht mit „.“ beginnt.",
-    nameTooLong: "Dieser Name ist für Windows zu lang. Bitte wählen Sie einen kürzeren.",
-    nameReserved: "„{name}“ ist ein Name, den Windows für sich reserviert. Bitte wählen Sie einen anderen Namen.",
+    nameTooLong: "Dieser Name ist für das System zu lang. Bitte wählen Sie einen kürzeren.",
+    nameReserved: "„{name}“ ist ein reservierter Name. Bitte wählen Sie einen anderen Namen.",
     nameExists: "Ein Element namens „{name}“ ist an diesem Ort bereits vorhanden.",
     notMoved:
       "Glimbra Pro konnte das Original nicht entfernen ({reason}), daher blieb es, wo es war, und nichts wurde verschoben",
@@ -60,17 +60,17 @@ export const de: NativeLanguage<NativeTextKey> = {
       "in „{folder}“ wurde eine Kopie angelegt, aber das Original konnte nicht entfernt und die Kopie nicht zurückgenommen werden, daher gibt es jetzt beide Kopien. Glimbra Pro kopiert die Datei nicht erneut, solange beide vorhanden sind; entfernen Sie eine davon, um fortzufahren.",
     copyToOtherDriveFailed: "sie konnte nicht auf das andere Laufwerk kopiert werden ({reason})",
     reasonOpenElsewhere: "sie ist in einer anderen App geöffnet",
-    reasonDenied: "Windows hat den Zugriff darauf verweigert",
-    reasonLeftInPlace: "Windows hat sie an ihrem Ort belassen",
+    reasonDenied: "das System hat den Zugriff darauf verweigert",
+    reasonLeftInPlace: "das System hat sie an ihrem Ort belassen",
     reasonCopyIncomplete: "die Kopie auf dem anderen Laufwerk war unvollständig",
     reasonGone: "sie ist nicht mehr auffindbar",
     reasonNotMoved: "sie wurde nicht verschoben",
-    reasonRecycleNotStarted: "Windows konnte nicht damit beginnen, Dateien in den Papierkorb zu verschieben",
+    reasonRecycleNotStarted: "das System konnte nicht damit beginnen, Dateien in den Papierkorb zu verschieben",
     reasonRecycleUnexpected: "das Verschieben in den Papierkorb ist unerwartet fehlgeschlagen",
     reasonNoRecycleBin:
-      "sie kann hier nicht in den Papierkorb (ein Netzlaufwerk oder Wechseldatenträger oder ein Papierkorb, der voll oder deaktiviert ist), daher hat Glimbra Pro sie nicht gelöscht",
+      "sie kann hier nicht in den Papierkorb (ein Netzlaufwerk oder ein Laufwerk ohne Papierkorb), daher hat Glimbra Pro sie nicht gelöscht",
     reasonRecycleCancelled: "das Verschieben in den Papierkorb wurde abgebrochen",
-    reasonWindowsError: "Windows hat den Fehler 0x{code} gemeldet",
+    reasonSystemError: "das System hat einen Fehler gemeldet: {error}",
     reasonCollectionGone: "die Sammlung, zu der diese Regel Aufnahmen hinzufügt, existiert nicht mehr",
     reasonProjectGone: "das Projekt „{project}“ ist nicht mehr auffindbar",
     collectionNameEmpty: "Bitte geben Sie einen Namen für die Sammlung ein.",
@@ -123,8 +123,8 @@ export const de: NativeLanguage<NativeTextKey> = {
     why: {
       locked:
         "eine andere App die Datei verwendet, in der Glimbra Pro sie speichert (oft Antiviren- oder Backup-Software)",
-      denied: "Windows Glimbra Pro nicht erlaubt, die Datei zu öffnen, in der sie gespeichert sind",
-      other: "Windows die Datei, in der Glimbra Pro sie speichert, nicht öffnen konnte",
+      denied: "das System Glimbra Pro nicht erlaubt, die Datei zu öffnen, in der sie gespeichert sind",
+      other: "das System die Datei, in der Glimbra Pro sie speichert, nicht öffnen konnte",
     },
   },
   leftInPlace: {

@@ -40,7 +40,7 @@ export const es: NativeLanguage<NativeTextKey> = {
     dragOnlineOnly:
       "«{name}» solo está disponible en línea, así que Glimbra Pro no lo descargó para arrastrarlo. Primero haz que esté disponible en este equipo.",
     keeperGone:
-      "La copia que elegiste conservar ya no está en tu carpeta Glimbra, así que no se movió nada a la Papelera de reciclaje.",
+      "La copia que elegiste conservar ya no está en tu carpeta Glimbra, así que no se movió nada a la Papelera.",
     webAddressesOnly: "Solo se pueden abrir direcciones web.",
     moveFailed: "No se pudo mover «{name}»: {error}",
     itemFailure: "«{name}»: {reason}",
@@ -49,25 +49,25 @@ export const es: NativeLanguage<NativeTextKey> = {
     nameEmpty: "Escribe un nombre.",
     nameForbidden: 'Escribe un nombre sin ninguno de estos caracteres: \\ / : * ? " < > |',
     nameLeadingDot: "Escribe un nombre que no empiece por «.».",
-    nameTooLong: "Ese nombre es demasiado largo para Windows. Elige uno más corto.",
-    nameReserved: "«{name}» es un nombre que Windows reserva para sí mismo. Elige otro nombre.",
+    nameTooLong: "Ese nombre es demasiado largo para el sistema. Elige uno más corto.",
+    nameReserved: "«{name}» es un nombre reservado. Elige otro nombre.",
     nameExists: "Ya existe un elemento llamado «{name}» en esa ubicación.",
     notMoved: "Glimbra Pro no pudo quitar el original ({reason}), así que se dejó donde estaba y no se movió nada",
     bothCopies:
       "se hizo una copia en «{folder}», pero no se pudo quitar el original ni deshacer la copia, así que ahora existen las dos. Glimbra Pro no volverá a copiarlo mientras estén ambas; elimina una de ellas para continuar.",
     copyToOtherDriveFailed: "no se pudo copiar a la otra unidad ({reason})",
     reasonOpenElsewhere: "está abierto en otra aplicación",
-    reasonDenied: "Windows denegó el acceso",
-    reasonLeftInPlace: "Windows lo dejó donde estaba",
+    reasonDenied: "el sistema denegó el acceso",
+    reasonLeftInPlace: "el sistema lo dejó donde estaba",
     reasonCopyIncomplete: "la copia en la otra unidad quedó incompleta",
     reasonGone: "ya no se encuentra",
     reasonNotMoved: "no se movió",
-    reasonRecycleNotStarted: "Windows no pudo empezar a mover archivos a la Papelera de reciclaje",
-    reasonRecycleUnexpected: "el traslado a la Papelera de reciclaje falló de forma inesperada",
+    reasonRecycleNotStarted: "el sistema no pudo empezar a mover archivos a la Papelera",
+    reasonRecycleUnexpected: "el traslado a la Papelera falló de forma inesperada",
     reasonNoRecycleBin:
-      "aquí no puede ir a la Papelera de reciclaje (es una unidad de red o extraíble, o la Papelera de reciclaje está llena o desactivada), así que Glimbra Pro no lo eliminó",
-    reasonRecycleCancelled: "se canceló el traslado a la Papelera de reciclaje",
-    reasonWindowsError: "Windows notificó el error 0x{code}",
+      "aquí no puede ir a la Papelera (es una unidad de red o una unidad sin Papelera), así que Glimbra Pro no lo eliminó",
+    reasonRecycleCancelled: "se canceló el traslado a la Papelera",
+    reasonSystemError: "el sistema notificó un error: {error}",
     reasonCollectionGone: "la colección a la que esta regla añade capturas ya no existe",
     reasonProjectGone: "ya no se encuentra el proyecto «{project}»",
     collectionNameEmpty: "Escribe un nombre para la colección.",
@@ -96,11 +96,10 @@ export const es: NativeLanguage<NativeTextKey> = {
     projectKeptMoveFailedMany:
       "Se conservó «{project}». Se movieron {count} capturas a tu carpeta Glimbra, pero no se pudo mover «{file}»: {error}",
     projectKeptRecycleFailedOne:
-      "Se conservó «{project}». Se movió 1 captura a la Papelera de reciclaje, pero «{file}» no se pudo mover: {error}",
+      "Se conservó «{project}». Se movió 1 captura a la Papelera, pero «{file}» no se pudo mover: {error}",
     projectKeptRecycleFailedMany:
-      "Se conservó «{project}». Se movieron {count} capturas a la Papelera de reciclaje, pero «{file}» no se pudo mover: {error}",
-    projectFolderNotRecycled:
-      "Las capturas se procesaron, pero no se pudo mover «{project}» a la Papelera de reciclaje: {error}",
+      "Se conservó «{project}». Se movieron {count} capturas a la Papelera, pero «{file}» no se pudo mover: {error}",
+    projectFolderNotRecycled: "Las capturas se procesaron, pero no se pudo mover «{project}» a la Papelera: {error}",
     updatesNotSetUp: "Las actualizaciones no están configuradas en esta compilación.",
     updateCheckFailed: "Glimbra Pro no pudo buscar actualizaciones. Vuelve a intentarlo más tarde.",
     updateBusy: "Glimbra Pro sigue trabajando con tus archivos. Vuelve a intentarlo en un momento.",
@@ -118,8 +117,8 @@ export const es: NativeLanguage<NativeTextKey> = {
     why: {
       locked:
         "otra aplicación está usando el archivo donde Glimbra Pro guarda estos datos (a menudo un antivirus o un programa de copias de seguridad)",
-      denied: "Windows no permite que Glimbra Pro abra el archivo donde guarda estos datos",
-      other: "Windows no pudo abrir el archivo donde Glimbra Pro guarda estos datos",
+      denied: "el sistema no permite que Glimbra Pro abra el archivo donde guarda estos datos",
+      other: "el sistema no pudo abrir el archivo donde Glimbra Pro guarda estos datos",
     },
   },
   leftInPlace: {
@@ -130,8 +129,8 @@ export const es: NativeLanguage<NativeTextKey> = {
     lead: {
       keptOne: "Se movió 1 captura a tu carpeta Glimbra.",
       keptMany: "Se movieron {captureCount} capturas a tu carpeta Glimbra.",
-      recycledOne: "Se movió 1 captura a la Papelera de reciclaje.",
-      recycledMany: "Se movieron {captureCount} capturas a la Papelera de reciclaje.",
+      recycledOne: "Se movió 1 captura a la Papelera.",
+      recycledMany: "Se movieron {captureCount} capturas a la Papelera.",
     },
     join: (lead, clause) => `${lead} ${clause}`,
   },

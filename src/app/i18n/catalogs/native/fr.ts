@@ -29,7 +29,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
     ruleIncomplete: "Veuillez terminer la règle avant de l’enregistrer.",
     rulesNotSaved: "Impossible d’enregistrer vos règles\u00A0: {error}",
     ruleOnlineOnly:
-      "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le déplacer vers «\u202F{project}\u202F». Il sera déplacé dès qu’il sera disponible sur ce PC.",
+      "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le déplacer vers «\u202F{project}\u202F». Il sera déplacé dès qu’il sera disponible sur cet ordinateur.",
     ruleMoveFailed: "Impossible de déplacer «\u202F{name}\u202F» vers «\u202F{project}\u202F»\u00A0: {error}",
     screenshotsNotConnected: "Le dossier Captures d’écran n’est pas connecté.",
     screenshotsSyncSlow:
@@ -41,7 +41,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
     itemMissing:
       "«\u202F{name}\u202F» est introuvable. Il a peut-être été déplacé ou supprimé en dehors de Glimbra Pro.",
     dragOnlineOnly:
-      "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le faire glisser. Rendez-le d’abord disponible sur ce PC.",
+      "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le faire glisser. Rendez-le d’abord disponible sur cet ordinateur.",
     keeperGone:
       "La copie que vous avez choisi de garder n’est plus dans votre dossier Glimbra, rien n’a donc été placé dans la Corbeille.",
     webAddressesOnly: "Seules les adresses web peuvent être ouvertes.",
@@ -52,8 +52,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
     nameEmpty: "Veuillez saisir un nom.",
     nameForbidden: 'Veuillez saisir un nom sans aucun de ces caractères\u00A0: \\ / : * ? " < > |',
     nameLeadingDot: "Veuillez saisir un nom qui ne commence pas par «\u202F.\u202F».",
-    nameTooLong: "Ce nom est trop long pour Windows. Veuillez en choisir un plus court.",
-    nameReserved: "«\u202F{name}\u202F» est un nom réservé par Windows. Veuillez choisir un autre nom.",
+    nameTooLong: "Ce nom est trop long pour le système. Veuillez en choisir un plus court.",
+    nameReserved: "«\u202F{name}\u202F» est un nom réservé. Veuillez choisir un autre nom.",
     nameExists: "Un élément nommé «\u202F{name}\u202F» existe déjà à cet emplacement.",
     notMoved:
       "Glimbra Pro n’a pas pu supprimer l’original ({reason}), il a donc été laissé à sa place et rien n’a été déplacé",
@@ -61,17 +61,17 @@ export const fr: NativeLanguage<NativeTextKey> = {
       "une copie a été créée dans «\u202F{folder}\u202F», mais l’original n’a pas pu être supprimé ni la copie annulée, les deux copies existent donc maintenant. Glimbra Pro ne le copiera plus tant que les deux sont présentes\u202F; supprimez-en une pour continuer.",
     copyToOtherDriveFailed: "il n’a pas pu être copié sur l’autre lecteur ({reason})",
     reasonOpenElsewhere: "il est ouvert dans une autre application",
-    reasonDenied: "Windows en a refusé l’accès",
-    reasonLeftInPlace: "Windows l’a laissé à sa place",
+    reasonDenied: "le système en a refusé l’accès",
+    reasonLeftInPlace: "le système l’a laissé à sa place",
     reasonCopyIncomplete: "la copie sur l’autre lecteur était incomplète",
     reasonGone: "il est introuvable",
     reasonNotMoved: "il n’a pas été déplacé",
-    reasonRecycleNotStarted: "Windows n’a pas pu commencer à placer les fichiers dans la Corbeille",
+    reasonRecycleNotStarted: "le système n’a pas pu commencer à placer les fichiers dans la Corbeille",
     reasonRecycleUnexpected: "le placement dans la Corbeille a échoué de manière inattendue",
     reasonNoRecycleBin:
-      "il ne peut pas aller dans la Corbeille ici (lecteur réseau ou amovible, ou Corbeille pleine ou désactivée), Glimbra Pro ne l’a donc pas supprimé",
+      "il ne peut pas aller dans la Corbeille ici (lecteur réseau ou lecteur sans Corbeille), Glimbra Pro ne l’a donc pas supprimé",
     reasonRecycleCancelled: "le placement dans la Corbeille a été annulé",
-    reasonWindowsError: "Windows a signalé l’erreur 0x{code}",
+    reasonSystemError: "le système a signalé une erreur\u00A0: {error}",
     reasonCollectionGone: "la collection à laquelle cette règle ajoute des captures n’existe plus",
     reasonProjectGone: "le projet «\u202F{project}\u202F» est introuvable",
     collectionNameEmpty: "Veuillez saisir un nom pour la collection.",
@@ -122,8 +122,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
     why: {
       locked:
         "une autre application utilise le fichier où Glimbra Pro les conserve (souvent un antivirus ou un logiciel de sauvegarde)",
-      denied: "Windows n’autorise pas Glimbra Pro à ouvrir le fichier où il les conserve",
-      other: "Windows n’a pas pu ouvrir le fichier où Glimbra Pro les conserve",
+      denied: "le système n’autorise pas Glimbra Pro à ouvrir le fichier où il les conserve",
+      other: "le système n’a pas pu ouvrir le fichier où Glimbra Pro les conserve",
     },
   },
   leftInPlace: {

@@ -28,7 +28,7 @@ export const it: NativeLanguage<NativeTextKey> = {
     ruleIncomplete: "Completa la regola prima di salvarla.",
     rulesNotSaved: "Impossibile salvare le regole: {error}",
     ruleOnlineOnly:
-      "«{name}» è disponibile solo online, quindi Glimbra Pro non l’ha scaricato per spostarlo in «{project}». Verrà spostato non appena sarà disponibile su questo PC.",
+      "«{name}» è disponibile solo online, quindi Glimbra Pro non l’ha scaricato per spostarlo in «{project}». Verrà spostato non appena sarà disponibile su questo computer.",
     ruleMoveFailed: "Impossibile spostare «{name}» in «{project}»: {error}",
     screenshotsNotConnected: "La cartella Screenshot non è collegata.",
     screenshotsSyncSlow:
@@ -39,7 +39,7 @@ export const it: NativeLanguage<NativeTextKey> = {
     capturesMissing: "Impossibile trovare queste catture.",
     itemMissing: "Impossibile trovare «{name}». Potrebbe essere stato spostato o eliminato al di fuori di Glimbra Pro.",
     dragOnlineOnly:
-      "«{name}» è disponibile solo online, quindi Glimbra Pro non l’ha scaricato per trascinarlo. Prima rendilo disponibile su questo PC.",
+      "«{name}» è disponibile solo online, quindi Glimbra Pro non l’ha scaricato per trascinarlo. Prima rendilo disponibile su questo computer.",
     keeperGone:
       "La copia che hai scelto di tenere non è più nella cartella Glimbra, quindi non è stato spostato nulla nel Cestino.",
     webAddressesOnly: "Si possono aprire solo indirizzi web.",
@@ -50,8 +50,8 @@ export const it: NativeLanguage<NativeTextKey> = {
     nameEmpty: "Inserisci un nome.",
     nameForbidden: 'Inserisci un nome senza nessuno di questi caratteri: \\ / : * ? " < > |',
     nameLeadingDot: "Inserisci un nome che non inizi con «.».",
-    nameTooLong: "Questo nome è troppo lungo per Windows. Scegline uno più breve.",
-    nameReserved: "«{name}» è un nome riservato da Windows. Scegli un altro nome.",
+    nameTooLong: "Questo nome è troppo lungo per il sistema. Scegline uno più breve.",
+    nameReserved: "«{name}» è un nome riservato. Scegli un altro nome.",
     nameExists: "In questa posizione esiste già un elemento denominato «{name}».",
     notMoved:
       "Glimbra Pro non è riuscito a rimuovere l’originale ({reason}), quindi è stato lasciato dov’era e non è stato spostato nulla",
@@ -59,17 +59,17 @@ export const it: NativeLanguage<NativeTextKey> = {
       "è stata creata una copia in «{folder}», ma non è stato possibile rimuovere l’originale né annullare la copia, quindi ora esistono entrambe le copie. Glimbra Pro non lo copierà di nuovo finché ci sono entrambe; eliminane una per continuare.",
     copyToOtherDriveFailed: "non è stato possibile copiarlo sull’altra unità ({reason})",
     reasonOpenElsewhere: "è aperto in un’altra app",
-    reasonDenied: "Windows ha negato l’accesso",
-    reasonLeftInPlace: "Windows l’ha lasciato dov’era",
+    reasonDenied: "il sistema ha negato l’accesso",
+    reasonLeftInPlace: "il sistema l’ha lasciato dov’era",
     reasonCopyIncomplete: "la copia sull’altra unità era incompleta",
     reasonGone: "non è più possibile trovarlo",
     reasonNotMoved: "non è stato spostato",
-    reasonRecycleNotStarted: "Windows non è riuscito ad avviare lo spostamento dei file nel Cestino",
+    reasonRecycleNotStarted: "il sistema non è riuscito ad avviare lo spostamento dei file nel Cestino",
     reasonRecycleUnexpected: "lo spostamento nel Cestino non è riuscito per un errore imprevisto",
     reasonNoRecycleBin:
-      "qui non può andare nel Cestino (un’unità di rete o rimovibile, oppure un Cestino pieno o disattivato), quindi Glimbra Pro non l’ha eliminato",
+      "qui non può andare nel Cestino (un’unità di rete o un’unità senza Cestino), quindi Glimbra Pro non l’ha eliminato",
     reasonRecycleCancelled: "lo spostamento nel Cestino è stato annullato",
-    reasonWindowsError: "Windows ha segnalato l’errore 0x{code}",
+    reasonSystemError: "il sistema ha segnalato un errore: {error}",
     reasonCollectionGone: "la raccolta a cui questa regola aggiunge catture non esiste più",
     reasonProjectGone: "impossibile trovare il progetto «{project}»",
     collectionNameEmpty: "Inserisci un nome per la raccolta.",
@@ -120,8 +120,8 @@ export const it: NativeLanguage<NativeTextKey> = {
     why: {
       locked:
         "un’altra app sta usando il file in cui Glimbra Pro conserva questi dati (spesso un antivirus o un software di backup)",
-      denied: "Windows non consente a Glimbra Pro di aprire il file in cui conserva questi dati",
-      other: "Windows non è riuscito ad aprire il file in cui Glimbra Pro conserva questi dati",
+      denied: "il sistema non consente a Glimbra Pro di aprire il file in cui conserva questi dati",
+      other: "il sistema non è riuscito ad aprire il file in cui Glimbra Pro conserva questi dati",
     },
   },
   leftInPlace: {

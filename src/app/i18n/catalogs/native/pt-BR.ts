@@ -28,7 +28,7 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     ruleIncomplete: "Termine a regra antes de salvá-la.",
     rulesNotSaved: "Não foi possível salvar suas regras: {error}",
     ruleOnlineOnly:
-      "“{name}” está disponível apenas online, então o Glimbra Pro não o baixou para movê-lo para “{project}”. Ele será movido assim que estiver disponível neste PC.",
+      "“{name}” está disponível apenas online, então o Glimbra Pro não o baixou para movê-lo para “{project}”. Ele será movido assim que estiver disponível neste computador.",
     ruleMoveFailed: "Não foi possível mover “{name}” para “{project}”: {error}",
     screenshotsNotConnected: "A pasta Capturas de Tela não está conectada.",
     screenshotsSyncSlow:
@@ -39,7 +39,7 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     capturesMissing: "Não foi possível encontrar essas capturas.",
     itemMissing: "Não foi possível encontrar “{name}”. Ele pode ter sido movido ou excluído fora do Glimbra Pro.",
     dragOnlineOnly:
-      "“{name}” está disponível apenas online, então o Glimbra Pro não o baixou para arrastá-lo. Primeiro deixe-o disponível neste PC.",
+      "“{name}” está disponível apenas online, então o Glimbra Pro não o baixou para arrastá-lo. Primeiro deixe-o disponível neste computador.",
     keeperGone:
       "A cópia que você escolheu manter não está mais na sua pasta do Glimbra, então nada foi movido para a Lixeira.",
     webAddressesOnly: "Somente endereços da web podem ser abertos.",
@@ -50,8 +50,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     nameEmpty: "Digite um nome.",
     nameForbidden: 'Digite um nome sem nenhum destes caracteres: \\ / : * ? " < > |',
     nameLeadingDot: "Digite um nome que não comece com “.”.",
-    nameTooLong: "Esse nome é longo demais para o Windows. Escolha um mais curto.",
-    nameReserved: "“{name}” é um nome reservado pelo Windows. Escolha outro nome.",
+    nameTooLong: "Esse nome é longo demais para o sistema. Escolha um mais curto.",
+    nameReserved: "“{name}” é um nome reservado. Escolha outro nome.",
     nameExists: "Já existe um item chamado “{name}” nesse local.",
     notMoved:
       "O Glimbra Pro não conseguiu remover o original ({reason}), então ele ficou onde estava e nada foi movido",
@@ -59,17 +59,17 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
       "uma cópia foi criada em “{folder}”, mas não foi possível remover o original nem desfazer a cópia, então agora existem as duas cópias. O Glimbra Pro não vai copiá-lo de novo enquanto as duas existirem; remova uma delas para continuar.",
     copyToOtherDriveFailed: "não foi possível copiá-lo para a outra unidade ({reason})",
     reasonOpenElsewhere: "ele está aberto em outro aplicativo",
-    reasonDenied: "o Windows negou o acesso a ele",
-    reasonLeftInPlace: "o Windows o deixou onde estava",
+    reasonDenied: "o sistema negou o acesso a ele",
+    reasonLeftInPlace: "o sistema o deixou onde estava",
     reasonCopyIncomplete: "a cópia na outra unidade ficou incompleta",
     reasonGone: "ele não pode mais ser encontrado",
     reasonNotMoved: "ele não foi movido",
-    reasonRecycleNotStarted: "o Windows não conseguiu começar a mover arquivos para a Lixeira",
+    reasonRecycleNotStarted: "o sistema não conseguiu começar a mover arquivos para a Lixeira",
     reasonRecycleUnexpected: "a movimentação para a Lixeira falhou inesperadamente",
     reasonNoRecycleBin:
-      "ele não pode ir para a Lixeira aqui (uma unidade de rede ou removível, ou uma Lixeira cheia ou desativada), então o Glimbra Pro não o excluiu",
+      "ele não pode ir para a Lixeira aqui (uma unidade de rede ou uma unidade sem Lixeira), então o Glimbra Pro não o excluiu",
     reasonRecycleCancelled: "a movimentação para a Lixeira foi cancelada",
-    reasonWindowsError: "o Windows informou o erro 0x{code}",
+    reasonSystemError: "o sistema informou um erro: {error}",
     reasonCollectionGone: "a coleção à qual esta regra adiciona capturas não existe mais",
     reasonProjectGone: "o projeto “{project}” não pode mais ser encontrado",
     collectionNameEmpty: "Digite um nome para a coleção.",
@@ -120,8 +120,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     why: {
       locked:
         "outro aplicativo está usando o arquivo onde o Glimbra Pro guarda esses dados (geralmente um antivírus ou um programa de backup)",
-      denied: "o Windows não está permitindo que o Glimbra Pro abra o arquivo onde guarda esses dados",
-      other: "o Windows não conseguiu abrir o arquivo onde o Glimbra Pro guarda esses dados",
+      denied: "o sistema não está permitindo que o Glimbra Pro abra o arquivo onde guarda esses dados",
+      other: "o sistema não conseguiu abrir o arquivo onde o Glimbra Pro guarda esses dados",
     },
   },
   leftInPlace: {

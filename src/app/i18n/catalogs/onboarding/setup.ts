@@ -10,7 +10,7 @@ export const setupCatalog = defineCatalog(
     "onboarding.sidebar.settingsHelp": "Settings (Ctrl+,)",
     "onboarding.sidebar.nothingIndexed": "Nothing indexed yet",
     "onboarding.needsGlimbraFolder": "Available after you choose your Glimbra folder.",
-    "onboarding.setup.footer": "Everything stays local on your PC. No cloud required.",
+    "onboarding.setup.footer": "Everything stays local on your computer. No cloud required.",
     "onboarding.setup.eyebrow": "Welcome to Glimbra Pro",
     "onboarding.setup.titleFound": "We found your Glimbra folder",
     "onboarding.setup.titleChoose": "Choose where Glimbra lives",
@@ -29,10 +29,10 @@ export const setupCatalog = defineCatalog(
     "onboarding.setup.organisedTitle": "Your captures, organised",
     "onboarding.setup.organisedText":
       "The Glimbra extension saves screenshots into project folders, and Glimbra Pro turns them into a searchable visual library.",
-    "onboarding.screenshots.title": "Windows Screenshots",
+    "onboarding.screenshots.title": "System Screenshots",
     "onboarding.screenshots.description":
-      "Screenshots saved to your Windows Screenshots folder can also appear automatically in Glimbra.",
-    "onboarding.screenshots.snippingTool": "This usually includes screenshots saved by Snipping Tool.",
+      "Screenshots saved to your system’s Screenshots folder can also appear automatically in Glimbra.",
+    "onboarding.screenshots.snippingTool": "This usually includes screenshots saved by your desktop’s screenshot tool.",
     "onboarding.screenshots.notFound": "No Screenshots folder found",
     "onboarding.screenshots.pickerTitle": "Choose your Screenshots folder",
     "onboarding.screenshots.connected": "Connected",
@@ -50,7 +50,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "Configuración (Ctrl+,)",
       "onboarding.sidebar.nothingIndexed": "Aún no hay nada indexado",
       "onboarding.needsGlimbraFolder": "Disponible cuando elijas tu carpeta Glimbra.",
-      "onboarding.setup.footer": "Todo se queda en tu PC. Sin necesidad de la nube.",
+      "onboarding.setup.footer": "Todo se queda en tu equipo. Sin necesidad de la nube.",
       "onboarding.setup.eyebrow": "Te damos la bienvenida a Glimbra Pro",
       "onboarding.setup.titleFound": "Hemos encontrado tu carpeta Glimbra",
       "onboarding.setup.titleChoose": "Elige dónde vivirá Glimbra",
@@ -69,10 +69,11 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "Tus capturas, organizadas",
       "onboarding.setup.organisedText":
         "La extensión Glimbra guarda las capturas de pantalla en carpetas de proyecto y Glimbra Pro las convierte en una biblioteca visual en la que puedes buscar.",
-      "onboarding.screenshots.title": "Capturas de pantalla de Windows",
+      "onboarding.screenshots.title": "Capturas de pantalla del sistema",
       "onboarding.screenshots.description":
-        "Las capturas guardadas en tu carpeta Capturas de pantalla de Windows también pueden aparecer automáticamente en Glimbra.",
-      "onboarding.screenshots.snippingTool": "Normalmente incluye las capturas guardadas con Recortes.",
+        "Las capturas guardadas en la carpeta Capturas de pantalla del sistema también pueden aparecer automáticamente en Glimbra.",
+      "onboarding.screenshots.snippingTool":
+        "Normalmente incluye las capturas guardadas con la herramienta de capturas de tu escritorio.",
       "onboarding.screenshots.notFound": "No se ha encontrado ninguna carpeta Capturas de pantalla",
       "onboarding.screenshots.pickerTitle": "Elige tu carpeta Capturas de pantalla",
       "onboarding.screenshots.connected": "Conectada",
@@ -108,8 +109,8 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "捕获，井井有条",
       "onboarding.setup.organisedText":
         "Glimbra 扩展会把屏幕截图保存到项目文件夹中，Glimbra Pro 再将它们变成可搜索的可视化资料库。",
-      "onboarding.screenshots.title": "Windows 屏幕截图",
-      "onboarding.screenshots.description": "保存在 Windows“屏幕截图”文件夹中的截图也可以自动出现在 Glimbra 中。",
+      "onboarding.screenshots.title": "系统屏幕截图",
+      "onboarding.screenshots.description": "保存在系统“屏幕截图”文件夹中的截图也可以自动出现在 Glimbra 中。",
       "onboarding.screenshots.snippingTool": "通常也包括用截图工具保存的截图。",
       "onboarding.screenshots.notFound": "未找到“屏幕截图”文件夹",
       "onboarding.screenshots.pickerTitle": "选择你的“屏幕截图”文件夹",
@@ -127,7 +128,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "설정(Ctrl+,)",
       "onboarding.sidebar.nothingIndexed": "아직 색인된 항목 없음",
       "onboarding.needsGlimbraFolder": "Glimbra 폴더를 선택하면 사용할 수 있습니다.",
-      "onboarding.setup.footer": "모든 것이 PC에 그대로 있습니다. 클라우드가 필요 없습니다.",
+      "onboarding.setup.footer": "모든 것이 이 컴퓨터에 그대로 있습니다. 클라우드가 필요 없습니다.",
       "onboarding.setup.eyebrow": "Glimbra Pro에 오신 것을 환영합니다",
       "onboarding.setup.titleFound": "Glimbra 폴더를 찾았습니다",
       "onboarding.setup.titleChoose": "Glimbra가 사용할 폴더를 선택하세요",
@@ -146,9 +147,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "깔끔하게 정리된 캡처",
       "onboarding.setup.organisedText":
         "Glimbra 확장 프로그램은 스크린샷을 프로젝트 폴더에 저장하고, Glimbra Pro는 이를 검색 가능한 시각적 라이브러리로 만들어 줍니다.",
-      "onboarding.screenshots.title": "Windows 스크린샷",
+      "onboarding.screenshots.title": "시스템 스크린샷",
       "onboarding.screenshots.description":
-        "Windows 스크린샷 폴더에 저장된 스크린샷도 Glimbra에 자동으로 표시할 수 있습니다.",
+        "시스템 스크린샷 폴더에 저장된 스크린샷도 Glimbra에 자동으로 표시할 수 있습니다.",
       "onboarding.screenshots.snippingTool": "보통 캡처 도구로 저장한 스크린샷도 포함됩니다.",
       "onboarding.screenshots.notFound": "스크린샷 폴더를 찾을 수 없음",
       "onboarding.screenshots.pickerTitle": "스크린샷 폴더 선택",
@@ -166,7 +167,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "設定 (Ctrl+,)",
       "onboarding.sidebar.nothingIndexed": "まだインデックスされていません",
       "onboarding.needsGlimbraFolder": "Glimbra フォルダーを選ぶと使えるようになります。",
-      "onboarding.setup.footer": "すべて PC の中に保存されます。クラウドは不要です。",
+      "onboarding.setup.footer": "すべてコンピューターの中に保存されます。クラウドは不要です。",
       "onboarding.setup.eyebrow": "Glimbra Pro へようこそ",
       "onboarding.setup.titleFound": "Glimbra フォルダーが見つかりました",
       "onboarding.setup.titleChoose": "Glimbra の保存場所を選びましょう",
@@ -185,10 +186,11 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "キャプチャをすっきり整理",
       "onboarding.setup.organisedText":
         "Glimbra 拡張機能がスクリーンショットをプロジェクトフォルダーに保存し、Glimbra Pro がそれを検索できるビジュアルライブラリにします。",
-      "onboarding.screenshots.title": "Windows のスクリーンショット",
+      "onboarding.screenshots.title": "システムのスクリーンショット",
       "onboarding.screenshots.description":
-        "Windows のスクリーンショットフォルダーに保存されたスクリーンショットも、Glimbra に自動で表示できます。",
-      "onboarding.screenshots.snippingTool": "通常、Snipping Tool で保存したスクリーンショットも含まれます。",
+        "システムのスクリーンショットフォルダーに保存されたスクリーンショットも、Glimbra に自動で表示できます。",
+      "onboarding.screenshots.snippingTool":
+        "通常、デスクトップのスクリーンショット ツールで保存したスクリーンショットも含まれます。",
       "onboarding.screenshots.notFound": "スクリーンショットフォルダーが見つかりません",
       "onboarding.screenshots.pickerTitle": "スクリーンショットフォルダーを選択",
       "onboarding.screenshots.connected": "接続済み",
@@ -205,7 +207,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "Einstellungen (Strg+,)",
       "onboarding.sidebar.nothingIndexed": "Noch nichts indexiert",
       "onboarding.needsGlimbraFolder": "Verfügbar, sobald Sie Ihren Glimbra-Ordner gewählt haben.",
-      "onboarding.setup.footer": "Alles bleibt lokal auf Ihrem PC. Keine Cloud nötig.",
+      "onboarding.setup.footer": "Alles bleibt lokal auf Ihrem Computer. Keine Cloud nötig.",
       "onboarding.setup.eyebrow": "Willkommen bei Glimbra Pro",
       "onboarding.setup.titleFound": "Wir haben Ihren Glimbra-Ordner gefunden",
       "onboarding.setup.titleChoose": "Wählen Sie, wo Glimbra zu Hause ist",
@@ -224,11 +226,11 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "Ihre Aufnahmen, geordnet",
       "onboarding.setup.organisedText":
         "Die Glimbra-Erweiterung speichert Screenshots in Projektordnern, und Glimbra Pro macht daraus eine durchsuchbare, visuelle Bibliothek.",
-      "onboarding.screenshots.title": "Windows-Screenshots",
+      "onboarding.screenshots.title": "System-Screenshots",
       "onboarding.screenshots.description":
-        "Screenshots aus Ihrem Windows-Ordner „Screenshots“ können ebenfalls automatisch in Glimbra erscheinen.",
+        "Screenshots aus dem Ordner „Screenshots“ Ihres Systems können ebenfalls automatisch in Glimbra erscheinen.",
       "onboarding.screenshots.snippingTool":
-        "Dazu gehören meist auch Screenshots, die mit dem Snipping Tool gespeichert wurden.",
+        "Dazu gehören meist auch Screenshots, die mit dem Bildschirmfoto-Werkzeug Ihres Desktops gespeichert wurden.",
       "onboarding.screenshots.notFound": "Kein Screenshots-Ordner gefunden",
       "onboarding.screenshots.pickerTitle": "Screenshots-Ordner auswählen",
       "onboarding.screenshots.connected": "Verbunden",
@@ -245,7 +247,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "Paramètres (Ctrl+,)",
       "onboarding.sidebar.nothingIndexed": "Rien n’est encore indexé",
       "onboarding.needsGlimbraFolder": "Disponible une fois votre dossier Glimbra choisi.",
-      "onboarding.setup.footer": "Tout reste sur votre PC. Aucun cloud nécessaire.",
+      "onboarding.setup.footer": "Tout reste sur votre ordinateur. Aucun cloud nécessaire.",
       "onboarding.setup.eyebrow": "Bienvenue dans Glimbra Pro",
       "onboarding.setup.titleFound": "Nous avons trouvé votre dossier Glimbra",
       "onboarding.setup.titleChoose": "Choisissez où vit Glimbra",
@@ -264,10 +266,11 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "Vos captures, bien rangées",
       "onboarding.setup.organisedText":
         "L’extension Glimbra enregistre les captures d’écran dans des dossiers de projet, et Glimbra Pro en fait une bibliothèque visuelle où tout se retrouve.",
-      "onboarding.screenshots.title": "Captures d’écran Windows",
+      "onboarding.screenshots.title": "Captures d’écran du système",
       "onboarding.screenshots.description":
-        "Les captures enregistrées dans votre dossier Captures d’écran de Windows peuvent aussi apparaître automatiquement dans Glimbra.",
-      "onboarding.screenshots.snippingTool": "Cela comprend en général les captures enregistrées avec l’Outil Capture.",
+        "Les captures enregistrées dans le dossier Captures d’écran du système peuvent aussi apparaître automatiquement dans Glimbra.",
+      "onboarding.screenshots.snippingTool":
+        "Cela comprend en général les captures enregistrées avec l’outil de capture de votre bureau.",
       "onboarding.screenshots.notFound": "Aucun dossier Captures d’écran trouvé",
       "onboarding.screenshots.pickerTitle": "Choisissez votre dossier Captures d’écran",
       "onboarding.screenshots.connected": "Connecté",
@@ -284,7 +287,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "Configurações (Ctrl+,)",
       "onboarding.sidebar.nothingIndexed": "Nada indexado ainda",
       "onboarding.needsGlimbraFolder": "Disponível depois que você escolher sua pasta do Glimbra.",
-      "onboarding.setup.footer": "Tudo fica no seu PC. Sem precisar de nuvem.",
+      "onboarding.setup.footer": "Tudo fica no seu computador. Sem precisar de nuvem.",
       "onboarding.setup.eyebrow": "Boas-vindas ao Glimbra Pro",
       "onboarding.setup.titleFound": "Encontramos sua pasta do Glimbra",
       "onboarding.setup.titleChoose": "Escolha onde o Glimbra vai ficar",
@@ -303,10 +306,11 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "Suas capturas, organizadas",
       "onboarding.setup.organisedText":
         "A extensão Glimbra salva as capturas de tela em pastas de projeto, e o Glimbra Pro as transforma em uma biblioteca visual pesquisável.",
-      "onboarding.screenshots.title": "Capturas de Tela do Windows",
+      "onboarding.screenshots.title": "Capturas de Tela do sistema",
       "onboarding.screenshots.description":
-        "As capturas salvas na pasta Capturas de Tela do Windows também podem aparecer automaticamente no Glimbra.",
-      "onboarding.screenshots.snippingTool": "Normalmente isso inclui as capturas salvas pela Ferramenta de Captura.",
+        "As capturas salvas na pasta Capturas de Tela do sistema também podem aparecer automaticamente no Glimbra.",
+      "onboarding.screenshots.snippingTool":
+        "Normalmente isso inclui as capturas salvas pela ferramenta de captura de tela do sistema.",
       "onboarding.screenshots.notFound": "Nenhuma pasta Capturas de Tela encontrada",
       "onboarding.screenshots.pickerTitle": "Escolha sua pasta Capturas de Tela",
       "onboarding.screenshots.connected": "Conectada",
@@ -323,7 +327,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.sidebar.settingsHelp": "Impostazioni (Ctrl+,)",
       "onboarding.sidebar.nothingIndexed": "Ancora nulla di indicizzato",
       "onboarding.needsGlimbraFolder": "Disponibile dopo aver scelto la cartella Glimbra.",
-      "onboarding.setup.footer": "Tutto resta sul tuo PC. Nessun cloud necessario.",
+      "onboarding.setup.footer": "Tutto resta sul tuo computer. Nessun cloud necessario.",
       "onboarding.setup.eyebrow": "Benvenuto in Glimbra Pro",
       "onboarding.setup.titleFound": "Abbiamo trovato la tua cartella Glimbra",
       "onboarding.setup.titleChoose": "Scegli dove vivrà Glimbra",
@@ -342,10 +346,11 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "Le tue catture, in ordine",
       "onboarding.setup.organisedText":
         "L’estensione Glimbra salva gli screenshot in cartelle di progetto e Glimbra Pro li trasforma in una libreria visiva in cui cercare.",
-      "onboarding.screenshots.title": "Screenshot di Windows",
+      "onboarding.screenshots.title": "Screenshot di sistema",
       "onboarding.screenshots.description":
-        "Anche gli screenshot salvati nella cartella Screenshot di Windows possono comparire automaticamente in Glimbra.",
-      "onboarding.screenshots.snippingTool": "Di solito include gli screenshot salvati con Strumento di cattura.",
+        "Anche gli screenshot salvati nella cartella Screenshot di sistema possono comparire automaticamente in Glimbra.",
+      "onboarding.screenshots.snippingTool":
+        "Di solito include gli screenshot salvati con lo strumento di cattura del tuo desktop.",
       "onboarding.screenshots.notFound": "Nessuna cartella Screenshot trovata",
       "onboarding.screenshots.pickerTitle": "Scegli la cartella Screenshot",
       "onboarding.screenshots.connected": "Collegata",

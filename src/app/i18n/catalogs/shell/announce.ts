@@ -9,8 +9,8 @@ export const announceCatalog = defineCatalog(
       other: "{count} sets of identical copies found",
     },
     "shell.announce.recycled": {
-      one: "{count} capture moved to the Recycle Bin",
-      other: "{count} captures moved to the Recycle Bin",
+      one: "{count} capture moved to the Trash",
+      other: "{count} captures moved to the Trash",
     },
   },
   {
@@ -21,8 +21,8 @@ export const announceCatalog = defineCatalog(
         other: "Se encontraron {count} grupos de copias idénticas",
       },
       "shell.announce.recycled": {
-        one: "{count} captura movida a la Papelera de reciclaje",
-        other: "{count} capturas movidas a la Papelera de reciclaje",
+        one: "{count} captura movida a la Papelera",
+        other: "{count} capturas movidas a la Papelera",
       },
     },
     "zh-CN": {
