@@ -352,6 +352,8 @@ describe("the folder picker", () => {
   });
 
   it("asks for the page's language only when the user chose one", async () => {
+    // The focus is looked for on a timer after each picker; the fake clock lets it finish inside the test.
+    vi.useFakeTimers();
     const bridge = installFakeBridge({ "plugin:dialog|open": () => null });
     setChoice("system");
     await openDialogRestoringFocus({ directory: true });
@@ -359,6 +361,7 @@ describe("the folder picker", () => {
     await openDialogRestoringFocus({ directory: true });
     setChoice("system");
     expect(bridge.sent("plugin:dialog|open")).toEqual([{ directory: true }, { directory: true, language: "pt-BR" }]);
+    await vi.runAllTimersAsync();
     bridge.uninstall();
   });
 
