@@ -3,10 +3,13 @@
 // statistics each command hands over, a copy stranded by an earlier move, and the rules' part in a rename.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,119 @@ class FileOpsCommands : public ::testing::Test {
 std::string envelope(const CommandResult& result) {
   return (result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}})
       .dump();
+}
+
+// The names and bytes of the files in a folder.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = testing::read_file(entry.path());
+  }
+  return files;
+}
+
+// The system's calls with a Trash of the test's own: a rename into `trash`.
+platform::FileCalls calls_with_trash(const fs::path& trash) {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.trash = [trash](const char* path) { return ::rename(path, (trash / fs::path(path).filename()).c_str()); };
+  return calls;
+}
+
+// A project folder given over to a link to a folder outside the Glimbra folder, through the file calls, so the
+// swap lands between the command's check and its act: nothing outside changes.
+TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {
+  // The picture stays as the first scan made it, which is what a command that raced the swap would see.
+  handle->stop();
+  ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+  const std::string trips = project_id("Trips"), a = id_of("a.png");
+  const std::string t1_bytes = testing::read_file(glimbra / "Trips" / "t1.png");
+  testing::TempFolder outside_folder;
+  const fs::path outside = outside_folder.path();
+  for (const char* name : {"t1.png", "t2.png", "a.png", "mine.png"}) {
+    testing::write_file(outside / name, std::string("outside ") + name);
+  }
+  const auto outside_before = files_in(outside);
+  const auto swap = [&] {
+    fs::rename(glimbra / "Trips", glimbra / "Trips-real");
+    fs::create_directory_symlink(outside, glimbra / "Trips");
+  };
+  const std::string missing =
+      "That Project can no longer be found. It may have been renamed or removed outside Glimbra Pro.";
+  struct Case {
+    std::string name;
+    testing::FileFault swap_at;
+    std::function<CommandResult()> run;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"a delete, swapped before the folder is held",
+       testing::acting(testing::FileCall::open, 1, "Glimbra/Trips", swap),
+       [&] { return fileops::project_delete(*context, trips, true); }, R"({"ok":false,"error":")" + missing + R"("})"},
+      {"a rename", testing::acting(testing::FileCall::rename_no_replace, 1, "Glimbra/Trips", swap),
+       [&] { return fileops::project_update(*context, trips, "Sea", "star", "blue"); },
+       R"({"ok":false,"error":")" + missing + R"("})"},
+      {"a move into the project", testing::acting(testing::FileCall::rename_no_replace, 1, "a.png", swap),
+       [&] { return fileops::capture_move(*context, a, "Trips", {}); }, R"({"ok":true,"value":"a.png"})"},
+      {"a delete keeping the captures, swapped before they move",
+       testing::acting(testing::FileCall::rename_no_replace, 1, "/proc/self/fd/", swap),
+       [&] { return fileops::project_delete(*context, trips, true); }, R"({"ok":false,"error":")" + missing + R"("})"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    CommandResult result;
+    {
+      const platform::ScopedFileCalls faults(testing::faulty_file_calls({one.swap_at}));
+      result = one.run();
+    }
+    EXPECT_EQ(envelope(result), one.reply);
+    EXPECT_EQ(files_in(outside), outside_before);
+    ASSERT_TRUE(fs::is_symlink(glimbra / "Trips"));
+    EXPECT_FALSE(fs::exists(glimbra / "Sea"));
+    fs::remove(glimbra / "Trips");
+    fs::rename(glimbra / "Trips-real", glimbra / "Trips");
+  }
+  // The move landed in the folder the scan saw; the delete took the first capture out of it through the held
+  // folder, then stopped at the link.
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
+  EXPECT_EQ(testing::read_file(glimbra / "t1.png"), t1_bytes);
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "t2.png"));
+}
+
+// A capture that comes into a project's folder after it was found empty and before it goes to the Trash is kept.
+TEST_F(FileOpsCommands, ACaptureArrivingAsTheProjectGoesToTheTrashIsKept) {
+  const fs::path trash = folder / "Trash";
+  const std::string late = testing::png_file(3, 3);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keeping the captures" : "recycling the captures");
+    fs::remove_all(trash);
+    fs::create_directories(trash);
+    fs::create_directories(glimbra / "Trips");
+    for (const char* name : {"t1.png", "t2.png"}) {
+      if (!fs::exists(glimbra / "Trips" / name)) testing::write_file(glimbra / "Trips" / name, testing::png_file(2, 2));
+      fs::remove(glimbra / name);
+    }
+    // A picture of this round's folder, which stays as the scan made it.
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+
+    // Without its captures the folder is the third item to go to the Trash, after them; with them, the first.
+    const testing::FileFault arrive = testing::acting(testing::FileCall::trash, keep ? 1 : 3, "Glimbra/Trips", [&] {
+      testing::write_file(glimbra / "Trips" / "late.png", late);
+    });
+    {
+      const platform::ScopedFileCalls faults(testing::faulty_file_calls({arrive}, calls_with_trash(trash)));
+      EXPECT_EQ(envelope(fileops::project_delete(*context, project_id("Trips"), keep)), R"({"ok":true,"value":null})");
+    }
+    EXPECT_FALSE(fs::exists(glimbra / "Trips"));
+    EXPECT_EQ(testing::read_file(glimbra / "late.png"), late);
+    ASSERT_TRUE(fs::is_directory(trash / "Trips"));
+    EXPECT_TRUE(fs::is_empty(trash / "Trips"));
+    fs::remove(glimbra / "late.png");
+  }
 }
 
 TEST_F(FileOpsCommands, EachCommandHandsOverItsEventsAndLeavesNoFileWorkCounted) {

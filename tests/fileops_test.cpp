@@ -11,22 +11,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "collections/collection.h"
 #include "collections/collections_store.h"
+#include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
 #include "fileops/drag_out.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
+#include "fileops/move_journal.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
+#include "platform/file_copy.h"
 #include "support/file_faults.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -185,6 +192,38 @@ TEST_F(Moves, AMissingSourceIsReportedBeforeAMissingFolder) {
             "\u201Cnowhere\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
 }
 
+// What a move killed half-way leaves under a hidden name goes when a scan meets it; nothing else does.
+TEST_F(Moves, AScanRemovesOnlyTheStaleCopiesOfThisProgram) {
+  fs::create_directories(root / "Trips");
+  fs::create_directories(root / ".glimbra-copy-fedcba9876543210");
+  testing::TempFolder outside;
+  testing::write_file(outside / "mine.png", "not the program's");
+  struct Entry {
+    fs::path path;
+    bool stays;
+  };
+  const std::vector<Entry> entries = {
+      {root / ".glimbra-copy-0123456789abcdef", false},
+      {root / "Trips" / ".glimbra-copy-00112233445566ff", false},
+      {root / ".glimbra-copy-0123", true},
+      {root / ".glimbra-copy-0123456789ABCDEF", true},
+      {root / ".glimbra-copy-0123456789abcdef0", true},
+      {root / ".glimbra-other-0123456789abcdef", true},
+      {root / "Trips" / "shot.png", true},
+  };
+  for (const Entry& entry : entries) testing::write_file(entry.path, "x");
+  fs::create_symlink(fs::path(outside.path()) / "mine.png", root / ".glimbra-copy-aaaaaaaaaaaaaaaa");
+
+  auto handle = library::LibraryHandle::start(root.string(), false, [](const library::LibraryEvent&) {});
+  ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
+  handle->stop();
+  ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+  for (const Entry& entry : entries) EXPECT_EQ(fs::exists(entry.path), entry.stays) << entry.path;
+  EXPECT_TRUE(fs::is_directory(root / ".glimbra-copy-fedcba9876543210"));
+  EXPECT_TRUE(fs::is_symlink(root / ".glimbra-copy-aaaaaaaaaaaaaaaa"));
+  EXPECT_EQ(testing::read_file(fs::path(outside.path()) / "mine.png"), "not the program's");
+}
+
 // A source folder on /dev/shm (tmpfs) and a target on the disk under /tmp: every move between them is a real
 // move across volumes.
 class CrossVolume : public testing::TempFolderTest {
@@ -217,6 +256,29 @@ std::string capture_bytes(std::size_t size) {
   return bytes;
 }
 
+// The file calls of the system, with the bytes written into hidden copies counted.
+platform::FileCalls counting_copy_writes(std::shared_ptr<std::atomic<std::size_t>> written) {
+  auto copies = std::make_shared<std::pair<std::mutex, std::set<int>>>();
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.open = [copies](const char* path, int flags, mode_t mode) {
+    const int fd = platform::system_file_calls().open(path, flags, mode);
+    std::lock_guard lock(copies->first);
+    if (fd >= 0 && std::string(path).find(".glimbra-copy-") != std::string::npos) {
+      copies->second.insert(fd);
+    } else {
+      copies->second.erase(fd);
+    }
+    return fd;
+  };
+  calls.write = [copies, written](int fd, const void* buffer, size_t size) {
+    const ssize_t put = platform::system_file_calls().write(fd, buffer, size);
+    std::lock_guard lock(copies->first);
+    if (put > 0 && copies->second.contains(fd)) *written += static_cast<std::size_t>(put);
+    return put;
+  };
+  return calls;
+}
+
 TEST_F(CrossVolume, TheFaultTable) {
   const std::string bytes = capture_bytes(3 << 20);  // three copy chunks
   const std::string kCopy = ".glimbra-copy-";
@@ -234,7 +296,13 @@ TEST_F(CrossVolume, TheFaultTable) {
     std::vector<std::string> source_folder;
     std::vector<std::string> target_folder;
     bool stranded;
+    std::vector<std::string> taken = {};
   };
+  std::vector<std::string> ten_taken = {"shot.png"};
+  for (int n = 2; n <= 10; ++n) ten_taken.push_back("shot " + std::to_string(n) + ".png");
+  std::vector<std::string> ten_taken_and_moved = ten_taken;
+  ten_taken_and_moved.push_back("shot 11.png");
+  std::sort(ten_taken_and_moved.begin(), ten_taken_and_moved.end());
   const std::vector<Case> cases = {
       {"no fault",
        [](const fs::path&) { return std::vector<FileFault>{}; },
@@ -315,15 +383,25 @@ TEST_F(CrossVolume, TheFaultTable) {
        {},
        {"shot 2.png"},
        false},
+      {"ten names taken in the target folder",
+       [&](const fs::path&) { return std::vector<FileFault>{}; },
+       "moved to shot 11.png",
+       {},
+       ten_taken_and_moved,
+       false,
+       ten_taken},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
     fs::remove_all(target);
     fs::create_directories(target);
+    for (const std::string& name : one.taken) testing::write_file(target / name, bytes);
     const fs::path source = memory / "shot.png";
     testing::write_file(source, bytes);
 
-    const platform::ScopedFileCalls faults(testing::faulty_file_calls(one.faults(source)));
+    auto written = std::make_shared<std::atomic<std::size_t>>(0);
+    const platform::ScopedFileCalls faults(
+        testing::faulty_file_calls(one.faults(source), counting_copy_writes(written)));
     MetadataStoreHandle metadata = open_metadata_store(root / "store" / "library-metadata.json");
     CollectionsStore collections(root / "store" / "collections.json");
     index::Capture capture;
@@ -344,6 +422,8 @@ TEST_F(CrossVolume, TheFaultTable) {
     for (const std::string& name : one.source_folder) EXPECT_EQ(testing::read_file(memory / name), bytes) << name;
     const std::string stranded = metadata_get(*metadata.store, "pshot").strandedCopy;
     EXPECT_EQ(stranded, one.stranded ? (target / "shot.png").string() : "");
+    // One copy at most, however many names are taken or turn out taken.
+    EXPECT_LE(written->load(), bytes.size());
     release_metadata_saver(metadata);
     fs::remove_all(memory);
     fs::create_directories(memory);
@@ -387,8 +467,8 @@ TEST_F(CrossVolume, AMoveKeepsTheModificationTimeAndDownloadAddress) {
   }
 }
 
-// Runs a move of `source` into `target` in a child process that stops for good at the fault, then kills it.
-void kill_move_at(const fs::path& source, const fs::path& target, FileFault stop) {
+// Runs `work` in a child process that stops for good at the fault, then kills it.
+void kill_child_at(FileFault stop, const std::function<void()>& work) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -399,7 +479,7 @@ void kill_move_at(const fs::path& source, const fs::path& target, FileFault stop
       for (;;) ::pause();
     };
     const platform::ScopedFileCalls faults(testing::faulty_file_calls({stop}));
-    fileops::move_file_into_folder(source, target);
+    work();
     ::_exit(0);
   }
   ::close(ready[1]);
@@ -411,6 +491,233 @@ void kill_move_at(const fs::path& source, const fs::path& target, FileFault stop
   ::waitpid(child, &status, 0);
   ASSERT_EQ(n, 1) << "the child never reached the point where it is killed";
   EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+void kill_move_at(const fs::path& source, const fs::path& target, FileFault stop) {
+  kill_child_at(std::move(stop), [&] { fileops::move_file_into_folder(source, target); });
+}
+
+// The program's stores and move journal in one folder, as a process opens them at its start.
+struct Stores {
+  explicit Stores(const fs::path& folder)
+      : journal_path(folder / "move-journal.json"),
+        metadata(open_metadata_store(folder / "library-metadata.json")),
+        collections(folder / "collections.json") {}
+  ~Stores() {
+    fileops::install_move_journal(nullptr);
+    release_metadata_saver(metadata);
+  }
+  // What a start does before any command: the moves a crash cut short are finished, then the journal is in
+  // force for this process's moves.
+  fileops::JournalRecovery start() {
+    auto recovery = fileops::recover_moves(journal_path, *metadata.store, collections);
+    fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path));
+    return recovery;
+  }
+  fs::path journal_path;
+  MetadataStoreHandle metadata;
+  CollectionsStore collections;
+};
+
+// What a user gave each capture: the favourite mark, a tag, a note and a collection, on disk.
+void give_records(const fs::path& store, const std::vector<std::string>& ids) {
+  {
+    Stores stores(store);
+    for (const std::string& id : ids) {
+      update_capture_metadata(*stores.metadata.store, id, [&](CaptureMetadata& record) {
+        record.isFavorite = true;
+        record.tags = {"trip"};
+        record.notes = "note of " + id;
+      });
+    }
+  }
+  Collection picks{"c1", "Picks", "star", "blue", 0, {}};
+  for (const std::string& id : ids) picks.members.push_back({id, 1});
+  ASSERT_FALSE(write_collections_store(store / "collections.json", {picks}));
+}
+
+// Whether the stores hold the records give_records gave `given_as` under `id`.
+void expect_records(Stores& stores, const std::string& id, const std::string& given_as) {
+  const CaptureMetadata record = metadata_get(*stores.metadata.store, id);
+  EXPECT_TRUE(record.isFavorite) << id;
+  EXPECT_EQ(record.tags, std::vector<std::string>{"trip"}) << id;
+  EXPECT_EQ(record.notes, "note of " + given_as) << id;
+  ASSERT_TRUE(ensure_collections_loaded(stores.collections) == std::nullopt);
+  const auto list = collections_snapshot(stores.collections);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(std::any_of(list[0].members.begin(), list[0].members.end(), [&](const Member& member) {
+    return member.captureId == id;
+  })) << id;
+}
+
+std::vector<std::string> hidden_copies_in(const fs::path& folder) {
+  std::vector<std::string> copies;
+  for (const std::string& name : names_in(folder)) {
+    if (name.rfind(".glimbra-copy-", 0) == 0) copies.push_back(name);
+  }
+  return copies;
+}
+
+// A process killed at each step of a move across volumes, then a start: the capture in exactly one place, its
+// records with it, no hidden copy left.
+TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRecords) {
+  const std::string bytes = capture_bytes(3 << 20);
+  struct Case {
+    std::string name;
+    FileFault stop;
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"in the middle of the copy", testing::acting(FileCall::write, 2, ".glimbra-copy-", {}), false},
+      {"after the copy", testing::acting(FileCall::rename_no_replace, 1, ".glimbra-copy-", {}), false},
+      {"after the final rename", testing::acting(FileCall::unlink, 1, "/dev/shm", {}), true},
+      {"after the source removal", testing::acting(FileCall::open, 1, "collections.json.tmp", {}), true},
+  };
+  const fs::path store = root / "store";
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(target);
+    fs::remove_all(store);
+    fs::create_directories(target);
+    const fs::path source = memory / "shot.png";
+    testing::write_file(source, bytes);
+    give_records(store, {"pshot"});
+    index::Capture capture;
+    capture.id = "pshot";
+    capture.path = source.string();
+    capture.filename = "shot.png";
+
+    kill_child_at(one.stop, [&] {
+      Stores stores(store);
+      stores.start();
+      fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, root.string(), capture, target);
+    });
+
+    Stores stores(store);
+    const fileops::JournalRecovery recovery = stores.start();
+    EXPECT_EQ(recovery.problem, std::nullopt);
+    EXPECT_FALSE(fs::exists(stores.journal_path));
+    EXPECT_EQ(fs::exists(source), !one.moved);
+    EXPECT_EQ(fs::exists(target / "shot.png"), one.moved);
+    EXPECT_EQ(testing::read_file(one.moved ? target / "shot.png" : source), bytes);
+    EXPECT_EQ(hidden_copies_in(target), std::vector<std::string>{});
+    const std::string id = one.moved ? fileops::capture_id_for_path(root.string(), target / "shot.png") : "pshot";
+    expect_records(stores, id, "pshot");
+    fs::remove_all(memory);
+    fs::create_directories(memory);
+  }
+}
+
+// A move whose journal cannot be written does not begin, on one volume or across two.
+TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) {
+  struct Case {
+    std::string name;
+    fs::path from;
+    int failing_write;  // the journal's first write comes before any file moves, its second after a copy
+  };
+  const std::vector<Case> cases = {
+      {"on one volume", root / "Inbox", 1},
+      {"across volumes", memory, 2},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    fs::create_directories(one.from);
+    testing::write_file(one.from / "shot.png", "capture");
+    index::Capture capture;
+    capture.id = "pshot";
+    capture.path = (one.from / "shot.png").string();
+    capture.filename = "shot.png";
+    Stores stores(root / "store");
+    stores.start();
+    const platform::ScopedFileCalls faults(
+        testing::faulty_file_calls({testing::failing(FileCall::open, one.failing_write, ENOSPC, "move-journal")}));
+    const fileops::CaptureMoveOutcome outcome =
+        fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, root.string(), capture, target);
+    EXPECT_FALSE(outcome.moved);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(fileops::file_op_error_text(*outcome.error), "No space left on device (os error 28)");
+    EXPECT_EQ(testing::read_file(one.from / "shot.png"), "capture");
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+}
+
+// A batch move on one volume killed at each step, then a start: every capture keeps its records wherever it is.
+// The batch writes the journal once, each store once and drops the journal once.
+TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
+  // On the memory volume ids are formed from paths, so every moved capture gets a new id.
+  const fs::path glimbra = memory / "Glimbra";
+  const fs::path inbox = glimbra / "Inbox", trips = glimbra / "Trips";
+  const fs::path store = root / "store";
+  struct Case {
+    std::string name;
+    std::optional<FileFault> stop;
+  };
+  const std::vector<Case> cases = {
+      {"before the first file moves", testing::acting(FileCall::rename_no_replace, 1, "Inbox", {})},
+      {"half-way through the files", testing::acting(FileCall::rename_no_replace, 12, "Inbox", {})},
+      {"before the records are saved", testing::acting(FileCall::open, 1, "collections.json.tmp", {})},
+      {"before the journal is dropped", testing::acting(FileCall::unlink, 1, "move-journal.json", {})},
+      {"not killed", std::nullopt},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(glimbra);
+    fs::remove_all(store);
+    fs::create_directories(inbox);
+    fs::create_directories(trips);
+    std::vector<index::Capture> captures;
+    std::vector<std::string> ids;
+    for (int n = 1; n <= 24; ++n) {
+      index::Capture capture;
+      capture.filename = "shot" + std::to_string(n) + ".png";
+      capture.path = (inbox / capture.filename).string();
+      testing::write_file(capture.path, "capture " + std::to_string(n));
+      capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+      ids.push_back(capture.id);
+      captures.push_back(capture);
+    }
+    give_records(store, ids);
+
+    const auto move_all = [&] {
+      Stores stores(store);
+      stores.start();
+      fileops::move_captures_to_folder(*stores.metadata.store, stores.collections, glimbra.string(), captures, trips);
+    };
+    if (one.stop) {
+      kill_child_at(*one.stop, move_all);
+    } else {
+      // Counts the writes of the journal and of each store.
+      std::map<std::string, int> writes;
+      std::mutex mutex;
+      platform::FileCalls calls = platform::system_file_calls();
+      calls.open = [&](const char* path, int flags, mode_t mode) {
+        const std::string name = fs::path(path).filename().string();
+        if (name.ends_with(".tmp")) {
+          std::lock_guard lock(mutex);
+          ++writes[name];
+        }
+        return platform::system_file_calls().open(path, flags, mode);
+      };
+      {
+        const platform::ScopedFileCalls counted(calls);
+        move_all();
+      }
+      EXPECT_EQ(writes,
+                (std::map<std::string, int>{
+                    {"collections.json.tmp", 1}, {"library-metadata.json.tmp", 1}, {"move-journal.json.tmp", 1}}));
+    }
+
+    Stores stores(store);
+    EXPECT_EQ(stores.start().problem, std::nullopt);
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+      const fs::path before = captures[i].path, after = trips / captures[i].filename;
+      ASSERT_NE(fs::exists(before), fs::exists(after)) << captures[i].filename;
+      const fs::path now = fs::exists(before) ? before : after;
+      expect_records(stores, fileops::capture_id_for_path(glimbra.string(), now), ids[i]);
+    }
+  }
 }
 
 TEST_F(CrossVolume, AMoveKilledHalfWayLeavesTheCaptureCompleteInOnePlace) {
@@ -457,6 +764,25 @@ TEST_F(CrossVolume, AMoveKilledHalfWayLeavesTheCaptureCompleteInOnePlace) {
     fs::remove_all(memory);
     fs::create_directories(memory);
   }
+}
+
+TEST_F(CrossVolume, ACopyUnderWayIsNotTakenForAStaleOne) {
+  const std::string bytes = capture_bytes(3 << 20);
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, bytes);
+  std::vector<std::string> kept;
+  FileFault clear = testing::acting(FileCall::write, 2, ".glimbra-copy-", {});
+  clear.action = [&] {
+    for (const std::string& name : hidden_copies_in(target)) {
+      EXPECT_FALSE(platform::remove_stale_copy(target, name));
+      kept.push_back(name);
+    }
+  };
+  const platform::ScopedFileCalls faults(testing::faulty_file_calls({clear}));
+  EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)), "moved to shot.png");
+  EXPECT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testing::read_file(target / "shot.png"), bytes);
+  EXPECT_EQ(names_in(target), std::vector<std::string>{"shot.png"});
 }
 
 TEST_F(CrossVolume, TwoMovesOfOneFileAtOnceLeaveOneCopy) {

@@ -119,26 +119,42 @@ std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& s
 
 std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
                                          const std::string& old_id, const std::string& new_id) {
-  if (old_id == new_id) return std::nullopt;
-  if (auto problem = carry_capture_metadata(metadata, old_id, new_id)) return problem;
+  return rekey_captures(metadata, collections, {{old_id, new_id}});
+}
+
+std::optional<std::string> rekey_captures(MetadataStore& metadata, CollectionsStore& collections,
+                                          const std::vector<IdChange>& changes) {
+  std::optional<std::string> first_failure;
+  std::vector<IdChange> carried;
+  for (const IdChange& change : changes) {
+    if (change.old_id == change.new_id) continue;
+    if (auto problem = carry_capture_metadata(metadata, change.old_id, change.new_id)) {
+      if (!first_failure) first_failure = std::move(problem);
+      continue;
+    }
+    carried.push_back(change);
+  }
+  if (carried.empty()) return first_failure;
   const auto failure =
       edit_collections(collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
         for (Collection& collection : list) {
           auto& members = collection.members;
-          const bool has_new = std::any_of(members.begin(), members.end(),
-                                           [&](const Member& member) { return member.captureId == new_id; });
-          if (has_new) {
-            std::erase_if(members, [&](const Member& member) { return member.captureId == old_id; });
-          } else {
-            for (Member& member : members) {
-              if (member.captureId == old_id) member.captureId = new_id;
+          for (const IdChange& change : carried) {
+            const bool has_new = std::any_of(members.begin(), members.end(),
+                                             [&](const Member& member) { return member.captureId == change.new_id; });
+            if (has_new) {
+              std::erase_if(members, [&](const Member& member) { return member.captureId == change.old_id; });
+            } else {
+              for (Member& member : members) {
+                if (member.captureId == change.old_id) member.captureId = change.new_id;
+              }
             }
           }
         }
         return std::nullopt;
       });
-  if (failure) return collection_error_text(*failure);
-  return std::nullopt;
+  if (failure && !first_failure) first_failure = collection_error_text(*failure);
+  return first_failure;
 }
 
 void remove_captures_from_collections(CollectionsStore& store, const std::string& capture_id) {

@@ -48,6 +48,17 @@ std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& s
 std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
                                          const std::string& old_id, const std::string& new_id);
 
+// A capture id that changed.
+struct IdChange {
+  std::string old_id;
+  std::string new_id;
+};
+
+// The same for many captures with one write of the collections: a batch move costs one save, not one per
+// capture. The first failure text, or none.
+std::optional<std::string> rekey_captures(MetadataStore& metadata, CollectionsStore& collections,
+                                          const std::vector<IdChange>& changes);
+
 // Drops the capture from every collection; failures are not reported.
 void remove_captures_from_collections(CollectionsStore& store, const std::string& capture_id);
 

@@ -10,6 +10,8 @@
 #include "fileops/item_names.h"
 #include "fileops/recycle.h"
 #include "platform/file_calls.h"
+#include "platform/folder_handle.h"
+#include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
 
@@ -27,14 +29,24 @@ void record_organised(const FileOpsContext& context, const char* action, const s
   record_statistics(context.record, statistics_event("capture_organised", {{"action", action}, {"via", via}}), count);
 }
 
-// The folder to move into: the one project of that exact name in the current snapshot, or the root itself.
-std::variant<fs::path, std::string> target_folder(const library::LibraryHandle& handle,
-                                                  const std::optional<std::string>& project) {
+// The folder to move into, and the project folder held open when it is one: the files then land in the folder
+// the scan saw, even if its name is given to a link meanwhile.
+struct TargetFolder {
+  fs::path path;
+  std::optional<platform::FolderHandle> held;
+  fs::path reach() const { return held ? held->reach() : fs::path(); }
+};
+
+// The one project of that exact name in the current snapshot, still the folder the scan saw, or the root itself.
+std::variant<TargetFolder, std::string> target_folder(const library::LibraryHandle& handle,
+                                                      const std::optional<std::string>& project) {
   const std::string& root = handle.library().root();
-  if (!project) return fs::path(root);
+  if (!project) return TargetFolder{fs::path(root), std::nullopt};
   const library::SnapshotPtr snapshot = library::current_index_snapshot(handle.library());
   if (const library::LibraryProject* found = library::project_named(snapshot.get(), *project)) {
-    return project_folder_path(*found);
+    const fs::path path = project_folder_path(*found);
+    auto held = platform::FolderHandle::open(path, static_cast<dev_t>(found->device), static_cast<ino_t>(found->inode));
+    if (held) return TargetFolder{path, std::move(held)};
   }
   return project_missing_text(*project);
 }
@@ -80,9 +92,10 @@ CommandResult capture_move(const FileOpsContext& context, const std::string& id,
   if (!library) return work.fail(kLibraryNotOpenText);
   auto target = target_folder(*library, project);
   if (auto* missing = std::get_if<std::string>(&target)) return work.fail(*missing);
+  const TargetFolder& into = std::get<TargetFolder>(target);
 
   const CaptureMoveOutcome outcome = move_capture_to_folder(
-      context.metadata, context.collections, library->library().root(), found->capture, std::get<fs::path>(target));
+      context.metadata, context.collections, library->library().root(), found->capture, into.path, into.reach());
   release_library_guard(context.libraries);
   if (!outcome.error) work.finish();
   const auto method = parse_analytics_method(via);
@@ -116,13 +129,18 @@ CommandResult captures_move(const FileOpsContext& context, const std::vector<std
       ++not_found;
     }
   }
+  std::vector<index::Capture> captures;
+  captures.reserve(found.size());
+  for (const FoundCapture& one : found) captures.push_back(one.capture);
+  const TargetFolder& into = std::get<TargetFolder>(target);
+  const std::vector<CaptureMoveOutcome> outcomes = move_captures_to_folder(
+      context.metadata, context.collections, library->library().root(), captures, into.path, into.reach());
   std::uint32_t moved = 0;
   Json failures = Json::array();
-  for (const FoundCapture& one : found) {
-    const CaptureMoveOutcome outcome = move_capture_to_folder(
-        context.metadata, context.collections, library->library().root(), one.capture, std::get<fs::path>(target));
-    if (outcome.moved) ++moved;
-    if (outcome.error) failures.push_back(item_failure_line(one.capture.filename, file_op_error_text(*outcome.error)));
+  for (std::size_t i = 0; i < captures.size(); ++i) {
+    if (outcomes[i].moved) ++moved;
+    if (outcomes[i].error)
+      failures.push_back(item_failure_line(captures[i].filename, file_op_error_text(*outcomes[i].error)));
   }
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);
@@ -194,12 +212,13 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
   struct Item {
     std::string id;
     fs::path path;
+    std::string root;
   };
   std::vector<Item> found;
   std::size_t not_found = 0;
   for (const std::string& id : unique_ids(ids)) {
     if (auto capture = find_capture(context.libraries, id)) {
-      found.push_back(Item{id, capture_file_path(capture->capture)});
+      found.push_back(Item{id, capture_file_path(capture->capture), capture->root});
     } else {
       ++not_found;
     }
@@ -207,7 +226,8 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
   Json failures = Json::array();
   std::vector<fs::path> to_recycle;
   for (const Item& item : found) {
-    if (check_source_file(item.path)) {
+    // A capture whose folder became a link to elsewhere is not the capture the library listed.
+    if (check_source_file(item.path) || platform::leads_through_link(item.root, item.path)) {
       failures.push_back(quoted_name(item_name_text(item.path)) + ": it can no longer be found");
     } else {
       to_recycle.push_back(item.path);

@@ -1,10 +1,12 @@
-// Moving a capture: its file, and its metadata record and collection memberships to its new id. A capture
+// Moving captures: their files, and their metadata records and collection memberships to their new ids, with
+// the moves journalled so that a crash at any step leaves each file in one place with its records. A capture
 // whose last move left two copies is not moved again until one of them is gone.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "collections/collections_store.h"
 #include "fileops/file_op_error.h"
@@ -25,9 +27,21 @@ struct CaptureMoveOutcome {
   std::optional<FileOpError> error;
 };
 
-// `root` is the Glimbra folder (the new id is formed against it). Asks for no rescan.
+// Moves the captures into `target_folder`, one outcome per capture in order. `root` is the Glimbra folder (the
+// new ids are formed against it); a capture whose path below it now leads through a link counts as gone. The
+// files are moved into `reach` when given (a held folder's reach), else into `target_folder`. The batch costs one
+// journal write before the first file moves, one save of each store once the records followed, and one journal write to
+// drop the entries. Asks for no rescan.
+std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata, CollectionsStore& collections,
+                                                        const std::string& root,
+                                                        const std::vector<index::Capture>& captures,
+                                                        const std::filesystem::path& target_folder,
+                                                        const std::filesystem::path& reach = {});
+
+// The same for one capture.
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,
                                           const std::string& root, const index::Capture& capture,
-                                          const std::filesystem::path& target_folder);
+                                          const std::filesystem::path& target_folder,
+                                          const std::filesystem::path& reach = {});
 
 }  // namespace glimbra::fileops

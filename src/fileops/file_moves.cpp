@@ -49,12 +49,12 @@ MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, 
   return FileOpError{FileOpError::Kind::SourceNotRemoved, reason, {}};
 }
 
-// The copy path for one candidate target; none asks for the next name.
-std::optional<MoveResult> move_across_volumes(const fs::path& source, const fs::path& target) {
-  const platform::CopyResult copied = platform::copy_file_no_replace(source, target);
+// Copies once under a hidden name, then gives the copy the first free name from `first` on; the source is
+// removed only after that.
+MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, unsigned first, const NameParts& parts,
+                               const BeforeCopyPlaced& before_placed) {
+  platform::CopyResult copied = platform::stage_copy(source, folder);
   switch (copied.outcome) {
-    case CopyOutcome::target_exists:
-      return std::nullopt;
     case CopyOutcome::failed:
       return FileOpError::message(copy_failed_reason(file_error_reason(copied.error)));
     case CopyOutcome::incomplete:
@@ -64,15 +64,33 @@ std::optional<MoveResult> move_across_volumes(const fs::path& source, const fs::
     case CopyOutcome::copied:
       break;
   }
+  platform::StagedCopy& staged = copied.staged;
+  if (before_placed) {
+    if (const int error = before_placed(staged.copy()); error != 0) {
+      return FileOpError::message(platform::os_error_text(error));
+    }
+  }
+  std::optional<fs::path> target;
+  for (unsigned n = first; n <= kMaxNames && !target; ++n) {
+    const fs::path candidate = folder / (n == 1 ? source.filename().native() : numbered_name(parts, n));
+    const int error = staged.place(candidate);
+    if (error == 0) {
+      target = candidate;
+    } else if (error != EEXIST) {
+      return FileOpError::message("it could not be copied to the other drive (" + file_error_reason(error) + ")");
+    }
+  }
+  if (!target) return FileOpError::already_exists(item_name_text(source));
+
   const std::optional<platform::FileState> now = platform::item_state(source);
-  if (!now) return gone(source) ? MoveResult(target) : undo_cross_volume_copy(source, target, kInUse);
-  if (!(*now == copied.source)) return undo_cross_volume_copy(source, target, kInUse);
+  if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUse);
+  if (!(*now == staged.source())) return undo_cross_volume_copy(source, *target, kInUse);
   const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
   if (gone(source)) {
     platform::sync_folder(folder_of(source));
-    return target;
+    return *target;
   }
-  return undo_cross_volume_copy(source, target, removed != 0 ? file_error_reason(removed) : kLeftInPlaceText);
+  return undo_cross_volume_copy(source, *target, removed != 0 ? file_error_reason(removed) : kLeftInPlaceText);
 }
 
 }  // namespace
@@ -91,7 +109,8 @@ std::optional<FileOpError> check_source_file(const fs::path& path) {
   return std::nullopt;
 }
 
-std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source, const fs::path& folder) {
+std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source, const fs::path& folder,
+                                                          const BeforeCopyPlaced& before_placed) {
   if (auto missing = check_source_file(source)) return *missing;
   if (source.has_parent_path() && same_folder(source.parent_path(), folder)) return source;
   const auto target_folder = platform::item_identity(folder, true);
@@ -113,10 +132,7 @@ std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source
       return target;
     }
     if (error == EEXIST) continue;
-    if (error == EXDEV) {
-      if (auto result = move_across_volumes(source, target)) return *result;
-      continue;
-    }
+    if (error == EXDEV) return move_across_volumes(source, folder, n, parts, before_placed);
     return FileOpError::message(platform::os_error_text(error));
   }
   return FileOpError::already_exists(item_name_text(source));

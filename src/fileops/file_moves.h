@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "fileops/file_op_error.h"
+#include "platform/file_copy.h"
 
 namespace glimbra::fileops {
 
@@ -24,14 +26,20 @@ int move_file_no_replace(const std::filesystem::path& from, const std::filesyste
 // None when `path` is an existing file (links followed), else NotFound naming its last component.
 std::optional<FileOpError> check_source_file(const std::filesystem::path& path);
 
+// Called once a move across volumes has its complete hidden copy and before the copy takes a name; an errno
+// other than 0 stops the move, the copy taken back and the source left in place.
+using BeforeCopyPlaced = std::function<int(const platform::FileState& copy)>;
+
 // Moves `source` into `folder` under its own name, or the first free of "{stem} 2.{ext}" .. "{stem}
 // 9999.{ext}". Returns the new path; the source path itself when it already lies in that folder (the same
 // folder by device and inode, whatever its name's case). A move across volumes copies under a hidden name,
-// syncs and checks the copy, renames it into place without replacing and only then removes the source; a
+// syncs and checks the copy once, renames it into place without replacing (trying the names in turn) and only
+// then removes the source; a
 // source written to meanwhile stays, with the copy taken back. When the source cannot be removed and the copy
 // cannot be taken back either, the error is Stranded with the copy's path. While one call works on a file,
 // another call for the same file waits for it.
 std::variant<std::filesystem::path, FileOpError> move_file_into_folder(const std::filesystem::path& source,
-                                                                       const std::filesystem::path& folder);
+                                                                       const std::filesystem::path& folder,
+                                                                       const BeforeCopyPlaced& before_placed = {});
 
 }  // namespace glimbra::fileops

@@ -10,7 +10,6 @@
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
 #include "platform/file_calls.h"
-#include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
 
@@ -57,6 +56,11 @@ std::variant<FoundProject, std::string> find_project(const LibrarySources& sourc
     }
   }
   return std::string(kProjectMissingText);
+}
+
+std::optional<platform::FolderHandle> hold_project_folder(const library::LibraryProject& project) {
+  return platform::FolderHandle::open(project_folder_path(project), static_cast<dev_t>(project.device),
+                                      static_cast<ino_t>(project.inode));
 }
 
 std::vector<index::Capture> project_captures(const library::LibraryHandle& library,
@@ -162,9 +166,8 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   }
 
   const fs::path old_path = project_folder_path(found.project);
-  const auto folder = platform::item_identity(old_path, true);
-  if (!folder || folder->kind != platform::ItemKind::folder)
-    return work.fail(file_op_error_text(not_found_at(old_path)));
+  const auto held = hold_project_folder(found.project);
+  if (!held) return work.fail(kProjectMissingText);
   const auto checked = validate_item_name(name, "");
   if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
   const fs::path parent = old_path.parent_path();
@@ -174,6 +177,13 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     if (error == EEXIST)
       return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
     if (error != 0) return work.fail(platform::os_error_text(error));
+    // A rename cannot be made through the held folder: when what took the new name is not that folder (a link
+    // put at the old name meanwhile), it gets its old name back and nothing else follows.
+    if (!held->is_at(new_path)) {
+      move_file_no_replace(new_path, old_path);
+      platform::sync_folder(parent);
+      return work.fail(kProjectMissingText);
+    }
     platform::sync_folder(parent);
   }
 

@@ -10,6 +10,7 @@
 
 #include "fileops/context.h"
 #include "ipc/host.h"
+#include "platform/folder_handle.h"
 
 namespace glimbra::fileops {
 
@@ -23,6 +24,9 @@ struct FoundProject {
 
 // The project with exactly this id in the Glimbra folder's current snapshot, or the failure text.
 std::variant<FoundProject, std::string> find_project(const LibrarySources& sources, const std::string& id);
+
+// The project's folder held open, when it is still the folder the scan saw (not a link put at its name).
+std::optional<platform::FolderHandle> hold_project_folder(const library::LibraryProject& project);
 
 // The captures of the snapshot that lie in the project (by its folder name), in snapshot order.
 std::vector<index::Capture> project_captures(const library::LibraryHandle& library,

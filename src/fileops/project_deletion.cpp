@@ -2,7 +2,7 @@
 
 #include "collections/memberships.h"
 #include "fileops/capture_commands.h"
-#include "fileops/capture_ids.h"
+#include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
 #include "fileops/project_commands.h"
 #include "fileops/recycle.h"
@@ -49,6 +49,25 @@ std::string project_folder_not_recycled_text(const std::string& project_label, c
   return "The captures were handled, but " + quoted_name(project_label) + " could not be moved to the Trash: " + reason;
 }
 
+namespace {
+
+// Captures that came into the folder after it was found empty went to the Trash with it: they come back into
+// the Glimbra folder, reached through the folder still held. The folder went to the Trash by a rename on its
+// volume, so the held folder is where the Trash keeps it.
+void keep_late_arrivals(const fs::path& trashed, const fs::path& root) {
+  const platform::ListingResult listing = platform::read_directory_entries(trashed.native());
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    if (entry.kind == EntryKind::folder) {
+      keep_late_arrivals(trashed / entry.name, root);
+    } else if (entry.kind == EntryKind::file && index::capture_format_of(entry.name)) {
+      move_file_into_folder(trashed / entry.name, root);
+    }
+  }
+}
+
+}  // namespace
+
 void collect_folder_entries(const fs::path& folder, const std::string& prefix, bool every_file,
                             std::vector<std::string>& entries) {
   const platform::ListingResult listing = platform::read_directory_entries(folder.native());
@@ -77,6 +96,8 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
   const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
   const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
+  const auto held = hold_project_folder(found.project);
+  if (!held) return work.fail(kProjectMissingText);
 
   const fs::path folder = project_folder_path(found.project);
   const std::string label = item_name_text(folder);
@@ -85,14 +106,23 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   std::size_t handled = 0;
   for (const index::Capture& capture : captures) {
     const fs::path path = capture_file_path(capture);
+    // The Trash takes paths: a folder given over to a link since the project was held is not worked in.
+    if (!held->is_at(folder) || platform::leads_through_link(root, path)) {
+      failure = kProjectMissingText;
+      break;
+    }
     if (keep_captures) {
-      auto moved = move_file_into_folder(path, root);
-      if (auto* error = std::get_if<FileOpError>(&moved)) {
-        failure = project_kept_text(label, handled, true, item_name_text(path), file_op_error_text(*error));
+      // The file is reached through the held folder, so a link put at the folder's name meanwhile is not followed.
+      index::Capture reached = capture;
+      reached.path = (held->reach() / path.lexically_relative(folder)).native();
+      reached.raw_path = {};
+      const CaptureMoveOutcome moved =
+          move_capture_to_folder(context.metadata, context.collections, root, reached, root);
+      if (!moved.moved) {
+        failure = project_kept_text(label, handled, true, item_name_text(path),
+                                    file_op_error_text(moved.error.value_or(not_found_at(path))));
         break;
       }
-      rekey_capture(context.metadata, context.collections, capture.id,
-                    capture_id_for_path(root, std::get<fs::path>(moved)));
     } else if (const RecycleResult result = recycle_items({path}).front()) {
       failure = project_kept_text(label, handled, false, item_name_text(path), *result);
       break;
@@ -106,11 +136,14 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
     collect_folder_entries(folder, "", true, entries);
     if (!entries.empty()) {
       summary = leftovers_summary(found.project.name, captures.size(), keep_captures, entries);
+    } else if (!held->is_at(folder)) {
+      failure = kProjectMissingText;
     } else if (const RecycleResult result = recycle_items({folder}).front()) {
       failure = project_folder_not_recycled_text(label, *result);
+    } else {
+      keep_late_arrivals(held->reach(), root);
     }
   }
-
   if (!keep_captures) {
     for (const index::Capture& capture : captures) {
       if (platform::item_identity(capture_file_path(capture), true)) continue;

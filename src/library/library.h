@@ -31,6 +31,9 @@ struct LibraryProject {
   int64_t created_at = 0;
   int64_t modified_at = 0;
   std::string path_bytes;  // the folder's path as listed, which file operations use
+  // Which folder the scan saw, so file operations can tell it from another item given its name since.
+  uint64_t device = 0;
+  uint64_t inode = 0;
   bool operator==(const LibraryProject&) const = default;
 };
 

@@ -9,6 +9,7 @@
 
 #include "index/capture_id.h"
 #include "library/parallel.h"
+#include "platform/file_copy.h"
 #include "text/utf8.h"
 
 namespace glimbra::library {
@@ -52,6 +53,12 @@ bool wants_capture_or_project_id(std::string_view name, EntryKind kind) {
 std::string entry_id(bool file_ids, uint64_t serial, const DirectoryEntry& entry, const std::string& path) {
   if (file_ids && entry.file_id) return platform::file_id_text(serial, *entry.file_id);
   return index::path_hash_id(path);
+}
+
+// A hidden copy that a move killed half-way left is removed when a scan meets it (a copy this process is
+// making stays).
+void clear_stale_copy(const std::string& folder, const DirectoryEntry& entry) {
+  if (entry.kind == EntryKind::file) platform::remove_stale_copy(folder, entry.name);
 }
 
 // A folder the pass lists: the root, a project folder or a folder below one.
@@ -277,6 +284,7 @@ class Pass {
     PendingRuns pending = pending_runs(folder);
     for (uint32_t k = 0; k < listing.entries.size(); ++k) {
       DirectoryEntry& e = listing.entries[k];
+      clear_stale_copy(folder.path, e);
       if (is_skipped_entry(e)) continue;
       part.known_ids.add(e);
       std::string path = join_path(folder.path, e.name);
@@ -473,14 +481,15 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   PendingRuns loose = Pass::pending_runs(top);
   for (uint32_t k = 0; k < listing.entries.size(); ++k) {
     DirectoryEntry& e = listing.entries[k];
+    clear_stale_copy(root, e);
     if (is_skipped_entry(e)) continue;
     root_ids.add(e);
     std::string path = join_path(root, e.name);
     if (e.kind == EntryKind::folder) {
       if (flat) continue;
       std::string name = lossy(e.name);
-      projects.push_back(
-          LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at, e.modified_at, path});
+      projects.push_back(LibraryProject{entry_id(file_ids, serial, e, path), name, lossy(path), 0, e.created_at,
+                                        e.modified_at, path, e.device, e.inode});
       pass.push_listing(pass.add_folder(&top, k, std::move(path), std::move(name), e.name));
       continue;
     }

@@ -5,9 +5,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_calls.h"
@@ -97,6 +101,28 @@ void copy_times_and_mode(int from_fd, const struct stat& from, int to) {
 
 CopyResult failure(CopyOutcome outcome, int error = 0) { return CopyResult{outcome, error, {}}; }
 
+// The hidden names that copies of this process are using now, by name alone: the random part tells them apart,
+// and a folder has more than one spelling.
+struct TemporariesInUse {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+TemporariesInUse& temporaries_in_use() {
+  static TemporariesInUse registry;
+  return registry;
+}
+
+void mark_in_use(const std::filesystem::path& temporary, bool in_use) {
+  TemporariesInUse& registry = temporaries_in_use();
+  std::lock_guard lock(registry.mutex);
+  if (in_use) {
+    registry.paths.insert(temporary.filename().native());
+  } else {
+    registry.paths.erase(temporary.filename().native());
+  }
+}
+
 }  // namespace
 
 std::optional<FileState> item_state(const std::filesystem::path& path) {
@@ -105,20 +131,65 @@ std::optional<FileState> item_state(const std::filesystem::path& path) {
   return state_of(info);
 }
 
-CopyResult copy_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+StagedCopy::StagedCopy(std::filesystem::path temporary, FileState source, FileState copy)
+    : temporary_(std::move(temporary)), source_(source), copy_(copy) {}
+
+StagedCopy::~StagedCopy() { release(); }
+
+StagedCopy::StagedCopy(StagedCopy&& other) noexcept
+    : temporary_(std::move(other.temporary_)), source_(other.source_), copy_(other.copy_), placed_(other.placed_) {
+  other.temporary_.clear();
+}
+
+StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
+  if (this != &other) {
+    release();
+    temporary_ = std::move(other.temporary_);
+    source_ = other.source_;
+    copy_ = other.copy_;
+    placed_ = other.placed_;
+    other.temporary_.clear();
+  }
+  return *this;
+}
+
+void StagedCopy::release() {
+  if (temporary_.empty()) return;
+  if (!placed_) file_calls().unlink(temporary_.c_str());
+  mark_in_use(temporary_, false);
+  temporary_.clear();
+}
+
+int StagedCopy::place(const std::filesystem::path& to) {
+  if (file_calls().rename_no_replace(temporary_.c_str(), to.c_str()) != 0) return errno;
+  // Until the folder is on disk, a crash could lose the name the copy now has: the source stays until it is.
+  if (const std::error_code error = sync_folder(folder_of(to))) {
+    file_calls().unlink(to.c_str());
+    return error.value();
+  }
+  placed_ = true;
+  return 0;
+}
+
+CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder) {
   Descriptor source(file_calls().open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0));
   if (source.get() < 0) return failure(CopyOutcome::failed, errno);
   struct stat before {};
   if (::fstat(source.get(), &before) != 0) return failure(CopyOutcome::failed, errno);
   if (!S_ISREG(before.st_mode)) return failure(CopyOutcome::failed, S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
 
-  const std::filesystem::path folder = folder_of(to);
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
     temporary = folder / (std::string(kCopyTemporaryPrefix) + random_hex_token(8));
+    // Marked before it exists, so a clearing of stale copies never takes it between its creation and the mark.
+    mark_in_use(temporary, true);
     fd = file_calls().open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) return failure(CopyOutcome::failed, errno);
+    if (fd < 0) {
+      const int error = errno;
+      mark_in_use(temporary, false);
+      if (error != EEXIST) return failure(CopyOutcome::failed, error);
+    }
   }
   if (fd < 0) return failure(CopyOutcome::failed, EEXIST);
   Descriptor copy(fd);
@@ -126,6 +197,7 @@ CopyResult copy_file_no_replace(const std::filesystem::path& from, const std::fi
   const auto discard = [&](CopyOutcome outcome, int error = 0) {
     if (copy.get() >= 0) copy.close();
     file_calls().unlink(temporary.c_str());
+    mark_in_use(temporary, false);
     return failure(outcome, error);
   };
 
@@ -143,23 +215,27 @@ CopyResult copy_file_no_replace(const std::filesystem::path& from, const std::fi
   struct stat copied {};
   if (::fstat(copy.get(), &copied) != 0) return discard(CopyOutcome::failed, errno);
   if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
-  if (copy.close() != 0) {
-    const int error = errno;
-    file_calls().unlink(temporary.c_str());
-    return failure(CopyOutcome::failed, error);
-  }
+  if (copy.close() != 0) return discard(CopyOutcome::failed, errno);
+  return CopyResult{CopyOutcome::copied, 0, StagedCopy(temporary, state_of(before), state_of(copied))};
+}
 
-  if (file_calls().rename_no_replace(temporary.c_str(), to.c_str()) != 0) {
-    const int error = errno;
-    file_calls().unlink(temporary.c_str());
-    return failure(error == EEXIST ? CopyOutcome::target_exists : CopyOutcome::failed, error);
-  }
-  // Until the folder is on disk, a crash could lose the name the copy now has: the source stays until it is.
-  if (const std::error_code error = sync_folder(folder)) {
-    file_calls().unlink(to.c_str());
-    return failure(CopyOutcome::failed, error.value());
-  }
-  return CopyResult{CopyOutcome::copied, 0, state_of(before)};
+bool is_copy_temporary_name(std::string_view name) {
+  const std::string_view prefix = kCopyTemporaryPrefix;
+  if (name.size() != prefix.size() + 16 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool remove_stale_copy(const std::filesystem::path& folder, std::string_view name) {
+  if (!is_copy_temporary_name(name)) return false;
+  const std::filesystem::path path = folder / std::string(name);
+  TemporariesInUse& registry = temporaries_in_use();
+  // Held through the removal, so no copy of this process can take the name meanwhile.
+  std::lock_guard lock(registry.mutex);
+  if (registry.paths.contains(std::string(name))) return false;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return file_calls().unlink(path.c_str()) == 0;
 }
 
 }  // namespace glimbra::platform

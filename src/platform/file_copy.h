@@ -1,5 +1,6 @@
-// Copying a file to another volume without ever replacing a file or leaving a partial one under the final
-// name, and the identity of a file that tells whether it changed meanwhile.
+// Copying a file to another volume without ever replacing a file or leaving a partial one under a final name,
+// the identity of a file that tells whether it changed meanwhile, and the clearing of hidden copies that a
+// process which ended early left behind.
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace glimbra::platform {
 
@@ -24,26 +26,62 @@ struct FileState {
 std::optional<FileState> item_state(const std::filesystem::path& path);
 
 enum class CopyOutcome {
-  copied,          // the complete copy is durable under `to`
-  target_exists,   // `to` was taken; nothing was left behind
+  copied,          // the complete copy is durable under its hidden name
   source_changed,  // the source was written to during the copy; nothing was left behind
   incomplete,      // the copy did not come out at the source's size; nothing was left behind
   failed,          // `error` tells why; nothing was left behind
 };
 
+// A complete copy under a hidden name in the target folder, waiting for its final name. While it lives, its
+// hidden name is known to be in use, so no clearing of stale copies removes it; it removes the hidden file
+// when it goes without having been placed.
+class StagedCopy {
+ public:
+  StagedCopy() = default;
+  StagedCopy(std::filesystem::path temporary, FileState source, FileState copy);
+  ~StagedCopy();
+  StagedCopy(StagedCopy&& other) noexcept;
+  StagedCopy& operator=(StagedCopy&& other) noexcept;
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+
+  const std::filesystem::path& temporary() const { return temporary_; }
+  const FileState& source() const { return source_; }  // the source as it was copied
+  const FileState& copy() const { return copy_; }      // the hidden copy
+
+  // Gives the copy the name `to` without replacing (0), or the errno (EEXIST when `to` is taken; the copy then
+  // stays staged for the next name). The folder is synced after the rename; when that fails the copy is taken
+  // back out of `to` and the sync's errno returned.
+  int place(const std::filesystem::path& to);
+
+ private:
+  void release();
+  std::filesystem::path temporary_;
+  FileState source_;
+  FileState copy_;
+  bool placed_ = false;
+};
+
 struct CopyResult {
   CopyOutcome outcome = CopyOutcome::failed;
   int error = 0;
-  FileState source;  // the source as it was copied (copied only)
+  StagedCopy staged;  // copied only
 };
 
-// Copies the regular file `from` (a link is refused) to `to`: the data goes into a new hidden file in the
-// target folder (O_EXCL), takes the source's permissions, modification time and user.* extended attributes,
-// is synced and checked against the source's size, and only then is renamed to `to` without replacing; the
-// folder is synced last. Every call goes through file_calls(), so tests can fail any step.
-CopyResult copy_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies the regular file `from` (a link is refused) into `folder`: the data goes into a new hidden file there
+// (O_EXCL), takes the source's permissions, modification time and user.* extended attributes, is synced and
+// checked against the source's size. Every call goes through file_calls(), so tests can fail any step.
+CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder);
 
-// The prefix of the hidden names that copies are made under (names beginning with "." are never captures).
+// The prefix of the hidden names that copies are made under (names beginning with "." are never captures),
+// followed by 16 lower-case hex digits.
 inline constexpr const char* kCopyTemporaryPrefix = ".glimbra-copy-";
+
+// Whether `name` is one of the hidden copy names this program makes.
+bool is_copy_temporary_name(std::string_view name);
+
+// Removes `folder`/`name` when the name is one of this program's hidden copy names, it is a regular file, and
+// no copy of this process is using it: what a copy killed half-way left. True when it was removed.
+bool remove_stale_copy(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace glimbra::platform

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 namespace glimbra::platform {
 
@@ -34,6 +35,22 @@ int source_removal_error(const std::string& path) {
     return EACCES;
   }
   return 0;
+}
+
+bool leads_through_link(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  auto at = path.begin();
+  for (auto part = folder.begin(); part != folder.end(); ++part, ++at) {
+    if (part->empty() && std::next(part) == folder.end()) break;  // a trailing separator
+    if (at == path.end() || *at != *part) return false;
+  }
+  std::filesystem::path walked = folder;
+  for (; at != path.end(); ++at) {
+    if (at->empty()) continue;
+    walked /= *at;
+    struct stat info {};
+    if (::lstat(walked.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return true;
+  }
+  return false;
 }
 
 }  // namespace glimbra::platform

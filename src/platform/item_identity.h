@@ -23,6 +23,10 @@ std::optional<ItemIdentity> item_identity(const std::filesystem::path& path, boo
 // Whether `path` names an existing regular file; a link there is not followed, so a link is no file.
 bool is_plain_file(const std::filesystem::path& path);
 
+// Whether `path` reaches its item through a link below `folder`: some part of it after `folder` (the item
+// itself included) is a link, or cannot be read. False for a path that does not lie below `folder`.
+bool leads_through_link(const std::filesystem::path& folder, const std::filesystem::path& path);
+
 // Whether the file's folder lets this process remove the file (write and search rights, and for a sticky
 // folder ownership of the file or the folder); the errno that says why not, or 0.
 int source_removal_error(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "analytics/recorder.h"
 #include "base/fatal.h"
+#include "fileops/move_journal.h"
 #include "ipc/dispatch.h"
 #include "platform/app_folders.h"
 #include "platform/os_error.h"
@@ -113,6 +114,10 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   auto hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
   auto rules_store = std::make_shared<rules::RulesStore>(*data_folder / "rules.json");
   auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
+  // Moves that a crash cut short are finished before any command can move a file again.
+  const std::filesystem::path journal_path = *data_folder / "move-journal.json";
+  fileops::recover_moves(journal_path, *state->metadata_store.store, *state->collections_store);
+  fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path));
   state->analytics = analytics::open_analytics_state(
       {.app_version = GLIMBRA_VERSION,
        .os = "linux",

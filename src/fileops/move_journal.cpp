@@ -1,0 +1,269 @@
+#include "fileops/move_journal.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/json.h"
+#include "collections/memberships.h"
+#include "fileops/capture_ids.h"
+#include "platform/dir_listing.h"
+#include "platform/file_calls.h"
+#include "stores/store_file.h"
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct InForce {
+  std::mutex mutex;
+  std::shared_ptr<MoveJournal> journal;
+};
+
+InForce& in_force() {
+  static InForce state;
+  return state;
+}
+
+// Paths are raw bytes, which JSON text cannot carry as they are: they go as hexadecimal.
+std::string hex_of(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> bytes_of(const std::string& hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+  }
+  return out;
+}
+
+Json entry_json(const JournalledMove& move) {
+  const platform::FileState& state = move.source_state;
+  return Json{{"source", hex_of(move.source)},
+              {"sourceDevice", static_cast<std::uint64_t>(state.device)},
+              {"sourceInode", static_cast<std::uint64_t>(state.inode)},
+              {"sourceSize", state.size},
+              {"sourceModifiedNs", state.modified_ns},
+              {"movingDevice", static_cast<std::uint64_t>(move.moving_device)},
+              {"movingInode", static_cast<std::uint64_t>(move.moving_inode)},
+              {"targetFolder", hex_of(move.target_folder)},
+              {"root", hex_of(move.root)},
+              {"oldId", move.old_id}};
+}
+
+std::optional<JournalledMove> entry_of(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  const auto number = [&](const char* key) -> std::optional<std::int64_t> {
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_number_integer()) return std::nullopt;
+    return found->get<std::int64_t>();
+  };
+  const auto source = text("source"), folder = text("targetFolder"), root = text("root"), old_id = text("oldId");
+  const auto device = number("sourceDevice"), inode = number("sourceInode"), size = number("sourceSize"),
+             modified = number("sourceModifiedNs"), moving_device = number("movingDevice"),
+             moving_inode = number("movingInode");
+  if (!source || !folder || !root || !old_id || !device || !inode || !size || !modified || !moving_device ||
+      !moving_inode) {
+    return std::nullopt;
+  }
+  JournalledMove move;
+  const auto source_bytes = bytes_of(*source), folder_bytes = bytes_of(*folder), root_bytes = bytes_of(*root);
+  if (!source_bytes || !folder_bytes || !root_bytes) return std::nullopt;
+  move.source = *source_bytes;
+  move.target_folder = *folder_bytes;
+  move.root = *root_bytes;
+  move.old_id = *old_id;
+  move.source_state.device = static_cast<dev_t>(*device);
+  move.source_state.inode = static_cast<ino_t>(*inode);
+  move.source_state.size = *size;
+  move.source_state.modified_ns = *modified;
+  move.moving_device = static_cast<dev_t>(*moving_device);
+  move.moving_inode = static_cast<ino_t>(*moving_inode);
+  return move;
+}
+
+// The source as the journal saw it: the same file, size and modification time (its change time is not asked:
+// a rename on one volume that fell back to a hard link changes it).
+bool same_source(const std::optional<platform::FileState>& now, const platform::FileState& then) {
+  return now && now->device == then.device && now->inode == then.inode && now->size == then.size &&
+         now->modified_ns == then.modified_ns;
+}
+
+// Finishes or drops one move; the id change to carry the records, when its file took its new name.
+std::optional<IdChange> recover_one(const JournalledMove& move, JournalRecovery& recovery) {
+  const fs::path folder = move.target_folder;
+  const platform::ListingResult listing = platform::read_directory_entries(folder.native());
+  std::optional<fs::path> placed;
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    if (entry.kind == platform::EntryKind::file && entry.device == move.moving_device &&
+        entry.inode == move.moving_inode) {
+      placed = folder / entry.name;
+    }
+  }
+  for (const platform::DirectoryEntry& entry : listing.entries) platform::remove_stale_copy(folder, entry.name);
+  const fs::path source = move.source;
+  if (!placed || *placed == source) {
+    ++recovery.dropped;
+    return std::nullopt;
+  }
+  const std::optional<platform::FileState> now = platform::item_state(source);
+  const std::optional<platform::FileState> target = platform::item_state(*placed);
+  if (same_source(now, move.source_state)) {
+    // The copy was complete before it took its name; a target of another size is not the file that was moved.
+    if (!target || target->size != move.source_state.size) {
+      ++recovery.dropped;
+      return std::nullopt;
+    }
+    if (platform::file_calls().unlink(source.c_str()) != 0) {
+      ++recovery.dropped;
+      return std::nullopt;
+    }
+    platform::sync_folder(source.has_parent_path() ? source.parent_path() : fs::path("."));
+  } else if (now) {
+    // Something else is at the source now, or it was written to: both stay, and the records with the source.
+    ++recovery.dropped;
+    return std::nullopt;
+  }
+  ++recovery.finished;
+  return IdChange{move.old_id, capture_id_for_path(move.root, *placed)};
+}
+
+}  // namespace
+
+std::string move_journal_text(const std::vector<JournalledMove>& moves) {
+  Json list = Json::array();
+  for (const JournalledMove& move : moves) list.push_back(entry_json(move));
+  return Json{{"moves", std::move(list)}}.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<std::vector<JournalledMove>> parse_move_journal(std::string_view text) {
+  const auto json = parse_json_bounded(text, JsonLimits{});
+  if (!json || !json->is_object()) return std::nullopt;
+  const auto list = json->find("moves");
+  if (list == json->end() || !list->is_array()) return std::nullopt;
+  std::vector<JournalledMove> moves;
+  for (const Json& item : *list) {
+    auto move = entry_of(item);
+    if (!move) return std::nullopt;
+    moves.push_back(std::move(*move));
+  }
+  return moves;
+}
+
+std::error_code MoveJournal::write_locked() {
+  if (entries_.empty()) {
+    if (platform::file_calls().unlink(path_.c_str()) != 0 && errno != ENOENT) return {errno, std::generic_category()};
+    return {};
+  }
+  std::vector<JournalledMove> moves;
+  moves.reserve(entries_.size());
+  for (const auto& [token, move] : entries_) moves.push_back(move);
+  return write_store_atomically(path_, move_journal_text(moves));
+}
+
+std::vector<std::uint64_t> MoveJournal::add(const std::vector<JournalledMove>& moves, std::error_code& error) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint64_t> tokens;
+  for (const JournalledMove& move : moves) {
+    tokens.push_back(next_token_++);
+    entries_.emplace_back(tokens.back(), move);
+  }
+  error = write_locked();
+  if (error) {
+    std::erase_if(entries_, [&](const auto& entry) {
+      return std::find(tokens.begin(), tokens.end(), entry.first) != tokens.end();
+    });
+    tokens.clear();
+  }
+  return tokens;
+}
+
+std::error_code MoveJournal::set_moving_file(std::uint64_t token, dev_t device, ino_t inode) {
+  std::lock_guard lock(mutex_);
+  for (auto& [own, move] : entries_) {
+    if (own != token) continue;
+    move.moving_device = device;
+    move.moving_inode = inode;
+  }
+  return write_locked();
+}
+
+void MoveJournal::drop(const std::vector<std::uint64_t>& tokens) {
+  if (tokens.empty()) return;
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const auto& entry) {
+    return std::find(tokens.begin(), tokens.end(), entry.first) != tokens.end();
+  });
+  write_locked();
+}
+
+std::shared_ptr<MoveJournal> move_journal() {
+  std::lock_guard lock(in_force().mutex);
+  return in_force().journal;
+}
+
+void install_move_journal(std::shared_ptr<MoveJournal> journal) {
+  std::lock_guard lock(in_force().mutex);
+  in_force().journal = std::move(journal);
+}
+
+JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, CollectionsStore& collections) {
+  JournalRecovery recovery;
+  const StoreRead read = read_store_file(path);
+  if (std::holds_alternative<StoreMissing>(read)) return recovery;
+  std::vector<JournalledMove> moves;
+  if (const auto* text = std::get_if<std::string>(&read)) {
+    if (auto parsed = parse_move_journal(*text)) moves = std::move(*parsed);
+  }
+  if (!moves.empty()) {
+    if (auto problem = ensure_metadata_loaded(metadata)) {
+      recovery.problem = std::move(problem);
+      return recovery;
+    }
+    if (auto problem = ensure_collections_loaded(collections)) {
+      recovery.problem = std::move(problem);
+      return recovery;
+    }
+  }
+  std::vector<IdChange> changes;
+  for (const JournalledMove& move : moves) {
+    if (auto change = recover_one(move, recovery)) changes.push_back(std::move(*change));
+  }
+  if (!changes.empty()) {
+    if (auto failure = rekey_captures(metadata, collections, changes)) {
+      recovery.problem = std::move(failure);
+      return recovery;
+    }
+    if (const std::error_code error = flush_metadata_if_dirty(metadata)) {
+      recovery.problem = error.message();
+      return recovery;
+    }
+  }
+  platform::file_calls().unlink(path.c_str());
+  return recovery;
+}
+
+}  // namespace glimbra::fileops

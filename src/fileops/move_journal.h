@@ -1,0 +1,87 @@
+// The capture moves under way, kept in move-journal.json in the program's data folder before any file takes a
+// new name, so that a move a crash cut short is finished at the next start and the records follow the file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "collections/collections_store.h"
+#include "metadata/metadata_store.h"
+#include "platform/file_copy.h"
+
+namespace glimbra::fileops {
+
+// One capture file on its way into a folder.
+struct JournalledMove {
+  std::string source;  // the path's raw bytes
+  platform::FileState source_state;
+  // The file that takes the new name: the source itself on one volume, its hidden copy across volumes.
+  dev_t moving_device = 0;
+  ino_t moving_inode = 0;
+  std::string target_folder;  // raw bytes
+  std::string root;           // the Glimbra folder, which the new id is formed against
+  std::string old_id;
+  bool operator==(const JournalledMove&) const = default;
+};
+
+// The journal file and the moves of this process in it; one mutex guards both.
+class MoveJournal {
+ public:
+  explicit MoveJournal(std::filesystem::path path) : path_(std::move(path)) {}
+
+  // Adds the moves and writes the journal once for all of them: their tokens, or the write's error (then
+  // nothing was added, and the moves must not begin).
+  std::vector<std::uint64_t> add(const std::vector<JournalledMove>& moves, std::error_code& error);
+
+  // Records that the move's file is now its hidden copy; the write's error.
+  std::error_code set_moving_file(std::uint64_t token, dev_t device, ino_t inode);
+
+  // Takes the moves out once they finished and their records are on disk. A failed write is not reported: an
+  // entry left behind finds its records already carried at the next start.
+  void drop(const std::vector<std::uint64_t>& tokens);
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::error_code write_locked();
+
+  std::filesystem::path path_;
+  std::mutex mutex_;
+  std::uint64_t next_token_ = 1;
+  std::vector<std::pair<std::uint64_t, JournalledMove>> entries_;
+};
+
+// The journal the moves of this process write, or null (tests that do not look at crashes run without one).
+std::shared_ptr<MoveJournal> move_journal();
+
+// Puts a journal in force for the moves of this process (the program does so once, at start).
+void install_move_journal(std::shared_ptr<MoveJournal> journal);
+
+// The journal's file text, and its reading; a malformed file reads as none.
+std::string move_journal_text(const std::vector<JournalledMove>& moves);
+std::optional<std::vector<JournalledMove>> parse_move_journal(std::string_view text);
+
+// What the start made of the journal a process that ended early left behind.
+struct JournalRecovery {
+  std::size_t finished = 0;            // the file was at its target: the source removed if still there, records carried
+  std::size_t dropped = 0;             // the file never took its new name: left where it is
+  std::optional<std::string> problem;  // the stores could not be read: the journal is kept for the next start
+};
+
+// Finishes what the journal at `path` holds: a move whose file took its new name in the target folder is
+// finished (the source removed when it is still the same file, same size and time; its records carried to
+// the new id); any other is dropped, the files left as they are. Hidden copies left in the target folders are
+// removed. Both stores are written, then the journal removed. Call before any move of this process begins.
+JournalRecovery recover_moves(const std::filesystem::path& path, MetadataStore& metadata,
+                              CollectionsStore& collections);
+
+}  // namespace glimbra::fileops

@@ -1,0 +1,36 @@
+// A folder held open without following a link at its name, so that work inside it lands in that folder even
+// when its name is given to another item (a link to elsewhere) meanwhile.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace glimbra::platform {
+
+class FolderHandle {
+ public:
+  // The folder at `path` when it is one (a link there is refused) and is the folder of that device and inode;
+  // none otherwise. The open goes through file_calls().
+  static std::optional<FolderHandle> open(const std::filesystem::path& path, dev_t device, ino_t inode);
+
+  FolderHandle(FolderHandle&& other) noexcept;
+  FolderHandle& operator=(FolderHandle&&) = delete;
+  FolderHandle(const FolderHandle&) = delete;
+  ~FolderHandle();
+
+  // A path that reaches the held folder itself, whatever name it has now: the kernel's link to the descriptor.
+  std::filesystem::path reach() const;
+
+  // Whether `path` names the held folder itself now, not a link or another item.
+  bool is_at(const std::filesystem::path& path) const;
+
+ private:
+  FolderHandle(int fd, dev_t device, ino_t inode) : fd_(fd), device_(device), inode_(inode) {}
+  int fd_;
+  dev_t device_;
+  ino_t inode_;
+};
+
+}  // namespace glimbra::platform
