@@ -15,6 +15,19 @@ export default tseslint.config(
     languageOptions: { globals: globals.browser },
   },
   {
+    // A name starting with "_" says the value is left unused on purpose (a type-only parameter); a rest sibling
+    // is how a key is left out of a copy.
+    rules: {
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", ignoreRestSiblings: true }],
+    },
+  },
+  {
+    // Test probes hand a hook's value to the test by assigning it while rendering: the render is the test's own,
+    // run inside act(), and nothing else reads the value.
+    files: ["src/app/**/*.test.{ts,tsx}", "src/app/testing/**"],
+    rules: { "react-hooks/globals": "off", "react-hooks/immutability": "off" },
+  },
+  {
     files: ["tests/e2e/**/*.mjs", "scripts/**/*.mjs", "bench/**/*.mjs", "vite.config.ts", "eslint.config.js"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },

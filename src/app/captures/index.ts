@@ -3,7 +3,7 @@ import "./captures.css";
 export { CaptureCard, titleParts } from "./CaptureCard";
 export { CaptureGrid, type CaptureGridProps } from "./CaptureGrid";
 export { CaptureList, CaptureListRow } from "./CaptureList";
-export { CaptureMenuSlot, SelectionAnnouncer, type CaptureMenuProps } from "./container";
+export { CaptureMenuSlot, SelectionAnnouncer, useClock, type CaptureMenuProps } from "./container";
 export * from "./geometry";
 export { THUMBNAIL_DELAY_MS, ThumbnailImage, type ThumbnailImageProps } from "./ThumbnailImage";
 export { captureElement, useCaptureNavigation, type CaptureNavigation } from "./useCaptureNavigation";

@@ -1,7 +1,7 @@
 // The live preview at the top of the project and collection editors: the chosen icon and colour with the name.
 import { WarningIcon } from "@phosphor-icons/react";
 import type { CSSProperties } from "react";
-import { appearanceColor, appearanceIcon } from "../content";
+import { AppearanceIcon, appearanceColor } from "../content";
 import { useI18n } from "../i18n";
 import type { Appearance } from "../library";
 
@@ -15,7 +15,6 @@ export interface EditorPreviewProps {
 
 export function EditorPreview({ appearance, name, placeholder, line }: EditorPreviewProps) {
   const { t } = useI18n();
-  const PreviewIcon = appearanceIcon(appearance.icon);
   const shown = name === "" ? placeholder : name;
   return (
     <div
@@ -25,7 +24,7 @@ export function EditorPreview({ appearance, name, placeholder, line }: EditorPre
       style={{ "--container-color": appearanceColor(appearance.color) } as CSSProperties}
     >
       <span className="container-chip is-preview" aria-hidden="true">
-        <PreviewIcon size={20} weight="fill" />
+        <AppearanceIcon name={appearance.icon} size={20} weight="fill" />
       </span>
       <span className="editor-preview-text" aria-hidden="true">
         <span className={name === "" ? "editor-preview-name is-placeholder" : "editor-preview-name"}>{shown}</span>

@@ -2,7 +2,7 @@
 // icon, name and counts. Projects and collections are drop targets for dragged captures.
 import type { CSSProperties, MouseEvent } from "react";
 import { useId } from "react";
-import { appearanceColor, appearanceIcon } from "../content";
+import { AppearanceIcon, appearanceColor } from "../content";
 import type { Point } from "../dialogs";
 import { dropStateOf, useDrag } from "../drag";
 import { formatRelative, useI18n } from "../i18n";
@@ -46,12 +46,11 @@ function PreviewTile({ capture }: { capture: Capture }) {
 }
 
 export function ContainerPreview({ item, width }: { item: ContainerItem; width: number }) {
-  const ItemIcon = item.icon ?? appearanceIcon(item.appearance.icon);
   const [first, second, third] = item.previews;
   if (!first) {
     return (
       <div className="container-preview is-empty">
-        <ItemIcon size={26} weight="duotone" aria-hidden="true" />
+        <AppearanceIcon icon={item.icon} name={item.appearance.icon} size={26} weight="duotone" aria-hidden="true" />
       </div>
     );
   }
@@ -99,7 +98,6 @@ export function ProjectCard({ kind, item, width, height, previewHeight, isTabSto
   const washId = useId();
   const dropKey = behaviour.dropKey(item);
   const dropState = dropKey === undefined ? null : dropStateOf(drag, dropKey);
-  const ItemIcon = item.icon ?? appearanceIcon(item.appearance.icon);
   const updated =
     item.lastUpdated === null ? null : t("containers.card.updated", { time: formatRelative(item.lastUpdated) });
   const label = [item.name, countText(item), ...(updated ? [updated] : [])].join(", ");
@@ -141,7 +139,7 @@ export function ProjectCard({ kind, item, width, height, previewHeight, isTabSto
       </div>
       <div className="container-card-footer" style={{ height: CARD_FOOTER_HEIGHT }}>
         <span className="container-chip is-card" aria-hidden="true">
-          <ItemIcon size={21} weight="fill" />
+          <AppearanceIcon icon={item.icon} name={item.appearance.icon} size={21} weight="fill" />
         </span>
         <span className="container-card-text">
           <span className="container-name">{item.name}</span>

@@ -1,7 +1,7 @@
 // A container as a list row: an open button with its icon, name and detail, and an actions button.
 import { DotsThreeIcon } from "@phosphor-icons/react";
 import type { CSSProperties, MouseEvent } from "react";
-import { appearanceColor, appearanceIcon } from "../content";
+import { AppearanceIcon, appearanceColor } from "../content";
 import type { Point } from "../dialogs";
 import { dropStateOf, useDrag } from "../drag";
 import { formatRelative, useI18n } from "../i18n";
@@ -26,7 +26,6 @@ export function ProjectRow({ kind, item, isTabStop, onMenu }: ProjectRowProps) {
   const countText = useContainerCountText();
   const dropKey = behaviour.dropKey(item);
   const dropState = dropKey === undefined ? null : dropStateOf(drag, dropKey);
-  const ItemIcon = item.icon ?? appearanceIcon(item.appearance.icon);
   const detail = [
     countText(item),
     ...(item.lastUpdated === null ? [] : [t("containers.row.updated", { time: formatRelative(item.lastUpdated) })]),
@@ -54,7 +53,7 @@ export function ProjectRow({ kind, item, isTabStop, onMenu }: ProjectRowProps) {
         onContextMenu={onContextMenu}
       >
         <span className="container-chip is-row" aria-hidden="true">
-          <ItemIcon size={19} weight="fill" />
+          <AppearanceIcon icon={item.icon} name={item.appearance.icon} size={19} weight="fill" />
         </span>
         <span className="container-name">{item.name}</span>
         <span className="container-detail">{detail}</span>

@@ -2,7 +2,7 @@
 // projects as cards or rows.
 import { FolderIcon, MagnifyingGlassIcon } from "@phosphor-icons/react";
 import { useCallback, useMemo, useState } from "react";
-import { useViewMode } from "../captures";
+import { useClock, useViewMode } from "../captures";
 import { EmptyState } from "../content";
 import { radioGroupKeys } from "../dialogs";
 import { useNavigation } from "../frame";
@@ -47,16 +47,17 @@ export function ProjectsOverview() {
   const [filter, setFilter] = useState<ProjectFilter>("all");
   const [sort, setSort] = useProjectSort();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
-  const now = Date.now();
+  const now = useClock();
   const summaries = useMemo(
     () => projectSummaries(library.projects, index.captures),
     [library.projects, index.captures],
   );
   const counts = projectFilterCounts(summaries, now);
   const visible = useMemo(
-    () => visibleProjects(summaries, searchText, filter, sort, Date.now()),
-    // The language is a dependency: names compare by the current locale.
-    [summaries, searchText, filter, sort, locale],
+    () => visibleProjects(summaries, searchText, filter, sort, now),
+    // The language is a dependency the hook rules cannot see: names compare by the current locale.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [summaries, searchText, filter, sort, now, locale],
   );
   useSearchReport("projects", searchText, visible.length);
 

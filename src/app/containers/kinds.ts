@@ -90,7 +90,8 @@ export function useContainerKind(kind: ContainerKind): ContainerKindBehaviour {
           dropKey: () => undefined,
         };
     }
-    // The language is a dependency: the list's name is a translated text.
+    // The language is a dependency the hook rules cannot see: the list's name is a translated text.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [
     kind,
     locale,

@@ -20,7 +20,9 @@ import {
   StarIcon,
   StorefrontIcon,
   type Icon,
+  type IconProps,
 } from "@phosphor-icons/react";
+import { createElement } from "react";
 
 const ICONS: Readonly<Record<string, Icon>> = {
   bookmark: BookmarkSimpleIcon,
@@ -58,4 +60,10 @@ export function appearanceIcon(name: string | undefined, fallback: Icon = Folder
 /** The colour as a style value; an unknown name is teal. */
 export function appearanceColor(name: string | undefined): string {
   return `var(--container-${name !== undefined && COLORS.has(name) ? name : "teal"})`;
+}
+
+/** Draws a project's or collection's icon: the given one, else the one its stored name picks. The icons come from
+ * the fixed table above, so no component is made while rendering. */
+export function AppearanceIcon({ icon, name, ...props }: IconProps & { icon?: Icon; name?: string }) {
+  return createElement(icon ?? appearanceIcon(name), props);
 }

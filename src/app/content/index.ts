@@ -1,7 +1,7 @@
 // The middle column of the library window: capture views with their controls and bodies, and the introductions.
 import "./content.css";
 import "./smartPanel.css";
-export { APPEARANCE_COLORS, APPEARANCE_ICONS, appearanceColor, appearanceIcon } from "./appearance";
+export { APPEARANCE_COLORS, APPEARANCE_ICONS, AppearanceIcon, appearanceColor, appearanceIcon } from "./appearance";
 export { takeShownCollection } from "./collectionFocus";
 export { ContentWorkspace, EmptyState, IndexingState, type EmptyStateAction, type EmptyStateProps } from "./bodies";
 export * from "./captureList";

@@ -1,6 +1,14 @@
 // The frame of every modal dialog: on the native <dialog>, the rest of the page inert behind a backdrop, focus
 // given back to what was focused before.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type SyntheticEvent } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+  type SyntheticEvent,
+} from "react";
 import { focusSnapshot, restoreFocus } from "./focus";
 
 export interface ModalProps {
@@ -39,7 +47,9 @@ export function Modal({ className, labelledBy, onCancel, children, fallbackFocus
   const [snapshot] = useState(() => focusSnapshot());
   const dialogRef = useRef<HTMLDialogElement>(null);
   const fallbackRef = useRef(fallbackFocus);
-  fallbackRef.current = fallbackFocus;
+  useLayoutEffect(() => {
+    fallbackRef.current = fallbackFocus;
+  });
 
   useEffect(() => {
     const dialog = dialogRef.current;

@@ -59,7 +59,9 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
   const [position, setPosition] = useState<Point | null>(null);
   const [submenu, setSubmenu] = useState<{ index: number; at: Point } | null>(null);
   const onCloseRef = useRef(onClose);
-  onCloseRef.current = onClose;
+  useLayoutEffect(() => {
+    onCloseRef.current = onClose;
+  });
 
   const enabledIndexes = items.flatMap((item, index) => (isEnabled(item) ? [index] : []));
 
@@ -73,12 +75,15 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
     if (!menu) return;
     const rect = menu.getBoundingClientRect();
     setPosition(placeMenu(at, rect, { width: window.innerWidth, height: window.innerHeight }, isSubmenu));
-    // Placed again only when the point moves, not on every render.
+    // Placed again only when the point moves, not on every render (a caller may pass a new object each time).
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [at.x, at.y, isSubmenu]);
 
   // Once placed (and so visible, which focus needs), the first enabled item takes the focus.
   const itemsRef = useRef(items);
-  itemsRef.current = items;
+  useLayoutEffect(() => {
+    itemsRef.current = items;
+  });
   useLayoutEffect(() => {
     if (!position) return;
     const first = itemsRef.current.findIndex(isEnabled);

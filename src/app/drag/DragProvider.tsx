@@ -4,7 +4,17 @@
 // `useDrag()` gives {drag, beginPress, consumeClick}: grids and lists call `beginPress(event, ids)` on pointer down
 // and ask `consumeClick()` first in their click handlers. Drop targets carry `data-drop` (`projectDropKey`,
 // `collectionDropKey`) and take their look from `dropStateOf(drag, key)`.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { useLibrary } from "../library";
 import { DragBadge } from "./DragBadge";
 import { dropKeyOf, dropTargetAt, isInvalidDrop, type DropTarget } from "./dropTargets";
@@ -48,7 +58,9 @@ function isOutsideWindow(x: number, y: number): boolean {
 export function DragProvider({ children }: { children: ReactNode }) {
   const hub = useLibrary();
   const hubRef = useRef(hub);
-  hubRef.current = hub;
+  useLayoutEffect(() => {
+    hubRef.current = hub;
+  });
   const [drag, setDrag] = useState<DragState | null>(null);
   const clickConsumed = useRef(false);
   const endPress = useRef<(() => void) | null>(null);

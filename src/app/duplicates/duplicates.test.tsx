@@ -79,7 +79,8 @@ class FakeObserver {
     this.entry.targets.push(target);
   }
   disconnect() {
-    observers.splice(observers.indexOf(this.entry), 1);
+    const at = observers.indexOf(this.entry);
+    if (at >= 0) observers.splice(at, 1);
   }
 }
 
@@ -128,8 +129,10 @@ describe("DuplicatesView", () => {
       groups.push(group(`h${i}`, [`a${i}`, `b${i}`]));
     }
     await showDuplicates(captures, { groups });
-    await waitFor(() => expect(document.querySelectorAll(".duplicate-group")).toHaveLength(40), WAIT);
-    expect(observers).toHaveLength(1);
+    await waitFor(() => {
+      expect(document.querySelectorAll(".duplicate-group")).toHaveLength(40);
+      expect(observers).toHaveLength(1);
+    }, WAIT);
     expect(observers[0].options?.rootMargin).toBe("800px");
     expect(observers[0].options?.root).toBe(document.querySelector(".content-workspace"));
     scrollNearTheEnd();

@@ -4,6 +4,7 @@ import {
   useCallback,
   useContext,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -77,7 +78,9 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
   });
   const state = useRef({ isSidebarShown, isInspectorShown });
   const report = useRef(onReport);
-  report.current = onReport;
+  useLayoutEffect(() => {
+    report.current = onReport;
+  });
 
   const show = useCallback((next: View) => {
     current.current.view = next;

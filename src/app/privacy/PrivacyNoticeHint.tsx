@@ -19,12 +19,11 @@ export function PrivacyNoticeHint() {
   const scrollTimer = useRef<number | undefined>(undefined);
   useEffect(() => () => window.clearTimeout(scrollTimer.current), []);
 
+  // Once due, the hint stays until dismissed, even when the notice stops being due meanwhile.
+  if (due && !visible && !dismissed) setVisible(true);
   useEffect(() => {
-    if (due && !visible && !dismissed) {
-      setVisible(true);
-      markNoticeSeen();
-    }
-  }, [due, visible, dismissed]);
+    if (visible) markNoticeSeen();
+  }, [visible]);
 
   if (!visible || dismissed) return null;
   const openPrivacySettings = () => {

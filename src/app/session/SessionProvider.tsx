@@ -114,6 +114,8 @@ export function SessionProvider({ children }: { children: ReactNode }) {
   }, [apply, showPhase]);
 
   useEffect(() => {
+    // Without a back end the launch state is known at once and applied in the same pass.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     void launch();
     return () => {
       launchNumber.current += 1;

@@ -1,7 +1,7 @@
 // Everything the user can set or check outside the library views: appearance, language, the two folders, the
 // library and the disk, the thumbnail cache, onboarding, statistics consent and the program's version and updates.
 import { WarningIcon, XIcon } from "@phosphor-icons/react";
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { appVersion, errorText, hasBackEnd, invoke, revealItemInDir } from "../bridge";
 import type { CommandArgs } from "../commands";
 import { Modal, openDialogRestoringFocus, radioGroupKeys, radioTabIndex } from "../dialogs";
@@ -48,7 +48,9 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
   const [confirmingReset, setConfirmingReset] = useState(false);
   const themeGroup = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
-  closeRef.current = onClose;
+  useLayoutEffect(() => {
+    closeRef.current = onClose;
+  });
 
   useEffect(() => {
     if (hasBackEnd()) {

@@ -27,8 +27,6 @@ export function GlimbraFolderStep() {
   const mounted = useRef(true);
 
   const detect = useCallback(async () => {
-    setDetecting(true);
-    setError(null);
     const found = await detectFolder().catch(() => null);
     if (!mounted.current) return;
     setDetected(found);
@@ -64,6 +62,8 @@ export function GlimbraFolderStep() {
   const options = { fromSetup: true, screenshots: pendingScreenshots?.path ?? null };
   const scanAgain = () => {
     setScan((count) => count + 1);
+    setDetecting(true);
+    setError(null);
     void detect();
   };
 

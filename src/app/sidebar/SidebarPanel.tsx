@@ -10,7 +10,8 @@ import {
   StackIcon,
   StarIcon,
 } from "@phosphor-icons/react";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useClock } from "../captures";
 import { projectMenuItems } from "../containers";
 import { appearanceColor, appearanceIcon } from "../content/appearance";
 import { PopupMenu, type MenuItem, type Point } from "../dialogs";
@@ -59,14 +60,15 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const [scrollbar, setScrollbar] = useState(0);
 
+  const now = useClock();
   const counts = useMemo(() => {
     if (!index.hasScanned) return null;
     return {
       all: index.captures.length,
-      recents: recentsOf(allCaptures, Date.now()).length,
+      recents: recentsOf(allCaptures, now).length,
       favorites: favoritesOf(allCaptures, metadata).length,
     };
-  }, [index.hasScanned, index.captures, allCaptures, metadata]);
+  }, [index.hasScanned, index.captures, allCaptures, metadata, now]);
   const connection = screenshots.connection;
   const screenshotsCount =
     connection.status === "connected" && connection.hasScanned ? connection.captures.length : undefined;
@@ -96,9 +98,9 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
     };
   }, []);
 
-  useEffect(() => {
-    if (menu?.kind === "project" && !library.projects.some((project) => project.id === menu.project.id)) setMenu(null);
-  }, [menu, library.projects]);
+  // A project's menu closes when the project goes away.
+  const shownMenu =
+    menu?.kind === "project" && !library.projects.some((project) => project.id === menu.project.id) ? null : menu;
 
   const count = (value: number | undefined) =>
     value === undefined ? {} : { count: value, countText: formatNumber(value) };
@@ -239,13 +241,13 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
         })}
       </div>
       <StorageSummary index={index} />
-      {menu && (
+      {shownMenu && (
         <PopupMenu
-          items={menuItems(menu)}
-          at={menu.at}
+          items={menuItems(shownMenu)}
+          at={shownMenu.at}
           label={
-            menu.kind === "project"
-              ? t("shell.sidebar.actionsFor", { name: menu.project.name })
+            shownMenu.kind === "project"
+              ? t("shell.sidebar.actionsFor", { name: shownMenu.project.name })
               : t("shell.sidebar.screenshotsActions")
           }
           onClose={() => setMenu(null)}

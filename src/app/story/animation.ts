@@ -36,7 +36,6 @@ export function usePageProgress(step: number, reducedMotion: boolean): number {
   useEffect(() => {
     if (reducedMotion) {
       spring.current = { position: step, velocity: 0 };
-      setProgress(step);
       return undefined;
     }
     let frame = 0;
@@ -53,7 +52,7 @@ export function usePageProgress(step: number, reducedMotion: boolean): number {
     return () => window.cancelAnimationFrame(frame);
   }, [step, reducedMotion]);
 
-  return progress;
+  return reducedMotion ? step : progress;
 }
 
 /** Seconds since the artwork appeared, stopping at 1.6 (at once with reduced motion). */
@@ -61,10 +60,7 @@ export function useEntranceClock(reducedMotion: boolean): number {
   const [clock, setClock] = useState(reducedMotion ? ENTRANCE_S : 0);
   const started = useRef<number | null>(null);
   useEffect(() => {
-    if (reducedMotion) {
-      setClock(ENTRANCE_S);
-      return undefined;
-    }
+    if (reducedMotion) return undefined;
     let frame = 0;
     const tick = (now: number) => {
       started.current ??= now;
@@ -75,5 +71,5 @@ export function useEntranceClock(reducedMotion: boolean): number {
     frame = window.requestAnimationFrame(tick);
     return () => window.cancelAnimationFrame(frame);
   }, [reducedMotion]);
-  return clock;
+  return reducedMotion ? ENTRANCE_S : clock;
 }
