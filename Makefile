@@ -21,7 +21,8 @@ else
 WITH_DISPLAY :=
 endif
 
-.PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench fuzz fuzz-build fuzz-smoke \
+.PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench bench-program fuzz \
+        fuzz-build fuzz-smoke \
         golden lint format format-check tidy eslint prettier-check typecheck clean
 
 all: build-release
@@ -73,9 +74,14 @@ test-e2e: build-debug
 bench: setup
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMBRA_TESTS=OFF -DGLIMBRA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $(WITH_DISPLAY) $$b || exit 1; done
 	@echo "== page"; node bench/page_bench.mjs
 	@echo "== page grid"; node bench/page_grid.mjs
+	@$(MAKE) --no-print-directory bench-program
+
+# The real page against the real program (release build, test bridge, Chromium) and a bare grid of the same cards.
+bench-program: build-release
+	@echo "== page against the program"; node bench/page_program.mjs $(RELEASE_DIR)/glimbra-pro
 
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 FUZZ_SMOKE_SECONDS ?= 4

@@ -1,15 +1,14 @@
 // Loading, listing and saving 100,000 capture records: the load and the start-up against parsing the same bytes
 // with nlohmann's own reader, metadata_all against serialising the same records with it, the save against writing
 // the same bytes with one write and one fsync into a fresh file (the freeing of the replaced file, which the
-// saver does after the save, kept out of both), and the latency of metadata_set calls that change
-// records while a save is under way.
+// saver does after the save, kept out of both). The latency of metadata_set as the page sees it, through the
+// program, is measured by bench/page_program.mjs.
 #include <fcntl.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -211,43 +210,12 @@ int main() {
     ratios.push_back(save / reference);
   }
 
-  // metadata_set latency while the saver writes: each round makes one change, waits until the saver has taken it,
-  // and then, until the file holds it, calls metadata_set with records that change (one call every 200 us, as a
-  // busy page might).
-  std::vector<double> latencies;
-  for (int round = 0; round < kRounds; ++round) {
-    CaptureMetadata first = sample_record(round);
-    first.notes = numbered("round ", round);
-    metadata_set_one(store, capture_id(round), first);
-    std::uint64_t generation;
-    for (;;) {
-      {
-        std::lock_guard lock(store.mutex);
-        generation = store.generation;
-        if (!store.dirty) break;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    for (int i = 0; store.written_generation.load() < generation; ++i) {
-      const int id = static_cast<int>((static_cast<long long>(i) * 7919 + round) % kRecords);
-      CaptureMetadata record = sample_record(id);
-      record.notes = numbered("changed during save ", round * 100000 + i);
-      const auto start = Clock::now();
-      metadata_set_one(store, capture_id(id), std::move(record));
-      latencies.push_back(millis(Clock::now() - start));
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  }
   release_metadata_saver(handle);
-  std::sort(latencies.begin(), latencies.end());
-  const double p99_ms = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
 
   std::printf(
       "file %.1f MiB; fresh write+fsync %.2f ms; save after a change %.2f ms (medians of %d alternating pairs; "
-      "laying out every record: %.2f ms); metadata_set changing records during saves: %zu calls, p99 %.4f ms, "
-      "max %.3f ms\n",
-      static_cast<double>(bytes.size()) / (1 << 20), median(references), median(saves), kRounds, cold_ms,
-      latencies.size(), p99_ms, latencies.empty() ? 0 : latencies.back());
+      "laying out every record: %.2f ms)\n",
+      static_cast<double>(bytes.size()) / (1 << 20), median(references), median(saves), kRounds, cold_ms);
   std::printf(
       "load %.2f ms, plain parse %.2f ms, open until the first answer %.2f ms; metadata_all %.2f ms, plain "
       "serialisation %.2f ms\n",
@@ -259,7 +227,6 @@ int main() {
   std::printf("RATIO metadata_load_memory %.3f target <= 1\n", double(loaded_held) / double(plain_held));
   std::printf("RATIO metadata_all %.3f target <= 3\n", all_ms / plain_dump_ms);
   std::printf("RATIO metadata_save %.3f target <= 1.5\n", median(ratios));
-  std::printf("RATIO metadata_set_p99_during_save_ms %.4f target < 5\n", p99_ms);
   fs::remove_all(folder);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Page benchmarks: builds each page under bench/page-*/ with Vite, serves it on loopback and drives it in
-// Debian's Chromium. A page offers window.runBench(size) and resolves with one figure; each figure is measured at a
+// Debian's Chromium. A page offers window.runBench(size) and resolves with named figures; each is measured at a
 // small and a large library in the same run, alternating, and the best of the rounds is compared.
 //
 // Usage: node bench/page_bench.mjs
@@ -16,7 +16,15 @@ const CHROMIUM = "/usr/bin/chromium";
 const ROUNDS = 3;
 
 const BENCHES = [
-  { name: "notes_keystroke_50k_vs_500", page: "page-notes", small: 500, large: 50_000, op: "<=", target: 1.5 },
+  {
+    page: "page-notes",
+    small: 500,
+    large: 50_000,
+    figures: [
+      { key: "p95", name: "notes_keystroke_50k_vs_500", op: "<=", target: 1.5 },
+      { key: "first", name: "notes_first_keystroke_50k_vs_500", op: "<=", target: 1.5 },
+    ],
+  },
 ];
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
@@ -68,16 +76,23 @@ try {
     const folder = await buildPage(bench.page);
     const server = await serve(folder);
     const url = `http://127.0.0.1:${server.address().port}/`;
-    let small = Infinity;
-    let large = Infinity;
+    const small = {};
+    const large = {};
+    const best = (kept, figures) => {
+      for (const [key, value] of Object.entries(figures)) kept[key] = Math.min(kept[key] ?? Infinity, value);
+    };
     for (let round = 0; round < ROUNDS; round++) {
-      small = Math.min(small, await measure(browser, url, bench.small));
-      large = Math.min(large, await measure(browser, url, bench.large));
+      best(small, await measure(browser, url, bench.small));
+      best(large, await measure(browser, url, bench.large));
     }
     server.close();
-    const ratio = large / small;
-    console.log(`# ${bench.name}: ${large.toFixed(3)} ms at ${bench.large}, ${small.toFixed(3)} ms at ${bench.small}`);
-    console.log(`RATIO ${bench.name} ${ratio.toFixed(2)} target ${bench.op} ${bench.target}`);
+    for (const figure of bench.figures) {
+      const ratio = large[figure.key] / small[figure.key];
+      console.log(
+        `# ${figure.name}: ${large[figure.key].toFixed(3)} ms at ${bench.large}, ${small[figure.key].toFixed(3)} ms at ${bench.small}`,
+      );
+      console.log(`RATIO ${figure.name} ${ratio.toFixed(2)} target ${figure.op} ${figure.target}`);
+    }
   }
 } catch (error) {
   failed = true;

@@ -111,6 +111,33 @@ TEST(Envelope, CarriesTheValueOrTheErrorAndNeverInvalidText) {
             "{\"ok\":false,\"error\":\"Can’t \\\"do\\\" it\"}");
   EXPECT_EQ(envelope_text(CommandResult::success(std::string("bad \xff byte"))),
             "{\"ok\":true,\"value\":\"bad \xEF\xBF\xBD byte\"}");
+  EXPECT_EQ(envelope_text(CommandResult::success_text(R"({"a":[1,"b"]})")), R"({"ok":true,"value":{"a":[1,"b"]}})");
+}
+
+TEST(EnvelopeReply, TheFirstAnswerArrivesOnTheMainThreadAsItsEnvelope) {
+  Runtime runtime{1};
+  std::vector<std::string> sent;
+  std::thread::id main_thread = std::this_thread::get_id(), sent_on;
+  {
+    CommandReply reply = envelope_reply(runtime, [&](std::string text) {
+      sent.push_back(std::move(text));
+      sent_on = std::this_thread::get_id();
+    });
+    std::thread([reply] { reply(CommandResult::success_text(std::string(3 << 20, ' ') + "1")); }).join();
+    reply(CommandResult::failure("late"));
+  }
+  drain_main_loop();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent_on, main_thread);
+  EXPECT_EQ(sent[0].size(), (3u << 20) + 21);
+  EXPECT_TRUE(sent[0].starts_with(R"({"ok":true,"value":   )") && sent[0].ends_with(" 1}"));
+
+  std::vector<std::string> unanswered;
+  {
+    CommandReply dropped = envelope_reply(runtime, [&](std::string text) { unanswered.push_back(text); });
+  }
+  drain_main_loop();
+  EXPECT_EQ(unanswered, std::vector<std::string>{R"({"ok":false,"error":"The command ended without an answer"})"});
 }
 
 }  // namespace

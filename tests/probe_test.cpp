@@ -213,5 +213,51 @@ TEST(CaptureRecord, TimesAndJsonForm) {
   EXPECT_EQ(object.dump(), R"({"captures":[]})");
 }
 
+// The snapshot writes records as text without building values; the text must be the values' own, byte for byte,
+// whatever the names hold.
+TEST(CaptureRecord, WrittenTextIsTheValuesCompactText) {
+  std::vector<Capture> records;
+  Capture plain;
+  plain.id = "p0123";
+  plain.path = "/lib/capture 1.png";
+  plain.filename = "capture 1.png";
+  plain.file_size = 18446744073709551615ull;
+  plain.captured_at = -62135596800000;
+  plain.created_at = 1;
+  plain.modified_at = 1767225600000;
+  records.push_back(plain);
+
+  Capture awkward = plain;
+  awkward.path = "/lib/Tab\there \"quoted\"/new\nline\x01\x7f.png";
+  awkward.filename = "caf\xc3\xa9 \xe2\x80\x9cx\xe2\x80\x9d \xf0\x9f\x98\x80 bad \xff.pdf";
+  awkward.format = CaptureFormat::pdf;
+  awkward.project_name = std::string("Pro\"ject\\");
+  awkward.page_count = 12;
+  awkward.pixel_width = 0;
+  awkward.is_offline = true;
+  awkward.downloaded_from = std::string("https://example.com/a?b=\"c\"");
+  awkward.inferred_kind = CaptureKind::selected_area;
+  embedded::EmbeddedCapture details;
+  details.captured_at = 99;
+  details.page_url = "https://example.com/\u2028";
+  details.viewport = embedded::EmbeddedViewport{std::string("iPhone"), std::nullopt, 390, 844};
+  awkward.embedded = details;
+  records.push_back(awkward);
+
+  for (const Capture& record : records) {
+    std::string written = "[";
+    append_capture_json(written, record);
+    EXPECT_EQ(written.substr(1), capture_to_json(record).dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  for (size_t count : {0u, 1u, 2u}) {
+    const std::vector<Capture> some(records.begin(), records.begin() + static_cast<long>(count));
+    std::string written;
+    append_captures_json(written, some);
+    Json object = Json::object();
+    serialize_captures(object, some);
+    EXPECT_EQ(written, object["captures"].dump(-1, ' ', false, Json::error_handler_t::replace)) << count;
+  }
+}
+
 }  // namespace
 }  // namespace glimbra::index

@@ -12,12 +12,11 @@ import { captureFixture } from "../../src/app/testing/captures";
 
 declare global {
   interface Window {
-    runBench(count: number): Promise<number>;
+    runBench(count: number): Promise<Record<string, number>>;
   }
 }
 
 const KEYSTROKES = 300;
-const WARM_UP = 40;
 
 let hub: Library | null = null;
 
@@ -60,9 +59,9 @@ async function until(condition: () => boolean): Promise<void> {
   }
 }
 
-function median(values: number[]): number {
+function percentile(values: number[], share: number): number {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
 }
 
 const setTextAreaValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
@@ -93,19 +92,19 @@ window.runBench = async (count) => {
   const notes = host.querySelector<HTMLTextAreaElement>("textarea")!;
   const times: number[] = [];
   let text = "";
-  for (let i = 0; i < WARM_UP + KEYSTROKES; i++) {
+  for (let i = 0; i < KEYSTROKES; i++) {
     text += "abcdefghij"[i % 10];
     const start = performance.now();
     flushSync(() => {
       setTextAreaValue.call(notes, text);
       notes.dispatchEvent(new Event("input", { bubbles: true }));
     });
-    const spent = performance.now() - start;
-    if (i >= WARM_UP) times.push(spent);
+    times.push(performance.now() - start);
     // Let the write of the keystroke settle, as between two key presses.
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
   if (notes.value !== text) throw new Error("the notes field lost text");
   root.unmount();
-  return median(times);
+  // Every keystroke counts, the first one included: it is the one a user waits for most.
+  return { first: times[0], p95: percentile(times, 0.95) };
 };

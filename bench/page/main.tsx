@@ -39,7 +39,15 @@ const snapshotText = JSON.stringify({
   },
 });
 
-installFakeBridge(idleLibraryHandlers(captures));
+// A user who has finished the set-up, with the Glimbra folder in place.
+installFakeBridge({
+  ...idleLibraryHandlers(captures),
+  launch_state: () => ({
+    settings: { glimbraFolder: "/bench/Glimbra", folderSetupCompleted: true },
+    productOnboardingSeen: true,
+    folderStatus: "available",
+  }),
+});
 
 // The first frame that shows a card after the snapshot arrived.
 function watchPaint() {

@@ -1,7 +1,9 @@
 #include "index/capture_record.h"
 
 #include <algorithm>
+#include <charconv>
 
+#include "base/json_text.h"
 #include "text/utf8.h"
 
 namespace glimbra::index {
@@ -54,6 +56,30 @@ Json embedded_to_json(const embedded::EmbeddedCapture& e) {
   out["selection"] = std::move(selection);
   out["extensionVersion"] = or_null(e.extension_version);
   return out;
+}
+
+template <typename Number>
+void append_number(std::string& out, Number value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+template <typename Number>
+void append_number_or_null(std::string& out, const std::optional<Number>& value) {
+  if (value) {
+    append_number(out, *value);
+  } else {
+    out += "null";
+  }
+}
+
+void append_string_or_null(std::string& out, const Shared<std::string>& value) {
+  if (value) {
+    append_json_string(out, *value);
+  } else {
+    out += "null";
+  }
 }
 
 }  // namespace
@@ -176,6 +202,49 @@ Json capture_to_json(const Capture& c) {
   out["downloadedFrom"] = or_null(c.downloaded_from);
   out["inferredKind"] = c.inferred_kind ? Json(capture_kind_text(*c.inferred_kind)) : Json(nullptr);
   return out;
+}
+
+void append_capture_json(std::string& out, const Capture& c) {
+  out += R"({"id":)";
+  append_json_string(out, c.id);
+  out += R"(,"path":)";
+  append_json_string(out, c.path);
+  out += R"(,"filename":)";
+  append_json_string(out, c.filename);
+  out += R"(,"format":)";
+  append_json_string(out, capture_format_text(c.format));
+  out += R"(,"fileSize":)";
+  append_number(out, c.file_size);
+  out += R"(,"capturedAt":)";
+  append_number(out, c.captured_at);
+  out += R"(,"createdAt":)";
+  append_number(out, c.created_at);
+  out += R"(,"modifiedAt":)";
+  append_number(out, c.modified_at);
+  out += R"(,"projectName":)";
+  append_string_or_null(out, c.project_name);
+  out += R"(,"pixelWidth":)";
+  append_number_or_null(out, c.pixel_width);
+  out += R"(,"pixelHeight":)";
+  append_number_or_null(out, c.pixel_height);
+  out += R"(,"pageCount":)";
+  append_number_or_null(out, c.page_count);
+  out += c.is_offline ? R"(,"isOffline":true)" : R"(,"isOffline":false)";
+  out += R"(,"embedded":)";
+  if (c.embedded) {
+    append_json_text(out, embedded_to_json(*c.embedded));
+  } else {
+    out += "null";
+  }
+  out += R"(,"downloadedFrom":)";
+  append_string_or_null(out, c.downloaded_from);
+  out += R"(,"inferredKind":)";
+  if (c.inferred_kind) {
+    append_json_string(out, capture_kind_text(*c.inferred_kind));
+  } else {
+    out += "null";
+  }
+  out += '}';
 }
 
 }  // namespace glimbra::index

@@ -83,6 +83,22 @@ inline std::optional<CaptureKind> infer_capture_kind(CaptureFormat format,
 // The record with all sixteen keys in order, an absent value as null.
 Json capture_to_json(const Capture& capture);
 
+// Appends the record's JSON form, exactly as capture_to_json(capture) would be written, without building the value.
+void append_capture_json(std::string& out, const Capture& capture);
+
+// Appends the records (any range of Capture) as a JSON array.
+template <typename Captures>
+void append_captures_json(std::string& out, const Captures& captures) {
+  out += '[';
+  bool first = true;
+  for (const Capture& c : captures) {
+    if (!first) out += ',';
+    first = false;
+    append_capture_json(out, c);
+  }
+  out += ']';
+}
+
 // Writes the key "captures" with the records (any range of Capture) as an array into `object`.
 template <typename Captures>
 void serialize_captures(Json& object, const Captures& captures) {

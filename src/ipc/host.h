@@ -16,9 +16,13 @@ struct CommandResult {
   bool ok = true;
   Json value;
   std::string error;
+  // The value already written as compact JSON text, in place of `value`: a reply too large to build as a tree
+  // first (the library's snapshot) is written in one pass.
+  std::string value_text;
 
-  static CommandResult success(Json value) { return {true, std::move(value), {}}; }
-  static CommandResult failure(std::string_view text) { return {false, nullptr, std::string(text)}; }
+  static CommandResult success(Json value) { return {true, std::move(value), {}, {}}; }
+  static CommandResult success_text(std::string text) { return {true, nullptr, {}, std::move(text)}; }
+  static CommandResult failure(std::string_view text) { return {false, nullptr, std::string(text), {}}; }
 };
 
 // Answers one command. The host guarantees that only the first call counts; it may be called from any thread.

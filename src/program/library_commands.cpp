@@ -1,5 +1,6 @@
 #include "program/library_commands.h"
 
+#include "base/json_text.h"
 #include "index/capture_record.h"
 #include "library/watcher.h"
 #include "platform/friendly_path.h"
@@ -26,15 +27,21 @@ Json project_to_json(const library::LibraryProject& project) {
   return object;
 }
 
-Json snapshot_result(const library::LibrarySnapshot& snapshot) {
-  Json result = Json::object();
-  index::serialize_captures(result, snapshot.captures);
+// What a capture takes in the snapshot's text, about: room reserved up front so the text grows without copies.
+constexpr size_t kBytesPerCapture = 480;
+
+void append_snapshot_result(std::string& out, const library::LibrarySnapshot& snapshot) {
+  out += R"({"captures":)";
+  index::append_captures_json(out, snapshot.captures);
   Json projects = Json::array();
   for (const library::LibraryProject& project : snapshot.projects) projects.push_back(project_to_json(project));
-  result["projects"] = std::move(projects);
-  result["folderBytes"] = snapshot.folder_bytes;
-  result["identity"] = library::identity_form_text(snapshot.identity);
-  return result;
+  out += R"(,"projects":)";
+  append_json_text(out, projects);
+  out += R"(,"folderBytes":)";
+  append_json_text(out, Json(snapshot.folder_bytes));
+  out += R"(,"identity":)";
+  append_json_string(out, library::identity_form_text(snapshot.identity));
+  out += '}';
 }
 
 bool same_folder(const library::LibraryHandle& handle, const std::string& folder) {
@@ -102,13 +109,26 @@ CommandResult library_snapshot(library::LibraryHandle* open) {
   const uint64_t revision = library::library_revision(library);
   const library::SnapshotPtr snapshot = library::current_index_snapshot(library);
 
-  Json reply = Json::object();
-  reply["revision"] = revision;
-  reply["result"] = snapshot ? snapshot_result(*snapshot) : Json(nullptr);
-  reply["freeBytes"] = optional_number(platform::volume_free_bytes(library.root()));
-  reply["rootPath"] = platform::path_to_string_lossy(library.root());
-  reply["rootFriendlyPath"] = platform::friendly_path_text(library.root());
-  return CommandResult::success(std::move(reply));
+  // Tens of megabytes at tens of thousands of captures: written in one pass into one text, with no tree of values
+  // built first.
+  std::string text;
+  text.reserve(4096 + (snapshot ? snapshot->captures.size() * kBytesPerCapture : 0));
+  text += R"({"revision":)";
+  append_json_text(text, Json(revision));
+  text += R"(,"result":)";
+  if (snapshot) {
+    append_snapshot_result(text, *snapshot);
+  } else {
+    text += "null";
+  }
+  text += R"(,"freeBytes":)";
+  append_json_text(text, optional_number(platform::volume_free_bytes(library.root())));
+  text += R"(,"rootPath":)";
+  append_json_string(text, platform::path_to_string_lossy(library.root()));
+  text += R"(,"rootFriendlyPath":)";
+  append_json_string(text, platform::friendly_path_text(library.root()));
+  text += '}';
+  return CommandResult::success_text(std::move(text));
 }
 
 CommandResult library_status(library::LibraryHandle* open, thumbnails::ThumbnailState& thumbnail_cache) {

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+#include <glib.h>
+
+#include "base/json_text.h"
 #include "ipc/dispatch.h"
+#include "platform/allocator.h"
 #include "shell/main_loop.h"
 
 namespace glimbra::shell {
 
 namespace {
+
+// Answers from this size on leave megabytes to the allocator, which keeps freed memory unless asked to give it back.
+constexpr size_t kLargeAnswer = size_t{1} << 20;
+// Time for the host to let go of its copy of a large answer before the freed memory is handed back.
+constexpr guint kReleaseDelayMs = 1000;
 
 // The plugin a shell call belongs to: "plugin:dialog|open" belongs to "dialog".
 std::string plugin_of(const std::string& name) {
@@ -69,10 +78,40 @@ bool answer_builtin_call(AppHandle& app, const std::string& version, const std::
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string envelope_text(const CommandResult& result) {
-  Json envelope =
-      result.ok ? Json{{"ok", true}, {"value", result.value}} : Json{{"ok", false}, {"error", result.error}};
-  return json_text(envelope);
+std::string envelope_text(CommandResult result) {
+  if (!result.ok) {
+    std::string text = R"({"ok":false,"error":)";
+    append_json_string(text, result.error);
+    text += '}';
+    return text;
+  }
+  static constexpr std::string_view kHead = R"({"ok":true,"value":)";
+  if (!result.value_text.empty()) {
+    // The value's text becomes the envelope in place: its writer left room for the few bytes around it.
+    std::string text = std::move(result.value_text);
+    text.insert(0, kHead);
+    text += '}';
+    return text;
+  }
+  std::string text(kHead);
+  append_json_text(text, result.value);
+  text += '}';
+  return text;
+}
+
+CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> send) {
+  auto deliver = answer_once_on_main<std::string>(
+      [&runtime, send = std::move(send)](std::string text) {
+        const bool large = text.size() >= kLargeAnswer;
+        send(std::move(text));
+        if (!large) return;
+        g_timeout_add_once(
+            kReleaseDelayMs,
+            [](gpointer data) { static_cast<Runtime*>(data)->spawn_blocking([] { platform::release_free_memory(); }); },
+            &runtime);
+      },
+      envelope_text(CommandResult::failure("The command ended without an answer")));
+  return [deliver = std::move(deliver)](CommandResult result) { deliver(envelope_text(std::move(result))); };
 }
 
 ShellCall on_main_loop(ShellCall call) {

@@ -7,6 +7,7 @@
 
 #include "ipc/app_handle.h"
 #include "ipc/host.h"
+#include "ipc/runtime.h"
 #include "shell/builder.h"
 
 namespace glimbra::shell {
@@ -34,7 +35,12 @@ bool answer_builtin_call(AppHandle& app, const std::string& version, const std::
                          const CommandReply& reply);
 
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-std::string envelope_text(const CommandResult& result);
+std::string envelope_text(CommandResult result);
+
+// The answer to one page call, for a host that delivers text on the main loop: the envelope is written on the
+// thread that answers (a worker, for every command), so no reply's text is built on the main loop, and `send`
+// gets it on the main loop exactly once. After a large answer the freed memory goes back to the system.
+CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> send);
 
 // The text of a JSON value for the page; invalid UTF-8 becomes U+FFFD.
 std::string json_text(const Json& value);

@@ -46,6 +46,16 @@ void respond_envelope(SoupServerMessage* message, const CommandResult& result) {
   respond(message, 200, "application/json", envelope_text(result));
 }
 
+// Answers with the text itself, not a copy: the body holds it until the server has sent it.
+void respond_json(SoupServerMessage* message, std::string text) {
+  auto* held = new std::string(std::move(text));
+  const BytesPtr body(g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, held));
+  soup_server_message_set_status(message, 200, nullptr);
+  soup_message_headers_set_content_type(soup_server_message_get_response_headers(message), "application/json", nullptr);
+  soup_message_body_append_bytes(soup_server_message_get_response_body(message), body.get());
+}
+
 // Tells the page it runs behind the bridge: the page looks for this tag in its head.
 std::string mark_bridge_transport(std::string html) {
   auto head = html.find("<head>");
@@ -186,9 +196,9 @@ void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name)
   }
   std::string text = body_text(message);
   auto answer = hold(message);
-  CommandReply reply = answer_once_on_main<CommandResult>(
-      [answer](CommandResult result) { answer([&](SoupServerMessage* held) { respond_envelope(held, result); }); },
-      CommandResult::failure("The command ended without an answer"));
+  CommandReply reply = envelope_reply(runtime_, [answer](std::string text) {
+    answer([&](SoupServerMessage* held) { respond_json(held, std::move(text)); });
+  });
   // Reading the arguments costs time in their size, so it happens on a worker, as in the window.
   runtime_.spawn([this, name, text = std::move(text), reply = std::move(reply)]() mutable {
     Json args;

@@ -222,9 +222,7 @@ std::string WindowApp::window_label(WebKitWebView* view) const {
 }
 
 void WindowApp::receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send) {
-  CommandReply reply = answer_once_on_main<CommandResult>(
-      [send = std::move(send)](CommandResult result) { send(envelope_text(result)); },
-      CommandResult::failure("The command ended without an answer"));
+  CommandReply reply = envelope_reply(runtime_, std::move(send));
   const char* page = webkit_web_view_get_uri(view);
   const std::string page_uri = page ? page : "";
   if (page_uri.rfind(std::string(kAppOrigin) + "/", 0) != 0) return reply(refused_message());

@@ -29,7 +29,10 @@ CommandResult call_command(FakeApp& app, const std::string& name, Json args) {
     ADD_FAILURE() << name << " was never answered";
     return CommandResult::failure("no answer");
   }
-  return *answer->result;
+  CommandResult result = std::move(*answer->result);
+  // A reply written as text reads as the value the page parses from it.
+  if (!result.value_text.empty()) result.value = Json::parse(result.value_text);
+  return result;
 }
 
 }  // namespace glimbra::testing
