@@ -17,6 +17,7 @@
 
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
+#include "embedded/download_source.h"
 #include "fileops/capture_ids.h"
 #include "library/library.h"
 #include "library/library_handle.h"
@@ -313,6 +314,14 @@ TEST(RuleMatching, SourceHostsAndDomainsAndSizes) {
       {SourceDomainContains{"www.example"}, "example.com", false},
       {SourceDomainContains{"   "}, "example.com", false},
       {SourceDomainContains{"example"}, std::nullopt, false},
+      // The two forms of the small sigma are one letter, wherever a word of the needle or the host ends.
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3"}, "\u03BF\u03B4\u03BF\u03C2.test", true},
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3.TEST"}, "\u03BF\u03B4\u03BF\u03C2.test", true},
+      {SourceDomainContains{"\u03BF\u03B4\u03BF\u03C2"},
+       embedded::source_host("https://\u039F\u0394\u039F\u03A3.test/"), true},
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3"}, embedded::source_host("\u039F\u0394\u039F\u03A3\u0391.test"),
+       true},
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3"}, "\u03BF\u03B4\u03BF.test", false},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(condition_to_json(one.condition).dump() + " on " + one.host.value_or("(none)"));
