@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"BackOffOverflows", 0, kNoReply, kMaxTime - 1, kMaxTime, 1, true}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
-TEST(AnalyticsReplyHeader, RetryAfterIsWholeSecondsOnly) {
+TEST(AnalyticsReplyHeader, RetryAfterIsASignedWholeNumberOfSeconds) {
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> rows = {
       {"120", 120},
       {" 120\t", 120},
@@ -404,8 +404,14 @@ TEST(AnalyticsReplyHeader, RetryAfterIsWholeSecondsOnly) {
       {"007", 7},
       {"9223372036854775807", kMaxTime},
       {"9223372036854775808", std::nullopt},
-      {"+120", std::nullopt},
-      {"-5", std::nullopt},
+      {"+120", 120},
+      {"-5", -5},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"-9223372036854775809", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"+ 1", std::nullopt},
       {"1.5", std::nullopt},
       {"", std::nullopt},
       {"  ", std::nullopt},

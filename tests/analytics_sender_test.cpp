@@ -202,7 +202,7 @@ TEST_F(Sender, EachReplyMovesTheNextSendAndSettlesOrKeepsTheBatch) {
       {"429 with Retry-After 120", {too_many({{"Retry-After", "120"}})}, 120, true, 0},
       {"429 with Retry-After -5", {too_many({{"Retry-After", "-5"}})}, 1800, true, 0},
       {"429 with a date", {too_many({{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}})}, 1800, true, 0},
-      {"429 with +120", {too_many({{"Retry-After", "+120"}})}, 1800, true, 0},
+      {"429 with +120", {too_many({{"Retry-After", "+120"}})}, 120, true, 0},
       {"429 with two headers", {too_many({{"Retry-After", "60"}, {"Retry-After", "900"}})}, 60, true, 0},
   };
   server_->serve("/accepted", TestReply(202));

@@ -354,7 +354,8 @@ TEST_F(DuplicateCheck, ASecondCheckReadsNoCaptureByte) {
     EXPECT_EQ(again.stats.from_cache, 4u);
     EXPECT_EQ(again.groups.size(), 1u);
   }
-  // After a restart the cache comes from its file.
+  // After a restart the cache comes from its file, written well after the captures last changed.
+  fs::last_write_time(cache_path(), fs::file_time_type::clock::now() + 1s);
   cache_ = load_hash_cache(cache_path());
   {
     CaptureReads reads(glimbra_);
@@ -369,6 +370,91 @@ TEST_F(DuplicateCheck, ASecondCheckReadsNoCaptureByte) {
   EXPECT_EQ(reads.bytes(), 3u);
   EXPECT_EQ(changed.stats.hashed, 1u);
   EXPECT_EQ(changed.groups.size(), 2u);
+}
+
+// Other bytes of the same length with the old time set back: the size and time the cache keys on stay, but the
+// file's status-change time moves, so its hash is taken again rather than grouping it with what it no longer equals.
+TEST_F(DuplicateCheck, AFileRewrittenWithItsSizeAndTimeKeptIsHashedAgain) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "in one run");
+    fs::remove_all(glimbra_);
+    put(glimbra_ / "a.png", "abc", 1);
+    put(glimbra_ / "b.png", "abc", 2);
+    cache_ = std::make_shared<HashCache>(cache_path());
+    ScannedLibrary glimbra(glimbra_);
+    ASSERT_EQ(check({glimbra.library}).groups.size(), 1u);
+    if (restart) cache_ = load_hash_cache(cache_path());
+
+    put(glimbra_ / "b.png", "abd", 2);
+    glimbra.rescan();
+    const DuplicatesSnapshot after = check({glimbra.library});
+    EXPECT_TRUE(after.groups.empty());
+    // In one run a's entry still names its file, unchanged; after a restart it may be hashed again too.
+    if (!restart) EXPECT_EQ(after.stats.hashed, 1u);
+    EXPECT_NE(cache_->entries.at(glimbra.id_of("b.png")).hash, kAbc);
+  }
+}
+
+TEST_F(DuplicateCheck, AHashInTheCacheFileThatIsNoHashIsNotUsed) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "b.png", "abc", 2);
+  put(glimbra_ / "c.png", "abd", 3);
+  ScannedLibrary glimbra(glimbra_);
+  const auto entry = [&](const char* name, const std::string& hash, int64_t second) {
+    return "\"" + glimbra.id_of(name) + "\":{\"hash\":\"" + hash +
+           "\",\"fileSize\":3,\"modifiedAt\":" + std::to_string((1577836800 + second) * 1000) + "}";
+  };
+  // By hand: a and b given one hash that is no SHA-256 at all, c one in capitals.
+  fs::create_directories(cache_path().parent_path());
+  write_file(cache_path(), R"({"version":1,"entries":{)" + entry("a.png", "zz", 1) + "," + entry("b.png", "zz", 2) +
+                               "," + entry("c.png", std::string(64, 'Z'), 3) + "}}");
+  // Written well after the captures last changed, so only the hashes themselves are in question.
+  fs::last_write_time(cache_path(), fs::file_time_type::clock::now() + 1s);
+  cache_ = load_hash_cache(cache_path());
+
+  const DuplicatesSnapshot result = check({glimbra.library});
+  EXPECT_EQ(result.stats.hashed, 3u);
+  EXPECT_EQ(result.stats.from_cache, 0u);
+  ASSERT_EQ(result.groups.size(), 1u);
+  EXPECT_EQ(result.groups[0].hash, kAbc);
+  EXPECT_EQ(member_ids(result.groups[0]), (std::vector{glimbra.id_of("a.png"), glimbra.id_of("b.png")}));
+}
+
+// Names of one file (hard links) hold its bytes once: the group says which members are that file, and the space
+// the group could free counts each file once.
+TEST_F(DuplicateCheck, HardLinksAreOneFileInTheirGroup) {
+  put(glimbra_ / "a.png", "abc", 1);
+  fs::create_hard_link(glimbra_ / "a.png", glimbra_ / "b.png");
+  put(glimbra_ / "c.png", "abc", 3);
+  put(glimbra_ / "only.png", "0123", 4);
+  fs::create_hard_link(glimbra_ / "only.png", glimbra_ / "link.png");
+  put(glimbra_ / "w1.png", "wx", 5);
+  put(glimbra_ / "w2.png", "wx", 6);
+  ScannedLibrary glimbra(glimbra_);
+  const std::string a = glimbra.id_of("a.png"), b = glimbra.id_of("b.png");
+  const std::string first_link = std::min(a, b), second_link = std::max(a, b);
+  const std::string only = std::min(glimbra.id_of("only.png"), glimbra.id_of("link.png"));
+
+  for (const char* pass : {"hashed", "from the cache"}) {
+    SCOPED_TRACE(pass);
+    const DuplicatesSnapshot result = check({glimbra.library});
+    // Space to free: "abc" 1 x 3 (two files under three names), "wx" 1 x 2, "0123" nothing (one file, two names).
+    ASSERT_EQ(result.groups.size(), 3u);
+    EXPECT_EQ(result.groups[0].hash, kAbc);
+    EXPECT_EQ(group_files(result.groups[0]), 2u);
+    EXPECT_EQ(member_ids(result.groups[0]), (std::vector{first_link, second_link, glimbra.id_of("c.png")}));
+    EXPECT_EQ(result.groups[0].members[0].same_file_as, std::nullopt);
+    EXPECT_EQ(result.groups[0].members[1].same_file_as, first_link);
+    EXPECT_EQ(result.groups[0].members[2].same_file_as, std::nullopt);
+    EXPECT_EQ(group_files(result.groups[1]), 2u);
+    EXPECT_EQ(result.groups[1].file_size, 2u);
+    EXPECT_EQ(group_files(result.groups[2]), 1u);
+    EXPECT_EQ(result.groups[2].members[1].same_file_as, only);
+
+    const Json members = duplicates_snapshot_json(result)["groups"][0]["members"];
+    EXPECT_FALSE(members.at(0).contains("sameFileAs"));
+    EXPECT_EQ(members.at(1).at("sameFileAs"), first_link);
+  }
 }
 
 TEST_F(DuplicateCheck, TheCacheFileFollowsTheCaptures) {
@@ -412,7 +498,7 @@ TEST_F(DuplicateCheck, AGlimbraLibraryWithoutAScanStoresNothing) {
 
 TEST(HashCacheFile, ReaderRefusesWholeFiles) {
   const std::string entry = R"({"hash":"h","fileSize":3,"modifiedAt":-5})";
-  const HashCacheEntries one = {{"a", HashCacheEntry{"h", 3, -5}}};
+  const HashCacheEntries one = {{"a", HashCacheEntry{"h", 3, -5, {}}}};
   struct Case {
     const char* what;
     std::string text;
@@ -432,7 +518,7 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
       {"largest size, smallest time",
        R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551615,)"
        R"("modifiedAt":-9223372036854775808}}})",
-       HashCacheEntries{{"a", HashCacheEntry{"h", UINT64_MAX, INT64_MIN}}}},
+       HashCacheEntries{{"a", HashCacheEntry{"h", UINT64_MAX, INT64_MIN, {}}}}},
       {"version twice", R"({"version":1,"version":1,"entries":{}})", std::nullopt},
       {"hash twice", R"({"version":1,"entries":{"a":{"hash":"h","hash":"h","fileSize":3,"modifiedAt":-5}}})",
        std::nullopt},
@@ -468,8 +554,8 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
 }
 
 TEST(HashCacheFile, WriterIsCompactAndReadsBack) {
-  const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN}},
-                                    {"a", HashCacheEntry{"h1", UINT64_MAX, 7}}};
+  const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN, {}}},
+                                    {"a", HashCacheEntry{"h1", UINT64_MAX, 7, {}}}};
   const std::string text = hash_cache_text(entries);
   EXPECT_EQ(text, R"({"version":1,"entries":{"a":{"hash":"h1","fileSize":18446744073709551615,"modifiedAt":7},)"
                   R"("b\"\n":{"hash":"h2","fileSize":0,"modifiedAt":-9223372036854775808}}})");
@@ -537,14 +623,14 @@ TEST_F(DuplicateCheck, AnUnreadableCacheIsMergedOnceItReadsAndNeverWrittenOverBe
 
 TEST_F(DuplicateCheck, TheCacheIsNeverWrittenLargerThanItsReaderAccepts) {
   HashCache& cache = *cache_;
-  cache.entries["a"] = HashCacheEntry{"", 1, 1};
+  cache.entries["a"] = HashCacheEntry{"", 1, 1, {}};
   const std::size_t frame = hash_cache_text(cache.entries).size();
   cache.entries["a"].hash.assign(kMaxStoreBytes - frame, 'h');
   cache.changed = true;
   ASSERT_FALSE(save_hash_cache(cache));
   EXPECT_EQ(fs::file_size(cache_path()), kMaxStoreBytes);
 
-  cache.entries["b"] = HashCacheEntry{"", 1, 1};
+  cache.entries["b"] = HashCacheEntry{"", 1, 1, {}};
   cache.changed = true;
   EXPECT_EQ(save_hash_cache(cache), std::make_error_code(std::errc::file_too_large));
   EXPECT_TRUE(cache.changed);

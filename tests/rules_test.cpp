@@ -17,6 +17,7 @@
 
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
+#include "embedded/download_source.h"
 #include "fileops/capture_ids.h"
 #include "library/library.h"
 #include "library/library_handle.h"
@@ -313,6 +314,14 @@ TEST(RuleMatching, SourceHostsAndDomainsAndSizes) {
       {SourceDomainContains{"www.example"}, "example.com", false},
       {SourceDomainContains{"   "}, "example.com", false},
       {SourceDomainContains{"example"}, std::nullopt, false},
+      // The two forms of the small sigma are one letter, wherever a word of the needle or the host ends.
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3"}, "\u03BF\u03B4\u03BF\u03C2.test", true},
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3.TEST"}, "\u03BF\u03B4\u03BF\u03C2.test", true},
+      {SourceDomainContains{"\u03BF\u03B4\u03BF\u03C2"},
+       embedded::source_host("https://\u039F\u0394\u039F\u03A3.test/"), true},
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3"}, embedded::source_host("\u039F\u0394\u039F\u03A3\u0391.test"),
+       true},
+      {SourceDomainContains{"\u039F\u0394\u039F\u03A3"}, "\u03BF\u03B4\u03BF.test", false},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(condition_to_json(one.condition).dump() + " on " + one.host.value_or("(none)"));
@@ -738,6 +747,50 @@ TEST_F(RulesRun, AProjectFolderRenamedOnDiskIsFollowedInTheStoreAndAnnounced) {
   events.clear();
   apply_rules(context());
   EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+}
+
+// A rule saved right after another rule's moves, before the rescan those moves asked for is published: the
+// moved captures are acted on where they are now, never reported as gone from where the last scan saw them.
+TEST_F(RulesRun, ARuleSavedRightAfterMovesActsOnTheMovedCapturesWhereTheyAreNow) {
+  const FormatIs png{index::CaptureFormat::png};
+  const Rule to_trips = make_rule(kId1, png, MoveToProject{"Trips", std::nullopt});
+  const Rule to_work = make_rule(kId2, png, MoveToProject{"Work", std::nullopt});
+  struct Case {
+    std::string name;
+    bool scanning;  // the library keeps scanning, so the rescan the first move asked for comes
+    std::string now_in;
+    std::vector<std::string> applied_ids;
+    std::map<std::string, std::uint64_t> applied;
+  };
+  const std::vector<Case> cases = {
+      {"the rescan comes", true, "Work", {kId1, kId2}, {{kId2, 1}}},
+      // Stopped: the run has only the scan from before the move, and leaves the moved capture to a later run.
+      {"no rescan", false, "Trips", {kId1}, {}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    for (const char* project : {"Trips", "Work"}) {
+      if (fs::exists(glimbra / project / "a.png")) fs::rename(glimbra / project / "a.png", glimbra / "a.png");
+    }
+    metadata = open_metadata_store(root / "data" / (one.name + ".json"));
+    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, std::chrono::seconds(60)));
+    if (!one.scanning) {
+      handle->stop();
+      ASSERT_TRUE(library::wait_library_stopped(handle->library(), std::chrono::seconds(60)));
+    }
+    set_rules({to_trips});
+    ASSERT_TRUE(apply_rules(context()).failures.empty());
+    ASSERT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
+
+    set_rules({to_trips, to_work});
+    const RulesRunResult second = apply_rules(context());
+    EXPECT_EQ(second.failures, (std::vector<std::pair<std::string, std::string>>{}));
+    EXPECT_EQ(second.applied_counts, one.applied);
+    EXPECT_TRUE(fs::exists(glimbra / one.now_in / "a.png"));
+    EXPECT_EQ(record_at(one.now_in + "/a.png").second.appliedRuleIDs, one.applied_ids);
+    handle.reset();
+  }
 }
 
 TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {

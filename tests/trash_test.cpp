@@ -78,7 +78,8 @@ TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
       {"access refused", testing::failing(FileCall::trash, 0, EACCES), "the system denied access to it"},
       {"not permitted", testing::failing(FileCall::trash, 0, EPERM), "the system denied access to it"},
       {"cancelled", testing::failing(FileCall::trash, 0, ECANCELED), "moving it to the Trash was cancelled"},
-      {"gone meanwhile", testing::failing(FileCall::trash, 0, ENOENT), "it can no longer be found"},
+      {"no Trash folder, item in place", testing::failing(FileCall::trash, 0, ENOENT), here},
+      {"Trash folder not a folder", testing::failing(FileCall::trash, 0, ENOTDIR), here},
       {"anything else", testing::failing(FileCall::trash, 0, EIO),
        "the system reported an error: Input/output error (os error 5)"},
       {"read-only volume", testing::failing(FileCall::trash, 0, EROFS),
@@ -93,6 +94,35 @@ TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
     EXPECT_EQ(fileops::recycle_items({root / "shot.png"}), std::vector<fileops::RecycleResult>{one.reason});
     EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
   }
+}
+
+TEST_F(Trash, AnItemGoneBeforeTheTrashTookItCanNoLongerBeFound) {
+  testing::write_file(root / "shot.png", "capture");
+  testing::FileFault gone = testing::failing(FileCall::trash, 1, ENOENT);
+  gone.action = [this] { fs::remove(root / "shot.png"); };
+  const platform::ScopedFileCalls faults(testing::faulty_file_calls({gone}));
+  EXPECT_EQ(fileops::recycle_items({root / "shot.png"}),
+            std::vector<fileops::RecycleResult>{"it can no longer be found"});
+}
+
+// A plain file where the Trash folder must be: the Trash cannot be made, and the capture is still in place, so
+// the answer names the Trash rather than the capture.
+TEST_F(Trash, AnUnusableTrashIsNamedAsTheReason) {
+  std::error_code ignored;
+  fs::rename(trash(), TrashFolder::home / "Trash.kept", ignored);
+  fs::create_directories(trash().parent_path());
+  testing::write_file(trash(), "not a folder");
+  testing::write_file(root / "shot.png", "capture");
+
+  const auto results = fileops::recycle_items({root / "shot.png"});
+
+  fs::remove(trash());
+  fs::rename(TrashFolder::home / "Trash.kept", trash(), ignored);
+  EXPECT_EQ(results,
+            std::vector<fileops::RecycleResult>{
+                "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro "
+                "didn\u2019t delete it"});
+  EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
 }
 
 TEST_F(Trash, OneFailureDoesNotStopTheOthers) {

@@ -63,10 +63,16 @@ std::optional<std::int64_t> parse_retry_after(std::string_view value) {
   const std::size_t first = value.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;
   value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+  // An integer as the header's readers take one: a sign may lead, so "+120" is 120 s and "-5" is below zero.
+  const bool negative = value.front() == '-';
+  if (value.front() == '+' || negative) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  // Counted toward the sign, so the most negative value fits as well as the most positive.
   std::int64_t seconds = 0;
   for (const char c : value) {
     if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(seconds, 10, &seconds) || __builtin_add_overflow(seconds, c - '0', &seconds)) {
+    const int digit = negative ? -(c - '0') : c - '0';
+    if (__builtin_mul_overflow(seconds, 10, &seconds) || __builtin_add_overflow(seconds, digit, &seconds)) {
       return std::nullopt;
     }
   }

@@ -19,8 +19,8 @@ struct BatchReply {
   std::string body;
 };
 
-// A Retry-After value in seconds: ASCII digits only, with optional blanks around them, within the signed
-// 64-bit range. An HTTP date, a sign, a fraction or anything else is none.
+// A Retry-After value in seconds: ASCII digits after an optional sign, with optional blanks around them,
+// within the signed 64-bit range. An HTTP date, a fraction or anything else is none.
 std::optional<std::int64_t> parse_retry_after(std::string_view value);
 
 // Applies the reply to the queue at time `now` (seconds since 1970); the caller holds the statistics lock,

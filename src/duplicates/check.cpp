@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <utility>
 
+#include "platform/file_stamp.h"
 #include "platform/threads.h"
 
 namespace glimbra::duplicates {
@@ -21,21 +23,55 @@ void call_progress(const DuplicatesJob& job) {
   }
 }
 
-bool member_comes_first(const Capture* a, const Capture* b) {
-  if (a->captured_at != b->captured_at) return a->captured_at < b->captured_at;
-  return a->id < b->id;
+// A capture with its hash and the file (device and inode) that holds its bytes.
+struct Hashed {
+  std::string_view hash;
+  const Capture* capture;
+  std::pair<uint64_t, uint64_t> file;
+};
+
+bool member_comes_first(const Hashed& a, const Hashed& b) {
+  if (a.capture->captured_at != b.capture->captured_at) return a.capture->captured_at < b.capture->captured_at;
+  return a.capture->id < b.capture->id;
 }
 
-HashGroup build_group(std::string hash, std::vector<const Capture*>& captures) {
+// Names of one file (hard links) are members too, each after the first marked as that member's file.
+HashGroup build_group(std::string hash, std::vector<Hashed>& captures) {
   std::sort(captures.begin(), captures.end(), member_comes_first);
   HashGroup group;
   group.hash = std::move(hash);
   group.members.reserve(captures.size());
-  for (const Capture* capture : captures) {
-    group.members.push_back(HashGroupMember{capture->id, capture->file_size, capture->modified_at});
+  std::map<std::pair<uint64_t, uint64_t>, const std::string*> first_name;
+  for (const Hashed& hashed : captures) {
+    const Capture* capture = hashed.capture;
+    HashGroupMember member{capture->id, capture->file_size, capture->modified_at, std::nullopt};
+    const auto [found, added] = first_name.try_emplace(hashed.file, &capture->id);
+    if (!added) member.same_file_as = *found->second;
+    group.members.push_back(std::move(member));
   }
   group.file_size = group.members.front().file_size;
   return group;
+}
+
+bool is_hash_text(std::string_view text) {
+  return text.size() == 64 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Whether a cache entry whose size and time match the capture's holds for the file the capture's record names:
+// the same file, unchanged since its hash was taken. An entry read from the cache file names no file, so it
+// holds only for a file that has not changed since well before that file was written.
+bool entry_holds(const HashCacheEntry& entry, const Capture& capture, int64_t cache_written_ns) {
+  if (!is_hash_text(entry.hash)) return false;
+  if (entry.file) return *entry.file == HashedFile{capture.device, capture.inode, capture.changed_ns};
+  platform::FileStamp listed;
+  listed.changed_ns = capture.changed_ns;
+  if (__builtin_mul_overflow(capture.modified_at, int64_t{1'000'000}, &listed.modified_ns)) return false;
+  return cache_written_ns != 0 && capture.changed_ns != 0 && platform::stamp_is_settled(listed, cache_written_ns);
+}
+
+std::pair<uint64_t, uint64_t> file_of(const platform::FileStamp& stamp) {
+  return {static_cast<uint64_t>(stamp.device), static_cast<uint64_t>(stamp.inode)};
 }
 
 uint64_t elapsed_millis(std::chrono::steady_clock::time_point since) {
@@ -73,9 +109,14 @@ std::optional<std::vector<library::SnapshotPtr>> all_library_captures(const Libr
   return lists;
 }
 
+uint64_t group_files(const HashGroup& group) {
+  return static_cast<uint64_t>(std::count_if(group.members.begin(), group.members.end(),
+                                             [](const HashGroupMember& member) { return !member.same_file_as; }));
+}
+
 bool group_comes_first(const HashGroup& a, const HashGroup& b) {
-  const uint64_t wasted_a = (a.members.size() - 1) * a.file_size;
-  const uint64_t wasted_b = (b.members.size() - 1) * b.file_size;
+  const uint64_t wasted_a = (group_files(a) - 1) * a.file_size;
+  const uint64_t wasted_b = (group_files(b) - 1) * b.file_size;
   if (wasted_a != wasted_b) return wasted_a > wasted_b;
   return a.hash < b.hash;
 }
@@ -104,8 +145,8 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
 
   // The cache stays untouched until the candidates are grouped, so the hashes viewed here stay put; new
   // hashes live in `fresh` (reserved, so they never move) until they go into the cache.
-  std::vector<std::pair<const Capture*, std::string>> fresh;
-  std::vector<std::pair<std::string_view, const Capture*>> by_hash;
+  std::vector<std::pair<const Capture*, FileHash>> fresh;
+  std::vector<Hashed> by_hash;
   for (auto run = by_size.begin(); run != by_size.end();) {
     auto run_end = std::find_if(run, by_size.end(), [&](const auto& entry) { return entry.first != run->first; });
     if (run_end - run >= 2) {
@@ -114,9 +155,10 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
         ++stats.candidates;
         auto cached = cache.entries.find(capture->id);
         if (cached != cache.entries.end() && cached->second.file_size == capture->file_size &&
-            cached->second.modified_at == capture->modified_at) {
+            cached->second.modified_at == capture->modified_at &&
+            entry_holds(cached->second, *capture, cache.file_written_ns)) {
           ++stats.from_cache;
-          by_hash.emplace_back(cached->second.hash, capture);
+          by_hash.push_back({cached->second.hash, capture, {capture->device, capture->inode}});
           continue;
         }
         FileHash hashed =
@@ -131,29 +173,30 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
         }
         ++stats.hashed;
         if (fresh.empty()) fresh.reserve(by_size.size());
-        fresh.emplace_back(capture, std::move(hashed.hex));
-        by_hash.emplace_back(fresh.back().second, capture);
+        fresh.emplace_back(capture, std::move(hashed));
+        by_hash.push_back({fresh.back().second.hex, capture, file_of(fresh.back().second.stamp)});
       }
     }
     run = run_end;
   }
 
-  std::sort(by_hash.begin(), by_hash.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<const Capture*> members;
+  std::sort(by_hash.begin(), by_hash.end(), [](const Hashed& a, const Hashed& b) { return a.hash < b.hash; });
+  std::vector<Hashed> members;
   for (auto run = by_hash.begin(); run != by_hash.end();) {
-    auto run_end = std::find_if(run, by_hash.end(), [&](const auto& entry) { return entry.first != run->first; });
+    auto run_end = std::find_if(run, by_hash.end(), [&](const Hashed& entry) { return entry.hash != run->hash; });
     if (run_end - run >= 2) {
-      members.clear();
-      for (auto member = run; member != run_end; ++member) members.push_back(member->second);
-      result.groups.push_back(build_group(std::string(run->first), members));
+      members.assign(run, run_end);
+      result.groups.push_back(build_group(std::string(run->hash), members));
     }
     run = run_end;
   }
   std::sort(result.groups.begin(), result.groups.end(), group_comes_first);
 
-  for (auto& [capture, hash] : fresh) {
-    cache.entries.insert_or_assign(capture->id,
-                                   HashCacheEntry{std::move(hash), capture->file_size, capture->modified_at});
+  for (auto& [capture, hashed] : fresh) {
+    const HashedFile file{static_cast<uint64_t>(hashed.stamp.device), static_cast<uint64_t>(hashed.stamp.inode),
+                          hashed.stamp.changed_ns};
+    cache.entries.insert_or_assign(
+        capture->id, HashCacheEntry{std::move(hashed.hex), capture->file_size, capture->modified_at, file});
   }
   if (!fresh.empty()) cache.changed = true;
 

@@ -51,7 +51,10 @@ struct PassResult {
 // are gone. Marks the cache changed when its entries changed; does not save it.
 PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, HashCache& cache, ContentHasher& hasher);
 
-// Larger wasted space ((members - 1) x size) first, then by hash text.
+// The files a group's members name: names of one file (hard links) count once.
+uint64_t group_files(const HashGroup& group);
+
+// Larger wasted space ((files - 1) x size) first, then by hash text.
 bool group_comes_first(const HashGroup& a, const HashGroup& b);
 
 // The body of a check: passes until no rerun is asked for a change of the libraries, storing each pass's

@@ -49,15 +49,17 @@ ContentHasher::ContentHasher(std::function<bool(const platform::FileStatus&)> is
 ContentHasher::~ContentHasher() = default;
 
 FileHash ContentHasher::hash_file(const std::string& path, uint64_t size, int64_t modified_at) {
-  const FileHash unreadable{HashOutcome::unreadable, {}};
+  const FileHash unreadable{HashOutcome::unreadable, {}, {}};
   const platform::OpenedFile opened = platform::open_regular_file(path);
   if (opened.fd < 0) return unreadable;
   const OpenFile file{opened.fd};
 
   const std::optional<platform::FileStatus> before = platform::regular_file_status(file.fd);
   if (!before) return unreadable;
-  if (is_online_only_(*before)) return FileHash{HashOutcome::online_only, {}};
+  if (is_online_only_(*before)) return FileHash{HashOutcome::online_only, {}, {}};
   if (before->size != size || before->modified_at != modified_at) return unreadable;
+  const std::optional<platform::FileStamp> stamp_before = platform::stamp_of_file(file.fd);
+  if (!stamp_before) return unreadable;
 
   if (digest_->sha256 == nullptr || digest_->context == nullptr ||
       EVP_DigestInit_ex(digest_->context, digest_->sha256, nullptr) != 1) {
@@ -80,11 +82,14 @@ FileHash ContentHasher::hash_file(const std::string& path, uint64_t size, int64_
   const std::optional<platform::FileStatus> after = platform::regular_file_status(file.fd);
   // A file that became online only while it was read is unreadable, not online only.
   if (!after || total != before->size || *after != *before || is_online_only_(*after)) return unreadable;
+  // A rewrite of the same length whose time was set back meanwhile shows only in the status-change time.
+  const std::optional<platform::FileStamp> stamp_after = platform::stamp_of_file(file.fd);
+  if (!stamp_after || *stamp_after != *stamp_before) return unreadable;
 
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned digest_size = 0;
   if (EVP_DigestFinal_ex(digest_->context, digest, &digest_size) != 1) return unreadable;
-  return FileHash{HashOutcome::hashed, hex_text(digest, digest_size)};
+  return FileHash{HashOutcome::hashed, hex_text(digest, digest_size), *stamp_before};
 }
 
 }  // namespace glimbra::duplicates

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_stamp.h"
 #include "platform/regular_file.h"
 
 namespace glimbra::duplicates {
@@ -15,7 +16,8 @@ enum class HashOutcome : uint8_t { hashed, online_only, unreadable };
 
 struct FileHash {
   HashOutcome outcome = HashOutcome::unreadable;
-  std::string hex;  // 64 lower-case hexadecimal digits when hashed
+  std::string hex;            // 64 lower-case hexadecimal digits when hashed
+  platform::FileStamp stamp;  // of the file read, when hashed
 };
 
 inline constexpr std::size_t kHashReadBytes = 1u << 20;

@@ -12,7 +12,9 @@ Json duplicates_snapshot_json(const DuplicatesSnapshot& snapshot) {
   for (const HashGroup& group : snapshot.groups) {
     Json members = Json::array();
     for (const HashGroupMember& member : group.members) {
-      members.push_back(Json{{"id", member.id}, {"fileSize", member.file_size}, {"modifiedAt", member.modified_at}});
+      Json entry{{"id", member.id}, {"fileSize", member.file_size}, {"modifiedAt", member.modified_at}};
+      if (member.same_file_as) entry["sameFileAs"] = *member.same_file_as;
+      members.push_back(std::move(entry));
     }
     groups.push_back(Json{{"hash", group.hash}, {"fileSize", group.file_size}, {"members", std::move(members)}});
   }

@@ -17,6 +17,8 @@ struct HashGroupMember {
   std::string id;
   uint64_t file_size = 0;
   int64_t modified_at = 0;
+  // The earlier member that is the same file on disk (this one a hard link to it), whose bytes it shares.
+  std::optional<std::string> same_file_as;
   bool operator==(const HashGroupMember&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/file_stamp.h"
 #include "stores/store_file.h"
 
 namespace glimbra::duplicates {
@@ -18,6 +19,7 @@ std::shared_ptr<HashCache> load_hash_cache(const std::filesystem::path& path) {
   auto read = read_hash_cache(path);
   if (auto* entries = std::get_if<HashCacheEntries>(&read)) {
     cache->entries = std::move(*entries);
+    if (const auto stamp = platform::stamp_of_path(path)) cache->file_written_ns = stamp->modified_ns;
   } else {
     cache->unreadable = true;
   }

@@ -10,10 +10,21 @@
 
 namespace glimbra::duplicates {
 
+// Which file a hash was taken of, beyond its size and modification time: a rewrite with the same length and
+// its time set back still changes the status-change time, which no user can set.
+struct HashedFile {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const HashedFile&) const = default;
+};
+
 struct HashCacheEntry {
   std::string hash;  // SHA-256 as 64 lower-case hexadecimal digits
   uint64_t file_size = 0;
   int64_t modified_at = 0;  // milliseconds since 1970
+  // Kept in memory only, so the file keeps its form; none for an entry read from the file.
+  std::optional<HashedFile> file;
   bool operator==(const HashCacheEntry&) const = default;
 };
 

@@ -13,13 +13,24 @@ namespace glimbra::fileops {
 namespace {
 
 constexpr const char* kNotFound = "it can no longer be found";
+constexpr const char* kNoTrashHere =
+    "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
+    "delete it";
 
 RecycleResult recycle_one(const std::filesystem::path& item) {
   const auto before = platform::item_identity(item, false);
   if (!before) return kNotFound;
   // A move of the same file finishes first; the Trash then gets what it left.
   const auto held = before->kind == platform::ItemKind::file ? hold_file(item) : nullptr;
-  if (platform::file_calls().trash(item.c_str()) != 0) return recycle_failure_reason(errno);
+  if (platform::file_calls().trash(item.c_str()) != 0) {
+    const int error = errno;
+    // GIO says "not found" and "not a folder" of the Trash folder as well (a plain file where it must be); the
+    // item still in place tells that the Trash, not the item, is what could not be used.
+    const auto after = platform::item_identity(item, false);
+    const bool in_place = after && after->device == before->device && after->inode == before->inode;
+    if ((error == ENOENT || error == ENOTDIR) && in_place) return kNoTrashHere;
+    return recycle_failure_reason(error);
+  }
   if (platform::item_identity(item, false)) return kLeftInPlaceText;
   return std::nullopt;
 }
@@ -41,8 +52,7 @@ std::string recycle_failure_reason(int error_number) {
       return "it is open in another app";
     case ENOTSUP:
     case EXDEV:
-      return "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro "
-             "didn\u2019t delete it";
+      return kNoTrashHere;
     default:
       return "the system reported an error: " + platform::os_error_text(error_number);
   }

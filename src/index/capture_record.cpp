@@ -128,6 +128,9 @@ Capture listed_record(const CaptureCandidate& candidate, std::string id, bool is
   c.created_at = e.created_at >= 1 ? e.created_at : e.modified_at;
   c.project_name = candidate.project_name;
   c.is_offline = is_offline;
+  c.device = e.device;
+  c.inode = e.inode;
+  c.changed_ns = e.changed_ns;
   return c;
 }
 
@@ -174,8 +177,9 @@ bool record_matches_listing(const Capture& r, const CaptureCandidate& candidate,
   // The path ends with the name after a "/", so equal paths mean equal file names.
   return !r.reprobe && r.is_offline == is_offline && r.format == candidate.format &&
          r.file_size == static_cast<uint64_t>(std::max<int64_t>(e.size, 0)) && r.modified_at == e.modified_at &&
-         r.created_at == created_at && r.project_name == candidate.project_name &&
-         capture_path_bytes(r) == candidate.path && lossy_equals(e.name, r.filename);
+         r.created_at == created_at && r.device == e.device && r.inode == e.inode && r.changed_ns == e.changed_ns &&
+         r.project_name == candidate.project_name && capture_path_bytes(r) == candidate.path &&
+         lossy_equals(e.name, r.filename);
 }
 
 bool record_holds_probe(const Capture& r, const ProbeResult& probe) {

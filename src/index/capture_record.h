@@ -40,6 +40,12 @@ struct Capture {
   Shared<std::string> downloaded_from;
   std::optional<CaptureKind> inferred_kind;
   bool reprobe = false;  // the probe asked to be run again (not part of the record's JSON form)
+  // The file as the listing saw it (not part of the JSON form either): which one holds the bytes, so names of one
+  // file (hard links) are told apart from copies, and its status-change time, which a rewrite moves even when
+  // the size and modification time are put back.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t changed_ns = 0;
   bool operator==(const Capture&) const = default;
 };
 

@@ -33,7 +33,8 @@ EntryKind kind_of(uint16_t mode) {
   }
 }
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_BTIME;
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 constexpr size_t kEntriesPerThread = 512;
 
@@ -63,6 +64,7 @@ bool read_entry(int dir_fd, std::string& name, FileIdFilter wants_file_id, const
   e.allocated_size = static_cast<int64_t>(sx.stx_blocks) * 512;
   e.modified_at = unix_time_to_millis(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   e.modified_ns = nanoseconds(sx.stx_mtime);
+  e.changed_ns = nanoseconds(sx.stx_ctime);
   if (sx.stx_mask & STATX_BTIME) {
     e.created_at = unix_time_to_millis(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
     e.birth_ns = nanoseconds(sx.stx_btime);

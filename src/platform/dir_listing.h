@@ -28,6 +28,7 @@ struct DirectoryEntry {
   int64_t modified_at = 0;
   std::optional<int64_t> birth_ns;  // ns since 1970, when the file system keeps it
   int64_t modified_ns = 0;
+  int64_t changed_ns = 0;  // status-change time: moves on every write, even when the modification time is set back
 };
 
 // File ids an earlier listing read, each with what the entry looked like then. An entry whose device, inode number,

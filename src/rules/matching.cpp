@@ -13,6 +13,19 @@ namespace {
 
 bool blank(std::string_view text) { return trim_white_space(text).empty(); }
 
+constexpr std::string_view kFinalSigma = "\u03C2";
+constexpr std::string_view kSigma = "\u03C3";
+
+// Lower-case text with the final sigma written as the medial one. The needle and the host are both lower-cased
+// with the final-sigma rule, but a needle's last word may end inside a word of the host, and a host's word may
+// end inside the needle, so the two forms of the letter count as one when one is looked for in the other.
+std::string sigma_folded(std::string text) {
+  for (std::size_t at = text.find(kFinalSigma); at != std::string::npos; at = text.find(kFinalSigma, at)) {
+    text.replace(at, kFinalSigma.size(), kSigma);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool condition_complete(const Condition& condition) {
@@ -69,7 +82,7 @@ PreparedCondition prepare_condition(const Condition& condition) {
   if (const auto* equals = std::get_if<SourceDomainEquals>(&condition)) {
     prepared.domain = embedded::source_host(equals->value);
   } else if (const auto* contains = std::get_if<SourceDomainContains>(&condition)) {
-    std::string needle = unicode::to_lower(trim_white_space(contains->value));
+    std::string needle = sigma_folded(unicode::to_lower_words(trim_white_space(contains->value)));
     if (!needle.empty()) prepared.domain = std::move(needle);
   }
   return prepared;
@@ -87,7 +100,9 @@ bool condition_matches(const PreparedCondition& prepared, const index::Capture& 
     return host && prepared.domain && *prepared.domain == *host;
   }
   if (std::holds_alternative<SourceDomainContains>(condition)) {
-    return host && prepared.domain && host->find(*prepared.domain) != std::string::npos;
+    if (!host || !prepared.domain) return false;
+    if (host->find(kFinalSigma) == std::string::npos) return host->find(*prepared.domain) != std::string::npos;
+    return sigma_folded(*host).find(*prepared.domain) != std::string::npos;
   }
   if (std::holds_alternative<IsScreenshot>(condition)) return from_screenshots;
   if (const auto* format = std::get_if<FormatIs>(&condition)) return capture.format == format->format;

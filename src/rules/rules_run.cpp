@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "fileops/capture_commands.h"
 #include "fileops/capture_moves.h"
 #include "fileops/file_op_error.h"
 #include "library/library.h"
+#include "platform/file_stamp.h"
 #include "platform/item_identity.h"
 #include "rules/matching.h"
 #include "text/text_trim.h"
@@ -76,6 +78,19 @@ std::string target_name(const Run& run, const MoveToProject& move) {
   return rule_context_find_project(run.projects, move.projectId, move.project).value_or(move.project);
 }
 
+// Whether the capture's file is still where the scan listed it, as it was then. A capture moved since (by an
+// earlier run or a command whose rescan has not yet been published) is acted on where it is now, by the run
+// that follows the scan that finds it there.
+bool listed_file_in_place(const index::Capture& capture) {
+  const auto stamp = platform::stamp_of_path(index::capture_path_bytes(capture));
+  if (!stamp || !stamp->regular || stamp->size < 0) return false;
+  // Milliseconds cut toward zero, as the folder listing gives them.
+  return static_cast<std::uint64_t>(stamp->size) == capture.file_size &&
+         stamp->modified_ns / 1'000'000 == capture.modified_at &&
+         static_cast<std::uint64_t>(stamp->device) == capture.device &&
+         static_cast<std::uint64_t>(stamp->inode) == capture.inode;
+}
+
 // The errors with which a system refuses to remove a file for good (as opposed to a file in use).
 constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
 
@@ -132,6 +147,7 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
   const std::vector<const Rule*> candidates =
       matching_rules(active, capture, item.from_screenshots, record.appliedRuleIDs, host, targets);
   if (candidates.empty()) return;
+  if (!listed_file_in_place(capture)) return;
 
   std::vector<std::string> acted, settled;
   const Rule* deciding = nullptr;
@@ -239,6 +255,32 @@ void keep_targets_in_step(const Run& run, const std::vector<Rule>& rules) {
   if (!failure) run.context.emit("rules-changed", Json(nullptr));
 }
 
+// How long a run waits for a rescan that was asked for before it began.
+constexpr std::chrono::seconds kAskedRescanWait{10};
+
+// Moves made just before a run (by the run before it or by a command) ask for a rescan. Waiting for it, within
+// bounds, lets the run act on the moved captures where they are now rather than leave them for the run after
+// that scan. A stopped library, or one that has not finished its first scan, is not waited for.
+void wait_for_asked_rescan(const std::shared_ptr<library::LibraryHandle>& handle) {
+  if (!handle) return;
+  library::Library& library = handle->library();
+  if (!library::current_index_snapshot(library)) return;
+  const auto deadline = std::chrono::steady_clock::now() + kAskedRescanWait;
+  for (;;) {
+    const bool pending = library::library_rescan_pending(library);
+    const library::ScanProgress progress = library::library_scan_progress(library);
+    if (!pending && !progress.scanning) return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    // In slices, so a pass that begins and ends between the two looks above costs a second, not the whole wait.
+    const auto slice = std::min(left, std::chrono::milliseconds(1000));
+    if (library::wait_for_scans_unless_stopped(library, progress.completed + 1, slice) == library::ScanWait::stopped) {
+      return;
+    }
+  }
+}
+
 // The snapshot of an open library whose folder is available; none otherwise.
 library::SnapshotPtr available_snapshot(const std::shared_ptr<library::LibraryHandle>& handle) {
   if (!handle) return nullptr;
@@ -308,6 +350,8 @@ std::string rule_project_gone_reason(const std::string& project) {
 }
 
 RulesRunResult apply_rules(const RulesRunContext& context) {
+  wait_for_asked_rescan(context.libraries.glimbra ? context.libraries.glimbra() : nullptr);
+  wait_for_asked_rescan(context.libraries.screenshots ? context.libraries.screenshots() : nullptr);
   std::lock_guard run_lock(context.run_lock);
   FileWorkCounted counted(context.file_work_count);
   if (!context.store_problems().empty()) return {};

@@ -6,6 +6,7 @@ import { useDialogActions } from "../dialogs";
 import { useI18n } from "../i18n";
 import { captureLocation } from "../inspector";
 import {
+  duplicateFiles,
   pixelSizeText,
   sourceTitleOf,
   useLibraryActions,
@@ -22,9 +23,11 @@ interface DuplicateCopyProps {
   isKept: boolean;
   isExtra: boolean;
   keep: () => void;
+  /** The copy of the set that is the same file on disk as this one, when there is one. */
+  sameFileAs?: Capture;
 }
 
-export function DuplicateCopy({ capture, isKept, isExtra, keep }: DuplicateCopyProps) {
+export function DuplicateCopy({ capture, isKept, isExtra, keep, sameFileAs }: DuplicateCopyProps) {
   const { t, formatRelative, formatBytes } = useI18n();
   const { openCapture, revealCapture } = useLibraryActions();
   const { metadataFor } = useMetadata();
@@ -55,6 +58,9 @@ export function DuplicateCopy({ capture, isKept, isExtra, keep }: DuplicateCopyP
           {captureLocation(capture, location)}
         </p>
         <p className="duplicate-facts">{facts.join(" \u00b7 ")}</p>
+        {sameFileAs && (
+          <p className="duplicate-same-file">{t("containers.duplicates.sameFileAs", { name: sameFileAs.filename })}</p>
+        )}
       </div>
       <div className="duplicate-actions">
         <button
@@ -97,7 +103,7 @@ export interface DuplicateGroupProps {
 export const DuplicateGroup = memo(function DuplicateGroup({ group, keeperId, keep }: DuplicateGroupProps) {
   const { t, tn, formatBytes } = useI18n();
   const { beginRecycle } = useDialogActions();
-  const { hash, fileSize, captures } = group;
+  const { hash, fileSize, captures, sameFileAs } = group;
   const keeper = captures.find((capture) => capture.id === keeperId);
   const extras = keeper ? captures.filter((capture) => capture.id !== keeper.id) : [];
   const titleId = `duplicate-${hash}`;
@@ -111,7 +117,7 @@ export const DuplicateGroup = memo(function DuplicateGroup({ group, keeperId, ke
           <p className="duplicate-each">{t("containers.duplicates.each", { size: formatBytes(fileSize) })}</p>
         </div>
         <p className="duplicate-freed">
-          {t("containers.duplicates.couldBeFreed", { size: formatBytes(fileSize * (captures.length - 1)) })}
+          {t("containers.duplicates.couldBeFreed", { size: formatBytes(fileSize * (duplicateFiles(group) - 1)) })}
         </p>
       </header>
       <div className="duplicate-copies">
@@ -122,6 +128,7 @@ export const DuplicateGroup = memo(function DuplicateGroup({ group, keeperId, ke
             isKept={capture === keeper}
             isExtra={keeper !== undefined && capture !== keeper}
             keep={() => keep(hash, capture.id)}
+            sameFileAs={sameFileAs.get(capture.id)}
           />
         ))}
       </div>

@@ -34,6 +34,25 @@ describe("joinDuplicateGroups", () => {
     expect(joined.map((entry) => entry.captures.map((capture) => capture.id))).toEqual(expected);
   });
 
+  it.each<[string, Capture[], Record<string, string>]>([
+    ["every name present", [copy("a"), copy("b"), copy("c"), copy("d")], { b: "a", d: "a" }],
+    // The first name gone, its other names are still one file between them.
+    ["the first name changed since", [copy("a", { modifiedAt: 8 }), copy("b"), copy("c"), copy("d")], { d: "b" }],
+  ])("names of one file (hard links): %s", (_, captures, expected) => {
+    const record: DuplicateGroupRecord = {
+      hash: "h",
+      fileSize: 2_000_000,
+      members: [
+        { id: "a", fileSize: 2_000_000, modifiedAt: 7 },
+        { id: "b", fileSize: 2_000_000, modifiedAt: 7, sameFileAs: "a" },
+        { id: "c", fileSize: 2_000_000, modifiedAt: 7 },
+        { id: "d", fileSize: 2_000_000, modifiedAt: 7, sameFileAs: "a" },
+      ],
+    };
+    const [joined] = joinDuplicateGroups([record], byId(captures));
+    expect(Object.fromEntries([...joined.sameFileAs].map(([id, first]) => [id, first.id]))).toEqual(expected);
+  });
+
   it("keeps the check's order of groups and of copies", () => {
     const captures = [copy("a"), copy("b"), copy("c"), copy("d")];
     const joined = joinDuplicateGroups([group("h2", ["d", "c"]), group("h1", ["b", "a"])], byId(captures));
@@ -194,6 +213,25 @@ describe("DuplicatesView", () => {
       WAIT,
     );
     await waitFor(() => expect(document.querySelector(".duplicate-group")).toBeNull(), WAIT);
+  });
+
+  it("counts a file held under two names once and says which copy it is", async () => {
+    const record: DuplicateGroupRecord = {
+      ...group("h", ["one", "two", "three"]),
+      members: [
+        { id: "one", fileSize: 2_000_000, modifiedAt: 7 },
+        { id: "two", fileSize: 2_000_000, modifiedAt: 7, sameFileAs: "one" },
+        { id: "three", fileSize: 2_000_000, modifiedAt: 7 },
+      ],
+    };
+    await showDuplicates([copy("one"), copy("two"), copy("three")], { groups: [record] });
+    const set = await screen.findByRole("region", { name: "3 identical copies" }, WAIT);
+    expect(within(set).getByText("2 MB could be freed")).toBeTruthy();
+    expect(
+      [...set.querySelectorAll(".duplicate-copy")].map(
+        (copy) => copy.querySelector(".duplicate-same-file")?.textContent ?? null,
+      ),
+    ).toEqual([null, "The same file on disk as “one.png”, under another name", null]);
   });
 
   it("shows the empty state with the note when nothing is duplicated, and Check Again forces a check", async () => {

@@ -145,6 +145,8 @@ export interface DuplicateMember {
   id: string;
   fileSize: number;
   modifiedAt: number;
+  /** The earlier member that is the same file on disk (this one a hard link to it). */
+  sameFileAs?: string;
 }
 
 export interface DuplicateGroupRecord {
