@@ -64,6 +64,9 @@ export function useMetadataState(
     [showError, reloadMetadata],
   );
 
+  // The sender reads the live records and rolls back only when a save goes out, never while rendering; the hook
+  // rules cannot see that the functions handed over are not called at once.
+  /* eslint-disable react-hooks/refs */
   const sender = useMemo(
     () =>
       createMetadataSender(
@@ -73,6 +76,7 @@ export function useMetadataState(
       ),
     [rollback],
   );
+  /* eslint-enable react-hooks/refs */
 
   const updateMetadata = useCallback(
     (id: string, updater: (record: CaptureMetadata) => CaptureMetadata, via: Via | null = null) => {
@@ -122,12 +126,16 @@ export function useMetadataState(
     [publishMetadata],
   );
 
-  const viewMemory = useRef<{ view: MetadataMap | null; live: MetadataMap | null }>({ view: null, live: null });
-  const metadata = useMemo(() => {
-    const view = metadataViewOf(viewMemory.current.view, viewMemory.current.live, liveMetadata);
-    viewMemory.current = { view, live: liveMetadata };
-    return view;
-  }, [liveMetadata]);
+  // The view is made from the one before it, so records that did not change keep their identity.
+  const [viewMemory, setViewMemory] = useState<{ view: MetadataMap; live: MetadataMap | null }>(() => ({
+    view: metadataViewOf(null, null, liveMetadata),
+    live: liveMetadata,
+  }));
+  let metadata = viewMemory.view;
+  if (viewMemory.live !== liveMetadata) {
+    metadata = metadataViewOf(viewMemory.view, viewMemory.live, liveMetadata);
+    setViewMemory({ view: metadata, live: liveMetadata });
+  }
   const live = useMemo(() => ({ map: liveMetadata, stamp: liveStamp }), [liveMetadata, liveStamp]);
 
   const actions: MetadataActions = {
