@@ -22,8 +22,8 @@ WITH_DISPLAY :=
 endif
 
 .PHONY: all setup run test build-release build-debug test-native test-unit test-page test-e2e bench bench-program fuzz \
-        fuzz-build fuzz-smoke \
-        golden lint format format-check tidy eslint prettier-check typecheck clean
+        fuzz-build fuzz-smoke golden lint lint-changed format format-check tidy tidy-changed eslint prettier-check \
+        typecheck clean
 
 all: build-release
 
@@ -56,7 +56,8 @@ run: build-release
 	fi
 	$(RELEASE_DIR)/glimbra-pro
 
-test: build-debug test-native test-page test-e2e fuzz-smoke
+# The formatters and linters come first: they fail in seconds where the build takes minutes.
+test: lint-changed build-debug test-native test-page test-e2e fuzz-smoke
 
 test-native: build-debug
 	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -103,12 +104,16 @@ golden: build-debug
 	cd $(DEBUG_DIR) && GLIMBRA_UPDATE_GOLDEN=1 ./reply_sentences_test >/dev/null
 	@git status --short tests/golden
 
-# Formatters and linters (see CODING.md); not yet part of `make test`.
+# Formatters and linters (see CODING.md). `make test` runs them all, clang-tidy only on the C++ files changed since
+# the branch left main: over the whole tree it takes more than an hour of processor time, beyond the CI budget.
 TIDY_DIR := build/tidy
+TIDY_BASE ?= main
 CXX_SOURCES = $(shell git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'fuzz/*.cpp' 'bench/*.h' 'bench/*.cpp')
 PAGE_SOURCES := src/app tests/e2e scripts bench vite.config.ts eslint.config.js
 
 lint: format-check tidy eslint prettier-check typecheck
+
+lint-changed: format-check tidy-changed eslint prettier-check typecheck
 
 format:
 	clang-format -i $(CXX_SOURCES)
@@ -117,10 +122,24 @@ format-check:
 	clang-format --dry-run --Werror $(CXX_SOURCES)
 
 # clang-tidy reads the compile commands of a build folder of its own, without precompiled headers.
-tidy: setup
+$(TIDY_DIR)/compile_commands.json:
 	CC=clang CXX=clang++ cmake -S . -B $(TIDY_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMBRA_PCH=OFF -DGLIMBRA_FUZZ=ON \
 	  >/dev/null
+
+tidy: setup $(TIDY_DIR)/compile_commands.json
 	run-clang-tidy -quiet -p $(TIDY_DIR) -j $(JOBS) -header-filter='^$(CURDIR)/src/' '^$(CURDIR)/(src|tests|fuzz)/'
+
+# The C++ sources changed since the branch left $(TIDY_BASE), committed or not; none on $(TIDY_BASE) itself.
+TIDY_CHANGED = $(shell base=$$(git merge-base HEAD $(TIDY_BASE) 2>/dev/null) && \
+  { git diff --name-only --diff-filter=d $$base -- 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp'; \
+    git ls-files --others --exclude-standard -- 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp'; } | sort -u)
+
+tidy-changed: setup
+	@files="$(TIDY_CHANGED)"; if [ -z "$$files" ]; then echo "clang-tidy: no C++ source changed since $(TIDY_BASE)"; \
+	else $(MAKE) --no-print-directory $(TIDY_DIR)/compile_commands.json && \
+	  run-clang-tidy -quiet -p $(TIDY_DIR) -j $(JOBS) -header-filter='^$(CURDIR)/src/' \
+	    $$(printf '^$(CURDIR)/%s$$ ' $$files) 2>&1 | tee $(TIDY_DIR)/changed.log && \
+	  ! grep -q 'warning:\|error:' $(TIDY_DIR)/changed.log; fi
 
 eslint: setup
 	npx eslint $(PAGE_SOURCES)
