@@ -21,6 +21,8 @@ async function showStory() {
   });
   renderInSession(<PhaseRouter />);
   await screen.findByRole("region", { name: "Welcome to Glimbra Pro, step 1 of 3" });
+  // The page takes the focus and its keys once its effects have run, which a loaded machine may leave for later.
+  await waitFor(() => expect(document.activeElement?.textContent).toBe("Continue"));
 }
 
 const title = () => screen.getByRole("heading", { level: 1 }).textContent;
