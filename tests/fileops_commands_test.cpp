@@ -134,7 +134,8 @@ TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {
   handle->stop();
   ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
   const std::string trips = project_id("Trips"), a = id_of("a.png");
-  const std::string t1_bytes = testing::read_file(glimbra / "Trips" / "t1.png");
+  const std::map<std::string, std::string> bytes = {{"t1.png", testing::read_file(glimbra / "Trips" / "t1.png")},
+                                                    {"t2.png", testing::read_file(glimbra / "Trips" / "t2.png")}};
   testing::TempFolder outside_folder;
   const fs::path outside = outside_folder.path();
   for (const char* name : {"t1.png", "t2.png", "a.png", "mine.png"}) {
@@ -180,11 +181,14 @@ TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {
     fs::remove(glimbra / "Trips");
     fs::rename(glimbra / "Trips-real", glimbra / "Trips");
   }
-  // The move landed in the folder the scan saw; the delete took the first capture out of it through the held
-  // folder, then stopped at the link.
+  // The move landed in the folder the scan saw; the delete took its first capture (in the scan's order, which
+  // the test does not fix) out of it through the held folder, then stopped at the link.
   EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
-  EXPECT_EQ(testing::read_file(glimbra / "t1.png"), t1_bytes);
-  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "t2.png"));
+  const bool t1_first = fs::exists(glimbra / "t1.png");
+  const std::string first = t1_first ? "t1.png" : "t2.png", second = t1_first ? "t2.png" : "t1.png";
+  EXPECT_EQ(testing::read_file(glimbra / first), bytes.at(first));
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / second));
+  EXPECT_FALSE(fs::exists(glimbra / second));
 }
 
 // A capture that comes into a project's folder after it was found empty and before it goes to the Trash is kept.
