@@ -195,7 +195,7 @@ async function settingsChecks(page, folders) {
         row: document.querySelector(".onboarding-sidebar .sidebar-row")?.textContent,
         section: document.querySelector("#settings-storage-on-this-pc h2")?.textContent,
       }));
-      expectEqual(texts, { lang: "de", row: "Bibliothek", section: "Speicher auf diesem PC" }, "German texts");
+      expectEqual(texts, { lang: "de", row: "Bibliothek", section: "Speicher auf diesem Computer" }, "German texts");
       await page.getByRole("combobox", { name: "Sprache" }).selectOption("system");
       await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
     },
