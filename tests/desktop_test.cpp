@@ -322,19 +322,18 @@ TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
   start_with_the_program_page();
   focus_window(view());
   // The update offer is a dialog over any screen; this window's back end answers no command, so the page shows
-  // the settings-unavailable screen under it.
-  app_->emit("update-available", Json{{"enabled", true},
-                                      {"available", true},
-                                      {"notes", nullptr},
-                                      {"current", "1.0.1"},
-                                      {"installing", false},
-                                      {"version", "1.1.0"}});
+  // the settings-unavailable screen under it. The page hears events only once its listener is in place, which may
+  // be after its first paint, so the offer is announced again until it shows.
+  const Json offer{{"enabled", true},    {"available", true},   {"notes", nullptr},
+                   {"current", "1.0.1"}, {"installing", false}, {"version", "1.1.0"}};
   const std::string focused =
       "const e = document.activeElement; return e && e !== document.body ? [e.tagName, e.textContent, "
       "e.matches(':focus-visible')] : null";
   ASSERT_TRUE(run_until([&] {
     const Json now = run_js(view(), focused);
-    return now.is_array() && now[1] == "Remind Me Later";
+    if (now.is_array() && now[1] == "Remind Me Later") return true;
+    app_->emit("update-available", offer);
+    return false;
   })) << run_js(view(), focused).dump();
   struct Step {
     const char* what;
