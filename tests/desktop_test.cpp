@@ -346,11 +346,10 @@ TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
         Step{"Shift+Tab before the first", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Update Now"},
         Step{"Shift+Tab", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Remind Me Later"}}) {
     SCOPED_TRACE(step.what);
-    const Json before = run_js(view(), focused);
     press_key(view(), step.keyval, step.state);
-    // The key travels to the web process and back; what it did shows once the focus has moved.
-    EXPECT_TRUE(run_until([&] { return run_js(view(), focused) != before; }));
-    EXPECT_EQ(run_js(view(), focused), (Json{"BUTTON", step.button, true}));
+    // The key travels to the web process and back; what it did shows once the page has handled it.
+    const Json expected{"BUTTON", step.button, true};
+    EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == expected; })) << run_js(view(), focused).dump();
   }
 }
 
