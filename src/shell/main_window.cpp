@@ -10,6 +10,7 @@
 
 #include "shell/context_menu.h"
 #include "shell/gobject_ptr.h"
+#include "shell/menu_tooltips.h"
 #include "shell/schemes.h"
 #include "shell/side_buttons.h"
 #include "shell/window_app.h"
@@ -83,6 +84,7 @@ class MainWindow final : public Window {
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     install_context_menu_filter(view_);
     install_side_buttons(view_);
+    install_menu_tooltip_guard(view_);
     set_background_color(config.background);
     gtk_drag_dest_unset(GTK_WIDGET(view_));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
