@@ -78,7 +78,7 @@ class MenuTooltips : public ::testing::Test {
       app.window("main")->show();
       return std::nullopt;
     });
-    builder.command_handler([](AppHandle&, CommandRequest) { return false; });
+    builder.command_handler([](AppHandle&, const CommandRequest&) { return false; });
     std::string error;
     app_ = shell::WindowApp::build(context_, std::move(builder),
                                    {[](std::string_view) -> SchemeResponse {

@@ -195,7 +195,7 @@ class MainWindow final : public Window {
     std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                    FreeWith<webkit_script_message_reply_unref>{});
     std::shared_ptr<JSCContext> context(add_ref(jsc_value_get_context(value)).release(), FreeWith<g_object_unref>{});
-    self->app_.receive_page_call(self->view_, std::move(message), [held, context](std::string text) {
+    self->app_.receive_page_call(self->view_, std::move(message), [held, context](const std::string& text) {
       GObjectPtr<JSCValue> answer(jsc_value_new_string(context.get(), text.c_str()));
       webkit_script_message_reply_return_value(held.get(), answer.get());
     });
