@@ -7,10 +7,6 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,47 +16,16 @@
 #include <vector>
 
 #include "shell/drag_out.h"
+#include "support/private_display.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
-
-extern char** environ;
 
 namespace glimbra {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An Xvfb of the suite's own, so no other test's windows or pointer moves come between.
-class PrivateDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const std::string fd = std::to_string(ready[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
-    ASSERT_EQ(::posix_spawnp(&server_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    ::close(ready[1]);
-    std::string number;
-    char c = 0;
-    while (::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  }
-  void TearDown() override {
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t server_ = -1;
-};
-
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay);
 
 // Runs the main loop until `done` holds; false when the tests' patience runs out first.
 bool pump_until(const std::function<bool()>& done) {
@@ -162,7 +127,7 @@ class DragOutWindow : public testing::TempFolderTest {
 
 TEST_F(DragOutWindow, NothingBeginsOnceTheButtonIsUp) {
   std::optional<DragOutResult> outcome;
-  shell::drag_files_out_of(source, pressed, {root / "a.png"}, [&](DragOutResult result) { outcome = result; });
+  shell::drag_files_out_of(source, pressed, {root / "a.png"}, [&](const DragOutResult& result) { outcome = result; });
   ASSERT_TRUE(outcome.has_value());
   EXPECT_TRUE(outcome->button_released);
   EXPECT_FALSE(outcome->error.has_value());
@@ -180,7 +145,7 @@ TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopyAndThePressedWidge
 
   std::optional<DragOutResult> outcome;
   shell::drag_files_out_of(source, pressed, {root / "a.png", root / "b c#.png"},
-                           [&](DragOutResult result) { outcome = result; });
+                           [&](const DragOutResult& result) { outcome = result; });
   ASSERT_FALSE(outcome.has_value()) << "the drag ended before the pointer moved";
 
   // The pointer carries the drag over, in steps, until the other window sees it.

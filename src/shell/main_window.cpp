@@ -10,6 +10,7 @@
 
 #include "shell/context_menu.h"
 #include "shell/gobject_ptr.h"
+#include "shell/menu_tooltips.h"
 #include "shell/schemes.h"
 #include "shell/side_buttons.h"
 #include "shell/window_app.h"
@@ -83,6 +84,7 @@ class MainWindow final : public Window {
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     install_context_menu_filter(view_);
     install_side_buttons(view_);
+    install_menu_tooltip_guard(view_);
     set_background_color(config.background);
     gtk_drag_dest_unset(GTK_WIDGET(view_));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
@@ -193,7 +195,7 @@ class MainWindow final : public Window {
     std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
                                                    FreeWith<webkit_script_message_reply_unref>{});
     std::shared_ptr<JSCContext> context(add_ref(jsc_value_get_context(value)).release(), FreeWith<g_object_unref>{});
-    self->app_.receive_page_call(self->view_, std::move(message), [held, context](std::string text) {
+    self->app_.receive_page_call(self->view_, std::move(message), [held, context](const std::string& text) {
       GObjectPtr<JSCValue> answer(jsc_value_new_string(context.get(), text.c_str()));
       webkit_script_message_reply_return_value(held.get(), answer.get());
     });

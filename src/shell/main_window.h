@@ -1,6 +1,8 @@
 // One window of the program with its web view, as the back end sees it: a Window.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <memory>
 
 #include "ipc/app_handle.h"
@@ -8,7 +10,6 @@
 #include "program/app_context.h"
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _GtkWindow GtkWindow;
 
 namespace glimbra::shell {
 
