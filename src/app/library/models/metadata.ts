@@ -1,6 +1,7 @@
 // Side records of captures: the default record, emptiness, tags, favourites and the view that survives note edits.
 import { t, tn } from "../../i18n";
 import type { Capture, CaptureMetadata, MetadataMap } from "../types";
+import { changedRecordIds } from "./metadataChanges";
 
 export const defaultMetadata: CaptureMetadata = Object.freeze({
   isFavorite: false,
@@ -104,6 +105,13 @@ export function metadataViewOf(
 ): MetadataMap {
   if (!previousView || !previousLive) return live;
   if (previousLive === live) return previousView;
+  const changed = changedRecordIds(previousLive, live);
+  if (changed) {
+    for (const id of changed) {
+      if (!sameForLists(previousLive[id] ?? defaultMetadata, live[id] ?? defaultMetadata)) return live;
+    }
+    return previousView;
+  }
   const previousIds = Object.keys(previousLive);
   if (previousIds.length !== Object.keys(live).length) return live;
   for (const id of previousIds) {

@@ -30,7 +30,11 @@ import {
   withTag,
   defaultMetadata,
   baseName,
+  changedRecordIds,
   cleanupBucketOf,
+  metadataHistory,
+  recordMetadataChange,
+  recordMetadataStart,
   type Selection,
   type Shape,
 } from ".";
@@ -145,6 +149,38 @@ describe("tags and metadata", () => {
     expect(metadataViewOf(view0, live0, grown)).toBe(grown);
     const favourite = { a: { ...live0.a, isFavorite: true } };
     expect(metadataViewOf(view0, live0, favourite)).toBe(favourite);
+  });
+
+  it("names the records changed between two published maps, and nothing for unrelated maps", () => {
+    const history = metadataHistory();
+    const loaded = { a: meta() };
+    recordMetadataStart(history, loaded);
+    const starred = { ...loaded, b: meta({ isFavorite: true }) };
+    recordMetadataChange(history, loaded, starred, ["b"]);
+    const tagged = { ...starred, a: meta({ tags: ["x"] }) };
+    recordMetadataChange(history, starred, tagged, ["a"]);
+    expect(changedRecordIds(tagged, tagged)).toEqual(new Set());
+    expect(changedRecordIds(starred, tagged)).toEqual(new Set(["a"]));
+    expect(changedRecordIds(loaded, tagged)).toEqual(new Set(["a", "b"]));
+    // Backwards, from a map nobody published, or from before a reload: not known.
+    expect(changedRecordIds(tagged, loaded)).toBeNull();
+    expect(changedRecordIds({ ...loaded }, tagged)).toBeNull();
+    const reloaded = { ...tagged };
+    recordMetadataStart(history, reloaded);
+    expect(changedRecordIds(tagged, reloaded)).toBeNull();
+    // A change made from a map that is no longer the latest starts over rather than claim a chain.
+    const forked = { ...starred };
+    recordMetadataChange(history, starred, forked, ["c"]);
+    expect(changedRecordIds(starred, forked)).toBeNull();
+    // Only the latest steps are kept.
+    const maps: Record<string, CaptureMetadata>[] = [forked];
+    for (let step = 0; step < 100; step++) {
+      const next = { ...maps[step], [`s${step}`]: meta({ isFavorite: true }) };
+      recordMetadataChange(history, maps[step], next, [`s${step}`]);
+      maps.push(next);
+    }
+    expect(changedRecordIds(forked, maps[100])).toBeNull();
+    expect(changedRecordIds(maps[98], maps[100])).toEqual(new Set(["s98", "s99"]));
   });
 });
 
