@@ -58,6 +58,34 @@ export function favoritesOf(captures: readonly Capture[], map: MetadataMap): Cap
   return captures.filter((capture) => map[capture.id]?.isFavorite);
 }
 
+interface KeptCount {
+  metadata: MetadataMap;
+  count: number;
+  ids: Set<string> | null;
+}
+
+const favoriteCounts = new WeakMap<readonly Capture[], KeptCount>();
+
+/** How many of the captures are favourites; after a published change, counted by the records it touched. */
+export function favoriteCountOf(captures: readonly Capture[], metadata: MetadataMap): number {
+  const kept = favoriteCounts.get(captures);
+  if (kept?.metadata === metadata) return kept.count;
+  const changed = kept ? changedRecordIds(kept.metadata, metadata) : null;
+  if (!kept || !changed) {
+    const count = favoritesOf(captures, metadata).length;
+    favoriteCounts.set(captures, { metadata, count, ids: null });
+    return count;
+  }
+  const ids = kept.ids ?? new Set(captures.map((capture) => capture.id));
+  let count = kept.count;
+  for (const id of changed) {
+    if (!ids.has(id)) continue;
+    count += Number(metadataOf(metadata, id).isFavorite) - Number(metadataOf(kept.metadata, id).isFavorite);
+  }
+  favoriteCounts.set(captures, { metadata, count, ids });
+  return count;
+}
+
 export function isAllFavorite(ids: readonly string[], map: MetadataMap): boolean {
   return ids.length > 0 && ids.every((id) => map[id]?.isFavorite === true);
 }
