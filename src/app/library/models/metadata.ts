@@ -101,8 +101,12 @@ export function favoriteMenuLabel(ids: readonly string[], map: MetadataMap): str
 
 const RECENT_MS = 604_800_000;
 
+export function isRecent(capture: Capture, now: number): boolean {
+  return capture.capturedAt > now - RECENT_MS;
+}
+
 export function recentsOf(captures: readonly Capture[], now: number): Capture[] {
-  return captures.filter((capture) => capture.capturedAt > now - RECENT_MS);
+  return captures.filter((capture) => isRecent(capture, now));
 }
 
 function sameTags(a: readonly string[], b: readonly string[]): boolean {

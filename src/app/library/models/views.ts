@@ -44,32 +44,38 @@ export interface FilterChip {
   count: number;
 }
 
+export type FilterCounts = Record<CaptureFilter, number>;
+
+/** Adds one capture to the chip counts, or with a step of -1 takes it out again. */
+export function countForFilters(counts: FilterCounts, capture: Capture, metadata: CaptureMetadata, step = 1): void {
+  counts.all += step;
+  const kind = captureKindOf(capture, metadata);
+  if (kind) counts[kind] += step;
+  counts[capture.format === "jpeg" ? "jpg" : capture.format] += step;
+}
+
+export function filterCountsOf(captures: readonly Capture[], metadata: MetadataMap): FilterCounts {
+  const counts: FilterCounts = { all: 0, desktop: 0, mobile: 0, selectedArea: 0, png: 0, jpg: 0, pdf: 0 };
+  for (const capture of captures) countForFilters(counts, capture, metadataOf(metadata, capture.id));
+  return counts;
+}
+
+/** The chips of the counts in their fixed order; the PDF chip only when there are PDFs or it is the current one. */
+export function filterChipsOfCounts(counts: FilterCounts, current: CaptureFilter): FilterChip[] {
+  return FILTERS.filter((filter) => filter !== "pdf" || counts.pdf > 0 || current === "pdf").map((filter) => ({
+    filter,
+    label: filterLabel(filter),
+    count: counts[filter],
+  }));
+}
+
 /** The chips in their fixed order with counts; the PDF chip only when there are PDFs or it is the current one. */
 export function filterChipsOf(
   captures: readonly Capture[],
   metadata: MetadataMap,
   current: CaptureFilter,
 ): FilterChip[] {
-  const counts: Record<CaptureFilter, number> = {
-    all: 0,
-    desktop: 0,
-    mobile: 0,
-    selectedArea: 0,
-    png: 0,
-    jpg: 0,
-    pdf: 0,
-  };
-  for (const capture of captures) {
-    counts.all += 1;
-    const kind = captureKindOf(capture, metadataOf(metadata, capture.id));
-    if (kind) counts[kind] += 1;
-    counts[capture.format === "jpeg" ? "jpg" : capture.format] += 1;
-  }
-  return FILTERS.filter((filter) => filter !== "pdf" || counts.pdf > 0 || current === "pdf").map((filter) => ({
-    filter,
-    label: filterLabel(filter),
-    count: counts[filter],
-  }));
+  return filterChipsOfCounts(filterCountsOf(captures, metadata), current);
 }
 
 export const TIME_GROUPS = ["today", "yesterday", "thisWeek", "thisMonth", "older"] as const;
