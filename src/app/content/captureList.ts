@@ -303,14 +303,18 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
   return listMemoryOf(input).result;
 }
 
-/** Everything but the records the same, by identity. */
+function sameRefinement(a: Refinement, b: Refinement): boolean {
+  return a.key === b.key && a.filter === b.filter && a.time === b.time && a.shape === b.shape;
+}
+
+/** Everything but the records the same: the refinement by its fields, the rest by identity. */
 function sameButRecords(a: CaptureListInput, b: CaptureListInput): boolean {
   const from = a.sources;
   const to = b.sources;
   return (
     a.view === b.view &&
     a.search === b.search &&
-    a.refinement === b.refinement &&
+    sameRefinement(a.refinement, b.refinement) &&
     a.bucket === b.bucket &&
     a.sort === b.sort &&
     a.now === b.now &&
