@@ -8,6 +8,7 @@ import { createReadStream, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, resolve } from "node:path";
 import { chromium } from "playwright-core";
+import { starToggles } from "./support/star_toggles.mjs";
 
 const ROOT = resolve(import.meta.dirname, "..");
 const OUT = join(ROOT, "build/bench/page");
@@ -43,40 +44,6 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Click on a card's star to the frame that shows the star changed; the median of the toggles.
-async function starToggles(page) {
-  const times = [];
-  for (let toggle = 0; toggle < STAR_TOGGLES; toggle += 1) {
-    const star = page.locator(".capture-card .capture-card-button[aria-pressed]").nth(toggle % 4);
-    const box = await star.boundingBox();
-    const before = await star.getAttribute("aria-pressed");
-    await star.evaluate((button, before) => {
-      window.__benchProbe = new Promise((done) => {
-        let pressedAt = null;
-        addEventListener("pointerdown", (event) => (pressedAt = event.timeStamp), { capture: true, once: true });
-        const id = button.closest(".capture-card").dataset.captureId;
-        const deadline = performance.now() + 120_000;
-        const tick = () => {
-          const now = performance.now();
-          const current = document.querySelector(`.capture-card[data-capture-id="${CSS.escape(id)}"] [aria-pressed]`);
-          if (pressedAt !== null && current && current.getAttribute("aria-pressed") !== before) {
-            done(now - pressedAt);
-            return;
-          }
-          if (now > deadline) return done(null);
-          requestAnimationFrame(tick);
-        };
-        requestAnimationFrame(tick);
-      });
-    }, before);
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    const spent = await page.evaluate(() => window.__benchProbe);
-    if (spent === null) throw new Error("the star never changed");
-    times.push(spent);
-  }
-  return median(times);
-}
-
 async function measure(count) {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
   await page.goto(`${base}/?count=${count}`);
@@ -110,7 +77,7 @@ async function measure(count) {
   await page.evaluate(() => {
     document.querySelector(".capture-grid").scrollTop = 0;
   });
-  const star = await starToggles(page);
+  const star = await starToggles(page, STAR_TOGGLES, 120_000);
   await page.close();
   const sorted = [...frames.times].sort((a, b) => a - b);
   return { paint, p95: sorted[Math.floor(sorted.length * 0.95)], cards: frames.cards, star };

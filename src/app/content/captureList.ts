@@ -308,7 +308,7 @@ function sameRefinement(a: Refinement, b: Refinement): boolean {
 }
 
 /** Everything but the records the same: the refinement by its fields, the rest by identity. */
-function sameButRecords(a: CaptureListInput, b: CaptureListInput): boolean {
+export function sameButRecords(a: CaptureListInput, b: CaptureListInput): boolean {
   const from = a.sources;
   const to = b.sources;
   return (

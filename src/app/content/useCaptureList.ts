@@ -1,6 +1,12 @@
 // The capture list a view shows, kept between renders so that a change of a few records follows the list before.
 import { useState } from "react";
-import { nextCaptureList, type CaptureListInput, type CaptureListMemory, type CaptureListResult } from "./captureList";
+import {
+  nextCaptureList,
+  sameButRecords,
+  type CaptureListInput,
+  type CaptureListMemory,
+  type CaptureListResult,
+} from "./captureList";
 
 interface Kept {
   memory: CaptureListMemory;
@@ -9,19 +15,7 @@ interface Kept {
 }
 
 function sameInput(a: CaptureListInput, b: CaptureListInput): boolean {
-  return (
-    a.view === b.view &&
-    a.search === b.search &&
-    a.refinement === b.refinement &&
-    a.bucket === b.bucket &&
-    a.sort === b.sort &&
-    a.now === b.now &&
-    a.weekStart === b.weekStart &&
-    a.largeFileThreshold === b.largeFileThreshold &&
-    Object.keys(a.sources).every(
-      (name) => a.sources[name as keyof typeof a.sources] === b.sources[name as keyof typeof b.sources],
-    )
-  );
+  return a.sources.metadata === b.sources.metadata && sameButRecords(a, b);
 }
 
 export function useCaptureList(input: CaptureListInput, locale: string): CaptureListResult {
