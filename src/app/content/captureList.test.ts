@@ -115,12 +115,14 @@ describe("a change of a few records", () => {
     p6: meta({ isFavorite: true, sourceURL: "https://x.example/b" }),
   };
 
-  function inputOf(scenario: Scenario, metadata: MetadataMap): CaptureListInput {
+  // Fresh lists share no sorted sources with the lists followed before, so building anew sorts anew.
+  function inputOf(scenario: Scenario, metadata: MetadataMap, fresh = false): CaptureListInput {
+    const captures = fresh ? [...library] : library;
     return {
       view: scenario.view,
       sources: {
-        glimbra: library,
-        all: library,
+        glimbra: captures,
+        all: captures,
         screenshots: null,
         collections: noCollections,
         captureById: byId,
@@ -147,6 +149,8 @@ describe("a change of a few records", () => {
     { name: "all captures", view: { kind: "allCaptures" } },
     { name: "the favourites", view: { kind: "favorites" } },
     { name: "the desktop chip", view: { kind: "allCaptures" }, filter: "desktop" },
+    { name: "all captures by last viewed", view: { kind: "allCaptures" }, sort: "lastViewed" },
+    { name: "a search by last viewed", view: { kind: "allCaptures" }, search: "plan", sort: "lastViewed" },
     { name: "the mobile chip by last viewed", view: { kind: "allCaptures" }, filter: "mobile", sort: "lastViewed" },
     { name: "a search for a tag", view: { kind: "allCaptures" }, search: "urgent" },
     { name: "a search for a note's words", view: { kind: "favorites" }, search: "plan", filter: "png" },
@@ -177,7 +181,7 @@ describe("a change of a few records", () => {
     const after = { ...start, [id]: edit(start[id] ?? defaultMetadata) };
     recordMetadataChange(history, start, after, [id]);
     const followed = nextCaptureList(before, inputOf(scenario, after));
-    expect(followed.result).toEqual(buildCaptureList(inputOf(scenario, after)));
+    expect(followed.result).toEqual(buildCaptureList(inputOf(scenario, after, true)));
     // And back again, as a second change followed from the first.
     const back = { ...start };
     recordMetadataChange(history, after, back, [id]);

@@ -4,6 +4,7 @@ import type { View } from "../frame";
 import {
   CLEANUP_BUCKETS,
   FILTERS,
+  captureComparator,
   changedRecordIds,
   cleanupBucketLabel,
   countForFilters,
@@ -129,31 +130,68 @@ export interface CaptureListInput {
   largeFileThreshold: number;
 }
 
-// Sorting under the collator is the costly step of a list: both sources together are sorted once per order (and,
-// for the last-viewed order, again only when a capture was viewed), and every list takes its captures in that
-// order, so a keystroke or a star re-filters the library without sorting it again. Each sorted list keeps its
-// captures' search keys beside it, made at the first search: a keystroke folds only the query; and where each
-// capture stands, made at the first change followed capture by capture.
+// Sorting under the collator is the costly step of a list: both sources together are sorted once per order, and
+// every list takes its captures in that order, so a keystroke or a star re-filters the library without sorting it
+// again; in the last-viewed order a capture that was viewed is moved to its new place alone. Each sorted list keeps
+// its captures' search keys beside it, made at the first search: a keystroke folds only the query.
 interface Sorted {
   metadata: MetadataMap;
   list: readonly Capture[];
   keys: string[] | null;
-  ranks: Map<Capture, number> | null;
 }
 
 const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
 
-/** Whether a capture may have been viewed between the two maps, which moves it in the last-viewed order. */
-function viewedBetween(from: MetadataMap, to: MetadataMap): boolean {
+// More changed records than this are cheaper to take in one pass over the library.
+const MAX_FOLLOWED = 256;
+
+/** The captures whose records differ in when they were viewed; null when the maps are not related. */
+function viewedBetween(from: MetadataMap, to: MetadataMap, captureById: ReadonlyMap<string, Capture>) {
   const changed = changedRecordIds(from, to);
-  if (changed === null) return true;
+  if (changed === null || changed.size > MAX_FOLLOWED) return null;
+  const viewed: Capture[] = [];
   for (const id of changed) {
-    if (metadataOf(from, id).lastViewedAt !== metadataOf(to, id).lastViewedAt) return true;
+    const capture = captureById.get(id);
+    if (capture && metadataOf(from, id).lastViewedAt !== metadataOf(to, id).lastViewedAt) viewed.push(capture);
   }
-  return false;
+  return viewed;
 }
 
-function sortedAll(all: readonly Capture[], order: SortOrder, metadata: MetadataMap): Sorted {
+/** The first place in a list in the order whose capture does not come before the capture. */
+function placeIn(list: readonly Capture[], capture: Capture, compare: (a: Capture, b: Capture) => number): number {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (compare(list[middle], capture) < 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** The sorted sources with the viewed captures moved from their place under one map to their place under another. */
+function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: MetadataMap): Sorted {
+  const before = captureComparator("lastViewed", known.metadata);
+  const after = captureComparator("lastViewed", metadata);
+  const list = known.list.slice();
+  const keys = known.keys?.slice() ?? null;
+  // Out first, then in: the captures left are in the order under both maps.
+  for (const capture of viewed) {
+    const at = placeIn(list, capture, before);
+    if (list[at] !== capture) continue;
+    list.splice(at, 1);
+    keys?.splice(at, 1);
+  }
+  for (const capture of viewed) {
+    const at = placeIn(list, capture, after);
+    list.splice(at, 0, capture);
+    keys?.splice(at, 0, captureSearchKey(capture));
+  }
+  return { metadata, list, keys };
+}
+
+function sortedAll(sources: Sources, order: SortOrder): Sorted {
+  const { all, metadata } = sources;
   let byOrder = sortedSources.get(all);
   if (!byOrder) {
     byOrder = new Map();
@@ -161,11 +199,11 @@ function sortedAll(all: readonly Capture[], order: SortOrder, metadata: Metadata
   }
   const known = byOrder.get(order);
   if (known && (order !== "lastViewed" || known.metadata === metadata)) return known;
-  if (known && !viewedBetween(known.metadata, metadata)) {
-    known.metadata = metadata;
-    return known;
-  }
-  const sorted = { metadata, list: sortCaptures(all, order, metadata), keys: null, ranks: null };
+  const viewed = known ? viewedBetween(known.metadata, metadata, sources.captureById) : null;
+  const sorted =
+    known && viewed
+      ? movedSorted(known, viewed, metadata)
+      : { metadata, list: sortCaptures(all, order, metadata), keys: null };
   byOrder.set(order, sorted);
   return sorted;
 }
@@ -199,7 +237,7 @@ function orderedMatches(
   test: (capture: Capture) => boolean,
 ): { matches: Capture[]; sorted: boolean } {
   const { metadata } = sources;
-  const sorted = sortedAll(sources.all, order, metadata);
+  const sorted = sortedAll(sources, order);
   const members = section === sources.all ? null : new Set(section);
   if (needle !== "" && sorted.keys === null) sorted.keys = sorted.list.map(captureSearchKey);
   const keys = sorted.keys;
@@ -328,28 +366,20 @@ export function sameButRecords(a: CaptureListInput, b: CaptureListInput): boolea
   );
 }
 
-// More changed records than this are cheaper to take in one pass over the library.
-const MAX_FOLLOWED = 256;
-
-/** Where the capture goes in a list ordered by the ranks: the first place whose capture ranks no lower. */
-function placeIn(list: readonly Capture[], capture: Capture, ranks: Map<Capture, number>): number {
-  const rank = ranks.get(capture) ?? -1;
-  let low = 0;
-  let high = list.length;
-  while (low < high) {
-    const middle = (low + high) >>> 1;
-    if ((ranks.get(list[middle]) ?? -1) < rank) low = middle + 1;
-    else high = middle;
-  }
-  return low;
+/** A copy of the list without the capture, found by its place in the list's order. */
+function withoutCapture(list: readonly Capture[], capture: Capture, compare: (a: Capture, b: Capture) => number) {
+  const at = placeIn(list, capture, compare);
+  if (list[at] !== capture) return list;
+  const next = list.slice();
+  next.splice(at, 1);
+  return next;
 }
 
-/** A copy of the list with the capture put in its place, or taken out. */
-function withCapture(list: readonly Capture[], capture: Capture, present: boolean, ranks: Map<Capture, number>) {
-  const at = placeIn(list, capture, ranks);
+/** A copy of the list with the capture at its place in the list's order. */
+function withCaptureIn(list: readonly Capture[], capture: Capture, compare: (a: Capture, b: Capture) => number) {
+  const at = placeIn(list, capture, compare);
   const next = list.slice();
-  if (present && list[at] !== capture) next.splice(at, 0, capture);
-  if (!present && list[at] === capture) next.splice(at, 1);
+  next.splice(at, 0, capture);
   return next;
 }
 
@@ -371,10 +401,29 @@ function sectionTestOf(
   }
 }
 
+interface Move {
+  capture: Capture;
+  from: boolean;
+  to: boolean;
+}
+
+/** The list with the captures that left it taken out by the order before, then those that came put in by the order after. */
+function moved(
+  list: readonly Capture[],
+  moves: readonly Move[],
+  before: (a: Capture, b: Capture) => number,
+  after: (a: Capture, b: Capture) => number,
+): readonly Capture[] {
+  let next = list;
+  for (const move of moves) if (move.from) next = withoutCapture(next, move.capture, before);
+  for (const move of moves) if (move.to) next = withCaptureIn(next, move.capture, after);
+  return next;
+}
+
 /**
  * The list after the records of a few captures changed, from the one before: each such capture's place in the
  * section, the list and the chip counts is worked out from its old and its new record, and nothing else is looked
- * at. Null when the change cannot be followed so (a capture viewed in the last-viewed order moves).
+ * at. Null when the change cannot be followed so.
  */
 function followRecords(previous: CaptureListMemory, input: CaptureListInput): CaptureListMemory | null {
   const { result } = previous;
@@ -384,19 +433,22 @@ function followRecords(previous: CaptureListMemory, input: CaptureListInput): Ca
   const changed = changedRecordIds(before, after);
   if (changed === null || changed.size > MAX_FOLLOWED) return null;
   if (result.section === null) return { ...previous, input };
-  if (input.sort === "lastViewed" && viewedBetween(before, after)) return null;
-  const sorted = sortedAll(sources.all, input.sort, after);
-  sorted.ranks ??= ranksIn(sorted.list);
-  const ranks = sorted.ranks;
+  // Keeps the sorted sources in step, so the next search takes its captures from them without sorting.
+  sortedAll(sources, input.sort);
   const allRanks = keptFor(sourceRanks, sources.all, () => ranksIn(sources.all));
+  const bySource = (a: Capture, b: Capture) => (allRanks.get(a) ?? -1) - (allRanks.get(b) ?? -1);
+  const orderBefore = captureComparator(input.sort, before);
+  const orderAfter = captureComparator(input.sort, after);
   const needle = searchForm(input.search);
   const plainTest = plainTestOf(input);
   const cleanup = isCleanup(view);
   const inSection = sectionTestOf(view, result.section);
   const listsAll = cleanup || refinement.filter === "all";
-  let { section, refined, list } = result;
   const counts = previous.counts ? { ...previous.counts } : null;
   let countsMoved = false;
+  const sectionMoves: Move[] = [];
+  const refinedMoves: Move[] = [];
+  const listMoves: Move[] = [];
   for (const id of changed) {
     const capture = sources.captureById.get(id);
     if (!capture) continue;
@@ -404,13 +456,17 @@ function followRecords(previous: CaptureListMemory, input: CaptureListInput): Ca
     const next = metadataOf(after, id);
     const wasMember = inSection(capture, old);
     const isMember = inSection(capture, next);
-    if (wasMember !== isMember) section = withCapture(section, capture, isMember, allRanks);
+    if (wasMember !== isMember) sectionMoves.push({ capture, from: wasMember, to: isMember });
     const plain =
       plainTest(capture) && (!cleanup || inCleanupBucket(capture, input.bucket, input.now, input.largeFileThreshold));
     const key = needle === "" ? "" : captureSearchKey(capture);
     const wasRefined = wasMember && plain && matchesSearchKey(key, old, needle);
     const isRefined = isMember && plain && matchesSearchKey(key, next, needle);
-    if (wasRefined !== isRefined) refined = withCapture(refined, capture, isRefined, ranks);
+    // A capture viewed in the last-viewed order moves even when it stays in the list.
+    const viewed = input.sort === "lastViewed" && old.lastViewedAt !== next.lastViewedAt;
+    if (wasRefined !== isRefined || (viewed && isRefined)) {
+      refinedMoves.push({ capture, from: wasRefined, to: isRefined });
+    }
     if (counts && (wasRefined || isRefined)) {
       if (wasRefined) countForFilters(counts, capture, old, -1);
       if (isRefined) countForFilters(counts, capture, next);
@@ -419,15 +475,18 @@ function followRecords(previous: CaptureListMemory, input: CaptureListInput): Ca
     if (listsAll) continue;
     const wasListed = wasRefined && matchesFilter(capture, old, refinement.filter);
     const isListed = isRefined && matchesFilter(capture, next, refinement.filter);
-    if (wasListed !== isListed) list = withCapture(list, capture, isListed, ranks);
+    if (wasListed !== isListed || (viewed && isListed)) listMoves.push({ capture, from: wasListed, to: isListed });
   }
+  const section = moved(result.section, sectionMoves, bySource, bySource);
+  const refined = moved(result.refined, refinedMoves, orderBefore, orderAfter);
+  const list = listsAll ? refined : moved(result.list, listMoves, orderBefore, orderAfter);
   const chips =
     counts && countsMoved && FILTERS.some((filter) => counts[filter] !== previous.counts?.[filter])
       ? chipsOf(counts, refinement.filter)
       : result.chips;
   return {
     input,
-    result: { ...result, section, refined, chips, list: listsAll ? (refined as Capture[]) : list },
+    result: { ...result, section, refined, chips, list: list as Capture[] },
     counts,
     followable: true,
   };

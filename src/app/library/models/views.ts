@@ -180,27 +180,31 @@ export function compareByName(a: Capture, b: Capture): number {
   return nameCollator.compare(a.filename, b.filename) || compareCodeUnits(a.id, b.id);
 }
 
-/** A new list in the order; a capture never viewed comes after every viewed one. */
-export function sortCaptures(captures: readonly Capture[], order: SortOrder, metadata: MetadataMap): Capture[] {
-  const list = [...captures];
+/** How two captures compare in the order; a capture never viewed comes after every viewed one. */
+export function captureComparator(order: SortOrder, metadata: MetadataMap): (a: Capture, b: Capture) => number {
   switch (order) {
     case "newest":
-      return list.sort((a, b) => b.capturedAt - a.capturedAt || compareByName(a, b));
+      return (a, b) => b.capturedAt - a.capturedAt || compareByName(a, b);
     case "oldest":
-      return list.sort((a, b) => a.capturedAt - b.capturedAt || compareByName(a, b));
+      return (a, b) => a.capturedAt - b.capturedAt || compareByName(a, b);
     case "name":
-      return list.sort(compareByName);
+      return compareByName;
     case "size":
-      return list.sort((a, b) => b.fileSize - a.fileSize || compareByName(a, b));
+      return (a, b) => b.fileSize - a.fileSize || compareByName(a, b);
     case "lastViewed": {
       const viewed = (capture: Capture) => (metadata[capture.id] ?? defaultMetadata).lastViewedAt ?? -Infinity;
-      return list.sort((a, b) => {
+      return (a, b) => {
         const left = viewed(a);
         const right = viewed(b);
         return left === right ? compareByName(a, b) : right > left ? 1 : -1;
-      });
+      };
     }
   }
+}
+
+/** A new list in the order. */
+export function sortCaptures(captures: readonly Capture[], order: SortOrder, metadata: MetadataMap): Capture[] {
+  return [...captures].sort(captureComparator(order, metadata));
 }
 
 /** The index a key moves the focus to in a grid, or null: no wrap, and nothing for other keys. */
