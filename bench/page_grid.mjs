@@ -1,5 +1,6 @@
 // The capture grid in Chromium at 50,000 captures against the same page at 500: DOM cards, time from the snapshot
-// to the first painted grid, and the 95th-percentile frame time while scrolling the whole grid.
+// to the first painted grid, the 95th-percentile frame time while scrolling the whole grid, and a click on a card's
+// star to the frame that shows it changed.
 //
 // Usage: node bench/page_grid.mjs (builds the benchmark page with Vite into build/bench/page first).
 import { execFileSync } from "node:child_process";
@@ -7,6 +8,7 @@ import { createReadStream, existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, resolve } from "node:path";
 import { chromium } from "playwright-core";
+import { starToggles } from "./support/star_toggles.mjs";
 
 const ROOT = resolve(import.meta.dirname, "..");
 const OUT = join(ROOT, "build/bench/page");
@@ -14,6 +16,7 @@ const SMALL = 500;
 const LARGE = 50_000;
 const RUNS = 3;
 const SCROLL_FRAMES = 240;
+const STAR_TOGGLES = 8;
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
 
 execFileSync("npx", ["vite", "build", "--config", "bench/page/vite.config.ts"], { cwd: ROOT, stdio: "inherit" });
@@ -71,9 +74,13 @@ async function measure(count) {
       }),
     SCROLL_FRAMES,
   );
+  await page.evaluate(() => {
+    document.querySelector(".capture-grid").scrollTop = 0;
+  });
+  const star = await starToggles(page, STAR_TOGGLES, 120_000);
   await page.close();
   const sorted = [...frames.times].sort((a, b) => a - b);
-  return { paint, p95: sorted[Math.floor(sorted.length * 0.95)], cards: frames.cards };
+  return { paint, p95: sorted[Math.floor(sorted.length * 0.95)], cards: frames.cards, star };
 }
 
 try {
@@ -86,14 +93,15 @@ try {
   const pick = (runs, key) => median(runs.map((run) => run[key]));
   const ratio = (key) => pick(large, key) / pick(small, key);
   console.log(
-    `grid at ${SMALL}: cards ${pick(small, "cards")}, paint ${pick(small, "paint").toFixed(1)} ms, p95 frame ${pick(small, "p95").toFixed(1)} ms`,
+    `grid at ${SMALL}: cards ${pick(small, "cards")}, paint ${pick(small, "paint").toFixed(1)} ms, p95 frame ${pick(small, "p95").toFixed(1)} ms, star ${pick(small, "star").toFixed(1)} ms`,
   );
   console.log(
-    `grid at ${LARGE}: cards ${pick(large, "cards")}, paint ${pick(large, "paint").toFixed(1)} ms, p95 frame ${pick(large, "p95").toFixed(1)} ms`,
+    `grid at ${LARGE}: cards ${pick(large, "cards")}, paint ${pick(large, "paint").toFixed(1)} ms, p95 frame ${pick(large, "p95").toFixed(1)} ms, star ${pick(large, "star").toFixed(1)} ms`,
   );
   console.log(`RATIO page_grid_dom_cards ${ratio("cards").toFixed(3)} target <= 1.1`);
   console.log(`RATIO page_grid_first_paint ${ratio("paint").toFixed(3)} target <= 3`);
   console.log(`RATIO page_grid_scroll_p95_frame ${ratio("p95").toFixed(3)} target <= 1.2`);
+  console.log(`RATIO page_star_toggle ${ratio("star").toFixed(3)} target <= 1.5`);
 } finally {
   await browser.close();
   server.close();

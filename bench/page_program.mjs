@@ -14,6 +14,7 @@ import react from "@vitejs/plugin-react";
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { fixtureFolders, makeFixture } from "./support/library_fixture.mjs";
+import { starToggles } from "./support/star_toggles.mjs";
 
 const ROOT = resolve(import.meta.dirname, "..");
 const BINARY = resolve(process.argv[2] ?? join(ROOT, "build/release/glimbra-pro"));
@@ -234,40 +235,6 @@ async function searchKeystrokes(page, grid) {
   return { letter: median(letters), grid: median(grids) };
 }
 
-// Click on a card's star to the frame that shows the star changed.
-async function starToggles(page) {
-  const times = [];
-  for (let toggle = 0; toggle < STAR_TOGGLES; toggle += 1) {
-    const star = page.locator(".capture-card .capture-card-button[aria-pressed]").nth(toggle % 4);
-    const box = await star.boundingBox();
-    const before = await star.getAttribute("aria-pressed");
-    await star.evaluate((button, before) => {
-      window.__benchProbe = new Promise((done) => {
-        let pressedAt = null;
-        addEventListener("pointerdown", (event) => (pressedAt = event.timeStamp), { capture: true, once: true });
-        const id = button.closest(".capture-card").dataset.captureId;
-        const deadline = performance.now() + 600_000;
-        const tick = () => {
-          const now = performance.now();
-          const current = document.querySelector(`.capture-card[data-capture-id="${CSS.escape(id)}"] [aria-pressed]`);
-          if (pressedAt !== null && current && current.getAttribute("aria-pressed") !== before) {
-            done(now - pressedAt);
-            return;
-          }
-          if (now > deadline) return done(null);
-          requestAnimationFrame(tick);
-        };
-        requestAnimationFrame(tick);
-      });
-    }, before);
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    const spent = await page.evaluate(() => window.__benchProbe);
-    if (spent === null) throw new Error("the star never changed");
-    times.push(spent);
-  }
-  return median(times);
-}
-
 // metadata_set as the page calls it, through the bridge: spaced out (idle) and back to back while the saver writes
 // the store after every change (busy). The 99th percentile of each, in ms.
 function metadataSetLatency(page, ids) {
@@ -428,7 +395,7 @@ async function measureSize(count, bare) {
   );
 
   figures.grid = await scrollP95(page, ".capture-grid");
-  figures.star = await starToggles(page);
+  figures.star = await starToggles(page, STAR_TOGGLES, LIMIT_MS);
   figures.search = await searchKeystrokes(page, true);
   figures.metadataSet = await metadataSetLatency(
     page,

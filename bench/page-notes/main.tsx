@@ -6,7 +6,14 @@ import { flushSync } from "react-dom";
 import { InspectorPanel } from "../../src/app/inspector";
 import { LanguageRoot } from "../../src/app/i18n";
 import { NavigationProvider } from "../../src/app/frame";
-import { LibraryProvider, sortCaptures, useLibrary, type Capture, type Library } from "../../src/app/library";
+import {
+  LibraryProvider,
+  sortCaptures,
+  useLibraryActions,
+  useLibraryIndex,
+  useMetadata,
+  type Capture,
+} from "../../src/app/library";
 import { libraryBackEnd, snapshotOf } from "../../src/app/testing/libraryBackEnd";
 import { captureFixture } from "../../src/app/testing/captures";
 
@@ -18,16 +25,20 @@ declare global {
 
 const KEYSTROKES = 300;
 
-let hub: Library | null = null;
+interface Hub {
+  count: number;
+  select(id: string | null): void;
+}
+
+let hub: Hub | null = null;
 
 // Stands for the grid: it reads the hub's list metadata and sorts the whole library when that changes.
 function SortedList() {
-  const library = useLibrary();
-  hub = library;
-  const sorted = useMemo(
-    () => sortCaptures(library.allCaptures, "lastViewed", library.metadata),
-    [library.allCaptures, library.metadata],
-  );
+  const { allCaptures } = useLibraryIndex();
+  const { metadata } = useMetadata();
+  const { select } = useLibraryActions();
+  hub = { count: allCaptures.length, select };
+  const sorted = useMemo(() => sortCaptures(allCaptures, "lastViewed", metadata), [allCaptures, metadata]);
   return <div data-first={sorted[0]?.id} />;
 }
 
@@ -87,8 +98,9 @@ window.runBench = async (count) => {
       )}
     </LanguageRoot>,
   );
-  await until(() => !!hub && hub.index.captures.length === count);
-  flushSync(() => hub!.select("c5"));
+  await until(() => !!hub && hub.count === count);
+  // A capture without a record yet: its first keystroke makes a new note.
+  flushSync(() => hub!.select("c6"));
   const notes = host.querySelector<HTMLTextAreaElement>("textarea")!;
   const times: number[] = [];
   let text = "";

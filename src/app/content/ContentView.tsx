@@ -49,20 +49,14 @@ import { SectionHeader, UtilityBar, type SectionContainer } from "../pieces";
 import { useSearchReport } from "../statistics";
 import { appearanceColor, appearanceIcon } from "./appearance";
 import { ContentWorkspace, EmptyState, IndexingState, LookingState, type EmptyStateProps } from "./bodies";
-import {
-  bodyStateOf,
-  buildCaptureList,
-  defaultRefinement,
-  isCleanup,
-  offersTimeAndShape,
-  type Refinement,
-} from "./captureList";
+import { bodyStateOf, defaultRefinement, isCleanup, offersTimeAndShape, type Refinement } from "./captureList";
 import { ChipGroup, ShapeChoice, SortPicker, TimeChoice, useSortOrder } from "./controls";
 import { noteShownCollection } from "./collectionFocus";
 import { DuplicatesScreen } from "./duplicates";
 import { CollectionsIntro, ProjectsIntro, ScreenshotsIntro } from "./intros";
 import { ScreenshotsReconnect, ScreenshotsSyncStatus } from "./screenshots";
 import { SmartPanel } from "./SmartPanel";
+import { useCaptureList } from "./useCaptureList";
 
 export interface ScreenProps {
   title: string;
@@ -332,45 +326,26 @@ function CaptureView({ view }: { view: View }) {
   // work of an older one.
   const search = useDeferredValue(navigation.searchText);
   const now = useClock();
-  const result = useMemo(
-    () =>
-      buildCaptureList({
-        view,
-        sources: {
-          glimbra: index.captures,
-          all: allCaptures,
-          screenshots: screenshotCaptures,
-          collections: library.collections,
-          captureById,
-          metadata,
-        },
-        search,
-        refinement,
-        bucket,
-        sort,
-        now,
-        weekStart,
-        largeFileThreshold: threshold,
-      }),
-    // The language is a dependency the hook rules cannot see: chip labels are translated texts.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [
+  const result = useCaptureList(
+    {
       view,
-      index.captures,
-      allCaptures,
-      screenshotCaptures,
-      library.collections,
-      captureById,
-      metadata,
+      sources: {
+        glimbra: index.captures,
+        all: allCaptures,
+        screenshots: screenshotCaptures,
+        collections: library.collections,
+        captureById,
+        metadata,
+      },
       search,
       refinement,
       bucket,
       sort,
       now,
       weekStart,
-      threshold,
-      locale,
-    ],
+      largeFileThreshold: threshold,
+    },
+    locale,
   );
   const screenshotsLooking = screenshots.isSyncing || (connection.status === "connected" && !connection.hasScanned);
   const state = bodyStateOf({ view, result, search, mode, library: index, screenshotsLooking });

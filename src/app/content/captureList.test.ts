@@ -4,13 +4,24 @@ import {
   defaultMetadata,
   sortCaptures,
   type Capture,
+  metadataHistory,
+  recordMetadataChange,
+  recordMetadataStart,
+  type CaptureFilter,
   type CaptureMetadata,
   type CollectionModel,
   type MetadataMap,
   type SortOrder,
 } from "../library";
 import { captureFixture } from "../testing/captures";
-import { buildCaptureList, defaultRefinement, type Sources } from "./captureList";
+import {
+  buildCaptureList,
+  defaultRefinement,
+  nextCaptureList,
+  type CaptureListInput,
+  type Refinement,
+  type Sources,
+} from "./captureList";
 
 const glimbra = [
   captureFixture("a", { filename: "shot 10.png", capturedAt: 3, fileSize: 5, projectName: "Taxes" }),
@@ -77,5 +88,170 @@ describe("the capture list", () => {
     expect(listOf({ kind: "allCaptures" }, "name", after, " URGENT ")).toEqual([]);
     const tagged = { ...after, b: meta({ tags: ["Urgent"] }) };
     expect(listOf({ kind: "allCaptures" }, "name", tagged, " URGENT ")).toEqual(["b"]);
+  });
+});
+
+describe("a change of a few records", () => {
+  // Kinds, formats, hosts and projects mixed, so that a change moves captures between chips, sections and buckets.
+  const library = [
+    captureFixture("p1", { filename: "plan 1.png", capturedAt: 9, fileSize: 9_000, inferredKind: "desktop" }),
+    captureFixture("p2", { filename: "plan 2.jpg", format: "jpeg", capturedAt: 8, inferredKind: "mobile" }),
+    captureFixture("p3", { filename: "report.pdf", format: "pdf", capturedAt: 7, projectName: "Work" }),
+    captureFixture("p4", { filename: "shot.png", capturedAt: 6, downloadedFrom: "https://x.example/a" }),
+    captureFixture("p5", { filename: "plan 5.png", capturedAt: 5, fileSize: 9_000, inferredKind: "desktop" }),
+    captureFixture("p6", { filename: "board.png", capturedAt: 4, projectName: "Work", inferredKind: "desktop" }),
+  ];
+  const byId = new Map(library.map((capture) => [capture.id, capture]));
+  // One of each for every input: what stays the same is the same object, as in the view.
+  const noCollections: CollectionModel[] = [];
+  const refinements = new Map<CaptureFilter, Refinement>();
+  const refinementOf = (filter: CaptureFilter) => {
+    if (!refinements.has(filter)) refinements.set(filter, { ...defaultRefinement("x"), filter });
+    return refinements.get(filter)!;
+  };
+  const start: MetadataMap = {
+    p1: meta({ isFavorite: true, tags: ["Urgent"], lastViewedAt: 3 }),
+    p4: meta({ notes: "urgent plan", lastViewedAt: 5 }),
+    p6: meta({ isFavorite: true, sourceURL: "https://x.example/b" }),
+  };
+
+  // Fresh lists share no sorted sources with the lists followed before, so building anew sorts anew.
+  function inputOf(scenario: Scenario, metadata: MetadataMap, fresh = false): CaptureListInput {
+    const captures = fresh ? [...library] : library;
+    return {
+      view: scenario.view,
+      sources: {
+        glimbra: captures,
+        all: captures,
+        screenshots: null,
+        collections: noCollections,
+        captureById: byId,
+        metadata,
+      },
+      search: scenario.search ?? "",
+      refinement: refinementOf(scenario.filter ?? "all"),
+      bucket: "largeFiles",
+      sort: scenario.sort ?? "newest",
+      now: 10,
+      weekStart: 1,
+      largeFileThreshold: 5_000,
+    };
+  }
+
+  interface Scenario {
+    name: string;
+    view: View;
+    filter?: CaptureFilter;
+    search?: string;
+    sort?: SortOrder;
+  }
+  const scenarios: Scenario[] = [
+    { name: "all captures", view: { kind: "allCaptures" } },
+    { name: "the favourites", view: { kind: "favorites" } },
+    { name: "the desktop chip", view: { kind: "allCaptures" }, filter: "desktop" },
+    { name: "all captures by last viewed", view: { kind: "allCaptures" }, sort: "lastViewed" },
+    { name: "a search by last viewed", view: { kind: "allCaptures" }, search: "plan", sort: "lastViewed" },
+    { name: "the mobile chip by last viewed", view: { kind: "allCaptures" }, filter: "mobile", sort: "lastViewed" },
+    { name: "a search for a tag", view: { kind: "allCaptures" }, search: "urgent" },
+    { name: "a search for a note's words", view: { kind: "favorites" }, search: "plan", filter: "png" },
+    { name: "a project", view: { kind: "project", name: "Work" }, filter: "desktop" },
+    { name: "a source", view: { kind: "source", key: "host:x.example" }, sort: "name" },
+    { name: "Cleanup", view: { kind: "smart", section: "cleanup" }, search: "urgent" },
+  ];
+  const changes: [string, string, (record: CaptureMetadata) => CaptureMetadata][] = [
+    ["star on", "p2", (record) => ({ ...record, isFavorite: true })],
+    ["star off", "p1", (record) => ({ ...record, isFavorite: false })],
+    ["tag added", "p5", (record) => ({ ...record, tags: ["urgent"] })],
+    ["tag removed", "p1", (record) => ({ ...record, tags: [] })],
+    ["note set", "p3", (record) => ({ ...record, notes: "urgent plan" })],
+    ["note cleared", "p4", (record) => ({ ...record, notes: "" })],
+    ["source typed", "p5", (record) => ({ ...record, sourceURL: "https://x.example/c" })],
+    ["kind chosen", "p2", (record) => ({ ...record, kind: "desktop" })],
+    ["viewed", "p2", (record) => ({ ...record, lastViewedAt: 9 })],
+    ["a record of no capture", "gone", (record) => ({ ...record, isFavorite: true })],
+  ];
+
+  const cases = scenarios.flatMap((scenario) =>
+    changes.map(([change, id, edit]) => [scenario.name, change, scenario, id, edit] as const),
+  );
+  it.each(cases)("under %s, %s gives what building anew gives", (_, __, scenario, id, edit) => {
+    const history = metadataHistory();
+    recordMetadataStart(history, start);
+    const before = nextCaptureList(null, inputOf(scenario, start));
+    const after = { ...start, [id]: edit(start[id] ?? defaultMetadata) };
+    recordMetadataChange(history, start, after, [id]);
+    const followed = nextCaptureList(before, inputOf(scenario, after));
+    expect(followed.result).toEqual(buildCaptureList(inputOf(scenario, after, true)));
+    // And back again, as a second change followed from the first.
+    const back = { ...start };
+    recordMetadataChange(history, after, back, [id]);
+    expect(nextCaptureList(followed, inputOf(scenario, back)).result).toEqual(
+      buildCaptureList(inputOf(scenario, back)),
+    );
+  });
+
+  it("looks at the changed capture alone, not at the library", () => {
+    const count = 20_000;
+    const captures = Array.from({ length: count }, (_, index) =>
+      captureFixture(`c${index}`, {
+        filename: `capture ${index}.png`,
+        capturedAt: index,
+        inferredKind: index % 3 === 0 ? "desktop" : "mobile",
+      }),
+    );
+    const captureById = new Map(captures.map((capture) => [capture.id, capture]));
+    let reads = 0;
+    // Every list test reads a capture's record, so the reads count the captures a change looks at.
+    const counted = (map: MetadataMap): MetadataMap =>
+      new Proxy(map, {
+        get(target, key, receiver) {
+          if (typeof key === "string") reads += 1;
+          return Reflect.get(target, key, receiver) as unknown;
+        },
+      });
+    const loaded = counted({ c3: meta({ isFavorite: true, tags: ["work"] }) });
+    const input = (metadata: MetadataMap, view: View): CaptureListInput => ({
+      view,
+      sources: {
+        glimbra: captures,
+        all: captures,
+        screenshots: null,
+        collections: noCollections,
+        captureById,
+        metadata,
+      },
+      search: "work",
+      refinement: { ...defaultRefinement("x"), filter: "desktop" },
+      bucket: "largeFiles",
+      sort: "name",
+      now: count,
+      weekStart: 1,
+      largeFileThreshold: 1_000,
+    });
+    for (const [view, shown] of [
+      [{ kind: "allCaptures" }, ["c6"]],
+      [{ kind: "favorites" }, []],
+    ] as [View, string[]][]) {
+      const history = metadataHistory();
+      recordMetadataStart(history, loaded);
+      let map = loaded;
+      let memory = nextCaptureList(null, input(map, view));
+      for (const [id, record] of [
+        ["c6", meta({ isFavorite: true, tags: ["work"] })],
+        ["c6", meta({ tags: ["work"], notes: "plan" })],
+        ["c3", meta({})],
+      ] as const) {
+        const next = counted({ ...map, [id]: record });
+        recordMetadataChange(history, map, next, [id]);
+        reads = 0;
+        memory = nextCaptureList(memory, input(next, view));
+        expect(reads).toBeLessThan(20);
+        reads = 0;
+        expect(memory.result).toEqual(buildCaptureList(input(next, view)));
+        expect(reads).toBeGreaterThanOrEqual(count);
+        map = next;
+      }
+      expect(memory.result.list.map((capture) => capture.id)).toEqual(shown);
+    }
   });
 });

@@ -3,8 +3,13 @@
 import type { View } from "../frame";
 import {
   CLEANUP_BUCKETS,
+  FILTERS,
+  captureComparator,
+  changedRecordIds,
   cleanupBucketLabel,
-  filterChipsOf,
+  countForFilters,
+  filterChipsOfCounts,
+  filterCountsOf,
   inCleanupBucket,
   matchesFilter,
   captureSearchKey,
@@ -18,6 +23,8 @@ import {
   timeGroupOf,
   type Capture,
   type CaptureFilter,
+  type CaptureMetadata,
+  type FilterCounts,
   type CleanupBucket,
   type CollectionModel,
   type MetadataMap,
@@ -123,10 +130,10 @@ export interface CaptureListInput {
   largeFileThreshold: number;
 }
 
-// Sorting under the collator is the costly step of a list: both sources together are sorted once per order (and,
-// for the last-viewed order, per metadata map), and every list takes its captures in that order, so a keystroke or
-// a star re-filters the library without sorting it again. Each sorted list keeps its captures' search keys beside
-// it, made at the first search: a keystroke folds only the query.
+// Sorting under the collator is the costly step of a list: both sources together are sorted once per order, and
+// every list takes its captures in that order, so a keystroke or a star re-filters the library without sorting it
+// again; in the last-viewed order a capture that was viewed is moved to its new place alone. Each sorted list keeps
+// its captures' search keys beside it, made at the first search: a keystroke folds only the query.
 interface Sorted {
   metadata: MetadataMap;
   list: readonly Capture[];
@@ -135,7 +142,56 @@ interface Sorted {
 
 const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
 
-function sortedAll(all: readonly Capture[], order: SortOrder, metadata: MetadataMap): Sorted {
+// More changed records than this are cheaper to take in one pass over the library.
+const MAX_FOLLOWED = 256;
+
+/** The captures whose records differ in when they were viewed; null when the maps are not related. */
+function viewedBetween(from: MetadataMap, to: MetadataMap, captureById: ReadonlyMap<string, Capture>) {
+  const changed = changedRecordIds(from, to);
+  if (changed === null || changed.size > MAX_FOLLOWED) return null;
+  const viewed: Capture[] = [];
+  for (const id of changed) {
+    const capture = captureById.get(id);
+    if (capture && metadataOf(from, id).lastViewedAt !== metadataOf(to, id).lastViewedAt) viewed.push(capture);
+  }
+  return viewed;
+}
+
+/** The first place in a list in the order whose capture does not come before the capture. */
+function placeIn(list: readonly Capture[], capture: Capture, compare: (a: Capture, b: Capture) => number): number {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (compare(list[middle], capture) < 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** The sorted sources with the viewed captures moved from their place under one map to their place under another. */
+function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: MetadataMap): Sorted {
+  const before = captureComparator("lastViewed", known.metadata);
+  const after = captureComparator("lastViewed", metadata);
+  const list = known.list.slice();
+  const keys = known.keys?.slice() ?? null;
+  // Out first, then in: the captures left are in the order under both maps.
+  for (const capture of viewed) {
+    const at = placeIn(list, capture, before);
+    if (list[at] !== capture) continue;
+    list.splice(at, 1);
+    keys?.splice(at, 1);
+  }
+  for (const capture of viewed) {
+    const at = placeIn(list, capture, after);
+    list.splice(at, 0, capture);
+    keys?.splice(at, 0, captureSearchKey(capture));
+  }
+  return { metadata, list, keys };
+}
+
+function sortedAll(sources: Sources, order: SortOrder): Sorted {
+  const { all, metadata } = sources;
   let byOrder = sortedSources.get(all);
   if (!byOrder) {
     byOrder = new Map();
@@ -143,21 +199,45 @@ function sortedAll(all: readonly Capture[], order: SortOrder, metadata: Metadata
   }
   const known = byOrder.get(order);
   if (known && (order !== "lastViewed" || known.metadata === metadata)) return known;
-  const sorted = { metadata, list: sortCaptures(all, order, metadata), keys: null };
+  const viewed = known ? viewedBetween(known.metadata, metadata, sources.captureById) : null;
+  const sorted =
+    known && viewed
+      ? movedSorted(known, viewed, metadata)
+      : { metadata, list: sortCaptures(all, order, metadata), keys: null };
   byOrder.set(order, sorted);
   return sorted;
 }
 
-/** The section's captures in the order that match the query and the test, taken from the sorted sources. */
+function ranksIn(list: readonly Capture[]): Map<Capture, number> {
+  return new Map(list.map((capture, index) => [capture, index]));
+}
+
+const sourceRanks = new WeakMap<readonly Capture[], Map<Capture, number>>();
+const sectionMembers = new WeakMap<readonly Capture[], Set<Capture>>();
+
+/** Made once per list and kept while the list lives. */
+function keptFor<T>(cache: WeakMap<readonly Capture[], T>, list: readonly Capture[], make: () => T): T {
+  let value = cache.get(list);
+  if (value === undefined) {
+    value = make();
+    cache.set(list, value);
+  }
+  return value;
+}
+
+/**
+ * The section's captures in the order that match the query and the test, taken from the sorted sources; `sorted` is
+ * false when the section was not part of both sources and was sorted on its own.
+ */
 function orderedMatches(
   section: readonly Capture[],
   sources: Sources,
   order: SortOrder,
   needle: string,
   test: (capture: Capture) => boolean,
-): Capture[] {
+): { matches: Capture[]; sorted: boolean } {
   const { metadata } = sources;
-  const sorted = sortedAll(sources.all, order, metadata);
+  const sorted = sortedAll(sources, order);
   const members = section === sources.all ? null : new Set(section);
   if (needle !== "" && sorted.keys === null) sorted.keys = sorted.list.map(captureSearchKey);
   const keys = sorted.keys;
@@ -169,25 +249,49 @@ function orderedMatches(
     if (keys && !matchesSearchKey(keys[index], metadataOf(metadata, capture.id), needle)) return;
     if (test(capture)) matches.push(capture);
   });
-  if (members === null || taken === members.size) return matches;
+  if (members === null || taken === members.size) return { matches, sorted: true };
   // A section is always part of both sources; should one not be, it is sorted and searched on its own.
-  return sortCaptures(section, order, metadata).filter(
+  const alone = sortCaptures(section, order, metadata).filter(
     (capture) => matchesSearchKey(captureSearchKey(capture), metadataOf(metadata, capture.id), needle) && test(capture),
   );
+  return { matches: alone, sorted: false };
 }
 
-export function buildCaptureList(input: CaptureListInput): CaptureListResult {
-  const { view, sources, refinement, now } = input;
-  const section = sectionListOf(view, sources, now);
-  if (section === null) return { section, refined: [], chips: [], selectedChip: refinement.filter, list: [] };
-  const { metadata } = sources;
-  const needle = searchForm(input.search);
+/** The time and shape choices, where the view offers them, and in Cleanup the bucket: what no record changes. */
+function plainTestOf(input: CaptureListInput): (capture: Capture) => boolean {
+  const { view, refinement, now } = input;
   const timeAndShape = offersTimeAndShape(view);
-  const byTimeAndShape = (capture: Capture) =>
+  return (capture) =>
     !timeAndShape ||
     ((refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
       (refinement.shape === null || matchesShape(capture, refinement.shape)));
-  const refined = orderedMatches(section, sources, input.sort, needle, byTimeAndShape);
+}
+
+/** A list with its inputs and what a change of a few records needs to follow it capture by capture. */
+export interface CaptureListMemory {
+  input: CaptureListInput;
+  result: CaptureListResult;
+  /** The counts behind the filter chips; null in Cleanup, whose buckets no record changes. */
+  counts: FilterCounts | null;
+  /** False when the list was not taken from the sorted sources, so positions in them do not apply. */
+  followable: boolean;
+}
+
+function listMemoryOf(input: CaptureListInput): CaptureListMemory {
+  const { view, sources, refinement, now } = input;
+  const section = sectionListOf(view, sources, now);
+  if (section === null) {
+    return {
+      input,
+      result: { section, refined: [], chips: [], selectedChip: refinement.filter, list: [] },
+      counts: null,
+      followable: true,
+    };
+  }
+  const { metadata } = sources;
+  const needle = searchForm(input.search);
+  const byTimeAndShape = plainTestOf(input);
+  const { matches: refined, sorted } = orderedMatches(section, sources, input.sort, needle, byTimeAndShape);
 
   if (isCleanup(view)) {
     // The bucket counts ignore the search, so they stay put while the user types.
@@ -199,30 +303,206 @@ export function buildCaptureList(input: CaptureListInput): CaptureListResult {
     }));
     const bucketed = refined.filter((capture) => inCleanupBucket(capture, input.bucket, now, input.largeFileThreshold));
     return {
-      section,
-      refined: bucketed,
-      chips,
-      selectedChip: input.bucket,
-      list: bucketed,
+      input,
+      result: { section, refined: bucketed, chips, selectedChip: input.bucket, list: bucketed },
+      counts: null,
+      followable: sorted,
     };
   }
 
-  const chips = filterChipsOf(refined, metadata, refinement.filter).map((chip) => ({
-    id: chip.filter,
-    label: chip.label,
-    count: chip.count,
-  }));
+  const counts = filterCountsOf(refined, metadata);
   const filtered =
     refinement.filter === "all"
       ? refined
       : refined.filter((capture) => matchesFilter(capture, metadataOf(metadata, capture.id), refinement.filter));
   return {
-    section,
-    refined,
-    chips,
-    selectedChip: refinement.filter,
-    list: filtered,
+    input,
+    result: {
+      section,
+      refined,
+      chips: chipsOf(counts, refinement.filter),
+      selectedChip: refinement.filter,
+      list: filtered,
+    },
+    counts,
+    followable: sorted,
   };
+}
+
+function chipsOf(counts: FilterCounts, current: CaptureFilter): ChipModel[] {
+  return filterChipsOfCounts(counts, current).map((chip) => ({
+    id: chip.filter,
+    label: chip.label,
+    count: chip.count,
+  }));
+}
+
+export function buildCaptureList(input: CaptureListInput): CaptureListResult {
+  return listMemoryOf(input).result;
+}
+
+function sameRefinement(a: Refinement, b: Refinement): boolean {
+  return a.key === b.key && a.filter === b.filter && a.time === b.time && a.shape === b.shape;
+}
+
+/** Everything but the records the same: the refinement by its fields, the rest by identity. */
+export function sameButRecords(a: CaptureListInput, b: CaptureListInput): boolean {
+  const from = a.sources;
+  const to = b.sources;
+  return (
+    a.view === b.view &&
+    a.search === b.search &&
+    sameRefinement(a.refinement, b.refinement) &&
+    a.bucket === b.bucket &&
+    a.sort === b.sort &&
+    a.now === b.now &&
+    a.weekStart === b.weekStart &&
+    a.largeFileThreshold === b.largeFileThreshold &&
+    from.glimbra === to.glimbra &&
+    from.all === to.all &&
+    from.screenshots === to.screenshots &&
+    from.collections === to.collections &&
+    from.captureById === to.captureById
+  );
+}
+
+/** A copy of the list without the capture, found by its place in the list's order. */
+function withoutCapture(list: readonly Capture[], capture: Capture, compare: (a: Capture, b: Capture) => number) {
+  const at = placeIn(list, capture, compare);
+  if (list[at] !== capture) return list;
+  const next = list.slice();
+  next.splice(at, 1);
+  return next;
+}
+
+/** A copy of the list with the capture at its place in the list's order. */
+function withCaptureIn(list: readonly Capture[], capture: Capture, compare: (a: Capture, b: Capture) => number) {
+  const at = placeIn(list, capture, compare);
+  const next = list.slice();
+  next.splice(at, 0, capture);
+  return next;
+}
+
+/** Whether a capture belongs to the view's section with this record. */
+function sectionTestOf(
+  view: View,
+  section: readonly Capture[],
+): (capture: Capture, record: CaptureMetadata) => boolean {
+  switch (view.kind) {
+    case "favorites":
+      return (_capture, record) => record.isFavorite;
+    case "source":
+      return (capture, record) => sourceKeyOf(capture, record) === view.key;
+    default: {
+      // Every other section is made without the records: a capture stays in it or out of it.
+      const members = keptFor(sectionMembers, section, () => new Set(section));
+      return (capture) => members.has(capture);
+    }
+  }
+}
+
+interface Move {
+  capture: Capture;
+  from: boolean;
+  to: boolean;
+}
+
+/** The list with the captures that left it taken out by the order before, then those that came put in by the order after. */
+function moved(
+  list: readonly Capture[],
+  moves: readonly Move[],
+  before: (a: Capture, b: Capture) => number,
+  after: (a: Capture, b: Capture) => number,
+): readonly Capture[] {
+  let next = list;
+  for (const move of moves) if (move.from) next = withoutCapture(next, move.capture, before);
+  for (const move of moves) if (move.to) next = withCaptureIn(next, move.capture, after);
+  return next;
+}
+
+/**
+ * The list after the records of a few captures changed, from the one before: each such capture's place in the
+ * section, the list and the chip counts is worked out from its old and its new record, and nothing else is looked
+ * at. Null when the change cannot be followed so.
+ */
+function followRecords(previous: CaptureListMemory, input: CaptureListInput): CaptureListMemory | null {
+  const { result } = previous;
+  const before = previous.input.sources.metadata;
+  const { view, sources, refinement } = input;
+  const after = sources.metadata;
+  const changed = changedRecordIds(before, after);
+  if (changed === null || changed.size > MAX_FOLLOWED) return null;
+  if (result.section === null) return { ...previous, input };
+  // Keeps the sorted sources in step, so the next search takes its captures from them without sorting.
+  sortedAll(sources, input.sort);
+  const allRanks = keptFor(sourceRanks, sources.all, () => ranksIn(sources.all));
+  const bySource = (a: Capture, b: Capture) => (allRanks.get(a) ?? -1) - (allRanks.get(b) ?? -1);
+  const orderBefore = captureComparator(input.sort, before);
+  const orderAfter = captureComparator(input.sort, after);
+  const needle = searchForm(input.search);
+  const plainTest = plainTestOf(input);
+  const cleanup = isCleanup(view);
+  const inSection = sectionTestOf(view, result.section);
+  const listsAll = cleanup || refinement.filter === "all";
+  const counts = previous.counts ? { ...previous.counts } : null;
+  let countsMoved = false;
+  const sectionMoves: Move[] = [];
+  const refinedMoves: Move[] = [];
+  const listMoves: Move[] = [];
+  for (const id of changed) {
+    const capture = sources.captureById.get(id);
+    if (!capture) continue;
+    const old = metadataOf(before, id);
+    const next = metadataOf(after, id);
+    const wasMember = inSection(capture, old);
+    const isMember = inSection(capture, next);
+    if (wasMember !== isMember) sectionMoves.push({ capture, from: wasMember, to: isMember });
+    const plain =
+      plainTest(capture) && (!cleanup || inCleanupBucket(capture, input.bucket, input.now, input.largeFileThreshold));
+    const key = needle === "" ? "" : captureSearchKey(capture);
+    const wasRefined = wasMember && plain && matchesSearchKey(key, old, needle);
+    const isRefined = isMember && plain && matchesSearchKey(key, next, needle);
+    // A capture viewed in the last-viewed order moves even when it stays in the list.
+    const viewed = input.sort === "lastViewed" && old.lastViewedAt !== next.lastViewedAt;
+    if (wasRefined !== isRefined || (viewed && isRefined)) {
+      refinedMoves.push({ capture, from: wasRefined, to: isRefined });
+    }
+    if (counts && (wasRefined || isRefined)) {
+      if (wasRefined) countForFilters(counts, capture, old, -1);
+      if (isRefined) countForFilters(counts, capture, next);
+      countsMoved = true;
+    }
+    if (listsAll) continue;
+    const wasListed = wasRefined && matchesFilter(capture, old, refinement.filter);
+    const isListed = isRefined && matchesFilter(capture, next, refinement.filter);
+    if (wasListed !== isListed || (viewed && isListed)) listMoves.push({ capture, from: wasListed, to: isListed });
+  }
+  const section = moved(result.section, sectionMoves, bySource, bySource);
+  const refined = moved(result.refined, refinedMoves, orderBefore, orderAfter);
+  const list = listsAll ? refined : moved(result.list, listMoves, orderBefore, orderAfter);
+  const chips =
+    counts && countsMoved && FILTERS.some((filter) => counts[filter] !== previous.counts?.[filter])
+      ? chipsOf(counts, refinement.filter)
+      : result.chips;
+  return {
+    input,
+    result: { ...result, section, refined, chips, list: list as Capture[] },
+    counts,
+    followable: true,
+  };
+}
+
+/**
+ * The list for the input, from the one before it: a change of a few records alone is followed capture by capture;
+ * anything else (another view, search, order or snapshot) builds the list anew.
+ */
+export function nextCaptureList(previous: CaptureListMemory | null, input: CaptureListInput): CaptureListMemory {
+  if (previous && sameButRecords(previous.input, input)) {
+    if (previous.input.sources.metadata === input.sources.metadata) return previous;
+    const followed = previous.followable ? followRecords(previous, input) : null;
+    if (followed) return followed;
+  }
+  return listMemoryOf(input);
 }
 
 export type BodyState =

@@ -220,6 +220,12 @@ describe("metadata", () => {
     const sources = hub.library.sources;
     act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "typing" }), "inspector"));
     act(() => hub.updateMetadata("a", (record) => ({ ...record, notes: "typing more" }), "inspector"));
+    // The first keystroke of a new note, on a capture without a record, and clearing that note again.
+    act(() => hub.select("b"));
+    act(() => hub.updateMetadata("b", (record) => ({ ...record, notes: "n" }), "inspector"));
+    expect(inspected?.metadata.notes).toBe("n");
+    act(() => hub.updateMetadata("b", (record) => ({ ...record, notes: "" }), "inspector"));
+    expect(inspected?.metadata.notes).toBe("");
     expect(hub.metadata).toBe(before);
     expect(hub.library.sources).toBe(sources);
     act(() => hub.addTag(["a"], "Work"));

@@ -7,7 +7,10 @@ import {
   defaultMetadata,
   favoriteEntries,
   isEmptyMetadata,
+  metadataHistory,
   metadataViewOf,
+  recordMetadataChange,
+  recordMetadataStart,
   sameForLists,
   tagEntries,
   type MetadataEntry,
@@ -42,18 +45,28 @@ export function useMetadataState(
   alive: MutableRefObject<boolean>,
   showError: (error: unknown) => void,
 ): MetadataConcern {
-  const [liveMetadata, setLiveMetadata] = useState<MetadataMap>({});
+  // The state and the ref start on one map: records changed in place before the first load must reach both.
+  const [firstMap] = useState<MetadataMap>(() => ({}));
+  const [liveMetadata, setLiveMetadata] = useState<MetadataMap>(firstMap);
   const [liveStamp, setLiveStamp] = useState(0);
-  const liveRef = useRef<MetadataMap>({});
+  const liveRef = useRef<MetadataMap>(firstMap);
+  // Which records each published map changed, so the lists and counts follow a star by that one capture.
+  const [history] = useState(metadataHistory);
 
-  const publishMetadata = useCallback((next: MetadataMap) => {
-    liveRef.current = next;
-    setLiveMetadata(next);
-  }, []);
+  /** Publishes a map made from the current one by changing `ids`, or, with null, a map loaded anew. */
+  const publishMetadata = useCallback(
+    (next: MetadataMap, ids: readonly string[] | null) => {
+      if (ids === null) recordMetadataStart(history, next);
+      else recordMetadataChange(history, liveRef.current, next, ids);
+      liveRef.current = next;
+      setLiveMetadata(next);
+    },
+    [history],
+  );
 
   const reloadMetadata = useCallback(async () => {
     const map = await invoke("metadata_all");
-    if (alive.current) publishMetadata(map ?? {});
+    if (alive.current) publishMetadata(map ?? {}, null);
   }, [alive, publishMetadata]);
 
   const rollback = useCallback(
@@ -83,16 +96,19 @@ export function useMetadataState(
       const current = liveRef.current;
       const previous = current[id];
       const record = updater(previous ?? defaultMetadata);
-      if (previous && !isEmptyMetadata(record) && sameForLists(previous, record)) {
-        // Only text that no list shows changed (a notes keystroke): the record is replaced in place, so typing
-        // neither copies the library's records nor hands the lists a new map to sort.
-        (current as Record<string, CaptureMetadata>)[id] = record;
+      if (sameForLists(previous ?? defaultMetadata, record)) {
+        // Only text that no list shows changed (a notes keystroke, the first one of a new note included): the
+        // record is replaced, added or dropped in place, so typing neither copies the library's records nor hands
+        // the lists a new map.
+        const records = current as Record<string, CaptureMetadata>;
+        if (isEmptyMetadata(record)) delete records[id];
+        else records[id] = record;
         setLiveStamp((stamp) => stamp + 1);
       } else {
         const next = { ...current };
         if (isEmptyMetadata(record)) delete next[id];
         else next[id] = record;
-        publishMetadata(next);
+        publishMetadata(next, [id]);
       }
       if (hasBackEnd()) sender.submit(id, via);
     },
@@ -107,9 +123,9 @@ export function useMetadataState(
         if (isEmptyMetadata(record)) delete next[id];
         else next[id] = record;
       }
-      publishMetadata(next);
-      if (!hasBackEnd()) return;
       const ids = entries.map(([id]) => id);
+      publishMetadata(next, ids);
+      if (!hasBackEnd()) return;
       invoke("metadata_set_many", { entries, via }).then(() => sender.resendIfBusy(ids), rollback);
     },
     [publishMetadata, rollback, sender],
@@ -121,7 +137,7 @@ export function useMetadataState(
       if (!ids.some((id) => id in live)) return;
       const next = { ...live };
       for (const id of ids) delete next[id];
-      publishMetadata(next);
+      publishMetadata(next, ids);
     },
     [publishMetadata],
   );

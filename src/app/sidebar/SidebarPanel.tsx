@@ -19,7 +19,7 @@ import { dropStateOf, projectDropKey, useDrag } from "../drag";
 import { useNavigation, type View } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
 import {
-  favoritesOf,
+  favoriteCountOf,
   recentsOf,
   useLibraryActions,
   useLibraryIndex,
@@ -73,14 +73,13 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
   const [scrollbar, setScrollbar] = useState(0);
 
   const now = useClock();
-  const counts = useMemo(() => {
-    if (!index.hasScanned) return null;
-    return {
-      all: index.captures.length,
-      recents: recentsOf(allCaptures, now).length,
-      favorites: favoritesOf(allCaptures, metadata).length,
-    };
-  }, [index.hasScanned, index.captures, allCaptures, metadata, now]);
+  // Apart, so that a star counts the favourites by the capture it touched and never the recent captures again.
+  const recents = useMemo(() => recentsOf(allCaptures, now).length, [allCaptures, now]);
+  const favorites = useMemo(() => favoriteCountOf(allCaptures, metadata), [allCaptures, metadata]);
+  const counts = useMemo(
+    () => (index.hasScanned ? { all: index.captures.length, recents, favorites } : null),
+    [index.hasScanned, index.captures, recents, favorites],
+  );
   const connection = screenshots.connection;
   const screenshotsCount =
     connection.status === "connected" && connection.hasScanned ? connection.captures.length : undefined;

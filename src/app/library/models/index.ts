@@ -3,6 +3,7 @@ export * from "./collections";
 export * from "./describe";
 export * from "./duplicates";
 export * from "./metadata";
+export * from "./metadataChanges";
 export * from "./recycle";
 export * from "./rules";
 export * from "./selection";

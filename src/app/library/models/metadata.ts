@@ -1,6 +1,7 @@
 // Side records of captures: the default record, emptiness, tags, favourites and the view that survives note edits.
 import { t, tn } from "../../i18n";
 import type { Capture, CaptureMetadata, MetadataMap } from "../types";
+import { changedRecordIds } from "./metadataChanges";
 
 export const defaultMetadata: CaptureMetadata = Object.freeze({
   isFavorite: false,
@@ -57,6 +58,34 @@ export function favoritesOf(captures: readonly Capture[], map: MetadataMap): Cap
   return captures.filter((capture) => map[capture.id]?.isFavorite);
 }
 
+interface KeptCount {
+  metadata: MetadataMap;
+  count: number;
+  ids: Set<string> | null;
+}
+
+const favoriteCounts = new WeakMap<readonly Capture[], KeptCount>();
+
+/** How many of the captures are favourites; after a published change, counted by the records it touched. */
+export function favoriteCountOf(captures: readonly Capture[], metadata: MetadataMap): number {
+  const kept = favoriteCounts.get(captures);
+  if (kept?.metadata === metadata) return kept.count;
+  const changed = kept ? changedRecordIds(kept.metadata, metadata) : null;
+  if (!kept || !changed) {
+    const count = favoritesOf(captures, metadata).length;
+    favoriteCounts.set(captures, { metadata, count, ids: null });
+    return count;
+  }
+  const ids = kept.ids ?? new Set(captures.map((capture) => capture.id));
+  let count = kept.count;
+  for (const id of changed) {
+    if (!ids.has(id)) continue;
+    count += Number(metadataOf(metadata, id).isFavorite) - Number(metadataOf(kept.metadata, id).isFavorite);
+  }
+  favoriteCounts.set(captures, { metadata, count, ids });
+  return count;
+}
+
 export function isAllFavorite(ids: readonly string[], map: MetadataMap): boolean {
   return ids.length > 0 && ids.every((id) => map[id]?.isFavorite === true);
 }
@@ -72,8 +101,12 @@ export function favoriteMenuLabel(ids: readonly string[], map: MetadataMap): str
 
 const RECENT_MS = 604_800_000;
 
+export function isRecent(capture: Capture, now: number): boolean {
+  return capture.capturedAt > now - RECENT_MS;
+}
+
 export function recentsOf(captures: readonly Capture[], now: number): Capture[] {
-  return captures.filter((capture) => capture.capturedAt > now - RECENT_MS);
+  return captures.filter((capture) => isRecent(capture, now));
 }
 
 function sameTags(a: readonly string[], b: readonly string[]): boolean {
@@ -104,6 +137,13 @@ export function metadataViewOf(
 ): MetadataMap {
   if (!previousView || !previousLive) return live;
   if (previousLive === live) return previousView;
+  const changed = changedRecordIds(previousLive, live);
+  if (changed) {
+    for (const id of changed) {
+      if (!sameForLists(previousLive[id] ?? defaultMetadata, live[id] ?? defaultMetadata)) return live;
+    }
+    return previousView;
+  }
   const previousIds = Object.keys(previousLive);
   if (previousIds.length !== Object.keys(live).length) return live;
   for (const id of previousIds) {

@@ -30,7 +30,12 @@ import {
   withTag,
   defaultMetadata,
   baseName,
+  changedRecordIds,
   cleanupBucketOf,
+  favoriteCountOf,
+  metadataHistory,
+  recordMetadataChange,
+  recordMetadataStart,
   type Selection,
   type Shape,
 } from ".";
@@ -146,6 +151,60 @@ describe("tags and metadata", () => {
     const favourite = { a: { ...live0.a, isFavorite: true } };
     expect(metadataViewOf(view0, live0, favourite)).toBe(favourite);
   });
+
+  it("counts favourites by the records a published change touched, as counting anew would", () => {
+    const captures = [capture("a"), capture("b"), capture("c")];
+    const history = metadataHistory();
+    let map: Record<string, CaptureMetadata> = { a: meta({ isFavorite: true }) };
+    recordMetadataStart(history, map);
+    expect(favoriteCountOf(captures, map)).toBe(1);
+    for (const [id, isFavorite, count] of [
+      ["b", true, 2],
+      ["gone", true, 2],
+      ["a", false, 1],
+      ["b", true, 1],
+      ["c", true, 2],
+    ] as const) {
+      const next = { ...map, [id]: meta({ isFavorite, notes: "changed" }) };
+      recordMetadataChange(history, map, next, [id]);
+      map = next;
+      expect(favoriteCountOf(captures, map)).toBe(count);
+    }
+    // A map loaded anew is counted whole.
+    expect(favoriteCountOf(captures, { c: meta({ isFavorite: true }) })).toBe(1);
+  });
+
+  it("names the records changed between two published maps, and nothing for unrelated maps", () => {
+    const history = metadataHistory();
+    const loaded = { a: meta() };
+    recordMetadataStart(history, loaded);
+    const starred = { ...loaded, b: meta({ isFavorite: true }) };
+    recordMetadataChange(history, loaded, starred, ["b"]);
+    const tagged = { ...starred, a: meta({ tags: ["x"] }) };
+    recordMetadataChange(history, starred, tagged, ["a"]);
+    expect(changedRecordIds(tagged, tagged)).toEqual(new Set());
+    expect(changedRecordIds(starred, tagged)).toEqual(new Set(["a"]));
+    expect(changedRecordIds(loaded, tagged)).toEqual(new Set(["a", "b"]));
+    // Backwards, from a map nobody published, or from before a reload: not known.
+    expect(changedRecordIds(tagged, loaded)).toBeNull();
+    expect(changedRecordIds({ ...loaded }, tagged)).toBeNull();
+    const reloaded = { ...tagged };
+    recordMetadataStart(history, reloaded);
+    expect(changedRecordIds(tagged, reloaded)).toBeNull();
+    // A change made from a map that is no longer the latest starts over rather than claim a chain.
+    const forked = { ...starred };
+    recordMetadataChange(history, starred, forked, ["c"]);
+    expect(changedRecordIds(starred, forked)).toBeNull();
+    // Only the latest steps are kept.
+    const maps: Record<string, CaptureMetadata>[] = [forked];
+    for (let step = 0; step < 100; step++) {
+      const next = { ...maps[step], [`s${step}`]: meta({ isFavorite: true }) };
+      recordMetadataChange(history, maps[step], next, [`s${step}`]);
+      maps.push(next);
+    }
+    expect(changedRecordIds(forked, maps[100])).toBeNull();
+    expect(changedRecordIds(maps[98], maps[100])).toEqual(new Set(["s98", "s99"]));
+  });
 });
 
 describe("selection", () => {
@@ -256,6 +315,34 @@ describe("source groups", () => {
     const typed = keptSourceGroups(captures, { a: meta({ sourceURL: "https://a.example" }) });
     expect(typed.map((group) => group.key)).toEqual(["host:a.example", "host:b.example"]);
     expect(keptSourceGroups([...captures], { a: meta({ sourceURL: "https://a.example" }) })).not.toBe(typed);
+  });
+
+  it("follow published changes by the captures they touched, as grouping anew would", () => {
+    const captures = [
+      capture("a", { capturedAt: 3 }),
+      capture("b", { downloadedFrom: "https://b.example/x", capturedAt: 2 }),
+      capture("c", { capturedAt: 1 }),
+    ];
+    const history = metadataHistory();
+    const loaded = {};
+    recordMetadataStart(history, loaded);
+    const first = keptSourceGroups(captures, loaded);
+    let map: Record<string, CaptureMetadata> = loaded;
+    const publish = (id: string, record: CaptureMetadata) => {
+      const next = { ...map, [id]: record };
+      recordMetadataChange(history, map, next, [id]);
+      map = next;
+      return keptSourceGroups(captures, map);
+    };
+    expect(publish("a", meta({ isFavorite: true }))).toBe(first);
+    expect(publish("gone", meta({ sourceURL: "https://gone.example" }))).toBe(first);
+    const moved = publish("c", meta({ sourceURL: "https://b.example/y" }));
+    expect(moved).toEqual(sourceGroups(captures, map));
+    expect(moved.map((group) => [group.key, group.captureCount])).toEqual([
+      ["host:b.example", 2],
+      ["unknown", 1],
+    ]);
+    expect(publish("c", meta())).toEqual(sourceGroups(captures, map));
   });
 });
 

@@ -3,6 +3,7 @@ import { t } from "../../i18n";
 import type { Appearance, Capture, CaptureMetadata, MetadataMap } from "../types";
 import { captureTotals } from "./collections";
 import { metadataOf } from "./metadata";
+import { changedRecordIds } from "./metadataChanges";
 import { compareCodeUnits, nameCollator, searchForm } from "./text";
 
 function parseAddress(text: string): URL | null {
@@ -122,15 +123,14 @@ function newestFirst(a: Capture, b: Capture): number {
   return b.capturedAt - a.capturedAt || compareCodeUnits(a.id, b.id);
 }
 
-/** Captures grouped by where they came from: websites first, then Screenshots, then the unknown. */
-export function sourceGroups(captures: readonly Capture[], metadata: MetadataMap): SourceGroup[] {
+function groupsOf(captures: readonly Capture[], keys: readonly string[]): SourceGroup[] {
   const byKey = new Map<string, Capture[]>();
-  for (const capture of captures) {
-    const key = sourceKeyOf(capture, metadataOf(metadata, capture.id));
+  captures.forEach((capture, index) => {
+    const key = keys[index];
     const members = byKey.get(key);
     if (members) members.push(capture);
     else byKey.set(key, [capture]);
-  }
+  });
   const groups: SourceGroup[] = [];
   for (const [key, members] of byKey) {
     members.sort(newestFirst);
@@ -150,24 +150,76 @@ export function sourceGroups(captures: readonly Capture[], metadata: MetadataMap
   );
 }
 
+function sourceKeysOf(captures: readonly Capture[], metadata: MetadataMap): string[] {
+  return captures.map((capture) => sourceKeyOf(capture, metadataOf(metadata, capture.id)));
+}
+
+/** Captures grouped by where they came from: websites first, then Screenshots, then the unknown. */
+export function sourceGroups(captures: readonly Capture[], metadata: MetadataMap): SourceGroup[] {
+  return groupsOf(captures, sourceKeysOf(captures, metadata));
+}
+
 export function matchesSourceSearch(group: { title: string }, query: string): boolean {
   const needle = searchForm(query);
   return needle === "" || group.title.toLocaleLowerCase().includes(needle);
 }
 
-// The last groups made of each list of captures, with the source key of each capture they were made with.
-const lastGroups = new WeakMap<readonly Capture[], { keys: readonly string[]; groups: SourceGroup[] }>();
+// The last groups made of each list of captures, with the metadata and the source key of each capture they were
+// made with, and where each capture stands in the list.
+interface KeptGroups {
+  metadata: MetadataMap;
+  keys: readonly string[];
+  groups: SourceGroup[];
+  positions: Map<string, number> | null;
+}
+
+const lastGroups = new WeakMap<readonly Capture[], KeptGroups>();
+
+/** The source keys after the records of `changed` changed; null when not one of them moved to another source. */
+function changedKeys(
+  captures: readonly Capture[],
+  kept: KeptGroups,
+  metadata: MetadataMap,
+  changed: ReadonlySet<string>,
+): string[] | null {
+  if (kept.positions === null) kept.positions = new Map(captures.map((capture, index) => [capture.id, index]));
+  let keys: string[] | null = null;
+  for (const id of changed) {
+    const index = kept.positions.get(id);
+    if (index === undefined) continue;
+    const key = sourceKeyOf(captures[index], metadataOf(metadata, id));
+    if (key === kept.keys[index]) continue;
+    keys ??= [...kept.keys];
+    keys[index] = key;
+  }
+  return keys;
+}
 
 /**
  * The source groups, the same ones as last time while every capture keeps its source (a star or a tag never moves a
- * capture to another source), so a change to one capture costs a pass over the keys rather than regrouping and
- * sorting the library.
+ * capture to another source). A change to a few records looks at those captures alone; a capture that moved to
+ * another source regroups the list without working out every capture's source again.
  */
 export function keptSourceGroups(captures: readonly Capture[], metadata: MetadataMap): SourceGroup[] {
-  const keys = captures.map((capture) => sourceKeyOf(capture, metadataOf(metadata, capture.id)));
-  const last = lastGroups.get(captures);
-  if (last && last.keys.every((key, index) => key === keys[index])) return last.groups;
-  const groups = sourceGroups(captures, metadata);
-  lastGroups.set(captures, { keys, groups });
+  const kept = lastGroups.get(captures);
+  if (kept && kept.metadata === metadata) return kept.groups;
+  const changed = kept ? changedRecordIds(kept.metadata, metadata) : null;
+  if (kept && changed) {
+    const keys = changedKeys(captures, kept, metadata, changed);
+    if (keys === null) {
+      lastGroups.set(captures, { ...kept, metadata });
+      return kept.groups;
+    }
+    const groups = groupsOf(captures, keys);
+    lastGroups.set(captures, { metadata, keys, groups, positions: kept.positions });
+    return groups;
+  }
+  const keys = sourceKeysOf(captures, metadata);
+  if (kept && kept.keys.every((key, index) => key === keys[index])) {
+    lastGroups.set(captures, { ...kept, metadata });
+    return kept.groups;
+  }
+  const groups = groupsOf(captures, keys);
+  lastGroups.set(captures, { metadata, keys, groups, positions: null });
   return groups;
 }

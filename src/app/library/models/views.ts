@@ -44,32 +44,38 @@ export interface FilterChip {
   count: number;
 }
 
+export type FilterCounts = Record<CaptureFilter, number>;
+
+/** Adds one capture to the chip counts, or with a step of -1 takes it out again. */
+export function countForFilters(counts: FilterCounts, capture: Capture, metadata: CaptureMetadata, step = 1): void {
+  counts.all += step;
+  const kind = captureKindOf(capture, metadata);
+  if (kind) counts[kind] += step;
+  counts[capture.format === "jpeg" ? "jpg" : capture.format] += step;
+}
+
+export function filterCountsOf(captures: readonly Capture[], metadata: MetadataMap): FilterCounts {
+  const counts: FilterCounts = { all: 0, desktop: 0, mobile: 0, selectedArea: 0, png: 0, jpg: 0, pdf: 0 };
+  for (const capture of captures) countForFilters(counts, capture, metadataOf(metadata, capture.id));
+  return counts;
+}
+
+/** The chips of the counts in their fixed order; the PDF chip only when there are PDFs or it is the current one. */
+export function filterChipsOfCounts(counts: FilterCounts, current: CaptureFilter): FilterChip[] {
+  return FILTERS.filter((filter) => filter !== "pdf" || counts.pdf > 0 || current === "pdf").map((filter) => ({
+    filter,
+    label: filterLabel(filter),
+    count: counts[filter],
+  }));
+}
+
 /** The chips in their fixed order with counts; the PDF chip only when there are PDFs or it is the current one. */
 export function filterChipsOf(
   captures: readonly Capture[],
   metadata: MetadataMap,
   current: CaptureFilter,
 ): FilterChip[] {
-  const counts: Record<CaptureFilter, number> = {
-    all: 0,
-    desktop: 0,
-    mobile: 0,
-    selectedArea: 0,
-    png: 0,
-    jpg: 0,
-    pdf: 0,
-  };
-  for (const capture of captures) {
-    counts.all += 1;
-    const kind = captureKindOf(capture, metadataOf(metadata, capture.id));
-    if (kind) counts[kind] += 1;
-    counts[capture.format === "jpeg" ? "jpg" : capture.format] += 1;
-  }
-  return FILTERS.filter((filter) => filter !== "pdf" || counts.pdf > 0 || current === "pdf").map((filter) => ({
-    filter,
-    label: filterLabel(filter),
-    count: counts[filter],
-  }));
+  return filterChipsOfCounts(filterCountsOf(captures, metadata), current);
 }
 
 export const TIME_GROUPS = ["today", "yesterday", "thisWeek", "thisMonth", "older"] as const;
@@ -174,27 +180,31 @@ export function compareByName(a: Capture, b: Capture): number {
   return nameCollator.compare(a.filename, b.filename) || compareCodeUnits(a.id, b.id);
 }
 
-/** A new list in the order; a capture never viewed comes after every viewed one. */
-export function sortCaptures(captures: readonly Capture[], order: SortOrder, metadata: MetadataMap): Capture[] {
-  const list = [...captures];
+/** How two captures compare in the order; a capture never viewed comes after every viewed one. */
+export function captureComparator(order: SortOrder, metadata: MetadataMap): (a: Capture, b: Capture) => number {
   switch (order) {
     case "newest":
-      return list.sort((a, b) => b.capturedAt - a.capturedAt || compareByName(a, b));
+      return (a, b) => b.capturedAt - a.capturedAt || compareByName(a, b);
     case "oldest":
-      return list.sort((a, b) => a.capturedAt - b.capturedAt || compareByName(a, b));
+      return (a, b) => a.capturedAt - b.capturedAt || compareByName(a, b);
     case "name":
-      return list.sort(compareByName);
+      return compareByName;
     case "size":
-      return list.sort((a, b) => b.fileSize - a.fileSize || compareByName(a, b));
+      return (a, b) => b.fileSize - a.fileSize || compareByName(a, b);
     case "lastViewed": {
       const viewed = (capture: Capture) => (metadata[capture.id] ?? defaultMetadata).lastViewedAt ?? -Infinity;
-      return list.sort((a, b) => {
+      return (a, b) => {
         const left = viewed(a);
         const right = viewed(b);
         return left === right ? compareByName(a, b) : right > left ? 1 : -1;
-      });
+      };
     }
   }
+}
+
+/** A new list in the order. */
+export function sortCaptures(captures: readonly Capture[], order: SortOrder, metadata: MetadataMap): Capture[] {
+  return [...captures].sort(captureComparator(order, metadata));
 }
 
 /** The index a key moves the focus to in a grid, or null: no wrap, and nothing for other keys. */
