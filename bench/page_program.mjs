@@ -4,7 +4,8 @@
 // list of the same cards from the same snapshot and thumbnails, without the program's page around them.
 //
 // Usage: node bench/page_program.mjs [path to glimbra-pro]   (build/release/glimbra-pro by default)
-// GLIMBRA_BENCH_SIZES=300,50000 changes the library sizes; the ratios need 500 and 50000.
+// GLIMBRA_BENCH_SIZES=300,50000 changes the library sizes; the ratios need 500 and 50000. GLIMBRA_BENCH_FIXTURES=<folder>
+// keeps the Glimbra folders there instead (one folder per build of the program, each with caches of its own).
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -52,6 +53,9 @@ const percentile = (values, share) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
 };
 const fixed = (value) => value.toFixed(1);
+const begunAt = performance.now();
+// Where a long run stands, on the error stream: the start at 50,000 captures takes minutes on a loaded machine.
+const progress = (what) => console.error(`# ${((performance.now() - begunAt) / 1000).toFixed(0)} s: ${what}`);
 
 async function until(what, condition, limit = LIMIT_MS) {
   const deadline = Date.now() + limit;
@@ -108,9 +112,11 @@ async function ipc(program, name, args = {}) {
   return response.text();
 }
 
+// The program's resident memory now and at its peak so far, in MiB.
 function residentMiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+  const kib = (field) => Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)[1]);
+  return { now: kib("VmRSS") / 1024, peak: kib("VmHWM") / 1024 };
 }
 
 let browser;
@@ -370,6 +376,7 @@ async function measureSize(count, bare) {
   if (!existsSync(stamp)) {
     console.log(`# making a Glimbra folder of ${count} captures, scanned and with its first thumbnails cached`);
     makeFixture(count);
+    progress(`first visit at ${count}`);
     const first = await visit(folders, true);
     await first.close();
     await stopProgram(first.program);
@@ -383,6 +390,7 @@ async function measureSize(count, bare) {
       await last.close();
       await stopProgram(last.program);
     }
+    progress(`start ${run + 1} at ${count}`);
     last = await visit(folders, false);
     timelines.push(last.timeline);
   }
@@ -397,6 +405,7 @@ async function measureSize(count, bare) {
   const figures = { start: median(timelines.map((t) => t.thumbnail - t.startedAt)) };
 
   // The snapshot through the bridge, against JSON.stringify of the same data here, and the memory it leaves.
+  progress(`snapshots at ${count}`);
   const before = residentMiB(program.child.pid);
   const builds = [];
   let text = "";
@@ -424,9 +433,11 @@ async function measureSize(count, bare) {
   console.log(
     `# snapshot at ${count}: ${(text.length / 2 ** 20).toFixed(1)} MiB (${fixed(text.length / count)} bytes a capture) ` +
       `through the bridge in ${fixed(figures.snapshot.build)} ms; JSON.stringify ${fixed(figures.snapshot.stringify)} ms; ` +
-      `program memory ${fixed(before)} MiB before ${SNAPSHOT_RUNS} snapshots, ${fixed(after)} MiB 2 s after`,
+      `program memory ${fixed(before.now)} MiB before ${SNAPSHOT_RUNS} snapshots (peak ${fixed(before.peak)} MiB), ` +
+      `${fixed(after.now)} MiB 2 s after (peak ${fixed(after.peak)} MiB)`,
   );
 
+  progress(`page figures at ${count}`);
   figures.grid = await scrollP95(page, ".capture-grid");
   figures.star = await starToggles(page);
   figures.search = await searchKeystrokes(page, true);
@@ -450,6 +461,7 @@ async function measureSize(count, bare) {
 
   // The bare grid and list on the same snapshot and thumbnails, at the program grid's size.
   figures.bare = {};
+  progress(`bare page at ${count}`);
   for (const view of ["grid", "list"]) {
     const { page: barePage, close } = await openPage(program.token);
     const query = new URLSearchParams({ bridge: program.url, view, width: size.width, height: size.height });
