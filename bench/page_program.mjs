@@ -320,20 +320,24 @@ async function visit(folders, warm) {
   const start = await until("the first thumbnail shows", () =>
     page.evaluate(() => window.__benchStart?.thumbnail && window.__benchStart),
   );
-  const timing = await page.evaluate(() => {
+  // A snapshot asked while the library is still being scanned comes back empty; the one that fills the grid is the
+  // last to arrive before the first card.
+  const timing = await page.evaluate((cardAt) => {
     const paint = performance.getEntriesByName("first-contentful-paint")[0];
-    const snapshot = performance
-      .getEntriesByType("resource")
-      .find((entry) => entry.name.includes("/ipc/library_snapshot"));
     const origin = performance.timeOrigin;
+    const snapshots = performance
+      .getEntriesByType("resource")
+      .filter((entry) => entry.name.includes("/ipc/library_snapshot"));
+    const filling = snapshots.filter((entry) => origin + entry.responseEnd <= cardAt).at(-1);
     return {
       pageAt: origin,
       firstPaintAt: paint ? origin + paint.startTime : null,
-      snapshotAsked: snapshot ? origin + snapshot.startTime : null,
-      snapshotFirstByte: snapshot ? origin + snapshot.responseStart : null,
-      snapshotIn: snapshot ? origin + snapshot.responseEnd : null,
+      firstSnapshotAsked: snapshots.length > 0 ? origin + snapshots[0].startTime : null,
+      snapshotAsked: filling ? origin + filling.startTime : null,
+      snapshotFirstByte: filling ? origin + filling.responseStart : null,
+      snapshotIn: filling ? origin + filling.responseEnd : null,
     };
-  });
+  }, start.card);
   if (warm) {
     await until(
       "the scan ends",
@@ -359,7 +363,8 @@ function startTable(count, timelines) {
     ["program start to bridge ready", (t) => t.bridgeAt - t.startedAt],
     ["bridge ready to page navigation", (t) => t.pageAt - t.bridgeAt],
     ["navigation to first paint", (t) => t.firstPaintAt - t.pageAt],
-    ["first paint to snapshot asked", (t) => t.snapshotAsked - t.firstPaintAt],
+    ["first paint to first snapshot asked", (t) => t.firstSnapshotAsked - t.firstPaintAt],
+    ["first snapshot asked to the filling one (scan)", (t) => t.snapshotAsked - t.firstSnapshotAsked],
     ["snapshot asked to first byte (back end)", (t) => t.snapshotFirstByte - t.snapshotAsked],
     ["snapshot transfer", (t) => t.snapshotIn - t.snapshotFirstByte],
     ["snapshot in to first card", (t) => t.card - t.snapshotIn],
@@ -367,7 +372,7 @@ function startTable(count, timelines) {
     ["program start to first thumbnail", (t) => t.thumbnail - t.startedAt],
   ];
   console.log(`# start-up at ${count} captures (ms, median of ${timelines.length} starts)`);
-  for (const [label, span] of rows) console.log(`#   ${label.padEnd(42)} ${fixed(median(timelines.map(span)))}`);
+  for (const [label, span] of rows) console.log(`#   ${label.padEnd(48)} ${fixed(median(timelines.map(span)))}`);
 }
 
 async function measureSize(count, bare) {
