@@ -4,7 +4,8 @@
 // list of the same cards from the same snapshot and thumbnails, without the program's page around them.
 //
 // Usage: node bench/page_program.mjs [path to glimbra-pro]   (build/release/glimbra-pro by default)
-// GLIMBRA_BENCH_SIZES=300,50000 changes the library sizes; the ratios need 500 and 50000.
+// GLIMBRA_BENCH_SIZES=300,50000 changes the library sizes; the ratios need 500 and 50000. GLIMBRA_BENCH_FIXTURES=<folder>
+// keeps the Glimbra folders there instead (one folder per build of the program, each with caches of its own).
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -53,6 +54,9 @@ const percentile = (values, share) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))];
 };
 const fixed = (value) => value.toFixed(1);
+const begunAt = performance.now();
+// Where a long run stands, on the error stream: the start at 50,000 captures takes minutes on a loaded machine.
+const progress = (what) => console.error(`# ${((performance.now() - begunAt) / 1000).toFixed(0)} s: ${what}`);
 
 async function until(what, condition, limit = LIMIT_MS) {
   const deadline = Date.now() + limit;
@@ -109,9 +113,11 @@ async function ipc(program, name, args = {}) {
   return response.text();
 }
 
+// The program's resident memory now and at its peak so far, in MiB.
 function residentMiB(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+  const kib = (field) => Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)[1]);
+  return { now: kib("VmRSS") / 1024, peak: kib("VmHWM") / 1024 };
 }
 
 let browser;
@@ -281,20 +287,24 @@ async function visit(folders, warm) {
   const start = await until("the first thumbnail shows", () =>
     page.evaluate(() => window.__benchStart?.thumbnail && window.__benchStart),
   );
-  const timing = await page.evaluate(() => {
+  // A snapshot asked while the library is still being scanned comes back empty; the one that fills the grid is the
+  // last to arrive before the first card.
+  const timing = await page.evaluate((cardAt) => {
     const paint = performance.getEntriesByName("first-contentful-paint")[0];
-    const snapshot = performance
-      .getEntriesByType("resource")
-      .find((entry) => entry.name.includes("/ipc/library_snapshot"));
     const origin = performance.timeOrigin;
+    const snapshots = performance
+      .getEntriesByType("resource")
+      .filter((entry) => entry.name.includes("/ipc/library_snapshot"));
+    const filling = snapshots.filter((entry) => origin + entry.responseEnd <= cardAt).at(-1);
     return {
       pageAt: origin,
       firstPaintAt: paint ? origin + paint.startTime : null,
-      snapshotAsked: snapshot ? origin + snapshot.startTime : null,
-      snapshotFirstByte: snapshot ? origin + snapshot.responseStart : null,
-      snapshotIn: snapshot ? origin + snapshot.responseEnd : null,
+      firstSnapshotAsked: snapshots.length > 0 ? origin + snapshots[0].startTime : null,
+      snapshotAsked: filling ? origin + filling.startTime : null,
+      snapshotFirstByte: filling ? origin + filling.responseStart : null,
+      snapshotIn: filling ? origin + filling.responseEnd : null,
     };
-  });
+  }, start.card);
   if (warm) {
     await until(
       "the scan ends",
@@ -320,7 +330,8 @@ function startTable(count, timelines) {
     ["program start to bridge ready", (t) => t.bridgeAt - t.startedAt],
     ["bridge ready to page navigation", (t) => t.pageAt - t.bridgeAt],
     ["navigation to first paint", (t) => t.firstPaintAt - t.pageAt],
-    ["first paint to snapshot asked", (t) => t.snapshotAsked - t.firstPaintAt],
+    ["first paint to first snapshot asked", (t) => t.firstSnapshotAsked - t.firstPaintAt],
+    ["first snapshot asked to the filling one (scan)", (t) => t.snapshotAsked - t.firstSnapshotAsked],
     ["snapshot asked to first byte (back end)", (t) => t.snapshotFirstByte - t.snapshotAsked],
     ["snapshot transfer", (t) => t.snapshotIn - t.snapshotFirstByte],
     ["snapshot in to first card", (t) => t.card - t.snapshotIn],
@@ -328,7 +339,7 @@ function startTable(count, timelines) {
     ["program start to first thumbnail", (t) => t.thumbnail - t.startedAt],
   ];
   console.log(`# start-up at ${count} captures (ms, median of ${timelines.length} starts)`);
-  for (const [label, span] of rows) console.log(`#   ${label.padEnd(42)} ${fixed(median(timelines.map(span)))}`);
+  for (const [label, span] of rows) console.log(`#   ${label.padEnd(48)} ${fixed(median(timelines.map(span)))}`);
 }
 
 async function measureSize(count, bare) {
@@ -337,6 +348,7 @@ async function measureSize(count, bare) {
   if (!existsSync(stamp)) {
     console.log(`# making a Glimbra folder of ${count} captures, scanned and with its first thumbnails cached`);
     makeFixture(count);
+    progress(`first visit at ${count}`);
     const first = await visit(folders, true);
     await first.close();
     await stopProgram(first.program);
@@ -350,6 +362,7 @@ async function measureSize(count, bare) {
       await last.close();
       await stopProgram(last.program);
     }
+    progress(`start ${run + 1} at ${count}`);
     last = await visit(folders, false);
     timelines.push(last.timeline);
   }
@@ -364,6 +377,7 @@ async function measureSize(count, bare) {
   const figures = { start: median(timelines.map((t) => t.thumbnail - t.startedAt)) };
 
   // The snapshot through the bridge, against JSON.stringify of the same data here, and the memory it leaves.
+  progress(`snapshots at ${count}`);
   const before = residentMiB(program.child.pid);
   const builds = [];
   let text = "";
@@ -391,9 +405,11 @@ async function measureSize(count, bare) {
   console.log(
     `# snapshot at ${count}: ${(text.length / 2 ** 20).toFixed(1)} MiB (${fixed(text.length / count)} bytes a capture) ` +
       `through the bridge in ${fixed(figures.snapshot.build)} ms; JSON.stringify ${fixed(figures.snapshot.stringify)} ms; ` +
-      `program memory ${fixed(before)} MiB before ${SNAPSHOT_RUNS} snapshots, ${fixed(after)} MiB 2 s after`,
+      `program memory ${fixed(before.now)} MiB before ${SNAPSHOT_RUNS} snapshots (peak ${fixed(before.peak)} MiB), ` +
+      `${fixed(after.now)} MiB 2 s after (peak ${fixed(after.peak)} MiB)`,
   );
 
+  progress(`page figures at ${count}`);
   figures.grid = await scrollP95(page, ".capture-grid");
   figures.star = await starToggles(page, STAR_TOGGLES, LIMIT_MS);
   figures.search = await searchKeystrokes(page, true);
@@ -417,6 +433,7 @@ async function measureSize(count, bare) {
 
   // The bare grid and list on the same snapshot and thumbnails, at the program grid's size.
   figures.bare = {};
+  progress(`bare page at ${count}`);
   for (const view of ["grid", "list"]) {
     const { page: barePage, close } = await openPage(program.token);
     const query = new URLSearchParams({ bridge: program.url, view, width: size.width, height: size.height });

@@ -1,11 +1,12 @@
 // The Glimbra folders of the program's page benchmark, under build/bench/program/library-<count>/: a home with the
 // folder of `count` small PNGs (one in ten an invoice, a fifth in the project "Work"), configuration, data and
-// cache folders, and the settings of a user who has finished the set-up.
+// cache folders, and the settings of a user who has finished the set-up. GLIMBRA_BENCH_FIXTURES puts them elsewhere,
+// so that another build of the program (an older one, for a figure before a change) keeps caches of its own.
 import { existsSync, mkdirSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pngBytes } from "../../tests/e2e/library.mjs";
 
-const FIXTURES = resolve(import.meta.dirname, "../../build/bench/program");
+const FIXTURES = resolve(process.env.GLIMBRA_BENCH_FIXTURES ?? join(import.meta.dirname, "../../build/bench/program"));
 const PROGRAM = "com.glimapp.GlimbraPro";
 
 export function fixtureFolders(count) {
