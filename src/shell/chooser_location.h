@@ -1,7 +1,7 @@
 // Lets a location typed in GTK's in-process folder chooser be chosen with Return or the accept button.
 #pragma once
 
-typedef struct _GtkWindow GtkWindow;
+#include <gtk/gtk.h>
 
 namespace glimbra::shell {
 
