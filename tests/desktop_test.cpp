@@ -346,10 +346,106 @@ TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
         Step{"Shift+Tab before the first", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Update Now"},
         Step{"Shift+Tab", GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Remind Me Later"}}) {
     SCOPED_TRACE(step.what);
-    press_key(view(), step.keyval, step.state);
+    press_key(GTK_WIDGET(view()), step.keyval, step.state);
     // The key travels to the web process and back; what it did shows once the page has handled it.
     const Json expected{"BUTTON", step.button, true};
     EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == expected; })) << run_js(view(), focused).dump();
+  }
+}
+
+// GTK's message about a folder it cannot open runs a main loop of its own until it is answered: this answers it
+// from within that loop, keeping its text.
+struct GtkMessageAnswerer {
+  explicit GtkMessageAnswerer(GtkWindow* over) : over(over) {
+    source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkMessageAnswerer*>(data);
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* item = windows; item; item = item->next) {
+            if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)) &&
+                gtk_window_get_transient_for(GTK_WINDOW(item->data)) == self->over) {
+              gchar* text = nullptr;
+              g_object_get(item->data, "text", &text, nullptr);
+              self->text = text ? text : "";
+              g_free(text);
+              gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_OK);
+            }
+          }
+          g_list_free(windows);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
+  ~GtkMessageAnswerer() { g_source_remove(source); }
+  GtkWindow* over;
+  guint source = 0;
+  std::optional<std::string> text;
+};
+
+// As in GTK's own applications: Ctrl+L, a path and Return choose that folder, whether the chooser opened on Recent
+// (no start folder) or in a folder; a folder that cannot be opened chooses nothing and GTK says why.
+TEST_F(DesktopWindow, TheFolderChooserTakesATypedPathOnReturn) {
+  const fs::path start = data_.path() / "Start";
+  const fs::path wanted = data_.path() / "Screenshots";
+  fs::create_directories(start);
+  fs::create_directories(wanted);
+  start_with_a_blank_page();
+  struct Case {
+    const char* what;
+    std::optional<fs::path> start;
+    std::string typed;
+    std::optional<fs::path> chosen;  // none: nothing is chosen and GTK shows its error
+  };
+  for (const Case& one : {
+           Case{"a folder, from Recent", std::nullopt, wanted.string(), wanted},
+           Case{"a folder with a closing slash", std::nullopt, wanted.string() + "/", wanted},
+           Case{"a folder, from another folder", start, wanted.string(), wanted},
+           Case{"a folder under one that is missing", start, (data_.path() / "Gone" / "Screenshots").string(),
+                std::nullopt},
+           Case{"nothing, so the folder it shows", start, "", start},
+       }) {
+    SCOPED_TRACE(one.what);
+    Json args{{"directory", true}};
+    if (one.start) args["defaultPath"] = one.start->string();
+    run_js(view(),
+           "window.__picked = undefined; window.webkit.messageHandlers.ipc.postMessage({cmd: 'plugin:dialog|open', "
+           "args: " +
+               args.dump() + "}).then((reply) => { window.__picked = reply; })");
+    GtkDialog* chooser = open_file_chooser();
+    ASSERT_TRUE(chooser);
+    GtkWidget* window = GTK_WIDGET(chooser);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(window); }));
+    press_key(window, GDK_KEY_l, GDK_CONTROL_MASK);
+    ASSERT_TRUE(run_until([&] {
+      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+      return focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus);
+    }));
+    GtkEntry* entry = GTK_ENTRY(gtk_window_get_focus(GTK_WINDOW(window)));
+    gtk_entry_set_text(entry, "");
+    // What each key sets off runs before the next key comes, as when the display delivers them.
+    for (const char letter : one.typed) {
+      press_key(window, gdk_unicode_to_keyval(gunichar(letter)));
+      g_main_context_iteration(nullptr, FALSE);
+    }
+    ASSERT_TRUE(run_until([&] { return std::string(gtk_entry_get_text(entry)).starts_with(one.typed); }));
+    GtkMessageAnswerer answerer(GTK_WINDOW(window));
+    press_key(window, GDK_KEY_Return);
+    const auto picked = [&] { return run_js(view(), "return window.__picked !== undefined") == true; };
+    if (one.chosen) {
+      ASSERT_TRUE(run_until(picked)) << gtk_entry_get_text(entry);
+      EXPECT_EQ(Json::parse(run_js(view(), "return window.__picked").get<std::string>()),
+                (Json{{"ok", true}, {"value", one.chosen->string()}}));
+      continue;
+    }
+    ASSERT_TRUE(run_until([&] { return answerer.text.has_value(); }));
+    EXPECT_EQ(*answerer.text, g_dgettext("gtk30", "The folder contents could not be displayed"));
+    EXPECT_TRUE(gtk_widget_get_visible(window));
+    EXPECT_FALSE(picked());
+    gtk_dialog_response(chooser, GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(run_until(picked));
+    EXPECT_EQ(Json::parse(run_js(view(), "return window.__picked").get<std::string>()),
+              (Json{{"ok", true}, {"value", nullptr}}));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/message_language.h"
 #include "platform/opener.h"
+#include "shell/chooser_location.h"
 #include "shell/gobject_ptr.h"
 
 namespace glimbra::shell {
@@ -48,6 +49,7 @@ void choose(GtkWindow* parent, const Json& args, CommandReply reply) {
                    }),
                    pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  follow_typed_location(parent);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ void click_view(WebKitWebView* view, double x, double y, unsigned int button) {
   }
 }
 
-void press_key(WebKitWebView* view, unsigned int keyval, unsigned int state) {
-  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+void press_key(GtkWidget* widget, unsigned int keyval, unsigned int state) {
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
   GdkDisplay* display = gdk_window_get_display(window);
   GdkKeymapKey* keys = nullptr;
   gint count = 0;

@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace glimbra::testing {
@@ -18,9 +19,9 @@ bool run_until(const std::function<bool()>& done);
 Json run_js(WebKitWebView* view, const std::string& body);
 
 // The window's input as the display delivers it: a mouse button pressed and released at a point of the view, and a
-// key (a GDK key value, with modifier state) pressed and released.
+// key (a GDK key value, with modifier state) pressed and released in the window that holds `widget`.
 void click_view(WebKitWebView* view, double x, double y, unsigned int button);
-void press_key(WebKitWebView* view, unsigned int keyval, unsigned int state = 0);
+void press_key(GtkWidget* widget, unsigned int keyval, unsigned int state = 0);
 
 // Gives the window the keyboard focus as a window manager would, and the web view the focus inside it.
 void focus_window(WebKitWebView* view);
