@@ -337,7 +337,7 @@ TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
   pages_["/index.html"].policy = kLaxPolicy;
   std::atomic<int> requests = 0;
   Builder builder = test_builder();
-  builder.scheme("thumb", [&](AppHandle&, SchemeRequest request, SchemeResponder respond) {
+  builder.scheme("thumb", [&](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
     ++requests;
     std::thread([request, respond] {
       respond({200,

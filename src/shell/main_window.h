@@ -7,8 +7,9 @@
 #include "program/app.h"
 #include "program/app_context.h"
 
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _GtkWindow GtkWindow;
+// WebKit's and GTK's own declarations of their types, so this header needs neither library's headers.
+typedef struct _WebKitWebView WebKitWebView;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _GtkWindow GtkWindow;          // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

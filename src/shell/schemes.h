@@ -11,7 +11,8 @@
 #include "ipc/host.h"
 #include "shell/builder.h"
 
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+// WebKit's own declaration of the request type, so this header needs no webkit2.h.
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

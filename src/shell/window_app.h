@@ -17,10 +17,11 @@
 #include "shell/reply_store.h"
 #include "shell/schemes.h"
 
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+// WebKit's own declarations of its types, so this header needs no webkit2.h.
+typedef struct _WebKitWebView WebKitWebView;                        // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitWebContext WebKitWebContext;                  // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;      // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 
