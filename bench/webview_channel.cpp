@@ -1,7 +1,11 @@
-// The library's snapshot at 50,000 captures on its way through the web view's message channel, as the window
-// carries every reply: the page posts a message, the main loop answers it with the envelope's text as the window
-// does (a script string returned as the reply), and the page parses it. Timed: the main loop's share, the page's
-// wait from the post to the text in hand, and its JSON.parse of the text, which the transfer is compared with.
+// The library's snapshot at 50,000 captures on its way from the main loop into the page, both ways the window has:
+// - the message channel (the reference): the page posts a message and the main loop answers with the envelope's
+//   text, which WebKit turns into a script string for the reply;
+// - the parked reply: the main loop answers with a small envelope naming a token, and the page fetches the text
+//   from app://localhost/reply/<token>, served from the held bytes as the window serves it.
+// Timed for each: the main loop's time in its handlers and its longest stall while a reply is on its way (the time
+// the window could neither paint nor take input), the page's wait from the post to the text in hand, and its
+// JSON.parse of the text, which the transfer is compared with.
 // Needs a display (make bench runs it under Xvfb when there is none).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,11 +13,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "index/capture_record.h"
 #include "shell/calls.h"
+#include "shell/reply_store.h"
+#include "shell/schemes.h"
 
 using namespace glimbra;
 using Clock = std::chrono::steady_clock;
@@ -21,20 +28,35 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kCaptures = 50000;
-constexpr int kRounds = 5;  // as many as the page below asks for
+constexpr int kRounds = 5;  // as many as the page below asks for, each way
 
-// The page: asks for the snapshot kRounds times and reports each round's wait and parse, then "done".
+// The page: asks for the snapshot kRounds times each way and reports each round's figures, then "done".
 constexpr const char* kPage = R"(<!doctype html><html><body><script>
 (async () => {
   const channel = window.webkit.messageHandlers.bench;
-  for (let round = 0; round < 5; round++) {
-    const asked = performance.now();
-    const text = await channel.postMessage("snapshot");
-    const arrived = performance.now();
-    const value = JSON.parse(text);
-    const parsed = performance.now();
-    await channel.postMessage(JSON.stringify({
-      wait: arrived - asked, parse: parsed - arrived, captures: value.value.result.captures.length }));
+  for (const way of ["channel", "parked"]) {
+    for (let round = 0; round < 5; round++) {
+      const asked = performance.now();
+      let text = await channel.postMessage(way);
+      if (way === "parked") text = await (await fetch("/reply/" + JSON.parse(text).fetch)).text();
+      const arrived = performance.now();
+      const value = JSON.parse(text);
+      const parsed = performance.now();
+      await channel.postMessage(JSON.stringify({
+        way, wait: arrived - asked, parse: parsed - arrived, captures: value.value.result.captures.length }));
+    }
+  }
+  // The size from which fetching pays: small replies of a few sizes, each way.
+  for (const size of [16, 64, 256, 1024, 4096]) {
+    for (const way of ["channel", "parked"]) {
+      for (let round = 0; round < 9; round++) {
+        const asked = performance.now();
+        let text = await channel.postMessage(way + " " + size);
+        if (way === "parked") text = await (await fetch("/reply/" + JSON.parse(text).fetch)).text();
+        JSON.parse(text);
+        await channel.postMessage(JSON.stringify({ way: way + " " + size, wait: performance.now() - asked }));
+      }
+    }
   }
   await channel.postMessage("done");
 })();
@@ -60,16 +82,47 @@ std::string snapshot_envelope() {
   return shell::envelope_text(CommandResult::success_text(std::move(text)));
 }
 
+// The figures of one way, one entry a round.
+struct Figures {
+  std::vector<double> handlers_ms, stall_ms, wait_ms, parse_ms;
+};
+
 struct Run {
   std::string reply;
-  std::vector<double> main_loop_ms, wait_ms, parse_ms;
+  shell::ReplyStore parked{{size_t{1} << 30, 8, std::chrono::seconds(60)}};
+  std::map<std::string, Figures> ways;
+  double handlers_ms = 0;  // the main loop's time in the handlers for the round under way
+  // The main loop's longest stall while a round is under way, from a tick it runs every millisecond.
+  bool under_way = false;
+  Clock::time_point last_tick;
+  double stall_ms = 0;
   int captures = 0;
   GMainLoop* loop = nullptr;
+  std::map<size_t, std::string> sized_replies;
+
+  // A reply envelope of `kib` KiB.
+  const std::string& sized(size_t kib) {
+    std::string& text = sized_replies[kib];
+    if (text.empty()) {
+      text = shell::envelope_text(CommandResult::success(std::string(kib * 1024 - 22, 'x')));
+    }
+    return text;
+  }
 };
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+void return_text(WebKitScriptMessageReply* reply, JSCValue* asked, const std::string& text) {
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(asked), text.c_str());
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, Run* run) {
@@ -79,26 +132,70 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     message = text;
     g_free(text);
   }
-  if (message == "snapshot") {
+  const std::string way = message.substr(0, message.find(' '));
+  if (way == "channel" || way == "parked") {
+    run->under_way = true;
+    run->stall_ms = 0;
+    run->handlers_ms = 0;
+    // The text the answering worker hands over: made before the main loop's part starts. "<way> <KiB>" asks for
+    // a reply of that size.
+    const auto kib = way.size() < message.size() ? std::stoul(message.substr(way.size() + 1)) : 0;
+    const std::string& text = kib ? run->sized(kib) : run->reply;
+    auto kept = way == "parked" ? std::make_shared<const std::string>(text) : nullptr;
+    run->last_tick = Clock::now();
     const auto start = Clock::now();
-    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), run->reply.c_str());
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
-    run->main_loop_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (kept) {
+      auto token = run->parked.put("main", std::move(kept), Clock::now());
+      return_text(reply, value, shell::fetch_envelope_text(token.value_or("")));
+    } else {
+      return_text(reply, value, text);
+    }
+    run->handlers_ms += ms_since(start);
     return TRUE;
   }
   if (message == "done") {
     g_main_loop_quit(run->loop);
   } else {
+    run->under_way = false;
     const Json figures = Json::parse(message);
-    run->wait_ms.push_back(figures["wait"].get<double>());
-    run->parse_ms.push_back(figures["parse"].get<double>());
-    run->captures = figures["captures"].get<int>();
+    Figures& way = run->ways[figures["way"].get<std::string>()];
+    way.wait_ms.push_back(figures["wait"].get<double>());
+    way.handlers_ms.push_back(run->handlers_ms);
+    way.stall_ms.push_back(run->stall_ms);
+    if (figures.contains("captures")) {
+      way.parse_ms.push_back(figures["parse"].get<double>());
+      run->captures = figures["captures"].get<int>();
+    }
   }
   JSCValue* none = jsc_value_new_null(jsc_value_get_context(value));
   webkit_script_message_reply_return_value(reply, none);
   g_object_unref(none);
   return TRUE;
+}
+
+// app://localhost/: the page, and the parked replies as the window serves them.
+void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  const auto start = Clock::now();
+  if (auto token = shell::parked_reply_token(request)) {
+    auto text = run->parked.take(*token, "main", Clock::now());
+    shell::finish_with_text(request, shell::request_from_own_page(request) ? std::move(text) : nullptr);
+    run->handlers_ms += ms_since(start);
+    return;
+  }
+  GInputStream* page = g_memory_input_stream_new_from_data(kPage, -1, nullptr);
+  webkit_uri_scheme_request_finish(request, page, -1, "text/html");
+  g_object_unref(page);
+}
+
+gboolean tick(gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  const auto now = Clock::now();
+  if (run->under_way) {
+    run->stall_ms = std::max(run->stall_ms, std::chrono::duration<double, std::milli>(now - run->last_tick).count());
+  }
+  run->last_tick = now;
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -109,6 +206,11 @@ int main(int argc, char** argv) {
   run.reply = snapshot_envelope();
   run.loop = g_main_loop_new(nullptr, FALSE);
 
+  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+  webkit_web_context_register_uri_scheme(context, "app", on_app_request, &run, nullptr);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(on_message), &run);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
@@ -116,22 +218,41 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "http://localhost/");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "app://localhost/index.html");
+  g_timeout_add(1, tick, &run);
   g_timeout_add_seconds(
-      300, [](gpointer loop) { return g_main_loop_quit(static_cast<GMainLoop*>(loop)), G_SOURCE_REMOVE; }, run.loop);
+      600, [](gpointer loop) { return g_main_loop_quit(static_cast<GMainLoop*>(loop)), G_SOURCE_REMOVE; }, run.loop);
   g_main_loop_run(run.loop);
 
-  if (run.wait_ms.size() != kRounds || run.captures != kCaptures) {
-    std::fprintf(stderr, "the page answered %zu of %d rounds\n", run.wait_ms.size(), kRounds);
-    return 1;
+  for (const char* way : {"channel", "parked"}) {
+    if (run.ways[way].wait_ms.size() != kRounds || run.captures != kCaptures) {
+      std::fprintf(stderr, "the page answered %zu of %d rounds through the %s\n", run.ways[way].wait_ms.size(), kRounds,
+                   way);
+      return 1;
+    }
   }
-  const double wait = median(run.wait_ms);
-  const double parse = median(run.parse_ms);
-  std::printf(
-      "snapshot of %d captures, %.1f MiB: main loop %.1f ms a reply (making the script string and returning it), "
-      "page's wait from the post to the text %.1f ms, its JSON.parse %.1f ms (medians of %d)\n",
-      kCaptures, static_cast<double>(run.reply.size()) / (1 << 20), median(run.main_loop_ms), wait, parse, kRounds);
-  std::printf("RATIO window_snapshot_transfer %.3f target <= 2\n", wait / parse);
+  const Figures& channel = run.ways["channel"];
+  const Figures& parked = run.ways["parked"];
+  std::printf("snapshot of %d captures, %.1f MiB, medians of %d rounds each way:\n", kCaptures,
+              static_cast<double>(run.reply.size()) / (1 << 20), kRounds);
+  for (const auto& [name, way] : {std::pair{"message channel", &channel}, std::pair{"parked reply", &parked}}) {
+    std::printf(
+        "  %-15s main loop %.1f ms a reply in its handlers, longest main-loop stall %.1f ms; page's wait from the "
+        "post to the text %.1f ms, its JSON.parse %.1f ms\n",
+        name, median(way->handlers_ms), median(way->stall_ms), median(way->wait_ms), median(way->parse_ms));
+  }
+  std::printf("page's wait for a reply of a size (medians of 9), message channel / parked reply:");
+  for (size_t kib : {16, 64, 256, 1024, 4096}) {
+    const std::string size = " " + std::to_string(kib);
+    std::printf(" %zu KiB %.1f / %.1f ms;", kib, median(run.ways["channel" + size].wait_ms),
+                median(run.ways["parked" + size].wait_ms));
+  }
+  std::printf("\n");
+  std::printf("main loop a reply (longest stall): message channel %.1f ms, parked reply %.1f ms\n",
+              median(channel.stall_ms), median(parked.stall_ms));
+  std::printf("message channel, the reference: its wait / JSON.parse %.3f\n",
+              median(channel.wait_ms) / median(channel.parse_ms));
+  std::printf("RATIO window_snapshot_transfer %.3f target <= 2\n", median(parked.wait_ms) / median(parked.parse_ms));
   gtk_widget_destroy(window);
   return 0;
 }

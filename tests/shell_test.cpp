@@ -44,7 +44,7 @@ struct TestPage {
 
 const char* kLaxPolicy = "default-src 'self'; script-src 'self' 'unsafe-inline'; connect-src 'self' thumb:";
 
-std::string strict_policy() { return security_policy_text(build_app_context().policy, {}); }
+std::string strict_policy() { return security_policy_text(window_policy(build_app_context().policy), {}); }
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -78,9 +78,16 @@ class ShellTest : public ::testing::Test {
       if (event.kind == WindowEvent::Kind::close_requested) note("close " + label);
       if (event.kind == WindowEvent::Kind::destroyed) note("destroyed " + label);
     });
-    // The test's own command "ping" answers its "echo" argument from a worker thread.
+    // The test's own command "ping" answers its "echo" argument from a worker thread; "sized" answers, or fails
+    // with, a text of "size" letters.
     builder.command_handler([this](AppHandle& app, CommandRequest request) {
       note("command " + request.name);
+      if (request.name == "sized") {
+        std::string text(request.args.value("size", size_t{0}), 'x');
+        request.reply(request.args.value("fail", false) ? CommandResult::failure(std::move(text))
+                                                        : CommandResult::success(std::move(text)));
+        return true;
+      }
       if (request.name != "ping") return false;
       app.runtime().spawn([request = std::move(request)] {
         request.reply(CommandResult::success(request.args.value("echo", Json("pong"))));
@@ -269,6 +276,50 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   for (const auto& line : log()) EXPECT_NE(line, "command ping");
 }
 
+// A large reply, success or failure, is parked for the page to fetch once from its own origin; a small one takes the
+// message channel; the policy lets the page fetch the parked replies and nothing else.
+TEST_F(ShellTest, ALargeReplyIsFetchedWholeOnceAndASmallOneTakesTheChannel) {
+  start(test_builder());
+  const Json got = run_js(view(),
+                          "const post = (args) => window.webkit.messageHandlers.ipc.postMessage({cmd: 'sized', args}); "
+                          "const fetched = async (token) => { const r = await fetch('/reply/' + token); "
+                          "  return [r.status, r.status === 200 ? JSON.parse(await r.text()) : null]; }; "
+                          "const shape = (e) => [e.ok, (e.value ?? e.error).length, Object.keys(e).join()]; "
+                          "const out = {}; "
+                          "for (const fail of [false, true]) { "
+                          "  const small = JSON.parse(await post({size: 1000, fail})); "
+                          "  const parked = JSON.parse(await post({size: 3 << 20, fail})); "
+                          "  const [status, body] = await fetched(parked.fetch); "
+                          "  out[fail ? 'failure' : 'success'] = [shape(small), Object.keys(parked), status, "
+                          "    shape(body), (await fetched(parked.fetch))[0]]; "
+                          "} "
+                          "out.guessed = (await fetched('0'.repeat(64)))[0]; "
+                          "out.other = await fetch('/index.html').then(() => 'fetched', () => 'blocked'); "
+                          "return out;");
+  // Each way: the small reply, the parked one's envelope, the fetch's status and body, and a second fetch.
+  EXPECT_EQ(got["success"], Json::parse(R"([[true,1000,"ok,value"],["fetch"],200,[true,3145728,"ok,value"],404])"));
+  EXPECT_EQ(got["failure"], Json::parse(R"([[false,1000,"ok,error"],["fetch"],200,[false,3145728,"ok,error"],404])"));
+  EXPECT_EQ(got["guessed"], 404);
+  EXPECT_EQ(got["other"], "blocked");
+}
+
+TEST_F(ShellTest, AParkedReplyCannotBeReadFromAnotherOrigin) {
+  start(test_builder());
+  const Json parked = invoke("sized", {{"size", 1 << 20}});
+  ASSERT_TRUE(parked.contains("fetch")) << parked;
+  // A foreign document in the view, as in the test of foreign messages above.
+  g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                  g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
+  webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
+  ASSERT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(view()) &&
+           g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
+  }));
+  EXPECT_EQ(run_js(view(), "return await fetch('app://localhost/reply/" + parked["fetch"].get<std::string>() +
+                               "').then((r) => r.status, () => 'refused')"),
+            "refused");
+}
+
 TEST_F(ShellTest, AnEventFromAWorkerThreadReachesThePageIntactUnderThePolicy) {
   start(test_builder());
   Json payload = {
@@ -286,7 +337,7 @@ TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
   pages_["/index.html"].policy = kLaxPolicy;
   std::atomic<int> requests = 0;
   Builder builder = test_builder();
-  builder.scheme("thumb", [&](AppHandle&, SchemeRequest request, SchemeResponder respond) {
+  builder.scheme("thumb", [&](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
     ++requests;
     std::thread([request, respond] {
       respond({200,

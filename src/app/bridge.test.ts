@@ -138,6 +138,42 @@ describe("window transport", () => {
     await expect(invokeAny("any")).rejects.toThrow("the handler went away");
   });
 
+  describe("a reply parked for fetching", () => {
+    const token = "0f".repeat(32);
+    const parked = JSON.stringify({ fetch: token });
+
+    it.each([
+      ["a value", '{"ok":true,"value":{"captures":[1,2]}}', { resolves: { captures: [1, 2] } }],
+      ["the back end's failure", '{"ok":false,"error":"Can\u2019t read it"}', { rejects: "Can\u2019t read it" }],
+      ["a body that is no envelope", "<html>", { rejects: MALFORMED_REPLY }],
+    ])("is fetched once from the page's own origin and read as %s", async (_, body, outcome) => {
+      installWindowTransport(async () => parked);
+      const fetched = vi.fn(async () => new Response(body, { status: 200 }));
+      vi.stubGlobal("fetch", fetched);
+      const call = invokeAny("library_snapshot");
+      if ("resolves" in outcome) await expect(call).resolves.toEqual(outcome.resolves);
+      else await expect(call).rejects.toThrow(outcome.rejects);
+      expect(fetched.mock.calls).toEqual([[`/reply/${token}`, { cache: "no-store" }]]);
+    });
+
+    it.each([
+      ["a used or unknown token", () => new Response("not found", { status: 404 })],
+      ["a failed fetch", () => Promise.reject(new TypeError("Load failed"))],
+    ])("is a reply the page cannot read after %s", async (_, answer) => {
+      installWindowTransport(async () => parked);
+      vi.stubGlobal("fetch", vi.fn(answer));
+      await expect(invokeAny("library_snapshot")).rejects.toThrow(MALFORMED_REPLY);
+    });
+
+    it("never fetches an address other than a plain token's", async () => {
+      installWindowTransport(async () => JSON.stringify({ fetch: "../index.html" }));
+      const fetched = vi.fn();
+      vi.stubGlobal("fetch", fetched);
+      await expect(invokeAny("any")).rejects.toThrow(MALFORMED_REPLY);
+      expect(fetched).not.toHaveBeenCalled();
+    });
+  });
+
   it("delivers events with awkward payloads intact, only to listeners of that name", () => {
     installWindowTransport(async () => "");
     const changed = vi.fn();

@@ -1,8 +1,8 @@
 // The page's only door to the back end: commands, events, the shell's own calls and thumbnail addresses.
 //
 // Three transports, chosen per call from what the page finds around it:
-// - "window": inside the program window, commands go through WebKit's script message handler "ipc"
-//   and events arrive through `window.__glimbraDeliver`;
+// - "window": inside the program window, commands go through WebKit's script message handler "ipc" (a reply
+//   too large for it is fetched from the page's own origin) and events arrive through `window.__glimbraDeliver`;
 // - "bridge": served by the program's loopback test bridge (it marks index.html with a meta tag),
 //   commands are POSTs to /ipc/<command> and events come from the server-sent stream /events;
 // - "none": a plain browser without the program; commands fail with NO_BACK_END and nothing is heard.
@@ -60,7 +60,10 @@ function parseJson(text: string): unknown {
 
 /** Reads a reply envelope: the command's value, or an Error carrying the back end's own text. */
 export function decodeReply(text: unknown): unknown {
-  const reply = typeof text === "string" ? parseJson(text) : undefined;
+  return readEnvelope(typeof text === "string" ? parseJson(text) : undefined);
+}
+
+function readEnvelope(reply: unknown): unknown {
   if (isRecord(reply)) {
     if (reply.ok === true) return reply.value ?? null;
     if (reply.ok === false && typeof reply.error === "string") throw new Error(reply.error);
@@ -75,6 +78,31 @@ async function invokeBridge(cmd: string, args: unknown): Promise<unknown> {
     body: JSON.stringify(args),
   });
   return decodeReply(await response.text());
+}
+
+/** Where the window parks the replies too large for its message channel; each token serves once. */
+const PARKED_REPLY_PATH = "/reply/";
+
+/** Fetches the envelope the window parked under `token`; a reply that cannot be had is one the page cannot read. */
+async function fetchParkedReply(token: string): Promise<unknown> {
+  if (!/^[0-9a-f]+$/.test(token)) throw new Error(MALFORMED_REPLY);
+  let text: string;
+  try {
+    const response = await fetch(PARKED_REPLY_PATH + token, { cache: "no-store" });
+    if (!response.ok) throw new Error(MALFORMED_REPLY);
+    text = await response.text();
+  } catch {
+    throw new Error(MALFORMED_REPLY);
+  }
+  return decodeReply(text);
+}
+
+/** A command through the window's message channel: the envelope itself, or where to fetch a large one. */
+async function invokeWindow(ipc: IpcHandler, cmd: string, args: unknown): Promise<unknown> {
+  const answer = await ipc.postMessage({ cmd, args });
+  const reply = typeof answer === "string" ? parseJson(answer) : undefined;
+  if (isRecord(reply) && typeof reply.fetch === "string") return fetchParkedReply(reply.fetch);
+  return readEnvelope(reply);
 }
 
 /** The text of a failed call as the page shows it: the back end's sentence, or whatever was thrown. */
@@ -93,7 +121,7 @@ type ArgsParameter<N extends CommandName> =
 export async function invoke<N extends CommandName>(cmd: N, ...[args]: ArgsParameter<N>): Promise<CommandReply<N>> {
   const sent = args ?? {};
   const ipc = ipcHandler();
-  if (ipc) return decodeReply(await ipc.postMessage({ cmd, args: sent })) as CommandReply<N>;
+  if (ipc) return (await invokeWindow(ipc, cmd, sent)) as CommandReply<N>;
   if (transport() === "bridge") return (await invokeBridge(cmd, sent)) as CommandReply<N>;
   throw new Error(NO_BACK_END);
 }

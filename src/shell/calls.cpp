@@ -99,7 +99,14 @@ std::string envelope_text(CommandResult result) {
   return text;
 }
 
-CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> send) {
+std::string fetch_envelope_text(const std::string& token) {
+  std::string text = R"({"fetch":)";
+  append_json_string(text, token);
+  text += '}';
+  return text;
+}
+
+CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> send, EnvelopeHandOver hand_over) {
   auto deliver = answer_once_on_main<std::string>(
       [&runtime, send = std::move(send)](std::string text) {
         const bool large = text.size() >= kLargeAnswer;
@@ -111,7 +118,11 @@ CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> s
             &runtime);
       },
       envelope_text(CommandResult::failure("The command ended without an answer")));
-  return [deliver = std::move(deliver)](CommandResult result) { deliver(envelope_text(std::move(result))); };
+  return [deliver = std::move(deliver), hand_over = std::move(hand_over)](CommandResult result) {
+    std::string text = envelope_text(std::move(result));
+    if (hand_over) hand_over(text);
+    deliver(std::move(text));
+  };
 }
 
 ShellCall on_main_loop(ShellCall call) {

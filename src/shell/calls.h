@@ -37,10 +37,17 @@ bool answer_builtin_call(AppHandle& app, const std::string& version, const std::
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}.
 std::string envelope_text(CommandResult result);
 
+// Takes a finished envelope's text on the thread that wrote it and may leave another, smaller text in its place
+// to be sent instead (the window parks large replies for its page to fetch).
+using EnvelopeHandOver = std::function<void(std::string& text)>;
+
 // The answer to one page call, for a host that delivers text on the main loop: the envelope is written on the
 // thread that answers (a worker, for every command), so no reply's text is built on the main loop, and `send`
 // gets it on the main loop exactly once. After a large answer the freed memory goes back to the system.
-CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> send);
+CommandReply envelope_reply(Runtime& runtime, std::function<void(std::string)> send, EnvelopeHandOver hand_over = {});
+
+// The envelope that sends the page to fetch its reply, kept under `token`, from the app origin.
+std::string fetch_envelope_text(const std::string& token);
 
 // The text of a JSON value for the page; invalid UTF-8 becomes U+FFFD.
 std::string json_text(const Json& value);

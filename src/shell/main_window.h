@@ -9,7 +9,8 @@
 #include "program/app.h"
 #include "program/app_context.h"
 
-typedef struct _WebKitWebView WebKitWebView;
+// WebKit's own declaration of its view, so this header needs none of WebKit's headers.
+typedef struct _WebKitWebView WebKitWebView;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

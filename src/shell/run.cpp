@@ -109,11 +109,16 @@ std::string page_policy(const SecurityPolicy& policy) {
   return security_policy_text(policy, {hashes[0], hashes[1]});
 }
 
+SecurityPolicy window_policy(SecurityPolicy policy) {
+  set_policy_directive(policy, "connect-src", std::string(kAppOrigin) + std::string(kParkedReplyPath));
+  return policy;
+}
+
 void run() {
   SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
   bool updater = updater_configured(context);
-  std::string policy = page_policy(context.policy);
+  std::string policy = page_policy(window_policy(context.policy));
   WindowOptions options{
       [policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
       // Without the user's folders set-up fails, and the program ends, before the page loads.

@@ -12,6 +12,10 @@ AppContext build_context_on_large_stack();
 // The back end's registrations, in their fixed order.
 Builder program_builder(bool updater_configured);
 
+// The policy of the page in the window: `policy` with fetching allowed from the address of the parked replies
+// and from nowhere else.
+SecurityPolicy window_policy(SecurityPolicy policy);
+
 // The text of `policy` as sent with the page's HTML: with the script digests of the embedded page.
 std::string page_policy(const SecurityPolicy& policy);
 

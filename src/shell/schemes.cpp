@@ -9,11 +9,12 @@ namespace glimbra::shell {
 
 namespace {
 
-void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
-  BytesPtr bytes(g_bytes_new(answer.body.data(), answer.body.size()));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+SchemeResponse not_found() { return {404, {{"Content-Type", "text/plain"}}, "not found"}; }
+
+void finish_with_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const SchemeResponse& answer) {
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers) {
@@ -24,6 +25,11 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_scheme_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
+  BytesPtr bytes(g_bytes_new(answer.body.data(), answer.body.size()));
+  finish_with_bytes(request, bytes.get(), answer);
 }
 
 // The parts of a request's address that the handlers need.
@@ -44,10 +50,40 @@ Address split_address(const char* uri) {
 
 }  // namespace
 
+std::optional<std::string> parked_reply_token(WebKitURISchemeRequest* request) {
+  Address address = split_address(webkit_uri_scheme_request_get_uri(request));
+  const std::string_view prefix = kParkedReplyPath.substr(1);
+  if (address.host != "localhost" || !address.path.starts_with(prefix)) return std::nullopt;
+  return address.path.substr(prefix.size());
+}
+
+bool request_from_own_page(WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (g_strcmp0(method, "GET") != 0) return false;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+  if (!page || !std::string_view(page).starts_with(std::string(kAppOrigin) + "/")) return false;
+  // A same-origin fetch names no origin; a request from anywhere else names its own.
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  return !origin || g_strcmp0(origin, kAppOrigin) == 0;
+}
+
+void finish_with_text(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> text) {
+  if (!text) return finish_scheme_request(request, not_found());
+  // The bytes hold the text itself; the response's stream lets go of it once WebKit has read it.
+  using HeldText = std::shared_ptr<const std::string>;
+  auto* held = new HeldText(std::move(text));
+  BytesPtr bytes(g_bytes_new_with_free_func((*held)->data(), (*held)->size(),
+                                            [](gpointer data) { delete static_cast<HeldText*>(data); }, held));
+  finish_with_bytes(request, bytes.get(),
+                    {200, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::string()});
+}
+
 void serve_app_scheme(const PageSource& page, WebKitURISchemeRequest* request) {
   Address address = split_address(webkit_uri_scheme_request_get_uri(request));
   if (address.host != "localhost" || !page) {
-    finish_scheme_request(request, {404, {{"Content-Type", "text/plain"}}, "not found"});
+    finish_scheme_request(request, not_found());
     return;
   }
   finish_scheme_request(request, page("/" + address.path));
@@ -61,9 +97,9 @@ void serve_custom_scheme(AppHandle& app, const SchemeHandler& handler, std::stri
                                std::move(window_label)};
   // std::function needs a copyable capture: the request's reference is shared by the copies of the responder.
   std::shared_ptr<WebKitURISchemeRequest> held(add_ref(request).release(), FreeWith<g_object_unref>{});
-  SchemeResponder respond =
-      answer_once_on_main<SchemeResponse>([held](SchemeResponse answer) { finish_scheme_request(held.get(), answer); },
-                                          SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
+  SchemeResponder respond = answer_once_on_main<SchemeResponse>(
+      [held](const SchemeResponse& answer) { finish_scheme_request(held.get(), answer); },
+      SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
   handler(app, std::move(scheme_request), std::move(respond));
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/fatal.h"
 #include "ipc/call_text.h"
+#include "platform/allocator.h"
 #include "platform/message_language.h"
 #include "platform/own_executable.h"
 #include "platform/random.h"
@@ -33,6 +34,13 @@ void use_icons_beside_executable() {
   }
 }
 
+// Replies from this size on go to the page by fetch: through the message channel the main loop would turn the
+// whole text into a script string, and the window could neither paint nor take input meanwhile.
+constexpr size_t kParkedReply = size_t{256} << 10;
+// What the page may leave unfetched at once; a reply beyond it takes the message channel.
+constexpr ReplyStore::Limits kParkingLimits{size_t{512} << 20, 32, std::chrono::seconds(30)};
+constexpr guint kSweepSeconds = 10;
+
 }  // namespace
 
 std::unique_ptr<WindowApp> WindowApp::build(const AppContext& context, Builder builder, WindowOptions options,
@@ -57,7 +65,8 @@ WindowApp::WindowApp(const AppContext& context, Builder builder, WindowOptions o
     : context_(context),
       builder_(std::move(builder)),
       options_(std::move(options)),
-      frame_token_(platform::random_hex_token(24)) {}
+      frame_token_(platform::random_hex_token(24)),
+      parked_replies_(kParkingLimits) {}
 
 WindowApp::~WindowApp() { shut_down(); }
 
@@ -66,6 +75,8 @@ void WindowApp::shut_down() {
   if (theme_name_handler_) g_signal_handler_disconnect(gtk_settings_get_default(), theme_name_handler_);
   theme_name_handler_ = 0;
   color_scheme_.reset();
+  if (sweep_source_) g_source_remove(sweep_source_);
+  sweep_source_ = 0;
   drain_main_loop();
   windows_.clear();
   web_context_.reset();
@@ -86,7 +97,8 @@ void WindowApp::create_web_context() {
   webkit_web_context_register_uri_scheme(
       web_context_.get(), "app",
       [](WebKitURISchemeRequest* request, gpointer self) {
-        serve_app_scheme(static_cast<WindowApp*>(self)->options_.page, request);
+        auto* app = static_cast<WindowApp*>(self);
+        if (!app->serve_parked_reply(request)) serve_app_scheme(app->options_.page, request);
       },
       this, nullptr);
   for (const auto& [name, handler] : builder_.schemes) {
@@ -155,6 +167,7 @@ void WindowApp::close_all_windows() {
 }
 
 void WindowApp::window_destroyed(const std::string& label) {
+  parked_replies_.drop_window(label);
   // The window object stays until the app goes away: its handlers may still be on the stack.
   bool any_left = false;
   for (auto& [name, window] : windows_) {
@@ -222,7 +235,7 @@ std::string WindowApp::window_label(WebKitWebView* view) const {
 }
 
 void WindowApp::receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send) {
-  CommandReply reply = envelope_reply(runtime_, std::move(send));
+  CommandReply reply = envelope_reply(runtime_, std::move(send), park_large_replies(window_label(view)));
   const char* page = webkit_web_view_get_uri(view);
   const std::string page_uri = page ? page : "";
   if (page_uri.rfind(std::string(kAppOrigin) + "/", 0) != 0) return reply(refused_message());
@@ -264,6 +277,53 @@ void WindowApp::shell_call(const std::string& name, const Json& args, CommandRep
   auto main = windows_.find("main");
   answer_window_call(runtime_, main == windows_.end() ? nullptr : window_gtk(*main->second), name, args,
                      std::move(reply));
+}
+
+EnvelopeHandOver WindowApp::park_large_replies(std::string window) {
+  return [this, window = std::move(window)](std::string& text) {
+    if (text.size() < kParkedReply) return;
+    // The memory of a large text goes back to the system once the page has fetched it and it is freed.
+    std::weak_ptr<int> alive = lifetime_;
+    std::shared_ptr<std::string> kept(new std::string(std::move(text)), [this, alive](std::string* gone) {
+      delete gone;
+      post_to_main([this, alive] {
+        if (!alive.expired()) runtime_.spawn_blocking([] { platform::release_free_memory(); });
+      });
+    });
+    auto token = parked_replies_.put(window, kept, ReplyStore::Clock::now());
+    if (!token) {
+      text = std::move(*kept);
+      return;
+    }
+    text = fetch_envelope_text(*token);
+    post_to_main([this, alive] {
+      // Once the windows are gone nothing is fetched any more, and the app may be going away.
+      if (!alive.expired() && !finished_ && !sweep_source_) {
+        sweep_source_ = g_timeout_add_seconds(
+            kSweepSeconds,
+            [](gpointer self) {
+              static_cast<WindowApp*>(self)->sweep_parked_replies();
+              return static_cast<WindowApp*>(self)->sweep_source_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+            },
+            this);
+      }
+    });
+  };
+}
+
+void WindowApp::sweep_parked_replies() {
+  parked_replies_.drop_expired(ReplyStore::Clock::now());
+  if (parked_replies_.size() == 0) sweep_source_ = 0;
+}
+
+bool WindowApp::serve_parked_reply(WebKitURISchemeRequest* request) {
+  auto token = parked_reply_token(request);
+  if (!token) return false;
+  // Any request naming a token uses it up, whoever asks.
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  auto text = parked_replies_.take(*token, window_label(view), ReplyStore::Clock::now());
+  finish_with_text(request, request_from_own_page(request) ? std::move(text) : nullptr);
+  return true;
 }
 
 }  // namespace glimbra::shell

@@ -11,13 +11,17 @@
 #include "platform/color_scheme.h"
 #include "program/app_context.h"
 #include "shell/builder.h"
+#include "shell/calls.h"
 #include "shell/gobject_ptr.h"
 #include "shell/main_window.h"
+#include "shell/reply_store.h"
 #include "shell/schemes.h"
 
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;
+// WebKit's own declarations of its types, so this header needs no webkit2.h.
+typedef struct _WebKitWebView WebKitWebView;                        // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitWebContext WebKitWebContext;                  // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;      // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 
@@ -64,6 +68,12 @@ class WindowApp final : public AppHandle {
   // Checks the page's address on the main loop, then reads and routes the message on a worker.
   void receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send);
   void take_page_call(const std::string& message, CommandReply reply);
+  // Parks a large envelope for the page of `window` to fetch, leaving the envelope that points it there.
+  EnvelopeHandOver park_large_replies(std::string window);
+  // Serves app://localhost/reply/<token> and returns true; false for every other address.
+  bool serve_parked_reply(WebKitURISchemeRequest* request);
+  // Forgets the parked replies whose time ran out, while any are left.
+  void sweep_parked_replies();
   static CommandResult refused_message();
   void shell_call(const std::string& name, const Json& args, CommandReply reply);
   void theme_changed();
@@ -83,6 +93,8 @@ class WindowApp final : public AppHandle {
   bool quit_requested_ = false;
   unsigned long theme_name_handler_ = 0;
   std::unique_ptr<platform::ColorSchemeWatch> color_scheme_;
+  ReplyStore parked_replies_;
+  unsigned int sweep_source_ = 0;  // the pending sweep of the parked replies
   // Last, so its workers stop before anything they may reach goes away.
   Runtime runtime_;
 
