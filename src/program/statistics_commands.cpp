@@ -36,7 +36,7 @@ std::optional<TrackedEvent> read_tracked_event(const Json& value, std::string& e
   return std::make_shared<analytics::Event>(std::move(*event));
 }
 
-CommandResult analytics_track(analytics::AnalyticsState& state, TrackedEvent event,
+CommandResult analytics_track(analytics::AnalyticsState& state, const TrackedEvent& event,
                               std::optional<std::uint32_t> count) {
   if (!window_reports(*event) || !analytics::check_event_props(*event)) {
     return CommandResult::failure(std::string(kNotAWindowEvent));

@@ -61,9 +61,9 @@ void serve_custom_scheme(AppHandle& app, const SchemeHandler& handler, std::stri
                                std::move(window_label)};
   // std::function needs a copyable capture: the request's reference is shared by the copies of the responder.
   std::shared_ptr<WebKitURISchemeRequest> held(add_ref(request).release(), FreeWith<g_object_unref>{});
-  SchemeResponder respond =
-      answer_once_on_main<SchemeResponse>([held](SchemeResponse answer) { finish_scheme_request(held.get(), answer); },
-                                          SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
+  SchemeResponder respond = answer_once_on_main<SchemeResponse>(
+      [held](const SchemeResponse& answer) { finish_scheme_request(held.get(), answer); },
+      SchemeResponse{500, {{"Content-Type", "text/plain"}}, "no answer"});
   handler(app, std::move(scheme_request), std::move(respond));
 }
 
