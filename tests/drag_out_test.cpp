@@ -162,7 +162,8 @@ class DragOutWindow : public testing::TempFolderTest {
 
 TEST_F(DragOutWindow, NothingBeginsOnceTheButtonIsUp) {
   std::optional<DragOutResult> outcome;
-  shell::drag_files_out_of(source, pressed, {root / "a.png"}, [&](DragOutResult result) { outcome = result; });
+  shell::drag_files_out_of(source, pressed, {root / "a.png"},
+                           [&](DragOutResult result) { outcome = std::move(result); });
   ASSERT_TRUE(outcome.has_value());
   EXPECT_TRUE(outcome->button_released);
   EXPECT_FALSE(outcome->error.has_value());
@@ -180,7 +181,7 @@ TEST_F(DragOutWindow, TheFilesAreDroppedOnAnotherWindowAsACopyAndThePressedWidge
 
   std::optional<DragOutResult> outcome;
   shell::drag_files_out_of(source, pressed, {root / "a.png", root / "b c#.png"},
-                           [&](DragOutResult result) { outcome = result; });
+                           [&](DragOutResult result) { outcome = std::move(result); });
   ASSERT_FALSE(outcome.has_value()) << "the drag ended before the pointer moved";
 
   // The pointer carries the drag over, in steps, until the other window sees it.
