@@ -42,7 +42,7 @@ CommandResult analytics_track(analytics::AnalyticsState& state, const TrackedEve
     return CommandResult::failure(std::string(kNotAWindowEvent));
   }
   const std::uint32_t settled = std::clamp<std::uint32_t>(count.value_or(1), 1, analytics::kMaxEntryCount);
-  analytics::analytics_record_event(state, std::move(*event), settled);
+  analytics::analytics_record_event(state, *event, settled);
   return CommandResult::success(nullptr);
 }
 
