@@ -7,8 +7,9 @@
 #include "program/app.h"
 #include "program/app_context.h"
 
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _GtkWindow GtkWindow;
+// GTK's and WebKit's own struct tags, declared here so that this header needs none of their headers.
+typedef struct _WebKitWebView WebKitWebView;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _GtkWindow GtkWindow;          // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

@@ -9,7 +9,8 @@
 #include "ipc/host.h"
 #include "shell/builder.h"
 
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+// WebKit's own struct tag, declared here so that this header needs no WebKit header.
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

@@ -11,8 +11,9 @@
 #include "shell/builder.h"
 #include "shell/gobject_ptr.h"
 
-typedef struct _SoupServer SoupServer;
-typedef struct _SoupServerMessage SoupServerMessage;
+// libsoup's own struct tags, declared here so that this header needs none of their headers.
+typedef struct _SoupServer SoupServer;                // NOLINT(bugprone-reserved-identifier)
+typedef struct _SoupServerMessage SoupServerMessage;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

@@ -15,9 +15,10 @@
 #include "shell/main_window.h"
 #include "shell/schemes.h"
 
-typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;
+// WebKit's own struct tags, declared here so that this header needs none of their headers.
+typedef struct _WebKitWebView WebKitWebView;                        // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitWebContext WebKitWebContext;                  // NOLINT(bugprone-reserved-identifier)
+typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 
