@@ -127,7 +127,8 @@ $(TIDY_DIR)/compile_commands.json:
 	  >/dev/null
 
 tidy: setup $(TIDY_DIR)/compile_commands.json
-	run-clang-tidy -quiet -p $(TIDY_DIR) -j $(JOBS) -header-filter='^$(CURDIR)/src/' '^$(CURDIR)/(src|tests|fuzz)/'
+	run-clang-tidy -quiet -p $(TIDY_DIR) -j $(JOBS) -header-filter='^$(CURDIR)/src/' '^$(CURDIR)/(src|tests|fuzz)/' \
+	  2>&1 | tee $(TIDY_DIR)/tidy.log && ! grep -q 'warning:\|error:' $(TIDY_DIR)/tidy.log
 
 # The C++ sources changed since the branch left $(TIDY_BASE), committed or not; none on $(TIDY_BASE) itself.
 TIDY_CHANGED = $(shell base=$$(git merge-base HEAD $(TIDY_BASE) 2>/dev/null) && \

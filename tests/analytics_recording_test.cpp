@@ -486,6 +486,7 @@ TEST_F(AnalyticsRecording, EightThreadsRecordAtOnce) {
     }
   });
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kPerThread; ++i) {

@@ -62,16 +62,18 @@ Routed route(const std::string& name, Json args, bool known_command = false) {
   std::vector<std::string> permissions = {"plugin:app|version", "plugin:dialog|open",
                                           "plugin:opener|reveal_item_in_dir"};
   std::set<Service> services = {Service::dialog};
-  CommandHandler command = [&](AppHandle&, CommandRequest request) {
+  CommandHandler command = [&](AppHandle&, const CommandRequest& request) {
     routed.commands.push_back(request.name + " " + request.args.dump());
     if (known_command) request.reply(CommandResult::success(true));
     return known_command;
   };
-  CallRouting routing{&permissions, &services, &command, [&](const std::string& call, const Json&, CommandReply reply) {
+  CallRouting routing{&permissions, &services, &command,
+                      [&](const std::string& call, const Json&, const CommandReply& reply) {
                         routed.shell_calls.push_back(call);
                         reply(CommandResult::success(nullptr));
                       }};
-  route_page_call(app, routing, name, std::move(args), [&](CommandResult result) { routed.answer = result; });
+  route_page_call(app, routing, name, std::move(args),
+                  [&](CommandResult result) { routed.answer = std::move(result); });
   return routed;
 }
 
@@ -134,7 +136,7 @@ TEST(EnvelopeReply, TheFirstAnswerArrivesOnTheMainThreadAsItsEnvelope) {
 
   std::vector<std::string> unanswered;
   {
-    CommandReply dropped = envelope_reply(runtime, [&](std::string text) { unanswered.push_back(text); });
+    CommandReply dropped = envelope_reply(runtime, [&](std::string text) { unanswered.push_back(std::move(text)); });
   }
   drain_main_loop();
   EXPECT_EQ(unanswered, std::vector<std::string>{R"({"ok":false,"error":"The command ended without an answer"})"});

@@ -31,7 +31,10 @@
 // GTK's file chooser grows GLib's quark table, which then drops its first block, allocated while GLib loads, by
 // design (tests/lsan.supp). GLib keeps no frame pointers, so only the slow unwinder sees that the block came from
 // there.
-extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
+// The name is the leak sanitizer's own hook, read by its runtime.
+extern "C" const char* __lsan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+  return "fast_unwind_on_malloc=0";
+}
 
 namespace glimbra {
 namespace {
@@ -161,7 +164,7 @@ class DesktopWindow : public ::testing::Test {
       app.window("main")->show();
       return std::nullopt;
     });
-    builder.command_handler([](AppHandle&, CommandRequest) { return false; });
+    builder.command_handler([](AppHandle&, const CommandRequest&) { return false; });
     std::string error;
     app_ =
         shell::WindowApp::build(context_, std::move(builder),

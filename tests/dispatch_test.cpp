@@ -43,6 +43,10 @@ std::string invalid(const std::string& key, const std::string& command, const st
   return "invalid args `" + key + "` for command `" + command + "`: " + reason;
 }
 
+std::string missing_key_text(const std::string& command, const std::string& key) {
+  return "command " + command + " missing required key " + key;
+}
+
 // A value each kind accepts; records take a value their owner's reader accepts.
 Json valid_value(std::string_view command, const ArgSpec& arg) {
   switch (arg.kind) {
@@ -113,7 +117,7 @@ TEST_F(DispatchTest, EveryCommandReadsItsArgumentsByItsDeclaredKinds) {
     const std::string name(command.name);
     for (const ArgSpec& arg : command.args) {
       const std::string key(arg.key);
-      SCOPED_TRACE(name + " " + key);
+      SCOPED_TRACE(::testing::Message() << name << ' ' << key);
       Json args = valid_args(command);
 
       args.erase(key);
@@ -124,7 +128,7 @@ TEST_F(DispatchTest, EveryCommandReadsItsArgumentsByItsDeclaredKinds) {
         CommandResult null = call_command(*app_, name, args);
         EXPECT_EQ(null.error.find("invalid args"), std::string::npos) << null.error;
       } else {
-        EXPECT_EQ(missing.error, invalid(key, name, "command " + name + " missing required key " + key));
+        EXPECT_EQ(missing.error, invalid(key, name, missing_key_text(name, key)));
       }
 
       for (const auto& [value, reason] : wrong_values(arg.kind)) {
@@ -205,7 +209,7 @@ TEST_F(DispatchTest, AnAppearanceOutsideTheThreeNamesFailsInTheDispatch) {
 TEST_F(DispatchTest, OnlyTheExactNameIsFound) {
   for (const char* name :
        {"Launch_state", "launch_state ", "launch", "ping", "", "launch_state_and_more_than_27_chars"}) {
-    bool started = invoke_command(app_->program, *app_, {name, Json::object(), [](CommandResult) {}});
+    bool started = invoke_command(app_->program, *app_, {name, Json::object(), [](const CommandResult&) {}});
     EXPECT_FALSE(started) << name;
   }
   EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
@@ -295,7 +299,7 @@ TEST_F(DispatchTest, ACheapCommandAnswersWhileFiftyStoreWritesWait) {
     ASSERT_TRUE(invoke_command(app_->program, *app_,
                                {"collection_add",
                                 {{"id", id}, {"captureIds", Json::array({"p" + std::to_string(1000 + i)})}},
-                                [&](CommandResult) {
+                                [&](const CommandResult&) {
                                   std::lock_guard lock(mutex);
                                   ++answers;
                                   changed.notify_all();
@@ -362,7 +366,7 @@ TEST(DispatchThreads, TaskBodiesRunOnWorkersAndBlockingBodiesOnTheBlockingPool) 
   CommandTable table{{"test_task_cmd", {{"which", ArgKind::text}}, Runs::task, body},
                      {"test_pool_cmd", {{"which", ArgKind::text}}, Runs::pool, body}};
   int answers = 0;
-  auto reply = [&](CommandResult) {
+  auto reply = [&](const CommandResult&) {
     std::lock_guard lock(mutex);
     ++answers;
     answered.notify_all();

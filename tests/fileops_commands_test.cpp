@@ -137,7 +137,7 @@ TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {
   const std::map<std::string, std::string> bytes = {{"t1.png", testing::read_file(glimbra / "Trips" / "t1.png")},
                                                     {"t2.png", testing::read_file(glimbra / "Trips" / "t2.png")}};
   testing::TempFolder outside_folder;
-  const fs::path outside = outside_folder.path();
+  const fs::path& outside = outside_folder.path();
   for (const char* name : {"t1.png", "t2.png", "a.png", "mine.png"}) {
     testing::write_file(outside / name, std::string("outside ") + name);
   }

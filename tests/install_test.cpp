@@ -21,6 +21,9 @@ using testing::shell_quoted;
 const fs::path kBuildDir = fs::path(GLIMBRA_BINARY).parent_path();
 const std::string kIconSizes[] = {"16", "24", "32", "48", "64", "128", "256", "512"};
 
+// The folder name of a square icon size, "WxW", which is also the size its PNG header gives.
+std::string square(const std::string& size) { return size + "x" + size; }
+
 // Every file and link under `root`, as paths relative to it.
 std::set<std::string> files_under(const fs::path& root) {
   std::set<std::string> found;
@@ -33,7 +36,7 @@ std::set<std::string> files_under(const fs::path& root) {
 std::set<std::string> icon_files(const std::string& under) {
   std::set<std::string> icons{under + "/scalable/apps/com.glimapp.GlimbraPro.svg"};
   for (const auto& size : kIconSizes)
-    icons.insert(under + "/" + size + "x" + size + "/apps/com.glimapp.GlimbraPro.png");
+    icons.insert((fs::path(under) / square(size) / "apps/com.glimapp.GlimbraPro.png").string());
   return icons;
 }
 
@@ -65,8 +68,8 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
   EXPECT_EQ(files_under(destdir.path()), expected);
   const fs::path prefix = destdir.path() / "usr/local";
   for (const auto& size : kIconSizes) {
-    EXPECT_EQ(png_size(prefix / "share/icons/hicolor" / (size + "x" + size) / "apps/com.glimapp.GlimbraPro.png"),
-              size + "x" + size);
+    EXPECT_EQ(png_size(prefix / "share/icons/hicolor" / square(size) / "apps/com.glimapp.GlimbraPro.png"),
+              square(size));
   }
   // The installed program finds the installed helper.
   EXPECT_EQ(decode::pdf_helper_for(prefix / "bin/glimbra-pro"),

@@ -109,7 +109,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(metadata_save_failure_text(too_large));
 
   // Names, moves and the Trash.
-  for (FileOpError error :
+  for (const FileOpError& error :
        {FileOpError::of(FileOpError::Kind::EmptyName), FileOpError::of(FileOpError::Kind::ForbiddenCharacters),
         FileOpError::of(FileOpError::Kind::LeadingDot), FileOpError{FileOpError::Kind::ReservedName, "CON", {}},
         FileOpError::of(FileOpError::Kind::TooLong), FileOpError::already_exists("a.png"),

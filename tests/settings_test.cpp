@@ -112,8 +112,8 @@ TEST(SettingsReader, Table) {
       {"42", false},
       {"true", false},
       {"null", false},
-      {"\xFF\xFE{\0}", false},    // UTF-16
-      {"\xEF\xBB\xBF{}", false},  // a second byte-order mark
+      {std::string("\xFF\xFE{\x00}\x00", 6), false},  // UTF-16, its NULs kept
+      {"\xEF\xBB\xBF{}", false},                      // a second byte-order mark
       {"{} x", false},
       {"{}}", false},
       {"{\"glimbraFolder\":\"/a\",\"glimbraFolder\":\"/b\"}", false},

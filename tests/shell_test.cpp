@@ -339,7 +339,7 @@ TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
   Builder builder = test_builder();
   builder.scheme("thumb", [&](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
     ++requests;
-    std::thread([request, respond] {
+    std::thread([request = std::move(request), respond = std::move(respond)] {
       respond({200,
                {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
                "first " + request.path + " " + request.query});

@@ -289,7 +289,7 @@ TEST(StoreJson, StrictReaderTable) {
       {"{\"a\":\"\xFF\"}", false},
       {"{\"a\":1,}", false},
       {"{/*c*/}", false},
-      {"\xFF\xFE{\x00}", false},
+      {std::string("\xFF\xFE{\x00}\x00", 6), false},  // UTF-16 with its byte-order mark, NULs kept
       {nested(127), true},
       {nested(128), false},
       {"\"text\"", true},
@@ -377,7 +377,7 @@ namespace {
 
 // The system's file calls, each announced to `before` with its name first; writes go out at most 16 KiB at a time,
 // so a store file takes several of them.
-platform::FileCalls announced(std::function<void(const char* call)> before) {
+platform::FileCalls announced(const std::function<void(const char* call)>& before) {
   const platform::FileCalls& system = platform::system_file_calls();
   platform::FileCalls calls;
   calls.open = [&system, before](const char* path, int flags, mode_t mode) {

@@ -192,7 +192,7 @@ struct Fixture {
     capture.modified_at += 1000;
   }
 
-  SchemeResponse request(const std::string& query, std::optional<ThumbnailSource> as = std::nullopt) {
+  SchemeResponse request(const std::string& query, const std::optional<ThumbnailSource>& as = std::nullopt) {
     const ThumbnailSource current = as.value_or(capture);
     const CaptureLookup lookup = [&](const std::string& id) -> std::optional<ThumbnailTarget> {
       if (id != current.id) return std::nullopt;
@@ -311,6 +311,7 @@ TEST(ThumbScheme, ConcurrentStoresOfOneNameLeaveOneCompleteFile) {
   Fixture f;
   f.write_capture(1600, 1200);
   std::vector<std::future<SchemeResponse>> answers;
+  answers.reserve(6);
   for (int i = 0; i < 6; ++i) answers.push_back(std::async(std::launch::async, [&] { return f.request("size=grid"); }));
   std::string first;
   for (auto& a : answers) {

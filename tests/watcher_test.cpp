@@ -55,6 +55,7 @@ TEST(WatchDebounce, OneEventGivesOneRequestHalfASecondLater) {
 
 TEST(WatchDebounce, ASteadyStreamGivesOneRequestEveryTwoSecondsAndALastOneAfterTheQuiet) {
   std::vector<Clock::duration> arrivals;
+  arrivals.reserve(100);
   for (int i = 0; i < 100; ++i) arrivals.push_back(std::chrono::milliseconds(100 * i));
   ScriptedIo io(arrivals);
   watch_debounce_loop(io);
@@ -221,8 +222,9 @@ TEST(FsWatcher, KeepsWatchingAFolderReplacedAtItsPath) {
       ASSERT_TRUE(collected.wait_until([&] { return watcher->watches(root) && watcher->watches(root + "/inner"); }));
       const std::string name = "new-" + std::to_string(round) + ".png";
       if (fs::exists(old_place)) testing::write_file(old_place + "/inner/stale.png", "x");
-      testing::write_file(root + "/inner/" + name, "x");
-      EXPECT_TRUE(collected.wait_for(root + "/inner/" + name));
+      const std::string fresh = fs::path(root) / "inner" / name;
+      testing::write_file(fresh, "x");
+      EXPECT_TRUE(collected.wait_for(fresh));
       // Events are reported in order: a stale watch would have reported its file first.
       EXPECT_FALSE(collected.seen(root + "/inner/stale.png"));
       ::close(old_root);
@@ -336,7 +338,7 @@ TEST(LibraryWatcher, ACaptureSavedIntoAFolderReplacedInPlaceIsListed) {
         const std::string spare = parent / ("spare-" + std::to_string(round));
         fs::create_directories(spare);
         restored = "restored-" + suffix;
-        testing::write_file(spare + "/" + restored, testing::png_file(2, 2));
+        testing::write_file(fs::path(spare) / restored, testing::png_file(2, 2));
         fs::rename(folder, parent / ("old-" + std::to_string(round)));
         fs::rename(spare, folder);
       }
@@ -345,7 +347,7 @@ TEST(LibraryWatcher, ACaptureSavedIntoAFolderReplacedInPlaceIsListed) {
           [&] { return restored.empty() ? watched.available_without(previous) : watched.lists(restored); }));
       // ...and a capture saved after it is listed only if the new folder is watched.
       previous = "new-" + suffix;
-      EXPECT_TRUE(watched.lists_once_saved(folder + "/" + previous));
+      EXPECT_TRUE(watched.lists_once_saved(fs::path(folder) / previous));
     }
   }
 }
@@ -368,7 +370,7 @@ TEST(LibraryWatcher, AGlimbraFolderMissingForAWhileIsReportedAndWatchedOnceBack)
     fs::create_directories(root);
     ASSERT_TRUE(watched.wait_until([&] { return watched.available_without(previous); }));
     previous = "new-" + std::to_string(round) + ".png";
-    EXPECT_TRUE(watched.lists_once_saved(root + "/" + previous));
+    EXPECT_TRUE(watched.lists_once_saved(fs::path(root) / previous));
   }
 }
 

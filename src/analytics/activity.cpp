@@ -92,7 +92,7 @@ void count_the_day(AnalyticsState& state) {
     statistics.last_active_day = day_text(today);
     save_and_refresh(state, *read.settings);
   }
-  analytics_record_event(state, std::move(active), 1);
+  analytics_record_event(state, active, 1);
 }
 
 // The update's part: app_updated once for the version noted at start.

@@ -12,7 +12,7 @@ StatisticsRecorder statistics_recorder(std::shared_ptr<AnalyticsState> state) {
   if (!state) return {};
   return [state = std::move(state)](const Json& wire, std::uint32_t count) {
     std::string error;
-    if (auto event = read_event(wire, error)) analytics_record_event(*state, std::move(*event), count);
+    if (auto event = read_event(wire, error)) analytics_record_event(*state, *event, count);
   };
 }
 

@@ -104,7 +104,7 @@ std::optional<Tier> choose_tier(const TierQuestion& question) {
   return std::nullopt;
 }
 
-void analytics_record_event(AnalyticsState& state, Event event, std::uint64_t count) {
+void analytics_record_event(AnalyticsState& state, const Event& event, std::uint64_t count) {
   if (count == 0 || !check_event_props(event)) return;
   const std::int64_t now = now_of(state);
   const bool eligible = aggregate_eligible(event);

@@ -28,7 +28,7 @@ std::optional<Tier> choose_tier(const TierQuestion& question);
 // Records `event` `count` times (held at 10,000; an app_active counts once a day). Never fails towards the
 // caller: an event that may not or cannot be kept is dropped. Takes the statistics lock itself, so the caller
 // must not hold it; after the user's first meaningful use it records that milestone.
-void analytics_record_event(AnalyticsState& state, Event event, std::uint64_t count);
+void analytics_record_event(AnalyticsState& state, const Event& event, std::uint64_t count);
 
 // Whether an aggregate-eligible event recorded now would be kept.
 bool may_record(AnalyticsState& state);

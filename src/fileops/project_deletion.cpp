@@ -80,11 +80,11 @@ void collect_folder_entries(const fs::path& folder, const std::string& prefix, b
   for (const platform::DirectoryEntry& entry : listing.entries) {
     if (entry.name.empty() || entry.name[0] == '.') continue;
     const std::string relative = prefix + utf8::make_valid(entry.name);
-    if (entry.kind == EntryKind::symlink || entry.is_mount_root) {
-      entries.push_back(relative);
-    } else if (entry.kind == EntryKind::folder) {
+    if (entry.kind == EntryKind::folder && !entry.is_mount_root) {
       collect_folder_entries(folder / entry.name, relative + "/", every_file, entries);
-    } else if (every_file || !index::capture_format_of(entry.name)) {
+    } else if (entry.kind == EntryKind::symlink || entry.is_mount_root || every_file ||
+               !index::capture_format_of(entry.name)) {
+      // A link or a mount root is listed as itself, never followed; a capture only when every file is asked for.
       entries.push_back(relative);
     }
   }

@@ -20,10 +20,11 @@ class Shared {
   Shared(std::optional<T>&& value) {
     if (value) value_ = std::make_shared<const T>(std::move(*value));
   }
+  // The requires clause keeps Shared, nullopt and optional<T> away from this one (clang-tidy 14 cannot read it).
   template <typename U>
   requires(!std::is_same_v<std::remove_cvref_t<U>, Shared> && !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
            !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> && std::constructible_from<T, U&&>)
-      Shared(U&& value)
+      Shared(U&& value)  // NOLINT(bugprone-forwarding-reference-overload)
       : value_(std::make_shared<const T>(std::forward<U>(value))) {}
 
   bool has_value() const { return value_ != nullptr; }

@@ -12,7 +12,8 @@
 namespace glimbra {
 
 // The outcome of one command: a JSON value, or one English sentence that the page translates.
-struct CommandResult {
+// Its implicit destructor and moves cannot throw (Json's are noexcept); clang-tidy 14 reads past a callee's noexcept.
+struct CommandResult {  // NOLINT(bugprone-exception-escape)
   bool ok = true;
   Json value;
   std::string error;

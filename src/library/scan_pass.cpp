@@ -219,23 +219,20 @@ class Pass {
 
  private:
   // Takes the next piece of work for a worker (pdf_only: a thread of the PDF files), or none when the pass is done.
-  // Listing comes first while few runs wait: it is what makes work for idle workers.
+  // Listing comes first while few runs wait, and always when none does: it is what makes work for idle workers. A
+  // PDF thread lists only while it has no PDF run to read, and further ahead.
   bool take(Task& task, bool pdf_only) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      if (!pdf_only && !to_list_.empty() && runs_.size() < kRunsAheadPerThread * threads_) {
+      const bool list_next =
+          !to_list_.empty() && (pdf_only ? pdf_runs_.empty() && runs_.size() < kRunsAheadForPdfThreads * threads_
+                                         : runs_.empty() || runs_.size() < kRunsAheadPerThread * threads_);
+      if (list_next) {
         task = Task{to_list_.front(), {}};
         to_list_.pop_front();
       } else if (!pdf_only && !runs_.empty()) {
         task = Task{nullptr, std::move(runs_.front())};
         runs_.pop_front();
-      } else if (!pdf_only && !to_list_.empty()) {
-        task = Task{to_list_.front(), {}};
-        to_list_.pop_front();
-      } else if (pdf_only && pdf_runs_.empty() && !to_list_.empty() &&
-                 runs_.size() < kRunsAheadForPdfThreads * threads_) {
-        task = Task{to_list_.front(), {}};
-        to_list_.pop_front();
       } else if (!pdf_runs_.empty() && (pdf_only || pdf_runs_.size() >= kPdfBacklogForHelp)) {
         task = Task{nullptr, std::move(pdf_runs_.front())};
         pdf_runs_.pop_front();
@@ -309,7 +306,7 @@ class Pass {
     for (size_t i = 0; i < n; ++i) {
       const CaptureCandidate& c = run.candidates[i];
       ids[i] = entry_id(file_ids_, serial_, c.entry, c.path);
-      online_only[i] = options_.is_online_only(c.entry);
+      online_only[i] = static_cast<char>(options_.is_online_only(c.entry));
       records[i] = unchanged_record(c, ids[i], online_only[i]);
       if (!records[i]) to_probe.push_back(i);
     }
@@ -351,6 +348,7 @@ class Pass {
         });
     if (together) {
       std::vector<std::string> paths;
+      paths.reserve(to_open.size());
       for (const size_t k : to_open) paths.push_back(run.candidates[which[k]].path);
       try {
         auto probed = options_.probe_pdfs(paths);

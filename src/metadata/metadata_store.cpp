@@ -392,7 +392,7 @@ void release_metadata_saver(MetadataStoreHandle& handle) {
   handle.store.reset();
 }
 
-void metadata_saver(std::shared_ptr<MetadataStore> shared) {
+void metadata_saver(const std::shared_ptr<MetadataStore>& shared) {
   MetadataStore& store = *shared;
   std::unique_lock lock(store.mutex);
   // Lay out the file text of the loaded records now, while the page is still starting, so that later

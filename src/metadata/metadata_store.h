@@ -160,6 +160,6 @@ void stop_metadata_saver(MetadataStore& store);
 void release_metadata_saver(MetadataStoreHandle& handle);
 
 // The body of the "metadata-save" thread.
-void metadata_saver(std::shared_ptr<MetadataStore> store);
+void metadata_saver(const std::shared_ptr<MetadataStore>& store);
 
 }  // namespace glimbra

@@ -86,8 +86,7 @@ FolderStatus probe_folder(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return FolderStatus::unreadable;
   errno = 0;
-  ::readdir(dir);
-  const int err = errno;
+  const int err = ::readdir(dir) == nullptr ? errno : 0;
   ::closedir(dir);
   return err == 0 ? FolderStatus::available : FolderStatus::unreadable;
 }
@@ -155,7 +154,8 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
   std::vector<char> present(names.size());
   std::vector<DirectoryEntry> entries(names.size());
   const auto read_entries = [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) present[i] = read_entry(fd, names[i], wants_file_id, known, entries[i]);
+    for (size_t i = begin; i < end; ++i)
+      present[i] = static_cast<char>(read_entry(fd, names[i], wants_file_id, known, entries[i]));
   };
   // A large folder is read on several threads: the kernel serves the per-entry queries in parallel.
   const size_t threads = std::max<size_t>(1, std::min(max_threads, names.size() / kEntriesPerThread));

@@ -152,10 +152,10 @@ bool invoke_command(const Program& program, AppHandle& app, CommandRequest reque
   return dispatch_from(program.commands, app.runtime(), std::move(request));
 }
 
-void thumb_protocol_handler(const Program& program, SchemeRequest request, SchemeResponder respond) {
+void thumb_protocol_handler(const Program& program, const SchemeRequest& request, const SchemeResponder& respond) {
   AppState& state = *program.state;
   thumbnails::thumb_protocol_handler(
-      request, std::move(respond), [&state](const std::string& id) { return find_thumbnail_target(state, id); },
+      request, respond, [&state](const std::string& id) { return find_thumbnail_target(state, id); },
       state.thumbnail_cache_state, *state.thumbnail_jobs);
 }
 

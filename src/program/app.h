@@ -37,7 +37,7 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
 bool invoke_command(const Program& program, AppHandle& app, CommandRequest request);
 
 // The asynchronous handler of the "thumb" scheme; answers through `respond`, possibly from another thread.
-void thumb_protocol_handler(const Program& program, SchemeRequest request, SchemeResponder respond);
+void thumb_protocol_handler(const Program& program, const SchemeRequest& request, const SchemeResponder& respond);
 
 void on_window_event(const Program& program, AppHandle& app, const std::string& label, const WindowEvent& event);
 

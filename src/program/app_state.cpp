@@ -14,7 +14,7 @@ std::shared_ptr<library::LibraryHandle> managed_library(AppState& state) {
 namespace {
 
 // The poller outlives whatever set it up, so each store's calls keep the store alive.
-GuardedStore holding(GuardedStore store, std::shared_ptr<const void> owner) {
+GuardedStore holding(GuardedStore store, const std::shared_ptr<const void>& owner) {
   store.problem = [problem = std::move(store.problem), owner] { return problem(); };
   store.retry = [retry = std::move(store.retry), owner] { retry(); };
   if (store.save_problem) store.save_problem = [text = std::move(store.save_problem), owner] { return text(); };

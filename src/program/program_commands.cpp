@@ -394,8 +394,7 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
        {record_arg<TrackedEvent, read_tracked_event>("event"), {"count", optional_number}},
        Runs::task,
        [&state](ArgValues& args) {
-         return analytics_track(*state.analytics, std::move(args.record<TrackedEvent>("event")),
-                                args.optional_number("count"));
+         return analytics_track(*state.analytics, args.record<TrackedEvent>("event"), args.optional_number("count"));
        }},
       {"analytics_prefs_get", {}, Runs::task, [&state](ArgValues&) { return analytics_prefs_get(*state.analytics); }},
       {"analytics_prefs_set",

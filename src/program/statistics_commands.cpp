@@ -36,13 +36,13 @@ std::optional<TrackedEvent> read_tracked_event(const Json& value, std::string& e
   return std::make_shared<analytics::Event>(std::move(*event));
 }
 
-CommandResult analytics_track(analytics::AnalyticsState& state, TrackedEvent event,
+CommandResult analytics_track(analytics::AnalyticsState& state, const TrackedEvent& event,
                               std::optional<std::uint32_t> count) {
   if (!window_reports(*event) || !analytics::check_event_props(*event)) {
     return CommandResult::failure(std::string(kNotAWindowEvent));
   }
   const std::uint32_t settled = std::clamp<std::uint32_t>(count.value_or(1), 1, analytics::kMaxEntryCount);
-  analytics::analytics_record_event(state, std::move(*event), settled);
+  analytics::analytics_record_event(state, *event, settled);
   return CommandResult::success(nullptr);
 }
 

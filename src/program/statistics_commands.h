@@ -29,7 +29,8 @@ using TrackedEvent = std::shared_ptr<analytics::Event>;
 std::optional<TrackedEvent> read_tracked_event(const Json& value, std::string& error);
 
 // Records one of the events only the page sees, `count` times (absent or 0: once; at most 10,000).
-CommandResult analytics_track(analytics::AnalyticsState& state, TrackedEvent event, std::optional<std::uint32_t> count);
+CommandResult analytics_track(analytics::AnalyticsState& state, const TrackedEvent& event,
+                              std::optional<std::uint32_t> count);
 CommandResult analytics_prefs_get(analytics::AnalyticsState& state);
 CommandResult analytics_prefs_set(analytics::AnalyticsState& state, std::optional<bool> aggregate,
                                   std::optional<bool> usage);

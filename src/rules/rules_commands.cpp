@@ -86,9 +86,9 @@ void clear_rule_history(MetadataStore& metadata, const std::string& rule_id) {
   if (changed) mark_metadata_changed(metadata);
 }
 
-CommandResult commit_failure(const RulesCommandContext& context, std::string text) {
+CommandResult commit_failure(const RulesCommandContext& context, std::string_view text) {
   record_statistics(context.record, error_shown_event("rules", "rule_failed"));
-  return CommandResult::failure(std::move(text));
+  return CommandResult::failure(text);
 }
 
 Json commit_reply(std::uint64_t applied, const std::vector<std::string>& failures, const char* title) {
@@ -134,7 +134,7 @@ CommandResult rules_all(RulesStore& store) {
 }
 
 CommandResult rules_commit(const RulesCommandContext& context, Rule rule, bool clear_history) {
-  if (auto problem = ensure_metadata_loaded(context.metadata)) return commit_failure(context, std::move(*problem));
+  if (auto problem = ensure_metadata_loaded(context.metadata)) return commit_failure(context, *problem);
   const std::optional<Rule> stored = stored_rule(rules_snapshot(context.rules), rule.id);
   const Json event = rule_commit_event(rule, stored);
   if (auto* move = std::get_if<MoveToProject>(&rule.action); move && !move->projectId) {
@@ -155,7 +155,7 @@ CommandResult rules_commit(const RulesCommandContext& context, Rule rule, bool c
   record_statistics(context.record, event);
 
   if (clear_history) {
-    if (auto problem = ensure_metadata_loaded(context.metadata)) return commit_failure(context, std::move(*problem));
+    if (auto problem = ensure_metadata_loaded(context.metadata)) return commit_failure(context, *problem);
     clear_rule_history(context.metadata, rule.id);
   }
   if (!rule.isEnabled) return CommandResult::success(commit_reply(0, {}, kSomethingWentWrongTitle));

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-typedef struct _WebKitWebView WebKitWebView;
+// WebKit's own struct tag, declared here so that this header needs no WebKit header.
+typedef struct _WebKitWebView WebKitWebView;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

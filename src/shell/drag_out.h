@@ -7,7 +7,8 @@
 
 #include "ipc/app_handle.h"
 
-typedef struct _GtkWidget GtkWidget;
+// GTK's own declaration of the widget type, so this header needs no gtk.h.
+typedef struct _GtkWidget GtkWidget;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

@@ -88,8 +88,8 @@ Builder program_builder(const std::shared_ptr<Program>& program, bool updater) {
   if (updater) builder.service(Service::updater);
   builder.setup_hook([program, updater](AppHandle& app) { return setup_app(*program, app, updater); })
       .scheme("thumb",
-              [program](AppHandle&, SchemeRequest request, SchemeResponder respond) {
-                thumb_protocol_handler(*program, std::move(request), std::move(respond));
+              [program](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
+                thumb_protocol_handler(*program, request, respond);
               })
       .on_window_event([program](AppHandle& app, const std::string& label, const WindowEvent& event) {
         on_window_event(*program, app, label, event);

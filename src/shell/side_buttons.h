@@ -1,7 +1,8 @@
 // The mouse's back and forward buttons handed to the page as the DOM buttons 3 and 4, which WebKitGTK drops.
 #pragma once
 
-typedef struct _WebKitWebView WebKitWebView;
+// WebKit's own struct tag, declared here so that this header needs no WebKit header.
+typedef struct _WebKitWebView WebKitWebView;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

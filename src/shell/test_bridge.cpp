@@ -81,7 +81,7 @@ bool token_matches(SoupServerMessage* message, const std::string& token) {
 std::function<void(std::function<void(SoupServerMessage*)>)> hold(SoupServerMessage* message) {
   std::shared_ptr<SoupServerMessage> held(add_ref(message).release(), FreeWith<g_object_unref>{});
   soup_server_message_pause(message);
-  return [held = std::move(held)](std::function<void(SoupServerMessage*)> answer) {
+  return [held = std::move(held)](const std::function<void(SoupServerMessage*)>& answer) {
     answer(held.get());
     soup_server_message_unpause(held.get());
   };
@@ -208,15 +208,16 @@ void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name)
       if (!call.value) return reply(CommandResult::failure("The arguments are not JSON"));
       args = std::move(*call.value);
     }
-    CallRouting routing{&context_.main_permissions, &builder_.services, &builder_.command,
-                        on_main_loop([this](const std::string& call, const Json& call_args, CommandReply call_reply) {
-                          shell_call(call, call_args, std::move(call_reply));
-                        })};
+    CallRouting routing{
+        &context_.main_permissions, &builder_.services, &builder_.command,
+        on_main_loop([this](const std::string& call, const Json& call_args, const CommandReply& call_reply) {
+          shell_call(call, call_args, call_reply);
+        })};
     route_page_call(*this, routing, name, std::move(args), std::move(reply));
   });
 }
 
-void TestBridge::shell_call(const std::string& name, const Json& args, CommandReply reply) {
+void TestBridge::shell_call(const std::string& name, const Json& args, const CommandReply& reply) {
   if (answer_builtin_call(*this, context_.version, name, args, reply)) return;
   // Without a window there is nothing to pick from or reveal in: the page sees a cancelled dialog.
   reply(CommandResult::success(nullptr));

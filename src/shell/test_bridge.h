@@ -39,7 +39,7 @@ class TestBridge final : public AppHandle {
   void handle_events(SoupServerMessage* message);
   void handle_emit(SoupServerMessage* message, const std::string& name);
   void handle_thumb(SoupServerMessage* message, const std::string& rest, const std::string& query);
-  void shell_call(const std::string& name, const Json& args, CommandReply reply);
+  void shell_call(const std::string& name, const Json& args, const CommandReply& reply);
 
   const AppContext& context_;
   Builder builder_;

@@ -14,7 +14,7 @@ namespace {
 void reveal(Runtime& runtime, const Json& args, CommandReply reply) {
   auto path = args.find("path");
   if (path == args.end() || !path->is_string()) return reply(CommandResult::failure("reveal needs a path"));
-  runtime.spawn_blocking([path = path->get<std::string>(), reply] {
+  runtime.spawn_blocking([path = path->get<std::string>(), reply = std::move(reply)] {
     auto error = platform::reveal_item(path);
     reply(error ? CommandResult::failure(*error) : CommandResult::success(nullptr));
   });

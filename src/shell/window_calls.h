@@ -6,7 +6,8 @@
 #include "ipc/host.h"
 #include "ipc/runtime.h"
 
-typedef struct _GtkWindow GtkWindow;
+// GTK's own declaration of the window type, so this header needs no gtk.h.
+typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier)
 
 namespace glimbra::shell {
 

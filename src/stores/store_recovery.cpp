@@ -51,7 +51,7 @@ bool stores_recovery_check(std::span<const GuardedStore> stores, const RecoveryA
 
 void run_stores_recovered_poller(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                                  const std::function<void()>& start_rules_run, const Sleeper& sleep,
-                                 std::stop_token stop) {
+                                 const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     sleep(kStoresPollInterval);
     if (stop.stop_requested()) break;

@@ -57,7 +57,7 @@ using Sleeper = std::function<void(std::chrono::milliseconds)>;
 // Nothing escapes it: a failing check is dropped and the next one comes on time.
 void run_stores_recovered_poller(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                                  const std::function<void()>& start_rules_run, const Sleeper& sleep,
-                                 std::stop_token stop);
+                                 const std::stop_token& stop);
 
 // Starts the poller on its own detached thread "stores-recovery" for the rest of the process.
 void start_stores_recovered_poller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,

@@ -50,8 +50,8 @@ void prune_thumbnail_cache(ThumbnailState& state, const std::vector<ThumbnailSou
 }
 
 void schedule_thumbnail_prune(ThumbnailQueue& queue, std::shared_ptr<ThumbnailState> state,
-                              std::shared_ptr<std::atomic<bool>> prune_pending, const std::atomic<bool>& prune_enabled,
-                              LiveCaptures live) {
+                              const std::shared_ptr<std::atomic<bool>>& prune_pending,
+                              const std::atomic<bool>& prune_enabled, LiveCaptures live) {
   if (!prune_enabled.load() || !live()) return;
   if (prune_pending->exchange(true)) return;
   push_thumbnail_job(queue, [state = std::move(state), prune_pending, live = std::move(live)] {

@@ -19,8 +19,8 @@ using LiveCaptures = std::function<std::optional<std::vector<ThumbnailSource>>()
 // Queues one prune job unless pruning is not yet enabled, the libraries are not ready, or a prune is already
 // queued or running. The job asks `live` again when it runs, so captures added meanwhile keep their files.
 void schedule_thumbnail_prune(ThumbnailQueue& queue, std::shared_ptr<ThumbnailState> state,
-                              std::shared_ptr<std::atomic<bool>> prune_pending, const std::atomic<bool>& prune_enabled,
-                              LiveCaptures live);
+                              const std::shared_ptr<std::atomic<bool>>& prune_pending,
+                              const std::atomic<bool>& prune_enabled, LiveCaptures live);
 
 // Deletes every file of the cache folder not named for a live capture's current version. Spared: temporary
 // files written in the last 60 s, and files written at or after `listed_at` (the moment the live captures were

@@ -26,8 +26,9 @@ ThumbRequest parse_thumb_request(const std::string& path, const std::string& que
   return request;
 }
 
-void thumb_protocol_handler(const SchemeRequest& request, SchemeResponder responder, const CaptureLookup& find_capture,
-                            const std::shared_ptr<ThumbnailState>& state, ThumbnailQueue& queue) {
+void thumb_protocol_handler(const SchemeRequest& request, const SchemeResponder& responder,
+                            const CaptureLookup& find_capture, const std::shared_ptr<ThumbnailState>& state,
+                            ThumbnailQueue& queue) {
   // Runs on the main loop: nothing may escape, and every path answers.
   try {
     const ThumbRequest wanted = parse_thumb_request(request.path, request.query);

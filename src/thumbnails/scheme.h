@@ -33,8 +33,9 @@ struct ThumbnailTarget {
 using CaptureLookup = std::function<std::optional<ThumbnailTarget>(const std::string& id)>;
 
 // Answers 404 at once for an unknown capture; otherwise queues a request job and returns without file work.
-void thumb_protocol_handler(const SchemeRequest& request, SchemeResponder responder, const CaptureLookup& find_capture,
-                            const std::shared_ptr<ThumbnailState>& state, ThumbnailQueue& queue);
+void thumb_protocol_handler(const SchemeRequest& request, const SchemeResponder& responder,
+                            const CaptureLookup& find_capture, const std::shared_ptr<ThumbnailState>& state,
+                            ThumbnailQueue& queue);
 
 // Body of a request job: the cached file only, or render_thumbnail; 200 with the image or 404 without anything.
 void thumbnail_response_job(ThumbnailState& state, const ThumbnailTarget& target, ThumbnailSize size, bool cached_only,

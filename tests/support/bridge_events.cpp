@@ -47,7 +47,7 @@ size_t BridgeEvents::receive(const char* data, size_t size) {
   return size;
 }
 
-void BridgeEvents::read_stream(std::string url, std::string token) {
+void BridgeEvents::read_stream(const std::string& url, const std::string& token) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, (url + "/events").c_str());
   curl_slist* headers = curl_slist_append(nullptr, ("X-Glimbra-Token: " + token).c_str());

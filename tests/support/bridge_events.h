@@ -29,7 +29,7 @@ class BridgeEvents {
   std::vector<Json> after(size_t from, size_t count);
 
  private:
-  void read_stream(std::string url, std::string token);
+  void read_stream(const std::string& url, const std::string& token);
   size_t receive(const char* data, size_t size);
 
   std::mutex mutex_;

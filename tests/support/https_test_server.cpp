@@ -205,7 +205,7 @@ void HttpsTestServer::answer(int client) {
   if (reply.drop) return;
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
   if (reply.announce_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : reply.headers) head.append(name).append(": ").append(value).append("\r\n");
   head += "Connection: close\r\n\r\n";
   std::string message = head + reply.body;
   for (std::size_t sent = 0; sent < message.size();) {

@@ -28,7 +28,7 @@ PrivateSessionBus::PrivateSessionBus() {
     return;
   }
   address_ = address;
-  address_.erase(address_.find_last_not_of("\n") + 1);
+  address_.erase(address_.find_last_not_of('\n') + 1);
   daemon_ = std::stoi(pid);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 }

@@ -30,7 +30,8 @@ bool run_until(const std::function<bool()>& done) {
 
 // Runs `body` as an async function in the page's main frame and returns its result as JSON.
 Json run_js(WebKitWebView* view, const std::string& body) {
-  struct Outcome {
+  // Its implicit destructor and moves cannot throw (Json's are noexcept); clang-tidy 14 reads past a noexcept.
+  struct Outcome {  // NOLINT(bugprone-exception-escape)
     bool done = false;
     Json value;
   };
