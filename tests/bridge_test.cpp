@@ -48,6 +48,7 @@ class Bridge : public ::testing::Test {
     }
     env_text.push_back("HOME=" + (root_ / "home").string());
     std::vector<char*> env;
+    env.reserve(env_text.size() + 1);
     for (std::string& text : env_text) env.push_back(text.data());
     env.push_back(nullptr);
     int out[2];

@@ -44,6 +44,7 @@ std::string list_text(const std::vector<Collection>& collections) {
 
 std::vector<std::string> names(const std::vector<Collection>& collections) {
   std::vector<std::string> out;
+  out.reserve(collections.size());
   for (const Collection& collection : collections) out.push_back(collection.name);
   return out;
 }
@@ -348,6 +349,7 @@ TEST_F(CollectionCommands, CreatedCollectionsAreListedByName) {
 TEST(CollectionIds, UniqueAcrossThreads) {
   std::vector<std::vector<std::string>> made(8);
   std::vector<std::thread> threads;
+  threads.reserve(made.size());
   for (auto& ids : made) {
     threads.emplace_back([&ids] {
       for (int i = 0; i < 2000; ++i) ids.push_back(new_collection_id({}));

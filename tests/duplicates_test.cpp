@@ -271,6 +271,7 @@ TEST(GroupOrder, IsTotalOverWastedSpaceAndHash) {
                                    group("0", 2, 8)};
   std::sort(groups.begin(), groups.end(), group_comes_first);
   std::vector<std::pair<std::string, uint64_t>> order;
+  order.reserve(groups.size());
   for (const auto& g : groups) order.emplace_back(g.hash, g.file_size);
   EXPECT_EQ(order, (std::vector<std::pair<std::string, uint64_t>>{{"c", 10}, {"0", 8}, {"a", 4}, {"b", 8}, {"a", 1}}));
 }

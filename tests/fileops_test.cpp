@@ -257,7 +257,7 @@ std::string capture_bytes(std::size_t size) {
 }
 
 // The file calls of the system, with the bytes written into hidden copies counted.
-platform::FileCalls counting_copy_writes(std::shared_ptr<std::atomic<std::size_t>> written) {
+platform::FileCalls counting_copy_writes(const std::shared_ptr<std::atomic<std::size_t>>& written) {
   auto copies = std::make_shared<std::pair<std::mutex, std::set<int>>>();
   platform::FileCalls calls = platform::system_file_calls();
   calls.open = [copies](const char* path, int flags, mode_t mode) {

@@ -78,8 +78,14 @@ std::string endless_pdf(int depth) {
     }
     const std::string resources =
         level + 1 < depth ? "/Resources << /XObject << /F " + std::to_string(6 + level) + " 0 R >> >> " : "";
-    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 600 600] " + resources + "/Length " +
-                    std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 600 600] ";
+    form += resources;
+    form += "/Length ";
+    form += std::to_string(content.size());
+    form += " >>\nstream\n";
+    form += content;
+    form += "\nendstream";
+    forms.push_back(std::move(form));
   }
   return testing::make_pdf(600, 600, 0, "/F Do", forms, "<< /XObject << /F 5 0 R >> >>");
 }
@@ -122,6 +128,7 @@ TEST_F(PdfHelperTest, FilesSentTogetherGetWhatEachGetsAlone) {
   const std::vector<std::string> paths = {file("letter.pdf"), dir.path().string(), file("red.pdf"),   with_nul,
                                           file("absent.pdf"), file("endless.pdf"), file("letter.pdf")};
   std::vector<PdfInfoResult> alone;
+  alone.reserve(paths.size());
   for (const auto& path : paths) alone.push_back(read_pdf_info(pool, path, testing::kPatience));
   ASSERT_EQ(alone[0].info, kLetter);
   ASSERT_EQ(alone[2].info, kRed);
@@ -296,6 +303,7 @@ TEST_F(PdfHelperTest, LostHelperWithoutAReplacementLeavesTheFileForLater) {
 TEST_F(PdfHelperTest, ManyCallersShareAFewHelpers) {
   std::atomic<int> wrong{0};
   std::vector<std::thread> callers;
+  callers.reserve(12);
   for (int t = 0; t < 12; ++t) {
     callers.emplace_back([&, t] {
       for (int i = 0; i < 5; ++i) {

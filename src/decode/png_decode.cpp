@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <memory>
 
 #include <png.h>
@@ -168,7 +169,8 @@ void reduce_rows(PngReader* r, uint32_t width, uint32_t s, uint32_t rows) {
   if (s == 1) {
     for (uint32_t y = 0; y < rows; ++y) {
       png_read_row(r->png, r->row.data(), nullptr);
-      r->image.pixels.insert(r->image.pixels.end(), r->row.begin(), r->row.begin() + size_t(width) * c);
+      r->image.pixels.insert(r->image.pixels.end(), r->row.begin(),
+                             r->row.begin() + static_cast<std::ptrdiff_t>(size_t(width) * c));
     }
     r->image.height = rows;
     return;

@@ -96,7 +96,9 @@ CommandResult metadata_set(MetadataStore& store, const StatisticsRecorder& recor
   return CommandResult::success(serialize_capture_metadata(*outcome.stored));
 }
 
-CommandResult metadata_set_many(MetadataStore& store, const StatisticsRecorder& record, MetadataEntries entries,
+// The entries are taken by value: each record is moved into the store.
+CommandResult metadata_set_many(MetadataStore& store, const StatisticsRecorder& record,
+                                MetadataEntries entries,  // NOLINT(performance-unnecessary-value-param)
                                 const std::optional<std::string>& via) {
   for (const auto& entry : entries) {
     if (const auto problem = oversized_text(entry.second)) return CommandResult::failure(*problem);

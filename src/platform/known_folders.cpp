@@ -110,7 +110,7 @@ std::optional<fs::path> user_data_folder() { return xdg_folder("XDG_DATA_HOME", 
 std::optional<fs::path> user_cache_folder() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
 
 std::optional<fs::path> known_folder_path(KnownFolder folder) {
-  const auto home = home_folder();
+  auto home = home_folder();
   if (!home) return std::nullopt;
   switch (folder) {
     case KnownFolder::Profile:

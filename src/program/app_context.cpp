@@ -88,9 +88,14 @@ std::string security_policy_text(const SecurityPolicy& policy, const std::vector
   std::string text;
   for (const auto& [name, sources] : policy) {
     if (!text.empty()) text += "; ";
-    text += name + " " + sources;
+    text += name;
+    text += ' ';
+    text += sources;
     if (name == "script-src") {
-      for (const auto& source : extra_script_sources) text += " " + source;
+      for (const auto& source : extra_script_sources) {
+        text += ' ';
+        text += source;
+      }
     }
   }
   return text;

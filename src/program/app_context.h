@@ -25,7 +25,8 @@ struct WindowConfig {
 // Directive name and its sources, in the order the policy text lists them.
 using SecurityPolicy = std::vector<std::pair<std::string, std::string>>;
 
-struct AppContext {
+// clang-tidy 14 follows the Json member's noexcept members into nlohmann's throwing code (llvm-project #54956).
+struct AppContext {  // NOLINT(bugprone-exception-escape)
   std::string product_name;
   std::string version;
   std::string identifier;  // the bundle identifier, as platform::kBundleIdentifier names the program's folders

@@ -35,6 +35,7 @@ BridgeProcess::BridgeProcess(const std::string& binary,
     if (value) entries.push_back(name + "=" + *value);
   }
   std::vector<char*> env;
+  env.reserve(entries.size() + 1);
   for (std::string& entry : entries) env.push_back(entry.data());
   env.push_back(nullptr);
 
