@@ -122,6 +122,19 @@ class ShellTest : public ::testing::Test {
 
   WebKitWebView* view() { return app_->web_view("main"); }
 
+  // Puts a document of another origin into the view past its navigation policy, as if one got in anyway.
+  bool show_foreign_document() {
+    // Handlers can only be blocked by data: the view's policy handler is the one connected without any.
+    g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                    g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr,
+                                    nullptr);
+    webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
+    return run_until([&] {
+      return !webkit_web_view_is_loading(view()) &&
+             g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
+    });
+  }
+
   Json invoke(const std::string& cmd, const Json& args, const std::string& from = "window") {
     Json reply =
         run_js(view(), "return await " + from + ".webkit.messageHandlers.ipc.postMessage({cmd: " + Json(cmd).dump() +
@@ -262,14 +275,7 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   EXPECT_STREQ(webkit_web_view_get_uri(view()), "app://localhost/index.html");
 
   // ...and a foreign document that got into the view anyway still cannot call.
-  // Handlers can only be blocked by data: the view's policy handler is the one connected without any.
-  g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                  g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
-  webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
-  ASSERT_TRUE(run_until([&] {
-    return !webkit_web_view_is_loading(view()) &&
-           g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
-  }));
+  ASSERT_TRUE(show_foreign_document());
   EXPECT_EQ(run_js(view(), "return location.origin + ' ' + document.body.textContent"),
             "https://example.invalid elsewhere");
   EXPECT_EQ(invoke("ping", Json::object())["ok"], false);
@@ -307,14 +313,7 @@ TEST_F(ShellTest, AParkedReplyCannotBeReadFromAnotherOrigin) {
   start(test_builder());
   const Json parked = invoke("sized", {{"size", 1 << 20}});
   ASSERT_TRUE(parked.contains("fetch")) << parked;
-  // A foreign document in the view, as in the test of foreign messages above.
-  g_signal_handlers_block_matched(view(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                  g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
-  webkit_web_view_load_html(view(), "<html><body>elsewhere</body></html>", "https://example.invalid/");
-  ASSERT_TRUE(run_until([&] {
-    return !webkit_web_view_is_loading(view()) &&
-           g_strcmp0(webkit_web_view_get_uri(view()), "https://example.invalid/") == 0;
-  }));
+  ASSERT_TRUE(show_foreign_document());
   EXPECT_EQ(run_js(view(), "return await fetch('app://localhost/reply/" + parked["fetch"].get<std::string>() +
                                "').then((r) => r.status, () => 'refused')"),
             "refused");
