@@ -338,7 +338,7 @@ TEST_F(ShellTest, ASchemeResponderCalledFromAnotherThreadAnswersOnce) {
   Builder builder = test_builder();
   builder.scheme("thumb", [&](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
     ++requests;
-    std::thread([request = std::move(request), respond = std::move(respond)] {
+    std::thread([request, respond] {
       respond({200,
                {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
                "first " + request.path + " " + request.query});
