@@ -59,8 +59,10 @@ run: build-release
 # The formatters and linters come first: they fail in seconds where the build takes minutes.
 test: lint-changed build-debug test-native test-page test-e2e fuzz-smoke
 
+# The windows of the tests keep off the accessibility bus: GTK finds it through the session bus and the display,
+# which the tests share or replace, and its warnings would land in output the tests read.
 test-native: build-debug
-	cd $(DEBUG_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(DEBUG_DIR) && NO_AT_BRIDGE=1 $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The quick in-process suites alone (ctest label `unit`); `process` and `display` are the other labels.
 test-unit: build-debug

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/button_events.h"
 #include "shell/gobject_ptr.h"
 
 namespace glimbra::shell {
@@ -44,21 +45,7 @@ void release_primary_button(GtkWidget* widget) {
   if (pointer == nullptr) return;
   gdouble x = 0, y = 0;
   gdk_window_get_device_position_double(window, pointer, &x, &y, nullptr);
-  gint root_x = 0, root_y = 0;
-  gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
-  event->button.window = GDK_WINDOW(g_object_ref(window));
-  event->button.send_event = TRUE;
-  event->button.time = GDK_CURRENT_TIME;
-  event->button.x = x;
-  event->button.y = y;
-  event->button.x_root = root_x;
-  event->button.y_root = root_y;
-  event->button.state = GDK_BUTTON1_MASK;
-  event->button.button = 1;
-  gdk_event_set_device(event, pointer);
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  deliver_button_event(window, pointer, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
 }
 
 void drag_ended(GtkWidget* source, GdkDragContext*, gpointer user_data) {

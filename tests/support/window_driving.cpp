@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 
+#include "shell/button_events.h"
 #include "support/wait.h"
 
 namespace glimbra::testing {
@@ -64,21 +65,8 @@ Json run_js(WebKitWebView* view, const std::string& body) {
 void click_view(WebKitWebView* view, double x, double y, unsigned int button) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
-  int root_x = 0, root_y = 0;
-  gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.x_root = root_x;
-    event->button.y_root = root_y;
-    event->button.button = button;
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    shell::deliver_button_event(window, pointer, type, x, y, button, 0);
   }
 }
 
