@@ -16,21 +16,12 @@ import { chromium } from "playwright-core";
 import { build } from "vite";
 import { fixtureFolders, makeFixture } from "./support/library_fixture.mjs";
 import { starToggles } from "./support/star_toggles.mjs";
+import { CHROMIUM, CHROMIUM_ARGS } from "../tests/e2e/harness.mjs";
 
 const ROOT = resolve(import.meta.dirname, "..");
 const BINARY = resolve(process.argv[2] ?? join(ROOT, "build/release/glimbra-pro"));
 const BARE_OUT = join(ROOT, "build/bench/page-bare");
 const SIZES = (process.env.GLIMBRA_BENCH_SIZES ?? "500,50000").split(",").map(Number);
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 const VIEWPORT = { width: 1440, height: 900 };
 const LIMIT_MS = 600_000;
 const START_RUNS = 3;
@@ -489,7 +480,7 @@ async function serveBare() {
 const ratio = (name, value, target) => console.log(`RATIO ${name} ${value.toFixed(3)} target <= ${target}`);
 
 const bare = await serveBare();
-browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 let failed = false;
 try {
   const figures = {};
