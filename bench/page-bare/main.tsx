@@ -5,10 +5,11 @@
 // Query: snapshot (address of the snapshot's JSON text), bridge (the test bridge, for thumbnails), view (grid or
 // list), width and height (the size of the program's own grid, so the same cards are in view).
 import { DotsThreeIcon, StarIcon } from "@phosphor-icons/react";
-import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/app/styles.css";
 import "../../src/app/captures/captures.css";
+import { THUMBNAIL_DELAY_MS } from "../../src/app/captures/ThumbnailImage";
 import { LIST_ROW_HEIGHT, cardPosition, gridLayout, listRange, type Viewport } from "../../src/app/captures/geometry";
 
 interface Capture {
@@ -32,6 +33,21 @@ function thumb(capture: Capture): string {
   return `${bridge}/thumb/${encodeURIComponent(capture.id)}?v=${capture.modifiedAt}-${capture.fileSize}&size=grid`;
 }
 
+// Asked for once the card has stayed a moment, as the program's cards do: a fast scroll requests no thumbnails in
+// either page, so the frames compare the same work.
+function Thumb({ capture }: { capture: Capture }) {
+  const [isArmed, setArmed] = useState(false);
+  useEffect(() => {
+    const timer = window.setTimeout(() => setArmed(true), THUMBNAIL_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, []);
+  return (
+    <div className="thumbnail thumbnail-grid">
+      {isArmed && <img src={thumb(capture)} alt="" className="is-loaded" decoding="async" />}
+    </div>
+  );
+}
+
 const Card = memo(function Card({
   capture,
   x,
@@ -53,9 +69,7 @@ const Card = memo(function Card({
       style={{ transform: `translate(${x}px, ${y}px)`, width: w, height: h }}
     >
       <div className="capture-card-thumb">
-        <div className="thumbnail thumbnail-grid">
-          <img src={thumb(capture)} alt="" className="is-loaded" decoding="async" />
-        </div>
+        <Thumb capture={capture} />
         <span className="capture-card-badge">{capture.format.toUpperCase()}</span>
       </div>
       <div className="capture-card-title">
@@ -79,9 +93,7 @@ const Row = memo(function Row({ capture, y }: { capture: Capture; y: number }) {
   return (
     <div className="capture-row" title={capture.filename} style={{ transform: `translateY(${y}px)` }}>
       <div className="capture-cell capture-cell-name">
-        <div className="thumbnail thumbnail-grid">
-          <img src={thumb(capture)} alt="" className="is-loaded" decoding="async" />
-        </div>
+        <Thumb capture={capture} />
         <span className="capture-cell-text">{capture.filename.replace(/\.[^.]*$/, "")}</span>
       </div>
       <div className="capture-cell">{capture.projectName ?? "None"}</div>
