@@ -4,7 +4,7 @@ import { MagnifyingGlassIcon } from "@phosphor-icons/react";
 import { useEffect, useMemo } from "react";
 import { useViewMode } from "../captures";
 import { EmptyState, takeShownCollection } from "../content";
-import { useNavigation } from "../frame";
+import { useSearchText } from "../frame";
 import { useI18n } from "../i18n";
 import { useDialogActions } from "../dialogs";
 import { useLibraryModels } from "../library";
@@ -45,7 +45,7 @@ export function CollectionsOverview() {
   const { t, tn } = useI18n();
   const { library } = useLibraryModels();
   const { beginNewCollection } = useDialogActions();
-  const { searchText } = useNavigation();
+  const searchText = useSearchText();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
   const visible = useMemo(
     () => library.collections.filter((model) => nameMatches(model.name, searchText)).map(collectionItem),

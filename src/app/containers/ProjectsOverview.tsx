@@ -5,7 +5,7 @@ import { useCallback, useMemo, useState } from "react";
 import { useClock, useViewMode } from "../captures";
 import { EmptyState } from "../content";
 import { radioGroupKeys, useDialogActions } from "../dialogs";
-import { useNavigation } from "../frame";
+import { useNavigation, useSearchText } from "../frame";
 import { readLocalValue, useI18n, writeLocalValue } from "../i18n";
 import { useLibraryIndex, useLibraryModels } from "../library";
 import { PillButton, SectionHeader } from "../pieces";
@@ -45,7 +45,8 @@ export function ProjectsOverview() {
   const { library } = useLibraryModels();
   const { index } = useLibraryIndex();
   const { beginNewProject } = useDialogActions();
-  const { searchText, reportViewChange } = useNavigation();
+  const { reportViewChange } = useNavigation();
+  const searchText = useSearchText();
   const [filter, setFilter] = useState<ProjectFilter>("all");
   const [sort, setSort] = useProjectSort();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);

@@ -3,7 +3,7 @@ import { DesktopTowerIcon, GlobeIcon, MagnifyingGlassIcon, TrayIcon } from "@pho
 import { useMemo } from "react";
 import { useViewMode } from "../captures";
 import { EmptyState, type ScreenProps } from "../content";
-import { useNavigation } from "../frame";
+import { useSearchText } from "../frame";
 import { useI18n } from "../i18n";
 import { useLibraryModels, type SourceKind } from "../library";
 import { SectionHeader } from "../pieces";
@@ -21,7 +21,7 @@ const SOURCE_ICONS = { screenshots: DesktopTowerIcon, website: GlobeIcon, unknow
 export function SourcesOverview({ title, subtitle }: ScreenProps) {
   const { t } = useI18n();
   const { library } = useLibraryModels();
-  const { searchText } = useNavigation();
+  const searchText = useSearchText();
   const [mode, setMode] = useViewMode(CONTAINER_VIEW_MODE_KEY);
   const visible = useMemo(
     () =>

@@ -27,7 +27,16 @@ import {
   type ReactNode,
 } from "react";
 import { CaptureGrid, CaptureList, ViewModeSwitch, useClock, useViewMode } from "../captures";
-import { contentKey, parentView, useNavigation, viewKey, viewSubtitle, viewTitle, type View } from "../frame";
+import {
+  contentKey,
+  parentView,
+  useNavigation,
+  useSearchText,
+  viewKey,
+  viewSubtitle,
+  viewTitle,
+  type View,
+} from "../frame";
 import { t as translate, useI18n } from "../i18n";
 import {
   FIRST_CLEANUP_BUCKET,
@@ -324,7 +333,7 @@ function CaptureView({ view }: { view: View }) {
   const weekStart = useMemo(() => firstDayOfWeek(locale), [locale]);
   // The field shows each letter at once; the list follows in the background, and a newer letter drops the list
   // work of an older one.
-  const search = useDeferredValue(navigation.searchText);
+  const search = useDeferredValue(useSearchText());
   const now = useClock();
   const result = useCaptureList(
     {

@@ -43,7 +43,6 @@ export interface Navigation {
   goBack: () => boolean;
   openSmart: () => void;
   openSettings: () => void;
-  searchText: string;
   setSearchText: (text: string) => void;
   searchFieldRef: RefObject<HTMLInputElement | null>;
   isSidebarShown: boolean;
@@ -58,6 +57,9 @@ export interface Navigation {
 
 const INSPECTOR_KEY = "showInspector";
 const NavigationContext = createContext<Navigation | null>(null);
+// The search text has a context of its own: a keystroke redraws the field and the views that search, not every
+// reader of the navigation.
+const SearchTextContext = createContext("");
 
 export interface NavigationProviderProps {
   children: ReactNode;
@@ -147,7 +149,6 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
       goBack,
       openSmart,
       openSettings,
-      searchText,
       setSearchText,
       searchFieldRef,
       isSidebarShown,
@@ -163,7 +164,6 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
       goBack,
       openSmart,
       openSettings,
-      searchText,
       isSidebarShown,
       toggleSidebar,
       isInspectorShown,
@@ -172,13 +172,22 @@ export function NavigationProvider({ children, onReport }: NavigationProviderPro
       reportViewChange,
     ],
   );
-  return <NavigationContext.Provider value={value}>{children}</NavigationContext.Provider>;
+  return (
+    <NavigationContext.Provider value={value}>
+      <SearchTextContext.Provider value={searchText}>{children}</SearchTextContext.Provider>
+    </NavigationContext.Provider>
+  );
 }
 
 export function useNavigation(): Navigation {
   const value = useContext(NavigationContext);
   if (!value) throw new Error("useNavigation must be used inside NavigationProvider");
   return value;
+}
+
+/** The shared search field's text. */
+export function useSearchText(): string {
+  return useContext(SearchTextContext);
 }
 
 function ignoreReport(): void {}

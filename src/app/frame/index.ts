@@ -7,6 +7,7 @@ export {
   snakeCaseValue,
   useNavigation,
   useReportViewChange,
+  useSearchText,
   type Navigation,
   type NavigationReport,
   type ViewControl,

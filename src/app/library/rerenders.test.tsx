@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { thumbUrl } from "../bridge";
 import { CaptureGrid } from "../captures";
 import { DragProvider } from "../drag";
-import { NavigationProvider } from "../frame";
+import { NavigationProvider, useNavigation, useSearchText, type Navigation } from "../frame";
 import { LanguageRoot, setChoice } from "../i18n";
 import { captureFixture } from "../testing/captures";
 import type { FakeBridge } from "../testing/fakeBridge";
@@ -22,6 +22,11 @@ vi.mock("../bridge", async (importOriginal) => {
 const WAIT = { timeout: 10_000 };
 const IDS = ["c1", "c2", "c3", "c4", "c5", "c6"];
 const BOX = { width: 1000, height: 600 };
+
+function NavigationReader({ seen }: { seen: { navigation: Navigation | null } }) {
+  seen.navigation = useNavigation();
+  return null;
+}
 
 function ActionsReader() {
   useLibraryActions();
@@ -67,10 +72,15 @@ afterEach(() => {
 
 /** The window with the grid drawn and every thumbnail armed; the counts of renders start from there. */
 async function mounted() {
-  const seen: { hub: WholeLibrary | null } = { hub: null };
-  const renders = { actions: 0, grid: 0 };
+  const seen: { hub: WholeLibrary | null; navigation: Navigation | null; search: string } = {
+    hub: null,
+    navigation: null,
+    search: "",
+  };
+  const renders = { actions: 0, grid: 0, navigation: 0 };
   function Probe() {
     seen.hub = useWholeLibrary();
+    seen.search = useSearchText();
     return null;
   }
   bridge = libraryBackEnd(IDS.map((id, index) => captureFixture(id, { capturedAt: 1_000 - index, modifiedAt: 1 })));
@@ -83,13 +93,17 @@ async function mounted() {
       <Profiler id="grid" onRender={() => (renders.grid += 1)}>
         <LibraryGrid />
       </Profiler>
+      <Profiler id="navigation" onRender={() => (renders.navigation += 1)}>
+        <NavigationReader seen={seen} />
+      </Profiler>
     </Window>,
   );
   await waitFor(() => expect(view.container.querySelectorAll(".capture-card img")).toHaveLength(IDS.length), WAIT);
   renders.actions = 0;
   renders.grid = 0;
+  renders.navigation = 0;
   vi.mocked(thumbUrl).mockClear();
-  return { hub: () => seen.hub as WholeLibrary, renders };
+  return { hub: () => seen.hub as WholeLibrary, navigation: () => seen.navigation as Navigation, seen, renders };
 }
 
 /** The cards that rendered since the last look. */
@@ -119,10 +133,18 @@ describe("what re-renders", () => {
       const { hub, renders } = await mounted();
       act(() => change(hub()));
       expect(read(hub())).toEqual(shown);
-      expect(renders).toEqual({ actions: 0, grid: 0 });
+      expect(renders).toEqual({ actions: 0, grid: 0, navigation: 0 });
       expect(cardsDrawn()).toEqual([]);
     },
   );
+
+  it("a letter typed in the search field re-renders neither the grid nor a reader of the navigation", async () => {
+    const { navigation, seen, renders } = await mounted();
+    act(() => navigation().setSearchText("s"));
+    expect(seen.search).toBe("s");
+    expect(renders).toEqual({ actions: 0, grid: 0, navigation: 0 });
+    expect(cardsDrawn()).toEqual([]);
+  });
 
   it("redraws only the cards whose selection changed, and never the reader of actions", async () => {
     const { hub, renders } = await mounted();

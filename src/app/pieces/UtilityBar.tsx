@@ -1,19 +1,13 @@
 // The row above the middle column: the sidebar toggle, the shared search field and the inspector toggle.
 import { SidebarSimpleIcon, XCircleIcon } from "@phosphor-icons/react";
-import { useNavigation } from "../frame";
+import { useNavigation, useSearchText } from "../frame";
 import { useI18n } from "../i18n";
 
 export function UtilityBar() {
   const { t } = useI18n();
-  const {
-    searchText,
-    setSearchText,
-    searchFieldRef,
-    isSidebarShown,
-    toggleSidebar,
-    isInspectorShown,
-    toggleInspector,
-  } = useNavigation();
+  const searchText = useSearchText();
+  const { setSearchText, searchFieldRef, isSidebarShown, toggleSidebar, isInspectorShown, toggleInspector } =
+    useNavigation();
   const sidebarHelp = t(isSidebarShown ? "shell.utility.hideSidebar" : "shell.utility.showSidebar");
   const inspectorHelp = t(isInspectorShown ? "shell.utility.hideInspector" : "shell.utility.showInspector");
   return (
