@@ -249,8 +249,10 @@ TEST(CaptureRecord, WrittenTextIsTheValuesCompactText) {
     append_capture_json(written, record);
     EXPECT_EQ(written.substr(1), capture_to_json(record).dump(-1, ' ', false, Json::error_handler_t::replace));
   }
-  for (size_t count : {0u, 1u, 2u}) {
-    const std::vector<Capture> some(records.begin(), records.begin() + static_cast<long>(count));
+  // Longer lists have the writer read ahead of the record it writes, up to their last.
+  for (size_t count : {0u, 1u, 2u, 9u, 17u, 40u}) {
+    std::vector<Capture> some;
+    for (size_t i = 0; i < count; ++i) some.push_back(records[i % records.size()]);
     std::string written;
     append_captures_json(written, some);
     Json object = Json::object();

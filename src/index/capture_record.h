@@ -1,8 +1,10 @@
 // The capture record: one capture file as a scan sees it, and its JSON form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -92,15 +94,28 @@ Json capture_to_json(const Capture& capture);
 // Appends the record's JSON form, exactly as capture_to_json(capture) would be written, without building the value.
 void append_capture_json(std::string& out, const Capture& capture);
 
-// Appends the records (any range of Capture) as a JSON array.
+// How far ahead of the record being written its successors are fetched from memory: the records themselves, and
+// then the texts they point to, which can be read only once the record has arrived.
+inline constexpr std::ptrdiff_t kRecordsFetchedAhead = 16;
+inline constexpr std::ptrdiff_t kTextsFetchedAhead = 8;
+
+// Appends the records (any random-access range of Capture) as a JSON array. A library's records lie scattered over
+// the heap in the order they were found, not in the order written, so writing them one by one waits on memory for
+// each; asking for the next ones early lets those waits overlap.
 template <typename Captures>
 void append_captures_json(std::string& out, const Captures& captures) {
   out += '[';
-  bool first = true;
-  for (const Capture& c : captures) {
-    if (!first) out += ',';
-    first = false;
-    append_capture_json(out, c);
+  const auto records = std::ranges::begin(captures);
+  const auto count = static_cast<std::ptrdiff_t>(std::ranges::size(captures));
+  for (std::ptrdiff_t i = 0; i < count; ++i) {
+    if (i + kRecordsFetchedAhead < count) __builtin_prefetch(&records[i + kRecordsFetchedAhead]);
+    if (i + kTextsFetchedAhead < count) {
+      const Capture& next = records[i + kTextsFetchedAhead];
+      __builtin_prefetch(next.path.data());
+      __builtin_prefetch(next.filename.data());
+    }
+    if (i != 0) out += ',';
+    append_capture_json(out, records[i]);
   }
   out += ']';
 }

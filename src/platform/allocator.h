@@ -1,5 +1,8 @@
-// The C library's allocator: how many arenas the process keeps, and freed memory handed back to the system.
+// The C library's allocator: how many arenas the process keeps, freed memory handed back to the system, and large
+// buffers backed by huge pages.
 #pragma once
+
+#include <cstddef>
 
 namespace glimbra::platform {
 
@@ -12,5 +15,10 @@ void limit_allocator_arenas();
 
 // Gives the free pages of every arena back to the system.
 void release_free_memory();
+
+// Asks the system to back the whole huge pages inside a large buffer not yet written with huge pages. Tens of
+// megabytes of fresh memory otherwise fault in page by page as they are written, and on a virtual machine those
+// faults cost several times the writing itself. Only a hint: without transparent huge pages nothing changes.
+void prefer_huge_pages(void* data, size_t size);
 
 }  // namespace glimbra::platform

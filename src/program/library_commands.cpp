@@ -3,6 +3,7 @@
 #include "base/json_text.h"
 #include "index/capture_record.h"
 #include "library/watcher.h"
+#include "platform/allocator.h"
 #include "platform/friendly_path.h"
 #include "platform/path_text.h"
 #include "program/app_state.h"
@@ -113,6 +114,7 @@ CommandResult library_snapshot(library::LibraryHandle* open) {
   // built first.
   std::string text;
   text.reserve(4096 + (snapshot ? snapshot->captures.size() * kBytesPerCapture : 0));
+  platform::prefer_huge_pages(text.data(), text.capacity());
   text += R"({"revision":)";
   append_json_text(text, Json(revision));
   text += R"(,"result":)";
