@@ -81,7 +81,6 @@ AppContext build_context_on_large_stack() {
   return std::move(*context);
 }
 
-// The host's registrations, each bound to the program that set-up fills.
 Builder program_builder(const std::shared_ptr<Program>& program, bool updater) {
   Builder builder;
   builder.service(Service::dialog).service(Service::opener);
@@ -114,12 +113,9 @@ SecurityPolicy window_policy(SecurityPolicy policy) {
   return policy;
 }
 
-void run() {
-  SignalExit& signals = exit_on_signals();
-  AppContext context = build_context_on_large_stack();
-  bool updater = updater_configured(context);
+WindowOptions window_options(const AppContext& context) {
   std::string policy = page_policy(window_policy(context.policy));
-  WindowOptions options{
+  return {
       [policy](std::string_view path) { return serve_web_file(embedded_web_files(), path, policy); },
       // Without the user's folders set-up fails, and the program ends, before the page loads.
       platform::web_view_data_folder().value_or(std::filesystem::path()),
@@ -130,9 +126,15 @@ void run() {
       true,
 #endif
   };
+}
+
+void run() {
+  SignalExit& signals = exit_on_signals();
+  AppContext context = build_context_on_large_stack();
+  bool updater = updater_configured(context);
   std::string error;
   auto program = std::make_shared<Program>();
-  auto app = WindowApp::build(context, program_builder(program, updater), std::move(options), error);
+  auto app = WindowApp::build(context, program_builder(program, updater), window_options(context), error);
   if (!app) fatal("error while building Glimbra Pro: " + error);
   close_on_signals(signals, app.get());
   int status = app->run(run_events(program));

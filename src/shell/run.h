@@ -1,16 +1,25 @@
 // Start-up: builds the configuration, registers the back end's handlers with a host and runs it.
 #pragma once
 
+#include <memory>
+
 #include "program/app_context.h"
 #include "shell/builder.h"
+#include "shell/window_app.h"
 
 namespace glimbra::shell {
 
 // Builds the configuration on a thread with an 8 MiB stack; a failure ends the process.
 AppContext build_context_on_large_stack();
 
-// The back end's registrations, in their fixed order.
-Builder program_builder(bool updater_configured);
+// The back end's registrations, in their fixed order, each bound to the program that set-up fills.
+Builder program_builder(const std::shared_ptr<Program>& program, bool updater_configured);
+
+// The back end's part in the host's run events (ready, exit).
+RunEventHandler run_events(const std::shared_ptr<Program>& program);
+
+// The window's page (the embedded files under the window's policy) and the web view's folders.
+WindowOptions window_options(const AppContext& context);
 
 // The policy of the page in the window: `policy` with fetching allowed from the address of the parked replies
 // and from nowhere else.
