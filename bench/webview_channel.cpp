@@ -1,11 +1,12 @@
 // The library's snapshot at 50,000 captures on its way from the main loop into the page, both ways the window has:
 // - the message channel (the reference): the page posts a message and the main loop answers with the envelope's
 //   text, which WebKit turns into a script string for the reply;
-// - the parked reply: the main loop answers with a small envelope naming a token, and the page fetches the text
-//   from app://localhost/reply/<token>, served from the held bytes as the window serves it.
+// - the parked reply: a worker deflates the text as the answering thread does, the main loop answers with a small
+//   envelope naming a token, and the page fetches the deflated bytes from app://localhost/reply/<token>, served
+//   as the window serves them, and inflates them with its DecompressionStream.
 // Timed for each: the main loop's time in its handlers and its longest stall while a reply is on its way (the time
-// the window could neither paint nor take input), the page's wait from the post to the text in hand, and its
-// JSON.parse of the text, which the transfer is compared with.
+// the window could neither paint nor take input), the page's wait from the post to the text in hand (deflating
+// included), and its JSON.parse of the text, which the transfer is compared with.
 // Needs a display (make bench runs it under Xvfb when there is none).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -15,10 +16,13 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/capture_record.h"
 #include "shell/calls.h"
+#include "shell/main_loop.h"
+#include "shell/reply_deflate.h"
 #include "shell/reply_store.h"
 #include "shell/schemes.h"
 
@@ -32,13 +36,17 @@ constexpr int kRounds = 5;  // as many as the page below asks for, each way
 
 // The page: asks for the snapshot kRounds times each way and reports each round's figures, then "done".
 constexpr const char* kPage = R"(<!doctype html><html><body><script>
+const fetchParked = async (answer) => {
+  const response = await fetch("/reply/" + JSON.parse(answer).fetch, { cache: "no-store" });
+  return await new Response(response.body.pipeThrough(new DecompressionStream("deflate"))).text();
+};
 (async () => {
   const channel = window.webkit.messageHandlers.bench;
   for (const way of ["channel", "parked"]) {
     for (let round = 0; round < 5; round++) {
       const asked = performance.now();
       let text = await channel.postMessage(way);
-      if (way === "parked") text = await (await fetch("/reply/" + JSON.parse(text).fetch)).text();
+      if (way === "parked") text = await fetchParked(text);
       const arrived = performance.now();
       const value = JSON.parse(text);
       const parsed = performance.now();
@@ -52,7 +60,7 @@ constexpr const char* kPage = R"(<!doctype html><html><body><script>
       for (let round = 0; round < 9; round++) {
         const asked = performance.now();
         let text = await channel.postMessage(way + " " + size);
-        if (way === "parked") text = await (await fetch("/reply/" + JSON.parse(text).fetch)).text();
+        if (way === "parked") text = await fetchParked(text);
         JSON.parse(text);
         await channel.postMessage(JSON.stringify({ way: way + " " + size, wait: performance.now() - asked }));
       }
@@ -141,16 +149,26 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     // a reply of that size.
     const auto kib = way.size() < message.size() ? std::stoul(message.substr(way.size() + 1)) : 0;
     const std::string& text = kib ? run->sized(kib) : run->reply;
-    auto kept = way == "parked" ? std::make_shared<const std::string>(text) : nullptr;
     run->last_tick = Clock::now();
-    const auto start = Clock::now();
-    if (kept) {
-      auto token = run->parked.put("main", std::move(kept), Clock::now());
-      return_text(reply, value, shell::fetch_envelope_text(token.value_or("")));
-    } else {
+    if (way == "channel") {
+      const auto start = Clock::now();
       return_text(reply, value, text);
+      run->handlers_ms += ms_since(start);
+      return TRUE;
     }
-    run->handlers_ms += ms_since(start);
+    // The worker deflates and parks the text; the main loop only answers with the token.
+    std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
+                                                   webkit_script_message_reply_unref);
+    std::shared_ptr<JSCValue> asked(JSC_VALUE(g_object_ref(value)), g_object_unref);
+    std::thread([run, &text, held, asked] {
+      auto token =
+          run->parked.put("main", std::make_shared<const std::string>(shell::deflate_text(text)), Clock::now());
+      shell::post_to_main([run, held, asked, envelope = shell::fetch_envelope_text(token.value_or(""))] {
+        const auto start = Clock::now();
+        return_text(held.get(), asked.get(), envelope);
+        run->handlers_ms += ms_since(start);
+      });
+    }).detach();
     return TRUE;
   }
   if (message == "done") {
@@ -179,7 +197,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto start = Clock::now();
   if (auto token = shell::parked_reply_token(request)) {
     auto text = run->parked.take(*token, "main", Clock::now());
-    shell::finish_with_text(request, shell::request_from_own_page(request) ? std::move(text) : nullptr);
+    shell::finish_with_parked_reply(request, shell::request_from_own_page(request) ? std::move(text) : nullptr);
     run->handlers_ms += ms_since(start);
     return;
   }

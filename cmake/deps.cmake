@@ -28,4 +28,4 @@ if(GLIMBRA_BENCH)
   set(GLIMBRA_BENCH_DEPS benchmark::benchmark PkgConfig::VIPS)
 endif()
 
-set(GLIMBRA_SHELL_DEPS PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SOUP PkgConfig::BROTLI PkgConfig::SODIUM)
+set(GLIMBRA_SHELL_DEPS PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SOUP PkgConfig::BROTLI PkgConfig::SODIUM ZLIB::ZLIB)

@@ -282,26 +282,28 @@ TEST_F(ShellTest, MessagesFromASubFrameOrAnotherOriginAreRefusedAndNeverDispatch
   for (const auto& line : log()) EXPECT_NE(line, "command ping");
 }
 
-// A large reply, success or failure, is parked for the page to fetch once from its own origin; a small one takes the
-// message channel; the policy lets the page fetch the parked replies and nothing else.
+// A large reply, success or failure, is parked deflated for the page to fetch once from its own origin; a small one
+// takes the message channel; the policy lets the page fetch the parked replies and nothing else.
 TEST_F(ShellTest, ALargeReplyIsFetchedWholeOnceAndASmallOneTakesTheChannel) {
   start(test_builder());
-  const Json got = run_js(view(),
-                          "const post = (args) => window.webkit.messageHandlers.ipc.postMessage({cmd: 'sized', args}); "
-                          "const fetched = async (token) => { const r = await fetch('/reply/' + token); "
-                          "  return [r.status, r.status === 200 ? JSON.parse(await r.text()) : null]; }; "
-                          "const shape = (e) => [e.ok, (e.value ?? e.error).length, Object.keys(e).join()]; "
-                          "const out = {}; "
-                          "for (const fail of [false, true]) { "
-                          "  const small = JSON.parse(await post({size: 1000, fail})); "
-                          "  const parked = JSON.parse(await post({size: 3 << 20, fail})); "
-                          "  const [status, body] = await fetched(parked.fetch); "
-                          "  out[fail ? 'failure' : 'success'] = [shape(small), Object.keys(parked), status, "
-                          "    shape(body), (await fetched(parked.fetch))[0]]; "
-                          "} "
-                          "out.guessed = (await fetched('0'.repeat(64)))[0]; "
-                          "out.other = await fetch('/index.html').then(() => 'fetched', () => 'blocked'); "
-                          "return out;");
+  const Json got =
+      run_js(view(),
+             "const post = (args) => window.webkit.messageHandlers.ipc.postMessage({cmd: 'sized', args}); "
+             "const inflated = (r) => new Response(r.body.pipeThrough(new DecompressionStream('deflate'))); "
+             "const fetched = async (token) => { const r = await fetch('/reply/' + token); "
+             "  return [r.status, r.status === 200 ? JSON.parse(await inflated(r).text()) : null]; }; "
+             "const shape = (e) => [e.ok, (e.value ?? e.error).length, Object.keys(e).join()]; "
+             "const out = {}; "
+             "for (const fail of [false, true]) { "
+             "  const small = JSON.parse(await post({size: 1000, fail})); "
+             "  const parked = JSON.parse(await post({size: 3 << 20, fail})); "
+             "  const [status, body] = await fetched(parked.fetch); "
+             "  out[fail ? 'failure' : 'success'] = [shape(small), Object.keys(parked), status, "
+             "    shape(body), (await fetched(parked.fetch))[0]]; "
+             "} "
+             "out.guessed = (await fetched('0'.repeat(64)))[0]; "
+             "out.other = await fetch('/index.html').then(() => 'fetched', () => 'blocked'); "
+             "return out;");
   // Each way: the small reply, the parked one's envelope, the fetch's status and body, and a second fetch.
   EXPECT_EQ(got["success"], Json::parse(R"([[true,1000,"ok,value"],["fetch"],200,[true,3145728,"ok,value"],404])"));
   EXPECT_EQ(got["failure"], Json::parse(R"([[false,1000,"ok,error"],["fetch"],200,[false,3145728,"ok,error"],404])"));

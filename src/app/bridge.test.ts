@@ -141,6 +141,9 @@ describe("window transport", () => {
   describe("a reply parked for fetching", () => {
     const token = "0f".repeat(32);
     const parked = JSON.stringify({ fetch: token });
+    // The window deflates what it parks.
+    const deflated = (text: string) =>
+      new Response(new Response(text).body?.pipeThrough(new CompressionStream("deflate")), { status: 200 });
 
     it.each([
       ["a value", '{"ok":true,"value":{"captures":[1,2]}}', { resolves: { captures: [1, 2] } }],
@@ -148,7 +151,7 @@ describe("window transport", () => {
       ["a body that is no envelope", "<html>", { rejects: MALFORMED_REPLY }],
     ])("is fetched once from the page's own origin and read as %s", async (_, body, outcome) => {
       installWindowTransport(async () => parked);
-      const fetched = vi.fn(async () => new Response(body, { status: 200 }));
+      const fetched = vi.fn(async () => deflated(body));
       vi.stubGlobal("fetch", fetched);
       const call = invokeAny("library_snapshot");
       if ("resolves" in outcome) await expect(call).resolves.toEqual(outcome.resolves);
@@ -159,6 +162,8 @@ describe("window transport", () => {
     it.each([
       ["a used or unknown token", () => new Response("not found", { status: 404 })],
       ["a failed fetch", () => Promise.reject(new TypeError("Load failed"))],
+      ["a body that is not deflated", () => new Response('{"ok":true,"value":1}', { status: 200 })],
+      ["a deflated body cut short", async () => new Response((await deflated("x".repeat(4096)).blob()).slice(0, 8))],
     ])("is a reply the page cannot read after %s", async (_, answer) => {
       installWindowTransport(async () => parked);
       vi.stubGlobal("fetch", vi.fn(answer));

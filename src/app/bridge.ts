@@ -83,14 +83,17 @@ async function invokeBridge(cmd: string, args: unknown): Promise<unknown> {
 /** Where the window parks the replies too large for its message channel; each token serves once. */
 const PARKED_REPLY_PATH = "/reply/";
 
-/** Fetches the envelope the window parked under `token`; a reply that cannot be had is one the page cannot read. */
+/**
+ * Fetches the envelope the window parked under `token`, deflated to spare its way into the page; a reply that cannot
+ * be had or inflated is one the page cannot read.
+ */
 async function fetchParkedReply(token: string): Promise<unknown> {
   if (!/^[0-9a-f]+$/.test(token)) throw new Error(MALFORMED_REPLY);
   let text: string;
   try {
     const response = await fetch(PARKED_REPLY_PATH + token, { cache: "no-store" });
-    if (!response.ok) throw new Error(MALFORMED_REPLY);
-    text = await response.text();
+    if (!response.ok || !response.body) throw new Error(MALFORMED_REPLY);
+    text = await new Response(response.body.pipeThrough(new DecompressionStream("deflate"))).text();
   } catch {
     throw new Error(MALFORMED_REPLY);
   }

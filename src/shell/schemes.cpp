@@ -69,15 +69,16 @@ bool request_from_own_page(WebKitURISchemeRequest* request) {
   return !origin || g_strcmp0(origin, kAppOrigin) == 0;
 }
 
-void finish_with_text(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> text) {
-  if (!text) return finish_scheme_request(request, not_found());
-  // The bytes hold the text itself; the response's stream lets go of it once WebKit has read it.
-  using HeldText = std::shared_ptr<const std::string>;
-  auto* held = new HeldText(std::move(text));
+void finish_with_parked_reply(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> deflated) {
+  if (!deflated) return finish_scheme_request(request, not_found());
+  // The bytes are the kept ones; the response's stream lets go of them once WebKit has read them.
+  using Held = std::shared_ptr<const std::string>;
+  auto* held = new Held(std::move(deflated));
   BytesPtr bytes(g_bytes_new_with_free_func((*held)->data(), (*held)->size(),
-                                            [](gpointer data) { delete static_cast<HeldText*>(data); }, held));
-  finish_with_bytes(request, bytes.get(),
-                    {200, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::string()});
+                                            [](gpointer data) { delete static_cast<Held*>(data); }, held));
+  finish_with_bytes(
+      request, bytes.get(),
+      {200, {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}}, std::string()});
 }
 
 void serve_app_scheme(const PageSource& page, WebKitURISchemeRequest* request) {

@@ -34,8 +34,8 @@ std::optional<std::string> parked_reply_token(WebKitURISchemeRequest* request);
 // origin named in its headers.
 bool request_from_own_page(WebKitURISchemeRequest* request);
 
-// Answers with `text` read in place, without a copy; a null text answers "not found".
-void finish_with_text(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> text);
+// Answers with a parked reply's deflated bytes read in place, without a copy; null answers "not found".
+void finish_with_parked_reply(WebKitURISchemeRequest* request, std::shared_ptr<const std::string> deflated);
 
 // Hands a request on one of the back end's schemes to its handler, which may answer later from any thread;
 // `window_label` names the window whose view asked.

@@ -15,6 +15,7 @@
 #include "shell/drag_out.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "shell/reply_deflate.h"
 #include "shell/schemes.h"
 #include "shell/window_calls.h"
 
@@ -282,19 +283,17 @@ void WindowApp::shell_call(const std::string& name, const Json& args, CommandRep
 EnvelopeHandOver WindowApp::park_large_replies(std::string window) {
   return [this, window = std::move(window)](std::string& text) {
     if (text.size() < kParkedReply) return;
-    // The memory of a large text goes back to the system once the page has fetched it and it is freed.
+    // The memory of a large reply goes back to the system once the page has fetched it and it is freed.
     std::weak_ptr<int> alive = lifetime_;
-    std::shared_ptr<std::string> kept(new std::string(std::move(text)), [this, alive](std::string* gone) {
+    std::shared_ptr<std::string> kept(new std::string(deflate_text(text)), [this, alive](std::string* gone) {
       delete gone;
       post_to_main([this, alive] {
         if (!alive.expired()) runtime_.spawn_blocking([] { platform::release_free_memory(); });
       });
     });
     auto token = parked_replies_.put(window, kept, ReplyStore::Clock::now());
-    if (!token) {
-      text = std::move(*kept);
-      return;
-    }
+    // Without room in the store the text itself takes the channel.
+    if (!token) return;
     text = fetch_envelope_text(*token);
     post_to_main([this, alive] {
       // Once the windows are gone nothing is fetched any more, and the app may be going away.
@@ -322,7 +321,7 @@ bool WindowApp::serve_parked_reply(WebKitURISchemeRequest* request) {
   // Any request naming a token uses it up, whoever asks.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   auto text = parked_replies_.take(*token, window_label(view), ReplyStore::Clock::now());
-  finish_with_text(request, request_from_own_page(request) ? std::move(text) : nullptr);
+  finish_with_parked_reply(request, request_from_own_page(request) ? std::move(text) : nullptr);
   return true;
 }
 
