@@ -232,36 +232,47 @@ async function searchKeystrokes(page, grid) {
   return { letter: median(letters), grid: median(grids) };
 }
 
-// metadata_set as the page calls it, through the bridge: spaced out (idle) and back to back while the saver writes
-// the store after every change (busy). The 99th percentile of each, in ms.
-function metadataSetLatency(page, ids) {
-  return page.evaluate(async (ids) => {
-    const invoke = window.__glimbraBridge.invoke;
-    const record = (index) => ({
-      isFavorite: false,
-      tags: ["bench"],
-      notes: `note ${index}`,
-      sourceURL: "",
-      viewport: "",
-    });
-    const p99 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.99)];
-    const call = async (index) => {
-      const begun = performance.now();
-      await invoke("metadata_set", { id: ids[index % ids.length], metadata: record(index) });
-      return performance.now() - begun;
-    };
-    const idle = [];
-    for (let index = 0; index < 40; index += 1) {
-      idle.push(await call(index));
-      await new Promise((done) => setTimeout(done, 250));
-    }
-    const busy = [];
-    for (let index = 0; index < 400; index += 1) {
-      busy.push(await call(index));
-      await new Promise((done) => setTimeout(done, 2));
-    }
-    return { idle: p99(idle), busy: p99(busy) };
-  }, ids);
+// metadata_set as a page calls it through the bridge: spaced out (idle), then back to back (busy; the store saves
+// in the pauses, once its quiet period has passed). `raw` calls it with a plain fetch from a page with nothing else in
+// it, the reference for the program's page.
+function metadataSetLatency(page, ids, raw) {
+  return page.evaluate(
+    async ({ ids, raw }) => {
+      const invoke = raw
+        ? (cmd, args) =>
+            fetch(`/ipc/${cmd}`, {
+              method: "POST",
+              headers: { "Content-Type": "application/json" },
+              body: JSON.stringify(args),
+            }).then((response) => response.text())
+        : window.__glimbraBridge.invoke;
+      const record = (index) => ({
+        isFavorite: false,
+        tags: ["bench"],
+        notes: `note ${index}`,
+        sourceURL: "",
+        viewport: "",
+      });
+      const p99 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.99)];
+      const call = async (index) => {
+        const begun = performance.now();
+        await invoke("metadata_set", { id: ids[index % ids.length], metadata: record(index) });
+        return performance.now() - begun;
+      };
+      const idle = [];
+      for (let index = 0; index < 40; index += 1) {
+        idle.push(await call(index));
+        await new Promise((done) => setTimeout(done, 250));
+      }
+      const busy = [];
+      for (let index = 0; index < 400; index += 1) {
+        busy.push(await call(index));
+        await new Promise((done) => setTimeout(done, 2));
+      }
+      return { idle: p99(idle), busy: p99(busy) };
+    },
+    { ids, raw },
+  );
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -404,10 +415,8 @@ async function measureSize(count, bare) {
   figures.grid = await scrollP95(page, ".capture-grid");
   figures.star = await starToggles(page, STAR_TOGGLES, LIMIT_MS);
   figures.search = await searchKeystrokes(page, true);
-  figures.metadataSet = await metadataSetLatency(
-    page,
-    value.value.result.captures.slice(0, 200).map((capture) => capture.id),
-  );
+  const edited = value.value.result.captures.slice(0, 200).map((capture) => capture.id);
+  figures.metadataSet = await metadataSetLatency(page, edited, false);
   await page.getByRole("button", { name: "Show as List" }).click();
   await page.locator(".capture-list").waitFor();
   figures.list = await scrollP95(page, ".capture-list");
@@ -419,7 +428,7 @@ async function measureSize(count, bare) {
     `# ours at ${count}: start ${fixed(figures.start)} ms; p95 frame grid ${fixed(figures.grid)} ms, list ` +
       `${fixed(figures.list)} ms; search letter ${fixed(figures.search.letter)} ms, grid ${fixed(figures.search.grid)} ms; ` +
       `star ${fixed(figures.star)} ms; metadata_set through the bridge p99 ${figures.metadataSet.idle.toFixed(2)} ms ` +
-      `idle, ${figures.metadataSet.busy.toFixed(2)} ms back to back while saving`,
+      `idle, ${figures.metadataSet.busy.toFixed(2)} ms back to back`,
   );
 
   // The bare grid and list on the same snapshot and thumbnails, at the program grid's size.
@@ -438,9 +447,15 @@ async function measureSize(count, bare) {
     if (view === "grid") figures.bare.letter = (await searchKeystrokes(barePage, false)).letter;
     await close();
   }
+  // The same metadata_set calls from an empty document of the bridge's own origin.
+  const { page: blank, close: closeBlank } = await openPage(program.token);
+  await blank.goto(`${program.url}/empty`);
+  figures.bare.metadataSet = await metadataSetLatency(blank, edited, true);
+  await closeBlank();
   console.log(
     `# bare at ${count}: p95 frame grid ${fixed(figures.bare.grid)} ms, list ${fixed(figures.bare.list)} ms; ` +
-      `search letter ${fixed(figures.bare.letter)} ms`,
+      `search letter ${fixed(figures.bare.letter)} ms; metadata_set p99 ` +
+      `${figures.bare.metadataSet.idle.toFixed(2)} ms idle, ${figures.bare.metadataSet.busy.toFixed(2)} ms back to back`,
   );
 
   await last.close();
@@ -496,7 +511,7 @@ try {
     ratio("page_start_to_thumbnails", large.start / small.start, 2);
     ratio("snapshot_bytes_per_capture", large.snapshot.bytes / large.snapshot.reference, 1.0);
     ratio("snapshot_build", large.snapshot.build / large.snapshot.stringify, 1.0);
-    console.log(`RATIO metadata_set_p99_during_save_ms ${large.metadataSet.busy.toFixed(4)} target < 5`);
+    ratio("metadata_set_p99", large.metadataSet.busy / large.bare.metadataSet.busy, 1.5);
   }
 } catch (error) {
   failed = true;
