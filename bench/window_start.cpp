@@ -61,18 +61,13 @@ constexpr const char* kWatchScript = R"((function () {
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
-  // The large replies' way into the page: the fetch of the parked text, and its parse.
+  // The large replies' way into the page: the fetch of the parked text (until its answer begins; the body is
+  // inflated as it is read), and its parse.
   const fetchText = window.fetch;
   window.fetch = async (...args) => {
     const asked = now();
     const response = await fetchText(...args);
-    if (!String(args[0]).includes("/reply/")) return response;
-    const text = response.text.bind(response);
-    response.text = async () => {
-      const body = await text();
-      seen.fetches = [...(seen.fetches ?? []), { asked, in: now(), bytes: body.length }];
-      return body;
-    };
+    if (String(args[0]).includes("/reply/")) seen.fetches = [...(seen.fetches ?? []), { asked, in: now() }];
     return response;
   };
   const parse = JSON.parse;
@@ -104,6 +99,7 @@ constexpr const char* kReadScript = R"((function () {
     paint: paint ? origin + paint.startTime : null,
     fetchAsked: fetched ? fetched.asked : null,
     fetchIn: fetched ? fetched.in : null,
+    parseBegun: parsed ? parsed.begun : null,
     parsed: parsed ? parsed.ended : null,
     allThumbnails: images.length > 0 && images.every((image) => image.complete && image.naturalWidth > 0),
   });
@@ -343,7 +339,8 @@ constexpr Row kRows[] = {
     {"first snapshot asked", "library_snapshot asked"},
     {"the snapshot that fills the grid answered", "snapshot in"},
     {"its text asked from the parked replies", "fetchAsked"},
-    {"its text in the page", "fetchIn"},
+    {"its answer begins", "fetchIn"},
+    {"its text read and inflated, parse begins", "parseBegun"},
     {"its text parsed", "parsed"},
     {"first card painted", "card"},
     {"first thumbnail asked", "thumbnail asked"},
