@@ -156,8 +156,9 @@ function scrollFrames(page, selector) {
           last = now;
           step += 1;
           if (step > steps) {
+            // Back at the top, and done once a frame has shown it, so what comes next finds the top rows in the page.
             view.scrollTop = 0;
-            done(times.slice(1));
+            requestAnimationFrame(() => done(times.slice(1)));
             return;
           }
           view.scrollTop = (distance * step) / steps;

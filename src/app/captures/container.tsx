@@ -12,6 +12,7 @@ import {
   type ComponentType,
   type RefObject,
 } from "react";
+import { flushSync } from "react-dom";
 import type { Point } from "../dialogs";
 import { useI18n } from "../i18n";
 import { useLibraryActions, useSelection, type Capture, type Selection } from "../library";
@@ -48,17 +49,16 @@ export function useViewport(ref: RefObject<HTMLElement | null>): Viewport {
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return undefined;
-    let frame = 0;
     const measure = () => {
-      frame = 0;
       const next = { width: element.clientWidth, height: element.clientHeight, scrollTop: element.scrollTop };
       setViewport((last) =>
         last.width === next.width && last.height === next.height && last.scrollTop === next.scrollTop ? last : next,
       );
     };
-    const onScroll = () => {
-      if (frame === 0) frame = window.requestAnimationFrame(measure);
-    };
+    // The browser fires scroll once a frame, just before it paints the new position: the rows for that position
+    // render here, in the same frame. Left to React's scheduler, the render waited behind the stream of wheel events
+    // and the view stayed blank until the wheel stopped.
+    const onScroll = () => flushSync(measure);
     measure();
     element.addEventListener("scroll", onScroll, { passive: true });
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
@@ -66,7 +66,6 @@ export function useViewport(ref: RefObject<HTMLElement | null>): Viewport {
     return () => {
       element.removeEventListener("scroll", onScroll);
       observer?.disconnect();
-      if (frame !== 0) window.cancelAnimationFrame(frame);
     };
   }, [ref]);
   return viewport;

@@ -269,7 +269,9 @@ describe("keyboard in the grid (4 columns of 10 captures)", () => {
 });
 
 describe("virtualisation", () => {
-  it("keeps only the rows in view and two on either side in the grid, following the scroll", async () => {
+  // The rows for a new scroll position are in the page when the scroll event returns, before the browser paints
+  // that position: a render left for later shows a blank view while the wheel turns.
+  it("keeps only the rows in view and two on either side in the grid, following the scroll in the same frame", async () => {
     const { container } = mount(manyCaptures(5000));
     await waitFor(() => expect(gridIds(container).length).toBeGreaterThan(0), WAIT);
     // 4 columns, rows about 243 px apart: a 600 px window shows at most 4 rows, plus 2 on each side.
@@ -277,12 +279,12 @@ describe("virtualisation", () => {
     const element = container.querySelector<HTMLElement>(".capture-grid")!;
     element.scrollTop = 243 * 600;
     fireEvent.scroll(element);
-    await waitFor(() => expect(gridIds(container)).toContain("c02400"), WAIT);
+    expect(gridIds(container)).toContain("c02400");
     expect(gridIds(container)).not.toContain("c00000");
     expect(gridIds(container).length).toBeLessThanOrEqual(9 * 4);
   });
 
-  it("keeps the rows in view and eight on either side in the list", async () => {
+  it("keeps the rows in view and eight on either side in the list, following the scroll in the same frame", async () => {
     localStorage.setItem("viewMode", "list");
     const { container } = mount(manyCaptures(5000));
     await waitFor(() => expect(bodyState(container)).toBe("content:list"), WAIT);
@@ -290,10 +292,7 @@ describe("virtualisation", () => {
     const element = container.querySelector<HTMLElement>(".capture-list")!;
     element.scrollTop = 40 * 1000;
     fireEvent.scroll(element);
-    await waitFor(
-      () => expect(container.querySelector(".capture-row")?.getAttribute("aria-rowindex")).toBe(String(992 + 2)),
-      WAIT,
-    );
+    expect(container.querySelector(".capture-row")?.getAttribute("aria-rowindex")).toBe(String(992 + 2));
     expect(container.querySelectorAll(".capture-row").length).toBe(8 + 16 + 8);
   });
 });
