@@ -28,7 +28,7 @@ const START_RUNS = 3;
 const SCROLL_RUNS = 3;
 const SCROLL_FRAMES = 240;
 const KEYSTROKES = 7;
-const STAR_TOGGLES = 8;
+const STAR_TOGGLES = 24;
 const SNAPSHOT_RUNS = 5;
 // One capture in ten is an invoice; the search for "i" finds exactly those ("capture" and "Work" have no i).
 const SEARCH_LETTER = "i";
