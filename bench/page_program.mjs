@@ -95,13 +95,16 @@ async function stopProgram(program) {
   clearTimeout(timer);
 }
 
-async function ipc(program, name, args = {}) {
-  const response = await fetch(`${program.url}/ipc/${name}`, {
+function ipcResponse(program, name, args = {}) {
+  return fetch(`${program.url}/ipc/${name}`, {
     method: "POST",
     headers: { "X-Glimbra-Token": program.token, "Content-Type": "application/json" },
     body: JSON.stringify(args),
   });
-  return response.text();
+}
+
+async function ipc(program, name, args = {}) {
+  return (await ipcResponse(program, name, args)).text();
 }
 
 // The program's resident memory now and at its peak so far, in MiB.
@@ -382,12 +385,17 @@ async function measureSize(count, bare) {
   // The snapshot through the bridge, against JSON.stringify of the same data here, and the memory it leaves.
   progress(`snapshots at ${count}`);
   const before = residentMiB(program.child.pid);
+  // The bridge declares the reply's length, so its answer begins only once the whole text is written: the time to
+  // the first byte is the back end's build, the rest its way into this process.
   const builds = [];
+  const calls = [];
   let text = "";
   for (let run = 0; run < SNAPSHOT_RUNS; run += 1) {
     const begun = performance.now();
-    text = await ipc(program, "library_snapshot");
+    const response = await ipcResponse(program, "library_snapshot");
     builds.push(performance.now() - begun);
+    text = await response.text();
+    calls.push(performance.now() - begun);
   }
   const value = JSON.parse(text);
   const stringifies = [];
@@ -401,13 +409,15 @@ async function measureSize(count, bare) {
   const after = residentMiB(program.child.pid);
   figures.snapshot = {
     build: median(builds),
+    call: median(calls),
     stringify: median(stringifies),
     bytes: text.length,
     reference: reference.length,
   };
   console.log(
     `# snapshot at ${count}: ${(text.length / 2 ** 20).toFixed(1)} MiB (${fixed(text.length / count)} bytes a capture) ` +
-      `through the bridge in ${fixed(figures.snapshot.build)} ms; JSON.stringify ${fixed(figures.snapshot.stringify)} ms; ` +
+      `built in ${fixed(figures.snapshot.build)} ms, in hand through the bridge in ${fixed(figures.snapshot.call)} ms; ` +
+      `JSON.stringify ${fixed(figures.snapshot.stringify)} ms; ` +
       `program memory ${fixed(before.now)} MiB before ${SNAPSHOT_RUNS} snapshots (peak ${fixed(before.peak)} MiB), ` +
       `${fixed(after.now)} MiB 2 s after (peak ${fixed(after.peak)} MiB)`,
   );
