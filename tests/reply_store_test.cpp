@@ -2,8 +2,11 @@
 #include "shell/reply_store.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <set>
+
+#include "shell/reply_deflate.h"
 
 namespace glimbra::shell {
 namespace {
@@ -95,6 +98,25 @@ TEST(ReplyStore, ClosingAWindowDropsItsRepliesOnly) {
   EXPECT_EQ(store.bytes(), 20u);
   EXPECT_EQ(store.take(*closing, "closing", kStart), nullptr);
   EXPECT_NE(store.take(*staying, "main", kStart), nullptr);
+}
+
+// The store counts the bytes it keeps; a deflated reply that still held the buffer it was written into would keep
+// about the whole text, unseen by that count.
+TEST(ReplyDeflate, TheTextComesBackWholeAndOnlyItsDeflatedBytesAreHeld) {
+  std::string text;
+  for (int i = 0; text.size() < (size_t{4} << 20); ++i) {
+    text += R"({"id":"c)" + std::to_string(i) + R"(","filename":"capture )" + std::to_string(i) + R"(.png"},)";
+  }
+  const std::string deflated = deflate_text(text);
+  EXPECT_LT(deflated.capacity(), text.size() / 4);
+
+  std::string inflated(text.size(), '\0');
+  uLongf size = inflated.size();
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                       reinterpret_cast<const Bytef*>(deflated.data()), deflated.size()),
+            Z_OK);
+  inflated.resize(size);
+  EXPECT_EQ(inflated, text);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ std::string deflate_text(std::string_view text) {
     throw std::bad_alloc();
   }
   deflated.resize(size);
+  // The buffer was sized for the worst case, about the whole text: a parked reply keeps only its deflated bytes.
+  deflated.shrink_to_fit();
   return deflated;
 }
 
