@@ -763,8 +763,8 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
     std::optional<FileFault> stop;
   };
   const std::vector<Case> cases = {
-      {"before the first file moves", testing::acting(FileCall::rename_no_replace, 1, "Inbox", {})},
-      {"half-way through the files", testing::acting(FileCall::rename_no_replace, 12, "Inbox", {})},
+      {"before the first file moves", testing::acting(FileCall::rename_no_replace, 1, "shot", {})},
+      {"half-way through the files", testing::acting(FileCall::rename_no_replace, 12, "shot", {})},
       {"before the records are saved", testing::acting(FileCall::open, 1, "collections.json.tmp", {})},
       {"before the journal is dropped", testing::acting(FileCall::unlink, 1, "move-journal.json", {})},
       {"not killed", std::nullopt},

@@ -799,6 +799,56 @@ TEST_F(RulesRun, ARuleSavedRightAfterMovesActsOnTheMovedCapturesWhereTheyAreNow)
   }
 }
 
+// A project folder given over to a link to a folder outside the Glimbra folder after the scan: a rule's move never
+// follows it, whether the link is there when the run begins or comes while the file moves (through the file calls).
+TEST_F(RulesRun, AMoveIntoAProjectSwappedForALinkStaysInside) {
+  const FormatIs png{index::CaptureFormat::png};
+  set_rules({make_rule(kId1, png, MoveToProject{"Trips", std::nullopt})});
+  testing::TempFolder outside_folder;
+  const fs::path& outside = outside_folder.path();
+  testing::write_file(outside / "mine.png", "mine");
+  const fs::path trips = glimbra / "Trips", real = glimbra / "Trips-real";
+  const auto swap = [&] {
+    fs::rename(trips, real);
+    fs::create_directory_symlink(outside, trips);
+  };
+  struct Case {
+    std::string name;
+    std::optional<testing::FileFault> swap_at;  // none: swapped before the run
+    std::vector<std::pair<std::string, std::string>> failures;
+    fs::path a_now;
+  };
+  const std::vector<Case> cases = {
+      {"swapped before the run",
+       std::nullopt,
+       {{kId1,
+         "\u201ca.png\u201d could not be moved to \u201cTrips\u201d: the Project \u201cTrips\u201d can no longer "
+         "be found"}},
+       glimbra / "a.png"},
+      {"swapped as the file moves",
+       testing::acting(testing::FileCall::rename_no_replace, 1, "a.png", swap),
+       {},
+       real / "a.png"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    if (!one.swap_at) swap();
+    RulesRunResult result;
+    {
+      std::vector<testing::FileFault> faults;
+      if (one.swap_at) faults.push_back(*one.swap_at);
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults));
+      result = apply_rules(context());
+    }
+    EXPECT_EQ(result.failures, one.failures);
+    EXPECT_EQ(testing::read_file(one.a_now), "capture");
+    EXPECT_EQ(testing::read_file(outside / "mine.png"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    fs::remove(trips);
+    fs::rename(real, trips);
+  }
+}
+
 // A screenshot the screenshot tool is still writing, in a Screenshots folder on another volume than the Glimbra
 // folder: the run leaves it whole where it is, saying it is open in another app, and the run after a later scan
 // moves the complete file.

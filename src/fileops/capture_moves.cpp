@@ -1,6 +1,7 @@
 #include "fileops/capture_moves.h"
 
 #include "collections/memberships.h"
+#include "fileops/capture_folder.h"
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/move_journal.h"
@@ -87,9 +88,19 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
         return journal->set_moving_file(token, copy.device, copy.inode).value();
       };
     }
-    auto moved = move_file_into_folder(capture_file_path(captures[i]), into, before_placed);
+    // Checked where it acts: the file is reached through its folder held, so a link put at the folder's name
+    // since the batch began is not followed.
+    const fs::path source = capture_file_path(captures[i]);
+    const auto reached = reach_capture_file(root, source);
+    if (!reached) {
+      outcomes[i] = {std::nullopt, not_found_at(source)};
+      continue;
+    }
+    auto moved = move_file_into_folder(reached->path, into, before_placed);
     if (auto* error = std::get_if<FileOpError>(&moved)) {
       if (error->kind == FileOpError::Kind::Stranded) {
+        // The copy is named in the target folder as the library knows it, not by the way the move reached it.
+        error->path = target_folder / error->path.filename();
         const std::string copy = platform::path_to_string_lossy(error->path);
         update_capture_metadata(metadata, captures[i].id, [&](CaptureMetadata& record) { record.strandedCopy = copy; });
       }
