@@ -666,6 +666,15 @@ std::vector<std::string> hidden_copies_in(const fs::path& folder) {
   return copies;
 }
 
+// No stores yet, and the folders empty.
+void start_afresh(const fs::path& store, const std::vector<fs::path>& folders) {
+  fs::remove_all(store);
+  for (const fs::path& folder : folders) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+}
+
 // A process killed at each step of a move across volumes, then a start: the capture in exactly one place, its
 // records with it, no hidden copy left.
 TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRecords) {
@@ -771,10 +780,7 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
-    fs::remove_all(glimbra);
-    fs::remove_all(store);
-    fs::create_directories(inbox);
-    fs::create_directories(trips);
+    start_afresh(store, {inbox, trips});
     std::vector<index::Capture> captures;
     std::vector<std::string> ids;
     for (int n = 1; n <= 24; ++n) {
@@ -825,6 +831,56 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
       const fs::path now = fs::exists(before) ? before : after;
       expect_records(stores, fileops::capture_id_for_path(glimbra.string(), now), ids[i]);
     }
+  }
+}
+
+// A hard link the user made to a capture, in the folder the capture is moving to: a start after a kill never
+// takes the link for the moved file, removes no name of it, and leaves each name its own records.
+TEST_F(CrossVolume, AHardLinkInTheTargetFolderIsNotTakenForTheMovedCapture) {
+  // On the memory volume ids come from paths, so the capture and the link have ids and records of their own.
+  const fs::path glimbra = memory / "Glimbra";
+  const fs::path inbox = glimbra / "Inbox", trips = glimbra / "Trips";
+  const fs::path store = root / "store";
+  const FileFault before_rename = testing::acting(FileCall::rename_no_replace, 1, "shot.png", {});
+  const FileFault after_rename = testing::acting(FileCall::open, 1, "collections.json.tmp", {});
+  struct Case {
+    std::string name;
+    std::string link;  // the link's name in the target folder
+    FileFault stop;
+    std::string moved_to;  // empty when the capture never took a new name
+  };
+  const std::vector<Case> cases = {
+      {"killed before the rename, the link named otherwise", "other.png", before_rename, ""},
+      {"killed before the rename, the link named as the capture", "shot.png", before_rename, ""},
+      {"killed after the rename, the link named otherwise", "other.png", after_rename, "shot.png"},
+      {"killed after the rename, the link named as the capture", "shot.png", after_rename, "shot 2.png"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    start_afresh(store, {inbox, trips});
+    index::Capture capture;
+    capture.filename = "shot.png";
+    capture.path = (inbox / "shot.png").string();
+    testing::write_file(capture.path, "capture");
+    fs::create_hard_link(capture.path, trips / one.link);
+    capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+    const std::string link_id = fileops::capture_id_for_path(glimbra.string(), trips / one.link);
+    give_records(store, {capture.id, link_id});
+
+    kill_child_at(one.stop, [&] {
+      Stores stores(store);
+      stores.start();
+      fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, glimbra.string(), capture, trips);
+    });
+
+    Stores stores(store);
+    EXPECT_EQ(stores.start().problem, std::nullopt);
+    const fs::path now = one.moved_to.empty() ? fs::path(capture.path) : trips / one.moved_to;
+    EXPECT_EQ(testing::read_file(now), "capture");
+    EXPECT_EQ(fs::exists(capture.path), one.moved_to.empty());
+    EXPECT_EQ(testing::read_file(trips / one.link), "capture");
+    expect_records(stores, fileops::capture_id_for_path(glimbra.string(), now), capture.id);
+    expect_records(stores, link_id, link_id);
   }
 }
 
