@@ -725,6 +725,34 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
   }
 }
 
+// A batch in which no file moved leaves the records on disk as they were. A rules run records its rule's id on the
+// capture before the move and takes it back when the move fails: written in between, a crash would leave the rule
+// recorded on a capture it never moved, and it would never try again.
+TEST_F(CrossVolume, AMoveThatMovesNothingWritesNoRecords) {
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, "capture");
+  index::Capture capture;
+  capture.id = "pshot";
+  capture.path = source.string();
+  capture.filename = "shot.png";
+  Stores stores(root / "store");
+  stores.start();
+  // Only the move's own saves write the file from here on.
+  stop_metadata_saver(*stores.metadata.store);
+  update_capture_metadata(*stores.metadata.store, capture.id,
+                          [](CaptureMetadata& record) { record.appliedRuleIDs = {"r1"}; });
+  {
+    const platform::ScopedFileCalls faults(
+        testing::faulty_file_calls({testing::failing(FileCall::read_lease, 0, EAGAIN)}));
+    const fileops::CaptureMoveOutcome outcome =
+        fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, root.string(), capture, target);
+    EXPECT_FALSE(outcome.moved);
+  }
+  EXPECT_EQ(testing::read_file(source), "capture");
+  EXPECT_FALSE(fs::exists(root / "store" / "library-metadata.json"));
+  EXPECT_FALSE(fs::exists(stores.journal_path));
+}
+
 // A move whose journal cannot be written does not begin, on one volume or across two.
 TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) {
   struct Case {

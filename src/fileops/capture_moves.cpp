@@ -80,6 +80,7 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
 
   std::vector<IdChange> changes;
   std::vector<std::size_t> moved_at;
+  bool stranded_recorded = false;
   for (std::size_t i = 0; i < captures.size(); ++i) {
     if (!going[i]) continue;
     BeforeCopyPlaced before_placed;
@@ -103,6 +104,7 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
         error->path = target_folder / error->path.filename();
         const std::string copy = platform::path_to_string_lossy(error->path);
         update_capture_metadata(metadata, captures[i].id, [&](CaptureMetadata& record) { record.strandedCopy = copy; });
+        stranded_recorded = true;
       }
       outcomes[i] = {std::nullopt, std::move(*error)};
       continue;
@@ -118,8 +120,11 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   if (failure) {
     for (const std::size_t i : moved_at) outcomes[i].error = FileOpError::message(*failure);
   }
-  // The entries go only once the records are on disk under the new ids; until then a crash finds them.
-  if (!failure && !flush_metadata_if_dirty(metadata) && journal) journal->drop(tokens);
+  // The entries go only once the records are on disk under the new ids (or naming a stranded copy); until then a
+  // crash finds them. A batch that recorded nothing saves nothing: what the caller changed just before (a rule's
+  // id, recorded ahead of its move and taken back when the move fails) is not this batch's to write.
+  const bool recorded = !changes.empty() || stranded_recorded;
+  if (!failure && (!recorded || !flush_metadata_if_dirty(metadata)) && journal) journal->drop(tokens);
   return outcomes;
 }
 
