@@ -25,7 +25,7 @@ function focusFirstControl() {
  * is a 2 px outline (a separator's is its 2 px line, a project or collection card's its folder outline drawn 2 px
  * wide), and no box around the control may cut it off.
  */
-function focusLanding() {
+function focusLanding(sought) {
   // A ring drawn by a transition is measured at its end.
   for (const animation of document.getAnimations()) {
     if (animation instanceof CSSTransition) animation.finish();
@@ -38,7 +38,11 @@ function focusLanding() {
     active.getAttribute("title") ||
     active.textContent.trim().slice(0, 40) ||
     `${active.tagName.toLowerCase()}${active.className ? `.${String(active.className).split(" ")[0]}` : ""}`;
-  const landing = { name, first: active.dataset.tabRoundFirst === "" };
+  const landing = {
+    name,
+    first: active.dataset.tabRoundFirst === "",
+    reached: sought !== null && active.matches(sought),
+  };
   const rects = active.getClientRects();
   let hidden = rects.length === 0;
   for (let box = active; box && !hidden; box = box.parentElement) {
@@ -54,7 +58,7 @@ function focusLanding() {
   if (!isControl) return { ...landing, fault: "landed on something that is not a control" };
 
   const style = getComputedStyle(active);
-  let reach = 0;
+  let ringReach = 0;
   if (active.getAttribute("role") === "separator") {
     const line = getComputedStyle(active, "::after");
     if (!(parseFloat(line.width) >= 2) || line.backgroundColor === "rgba(0, 0, 0, 0)")
@@ -70,14 +74,14 @@ function focusLanding() {
     const width = parseFloat(style.outlineWidth);
     if (style.outlineStyle === "none" || !(width >= 2))
       return { ...landing, fault: `shows no focus ring (outline ${style.outlineStyle} ${style.outlineWidth})` };
-    reach = width + parseFloat(style.outlineOffset);
+    ringReach = width + parseFloat(style.outlineOffset);
   }
   const rect = active.getBoundingClientRect();
   const ring = {
-    left: rect.left - reach,
-    right: rect.right + reach,
-    top: rect.top - reach,
-    bottom: rect.bottom + reach,
+    left: rect.left - ringReach,
+    right: rect.right + ringReach,
+    top: rect.top - ringReach,
+    bottom: rect.bottom + ringReach,
   };
   const SLACK = 0.5;
   for (let box = active.parentElement; box && box !== document.documentElement; box = box.parentElement) {
@@ -108,21 +112,26 @@ function focusLanding() {
   return landing;
 }
 
-/** Tab from the first control of the screen now shown, round to it again; fails with every landing at fault. */
-export async function tabRound(page, screen) {
+/**
+ * Tab from the first control of the screen now shown, round to it again; fails with every landing at fault, and when
+ * `reach` is given, unless the round landed on an element it matches (with its ring, as every landing).
+ */
+export async function tabRound(page, screen, reach = null) {
   await check(`${screen}: Tab goes round every control with its focus ring in sight`, async () => {
     const start = await page.evaluate(focusFirstControl);
     await page.evaluate(() => document.activeElement.setAttribute("data-tab-round-first", ""));
     const faults = [];
     const path = [start];
     let closed = false;
+    let reached = false;
     try {
       for (let press = 0; press < MOST_PRESSES && !closed; press++) {
         await page.keyboard.press("Tab");
-        const landing = await page.evaluate(focusLanding);
+        const landing = await page.evaluate(focusLanding, reach);
         path.push(landing.name);
         if (landing.fault) faults.push(`Tab ${press + 1}, after “${path.at(-2)}”: “${landing.name}” ${landing.fault}`);
         closed = landing.first === true;
+        reached ||= landing.reached === true;
       }
     } finally {
       await page.evaluate(() =>
@@ -130,6 +139,7 @@ export async function tabRound(page, screen) {
       );
     }
     if (!closed) faults.push(`Tab did not come back to “${start}” within ${MOST_PRESSES} presses`);
+    if (reach !== null && !reached) faults.push(`Tab never reached ${reach}`);
     if (faults.length > 0) throw new Error(`${faults.join("\n  ")}\n  path: ${path.join(" → ")}`);
   });
 }

@@ -284,7 +284,7 @@ async function settledLayout(patience) {
 }
 
 /** Measures the screen now shown in every language and size; fails with every fault found, then returns to English. */
-async function measureScreen(page, screen) {
+async function measureScreen(page, screen, { reach = null } = {}) {
   await check(`${screen}: every text fits in nine languages at both window sizes`, async () => {
     const viewport = page.viewportSize();
     const faults = [];
@@ -306,7 +306,7 @@ async function measureScreen(page, screen) {
     if (faults.length > 0) throw new Error(`${faults.length} texts do not fit:\n  ${faults.join("\n  ")}`);
   });
   await measureContrast(page, screen);
-  await tabRound(page, screen);
+  await tabRound(page, screen, reach);
 }
 
 /** Opens a dialog with `open`, measures it, and closes it with Escape. */
@@ -415,7 +415,7 @@ export async function layoutChecks(page, program) {
     await tag.fill(word);
     await tag.press("Enter");
   }
-  await measureScreen(page, "the library with the inspector open");
+  await measureScreen(page, "the library with the inspector open", { reach: ".capture-grid" });
 
   await measureDialog(page, "the rename dialog", async () => {
     await named("Quarterly").click();
