@@ -86,7 +86,9 @@ TEST(ImageHeader, PngSidesFollowTheEXifOrientationAsTheThumbnailDoes) {
   cases.push_back({"after the image data", {}, {exif(6, false)}, false});
   cases.push_back({"two, the first upright", {exif(1, false), exif(6, false)}, {}, false});
   cases.push_back({"two, the first turned", {exif(6, false), exif(1, false)}, {}, true});
-  cases.push_back({"with a JPEG segment's prefix", {{"eXIf", testing::exif_payload({false, 6})}}, {}, false});
+  testing::ExifOptions turned;
+  turned.orientation = 6;
+  cases.push_back({"with a JPEG segment's prefix", {{"eXIf", testing::exif_payload(turned)}}, {}, false});
   decode::DecodeBudget budget(64u << 20);
   for (const Case& c : cases) {
     std::string bytes = testing::png_file(477, 720, c.before, c.after);
