@@ -2,15 +2,20 @@
 // close in order, the statistics the sink hands over, an unavailable folder, and the commands' refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "program/app_state.h"
+#include "program/capture_lookup.h"
 #include "program/library_prune.h"
 #include "program/library_sinks.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"
+#include "support/scoped_mounts.h"
+#include "thumbnails/cache_files.h"
 
 namespace glimbra {
 namespace {
@@ -291,6 +296,93 @@ TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
   ASSERT_TRUE(call("screenshots_open").ok);
   EXPECT_TRUE(state().prune_allowed.load());
   EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
+}
+
+// The Glimbra folder is a mount point (a volume of its own, or a bind mount of a folder of the same file system, so
+// of the same device) and the volume is unmounted: the empty folder left behind is the folder gone, not a library
+// without captures. Nothing is pruned for it, the start finds it missing too, and a library opened on it again (as
+// the page does) still knows. Mounted again, the same captures are back; chosen again, it is taken as it is.
+TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPruned) {
+  const fs::path cache_folder = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
+  // What the passes since the last look reported, once one has ended (the watcher may add passes of its own).
+  const auto reported = [&]() -> std::string {
+    const Events events = take_events(3);
+    const auto has = [&](const char* name) {
+      return std::any_of(events.begin(), events.end(), [&](const auto& event) { return event.first == name; });
+    };
+    if (has("library-changed")) return has("library-unavailable") ? "both" : "changed";
+    return has("library-unavailable") ? "unavailable" : "nothing";
+  };
+  const auto folder_status = [&] { return call("launch_state").value["folderStatus"]; };
+  const auto open_anew = [&] {
+    ASSERT_TRUE(call("library_close").ok);
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+  };
+  for (const bool bind : {false, true}) {
+    SCOPED_TRACE(bind ? "a bind mount" : "a tmpfs volume");
+    const fs::path folder = root / (bind ? "Bound" : "Volume");
+    const fs::path source = root / "source";
+    fs::create_directories(folder);
+    fs::create_directories(source);
+    testing::ScopedMounts mounts;
+    if (const int error = bind ? mounts.bind(source, folder) : mounts.tmpfs(folder)) {
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    }
+    fs::create_directories(folder / "Trip");
+    testing::write_file((folder / "a.png").string(), testing::png_file(4, 3));
+    testing::write_file((folder / "Trip" / "b.png").string(), testing::png_file(2, 2));
+    Settings settings;
+    settings.glimbra_folder = folder.string();
+    settings.folder_setup_completed = true;
+    save(settings);
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+    EXPECT_EQ(reported(), "changed");
+    EXPECT_EQ(folder_status(), "available");
+
+    // A record and the thumbnails of both captures; pruning is allowed from here on.
+    const library::SnapshotPtr mounted = library::current_index_snapshot(managed_library(state())->library());
+    ASSERT_EQ(mounted->captures.size(), 2u);
+    const std::string starred = mounted->captures[0].id;
+    ASSERT_TRUE(
+        testing::call_command(*app_, "metadata_set", {{"id", starred}, {"metadata", {{"isFavorite", true}}}}).ok);
+    fs::create_directories(cache_folder);
+    std::vector<fs::path> cached;
+    for (const index::Capture& capture : mounted->captures) {
+      cached.push_back(cache_folder /
+                       thumbnails::thumbnail_cache_name(thumbnail_source_of(capture), thumbnails::ThumbnailSize::grid));
+      testing::write_file(cached.back().string(), "jpeg");
+    }
+    ASSERT_TRUE(call("screenshots_open").ok);
+    seen_ = app_->events().size();
+
+    ASSERT_TRUE(mounts.unmount(folder));
+    rescan_and_wait(false);
+    EXPECT_EQ(reported(), "unavailable");
+    EXPECT_EQ(folder_status(), "missing");
+    EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
+    open_anew();
+    EXPECT_EQ(reported(), "unavailable");
+    EXPECT_EQ(folder_status(), "missing");
+    EXPECT_EQ(call("library_snapshot").value["result"], nullptr);
+    for (const fs::path& file : cached) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(call("metadata_all").value[starred]["isFavorite"], true);
+
+    if (bind) {
+      ASSERT_EQ(mounts.bind(source, folder), 0);
+      EXPECT_EQ(folder_status(), "available");
+      rescan_and_wait(false);
+      EXPECT_EQ(reported(), "changed");
+      EXPECT_EQ(library::current_index_snapshot(managed_library(state())->library())->captures, mounted->captures);
+    } else {
+      ASSERT_TRUE(testing::call_command(*app_, "choose_glimbra_folder", {{"path", folder.string()}}).ok);
+      EXPECT_EQ(folder_status(), "available");
+      open_anew();
+      EXPECT_EQ(reported(), "changed");
+    }
+    ASSERT_TRUE(call("library_close").ok);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -12,9 +13,11 @@
 #include "index/capture_id.h"
 #include "library/library.h"
 #include "library/library_handle.h"
+#include "library/root_volumes.h"
 #include "library/scan_pass.h"
 #include "platform/file_ids.h"
 #include "support/capture_fixtures.h"
+#include "support/scoped_mounts.h"
 #include "support/wait.h"
 
 namespace glimbra::library {
@@ -272,6 +275,124 @@ TEST(LibraryScan, MountPointsAreSkipped) {
     EXPECT_TRUE(lib.snapshot()->projects.empty());
   }
   ::umount((root / "Mounted").c_str());
+}
+
+// A tmpfs mounted on a folder, and a bind mount of another folder of the same file system (the same device): each
+// is the mount of the folder and of what lies in it, and once unmounted the folder lies on the mount above again.
+TEST(FolderVolume, MountsOfTheFolderAndAbove) {
+  TempFolder root;
+  const fs::path target = root.path() / "G";
+  fs::create_directories(target);
+  fs::create_directories(root.path() / "volume");
+  const std::string above = platform::folder_volume(root.path())->mount_point;
+  testing::ScopedMounts mounts;
+  for (const bool bind : {false, true}) {
+    SCOPED_TRACE(bind ? "bind" : "tmpfs");
+    if (const int error = bind ? mounts.bind(root.path() / "volume", target) : mounts.tmpfs(target)) {
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    }
+    fs::create_directories(target / "inside");
+    fs::create_directory_symlink(target / "inside", root.path() / "link");
+    EXPECT_EQ(platform::folder_volume(target.string()),
+              (platform::FolderVolume{fs::canonical(target).string(), fs::canonical(target).string()}));
+    EXPECT_EQ(platform::folder_volume((root.path() / "link").string()),
+              (platform::FolderVolume{fs::canonical(target / "inside").string(), fs::canonical(target).string()}));
+    ASSERT_TRUE(mounts.unmount(target));
+    EXPECT_EQ(platform::folder_volume(target.string())->mount_point, above);
+    EXPECT_EQ(platform::folder_volume((root.path() / "link").string()), std::nullopt);
+    fs::remove(root.path() / "link");
+  }
+}
+
+// What a library folder's remembered mount makes of the mounts read later (through a stand-in reader).
+TEST(RootVolumes, OnlyTheSameFolderOnAMountFurtherUpIsOffItsVolume) {
+  using platform::FolderVolume;
+  const std::optional<FolderVolume> mounted = FolderVolume{"/media/usb", "/media/usb"};
+  const std::optional<FolderVolume> empty_mount_point = FolderVolume{"/media/usb", "/"};
+  const std::optional<FolderVolume> inside = FolderVolume{"/media/usb/Glimbra", "/media/usb"};
+  const std::optional<FolderVolume> inside_left_behind = FolderVolume{"/media/usb/Glimbra", "/"};
+  const std::optional<FolderVolume> plain = FolderVolume{"/home/u/Glimbra", "/"};
+  const std::optional<FolderVolume> mounted_over = FolderVolume{"/home/u/Glimbra", "/home/u/Glimbra"};
+  const std::optional<FolderVolume> nested = FolderVolume{"/media/a/b", "/media/a/b"};
+  const std::optional<FolderVolume> nested_gone = FolderVolume{"/media/a/b", "/media/a"};
+  const std::optional<FolderVolume> elsewhere = FolderVolume{"/srv/other", "/srv"};
+  const std::optional<FolderVolume> unreadable;
+  struct Look {
+    std::optional<FolderVolume> now;
+    bool on_its_volume;
+    bool forget_first = false;
+  };
+  const struct {
+    const char* what;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"the same mount", {{mounted, true}, {mounted, true}}},
+      {"the volume unmounted: its empty mount point, until it is mounted again",
+       {{mounted, true}, {empty_mount_point, false}, {empty_mount_point, false}, {mounted, true}}},
+      {"a folder inside the volume left behind on the mount above",
+       {{inside, true}, {inside_left_behind, false}, {inside, true}}},
+      {"the inner of two stacked volumes unmounted", {{nested, true}, {nested_gone, false}}},
+      {"something mounted over the folder is taken, and its unmount then leaves the folder",
+       {{plain, true}, {mounted_over, true}, {plain, false}}},
+      {"a link now leading to another folder", {{mounted, true}, {elsewhere, true}, {mounted, true}}},
+      {"a folder that cannot be looked at: fine while nothing was remembered",
+       {{unreadable, true}, {mounted, true}, {unreadable, false}}},
+      {"a folder the user chose again is taken as it is now",
+       {{mounted, true}, {empty_mount_point, true, true}, {mounted, true}}},
+  };
+  for (const auto& c : cases) {
+    std::optional<FolderVolume> now;
+    RootVolumes volumes([&now](const std::string& folder) {
+      EXPECT_EQ(folder, "/media/usb/");
+      return now;
+    });
+    for (size_t i = 0; i < c.looks.size(); ++i) {
+      if (c.looks[i].forget_first) volumes.forget("/media/usb");
+      now = c.looks[i].now;
+      EXPECT_EQ(volumes.on_its_volume("/media/usb/"), c.looks[i].on_its_volume) << c.what << ", look " << i;
+    }
+  }
+}
+
+// A library whose folder is found on the mount above the one it was on (its volume unmounted before the pass, or
+// during it) reports the folder missing and keeps its last snapshot; mounted again, it goes on as before.
+TEST(LibraryScan, AFolderOffItsVolumeIsMissingAndKeepsItsSnapshot) {
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  std::mutex mutex;
+  // The mount points read by the looks to come, the last one repeating.
+  std::vector<std::string> mount_points = {"/media/usb"};
+  LibraryOptions options;
+  options.root_volumes = std::make_shared<RootVolumes>([&](const std::string& folder) {
+    std::lock_guard lock(mutex);
+    const std::string point = mount_points.front();
+    if (mount_points.size() > 1) mount_points.erase(mount_points.begin());
+    return platform::FolderVolume{folder, point};
+  });
+  const auto read_next = [&](std::vector<std::string> points) {
+    std::lock_guard lock(mutex);
+    mount_points = std::move(points);
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  const SnapshotPtr first = lib.snapshot();
+  ASSERT_EQ(first->captures.size(), 1u);
+  lib.log.take();
+  const std::vector<std::string> missing = {"scanning:true", "scanning:false", "unavailable:1"};
+
+  for (const auto& [what, points] :
+       {std::pair<const char*, std::vector<std::string>>{"before", {"/"}}, {"during", {"/media/usb", "/"}}}) {
+    SCOPED_TRACE(std::string("unmounted ") + what + " the pass");
+    read_next(points);
+    lib.rescan();
+    EXPECT_EQ(lib.log.take(), missing);
+    EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::missing);
+    EXPECT_EQ(lib.snapshot(), first);
+    read_next({"/media/usb"});
+    lib.rescan();
+    EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
+    EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::available);
+  }
 }
 
 TEST(LibraryScan, FlatLibraryReadsTopLevelImagesOnly) {

@@ -25,6 +25,11 @@ uint64_t next_instance() {
   return ++counter;
 }
 
+LibraryOptions with_root_volumes(LibraryOptions options) {
+  if (!options.root_volumes) options.root_volumes = std::make_shared<RootVolumes>();
+  return options;
+}
+
 LibraryEvent scanning_event(bool scanning) {
   LibraryEvent e;
   e.kind = LibraryEvent::Kind::scanning;
@@ -41,7 +46,7 @@ Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions o
       flat_(flat),
       instance_(next_instance()),
       sink_(std::move(sink)),
-      options_(std::move(options)) {}
+      options_(with_root_volumes(std::move(options))) {}
 
 void run_library_scanner(const std::shared_ptr<Library>& library) {
   Library& lib = *library;
@@ -74,9 +79,21 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
 
     PassOutcome outcome;
     try {
-      const SnapshotPtr current = current_index_snapshot(lib);
-      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
-                              std::exchange(lib.known_ids_, {}));
+      // A folder no longer on its mount is the empty folder of an unmounted volume: it is missing, and nothing of
+      // the library's goes for want of its files. Checked again after the pass, whose listing an unmount may have
+      // emptied.
+      RootVolumes& volumes = *lib.options_.root_volumes;
+      if (!volumes.on_its_volume(lib.root_)) {
+        outcome.failure = platform::FolderStatus::missing;
+      } else {
+        const SnapshotPtr current = current_index_snapshot(lib);
+        outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
+                                std::exchange(lib.known_ids_, {}));
+        if (!outcome.failure && !volumes.on_its_volume(lib.root_)) {
+          outcome = PassOutcome{};
+          outcome.failure = platform::FolderStatus::missing;
+        }
+      }
     } catch (...) {
       // Out of memory while building the pass: the folder could not be read this time.
       outcome = PassOutcome{};

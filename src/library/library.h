@@ -17,6 +17,7 @@
 
 #include "index/capture_record.h"
 #include "index/probe.h"
+#include "library/root_volumes.h"
 #include "platform/dir_listing.h"
 #include "platform/file_ids.h"
 #include "platform/online_only.h"
@@ -155,6 +156,9 @@ struct LibraryOptions {
   unsigned max_probe_workers = 8;
   // The clock of the staleness rule: when a pass ended and how long ago.
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  // The mounts the program's folders were on, shared by its libraries and its folder checks, so a library opened again
+  // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone.
+  std::shared_ptr<RootVolumes> root_volumes;
 };
 
 // Passes finished and whether one runs now, read together.
@@ -198,7 +202,7 @@ class Library {
   const bool flat_;
   const uint64_t instance_;
   const LibrarySink sink_;
-  const LibraryOptions options_;
+  const LibraryOptions options_;  // root_volumes always set
 
   std::mutex activity_mutex_;
   std::condition_variable scan_ended_;
