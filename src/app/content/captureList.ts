@@ -133,11 +133,13 @@ export interface CaptureListInput {
 // Sorting under the collator is the costly step of a list: both sources together are sorted once per order, and
 // every list takes its captures in that order, so a keystroke or a star re-filters the library without sorting it
 // again; in the last-viewed order a capture that was viewed is moved to its new place alone. Each sorted list keeps
-// its captures' search keys beside it, made at the first search: a keystroke folds only the query.
+// its captures' search keys beside it, made ahead in idle time (`prepareSearchKeys`) or else by the first search: a
+// keystroke folds only the query.
 interface Sorted {
   metadata: MetadataMap;
   list: readonly Capture[];
-  keys: string[] | null;
+  /** The search keys of the list's first captures, in its order; all of them once as long as the list. */
+  keys: string[];
 }
 
 const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
@@ -174,7 +176,8 @@ function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: Metada
   const before = captureComparator("lastViewed", known.metadata);
   const after = captureComparator("lastViewed", metadata);
   const list = known.list.slice();
-  const keys = known.keys?.slice() ?? null;
+  // Keys made part of the way are made again from the start rather than followed.
+  const keys = known.keys.length === known.list.length ? known.keys.slice() : null;
   // Out first, then in: the captures left are in the order under both maps.
   for (const capture of viewed) {
     const at = placeIn(list, capture, before);
@@ -187,7 +190,7 @@ function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: Metada
     list.splice(at, 0, capture);
     keys?.splice(at, 0, captureSearchKey(capture));
   }
-  return { metadata, list, keys };
+  return { metadata, list, keys: keys ?? [] };
 }
 
 function sortedAll(sources: Sources, order: SortOrder): Sorted {
@@ -203,9 +206,31 @@ function sortedAll(sources: Sources, order: SortOrder): Sorted {
   const sorted =
     known && viewed
       ? movedSorted(known, viewed, metadata)
-      : { metadata, list: sortCaptures(all, order, metadata), keys: null };
+      : { metadata, list: sortCaptures(all, order, metadata), keys: [] };
   byOrder.set(order, sorted);
   return sorted;
+}
+
+// Keys made between two looks at the clock: a few hundred take well under a millisecond.
+const KEYS_PER_LOOK = 256;
+
+/** Makes the sorted captures' search keys from where they stand, while `hasTime` allows; true once all are made. */
+function fillKeys(sorted: Sorted, hasTime: () => boolean = () => true): boolean {
+  const { list, keys } = sorted;
+  while (keys.length < list.length) {
+    if (keys.length % KEYS_PER_LOOK === 0 && !hasTime()) return false;
+    keys.push(captureSearchKey(list[keys.length]));
+  }
+  return true;
+}
+
+/**
+ * Makes the search keys of both sources (`Sources.all`) in the order ahead of a search, while `hasTime` allows, so that the first
+ * letter typed into a large library only filters. True once they are all made or there is no sorted list to key.
+ */
+export function prepareSearchKeys(all: readonly Capture[], order: SortOrder, hasTime: () => boolean): boolean {
+  const sorted = sortedSources.get(all)?.get(order);
+  return !sorted || fillKeys(sorted, hasTime);
 }
 
 function ranksIn(list: readonly Capture[]): Map<Capture, number> {
@@ -238,9 +263,9 @@ function orderedMatches(
 ): { matches: Capture[]; sorted: boolean } {
   const { metadata } = sources;
   const sorted = sortedAll(sources, order);
-  const members = section === sources.all ? null : new Set(section);
-  if (needle !== "" && sorted.keys === null) sorted.keys = sorted.list.map(captureSearchKey);
-  const keys = sorted.keys;
+  const members = section === sources.all ? null : keptFor(sectionMembers, section, () => new Set(section));
+  if (needle !== "") fillKeys(sorted);
+  const keys = needle === "" ? null : sorted.keys;
   const matches: Capture[] = [];
   let taken = 0;
   sorted.list.forEach((capture, index) => {
