@@ -308,12 +308,14 @@ describe("a change of a few records", () => {
         reads = 0;
         memory = nextCaptureList(memory, input(next, view));
         expect(reads).toBeLessThan(20);
-        reads = 0;
         expect(memory.result).toEqual(buildCaptureList(input(next, view)));
-        expect(reads).toBeGreaterThanOrEqual(count);
         map = next;
       }
       expect(memory.result.list.map((capture) => capture.id)).toEqual(shown);
+      // The count sees a pass over the library: the chip counts of the unsearched list read every record.
+      reads = 0;
+      buildCaptureList({ ...input(map, view), search: "" });
+      expect(reads).toBeGreaterThanOrEqual(count);
     }
   });
 });

@@ -157,6 +157,13 @@ function recordMatches(metadata: CaptureMetadata, needle: string): boolean {
   return (!!metadata.sourceURL && contains(metadata.sourceURL)) || metadata.tags.some(contains);
 }
 
+/** The ids whose records match a query in its search form (by a typed source address or a tag). */
+export function idsWithMatchingRecords(metadata: MetadataMap, needle: string): Set<string> {
+  const ids = new Set<string>();
+  for (const [id, record] of Object.entries(metadata)) if (recordMatches(record, needle)) ids.add(id);
+  return ids;
+}
+
 /** Whether a capture with this search key and record matches a query in its search form; "" matches everything. */
 export function matchesSearchKey(key: string, metadata: CaptureMetadata, needle: string): boolean {
   return needle === "" || key.includes(needle) || recordMatches(metadata, needle);
