@@ -233,6 +233,38 @@ describe("metadata", () => {
   });
 });
 
+describe("records that followed a replaced file", () => {
+  it("reads the records and collections again when the back end says they moved", async () => {
+    const favourite = { isFavorite: true, tags: ["Kept"], notes: "", sourceURL: "", viewport: "" };
+    let holder = "a";
+    const { bridge } = await mounted({
+      library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
+      metadata_all: () => ({ [holder]: favourite }),
+      collections_all: () => [
+        {
+          id: "c1",
+          name: "Set",
+          icon: "folder",
+          color: "teal",
+          createdAt: 1,
+          members: [{ captureId: holder, addedAt: 1 }],
+        },
+      ],
+    });
+    expect(hub.metadataFor("a").isFavorite).toBe(true);
+
+    // An editor saved a.png anew: the scan lists it under a new id, and its records went with it.
+    holder = "a2";
+    act(() => bridge.emit("library-changed", 2));
+    await waitFor(() => expect(hub.index.revision).toBe(2), WAIT);
+    expect(hub.metadataFor("a2").isFavorite).toBe(false);
+    act(() => bridge.emit("records-changed", null));
+    await waitFor(() => expect(hub.metadataFor("a2").isFavorite).toBe(true), WAIT);
+    expect(hub.metadataFor("a2").tags).toEqual(["Kept"]);
+    await waitFor(() => expect(hub.library.collections[0].captureIds).toEqual(["a2"]), WAIT);
+  });
+});
+
 describe("captures", () => {
   it("removes what was recycled and reports what was not", async () => {
     const { bridge } = await mounted({
