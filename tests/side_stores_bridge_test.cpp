@@ -203,25 +203,10 @@ class RecordsAcrossAKill : public ::testing::Test {
 
   // The id of the capture at this path below the Glimbra folder once a scan lists it; empty when none does.
   std::string capture_id(const std::string& relative) {
-    std::string id;
-    testing::wait_until([&] {
-      const Json result = ipc("library_snapshot")["value"]["result"];
-      if (!result.is_object()) return false;
-      for (const Json& capture : result["captures"]) {
-        if (capture["path"] == (glimbra_ / relative).string()) id = capture["id"].get<std::string>();
-      }
-      return !id.empty();
-    });
-    return id;
+    return testing::listed_capture_id(*program_, {(glimbra_ / relative).string()});
   }
 
-  std::string project_id(const std::string& name) {
-    const Json snapshot = ipc("library_snapshot");
-    for (const Json& project : snapshot["value"]["result"]["projects"]) {
-      if (project["name"] == name) return project["id"];
-    }
-    return {};
-  }
+  std::string project_id(const std::string& name) { return testing::project_id_named(*program_, name); }
 
   std::string metadata_file_text() const {
     const fs::path file = home_.path() / "data" / platform::kBundleIdentifier / "library-metadata.json";

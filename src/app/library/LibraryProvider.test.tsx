@@ -23,6 +23,16 @@ function capture(id: string, fields: Partial<Capture> = {}): Capture {
 
 const snapshot = (captures: Capture[], revision = 1) => snapshotOf(captures, revision);
 
+// The one collection of a back end, holding these captures.
+const collectionOf = (captureIds: string[]) => ({
+  id: "c1",
+  name: "Set",
+  icon: "folder",
+  color: "teal",
+  createdAt: 1,
+  members: captureIds.map((captureId) => ({ captureId, addedAt: 1 })),
+});
+
 // The back end of an idle, readable library; tests replace single commands.
 function backEnd(overrides: Record<string, Handler> = {}): FakeBridge {
   return libraryBackEnd([capture("a"), capture("b")], overrides);
@@ -240,16 +250,7 @@ describe("records that followed a replaced file", () => {
     const { bridge } = await mounted({
       library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
       metadata_all: () => ({ [holder]: favourite }),
-      collections_all: () => [
-        {
-          id: "c1",
-          name: "Set",
-          icon: "folder",
-          color: "teal",
-          createdAt: 1,
-          members: [{ captureId: holder, addedAt: 1 }],
-        },
-      ],
+      collections_all: () => [collectionOf([holder])],
     });
     expect(hub.metadataFor("a").isFavorite).toBe(true);
 
@@ -270,19 +271,7 @@ describe("captures", () => {
     const { bridge } = await mounted({
       library_snapshot: () =>
         snapshot([capture("a", { fileSize: 100 }), capture("b", { fileSize: 100 }), capture("c", { fileSize: 100 })]),
-      collections_all: () => [
-        {
-          id: "c1",
-          name: "Set",
-          icon: "folder",
-          color: "teal",
-          createdAt: 1,
-          members: [
-            { captureId: "a", addedAt: 1 },
-            { captureId: "c", addedAt: 1 },
-          ],
-        },
-      ],
+      collections_all: () => [collectionOf(["a", "c"])],
       captures_recycle: () => ({ recycled: ["a", "b"], failures: ["“c.png”: it is open in another program"] }),
     });
     act(() => hub.setSelection({ ids: new Set(["a", "c"]), primary: "a" }));
