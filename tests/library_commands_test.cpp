@@ -1,12 +1,15 @@
 // The Glimbra folder's library commands and its event sink, in process: the events of open, rescan and
-// close in order, the statistics the sink hands over, an unavailable folder, and the commands' refusals.
+// close in order, the statistics the sink hands over, an unavailable folder, the commands' refusals, and
+// records following a file that another program saved anew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <variant>
 
+#include "metadata/metadata_file.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 #include "program/library_prune.h"
@@ -275,6 +278,69 @@ TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecorded
   rescan_and_wait(false);
   take_events(3);
   EXPECT_EQ(take_statistics(), std::vector<std::string>{shown});
+}
+
+// An editor saving over a.png writes a new file under its name, which the scan lists under a new id: the capture's
+// record and memberships follow it, on disk at once, and the page is told to read them again. Trip/b.png deleted
+// while Trip/c.png is created in the same pass is not such a save: its record stays.
+TEST_F(LibraryCommandsTest, RecordsFollowAFileSavedAnewUnderItsName) {
+  open_and_wait_first_pass();
+  take_events(3);
+  const auto id_of = [&](const std::string& filename) {
+    const Json captures = call("library_snapshot").value["result"]["captures"];
+    for (const Json& capture : captures) {
+      if (capture["filename"] == filename) return capture["id"].get<std::string>();
+    }
+    return std::string();
+  };
+  const std::string a = id_of("a.png"), b = id_of("b.png");
+  ASSERT_EQ(a.substr(0, 1), "f") << "file ids are what an editor's save changes";
+  const Json record = {{"isFavorite", true}, {"tags", {"Kept"}}, {"notes", "edited elsewhere"}};
+  for (const std::string& id : {a, b}) {
+    ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", id}, {"metadata", record}}).ok);
+  }
+  const CommandResult created =
+      call_command(*app_, "collection_create", {{"name", "Set"}, {"icon", "star"}, {"color", "blue"}});
+  ASSERT_TRUE(created.ok) << created.error;
+  const std::string set = created.value["id"];
+  ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", set}, {"captureIds", {a, b}}}).ok);
+
+  testing::write_file((glimbra_ / "a.png.new").string(), testing::png_file(8, 6));
+  fs::rename(glimbra_ / "a.png.new", glimbra_ / "a.png");
+  fs::remove(glimbra_ / "Trip" / "b.png");
+  testing::write_file((glimbra_ / "Trip" / "c.png").string(), testing::png_file(2, 2));
+  library::request_rescan(managed_library(state())->library(), false);
+  std::string a2, c;
+  ASSERT_TRUE(testing::wait_until([&] {
+    a2 = id_of("a.png");
+    c = id_of("c.png");
+    return a2 != a && !c.empty();
+  }));
+
+  // The page is told once the records are on disk, not a saver's delay later.
+  ASSERT_TRUE(testing::wait_until([&] {
+    const Events events = app_->events();
+    return std::find(events.begin(), events.end(), std::pair<std::string, Json>{"records-changed", nullptr}) !=
+           events.end();
+  }));
+  MetadataStore& metadata = *state().metadata_store.store;
+  const auto on_disk = load_metadata_store(metadata.path);
+  ASSERT_TRUE(std::holds_alternative<MetadataMaps>(on_disk));
+  EXPECT_TRUE(std::get<MetadataMaps>(on_disk).captures.contains(a2));
+
+  EXPECT_TRUE(metadata_get(metadata, a2).isFavorite);
+  EXPECT_EQ(metadata_get(metadata, a2).tags, std::vector<std::string>{"Kept"});
+  EXPECT_EQ(metadata_get(metadata, a2).notes, "edited elsewhere");
+  EXPECT_TRUE(is_empty_record(metadata_get(metadata, a)));
+  EXPECT_TRUE(metadata_get(metadata, b).isFavorite) << "a file deleted is not replaced by another name";
+  EXPECT_TRUE(is_empty_record(metadata_get(metadata, c)));
+  std::vector<std::string> members;
+  const std::vector<Collection> collections = collections_snapshot(*state().collections_store);
+  for (const Member& member : collections.at(0).members) members.push_back(member.captureId);
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> expected = {a2, b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(members, expected);
 }
 
 TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {

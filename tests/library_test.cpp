@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "index/capture_id.h"
@@ -51,6 +53,10 @@ struct EventLog {
           break;
         case LibraryEvent::Kind::unavailable:
           text = "unavailable:" + std::to_string(static_cast<int>(e.status));
+          break;
+        case LibraryEvent::Kind::replaced:
+          for (const ReplacedCapture& one : e.replaced)
+            text += (text.empty() ? "replaced:" : ",") + one.old_id + ">" + one.new_id;
           break;
       }
       std::lock_guard lock(mutex);
@@ -438,6 +444,93 @@ TEST(LibraryScan, IdsSurviveRenameAndMoveButNotDeleteAndRecreate) {
   lib.rescan();
   ASSERT_EQ(lib.snapshot()->captures.size(), 1u);
   EXPECT_NE(lib.snapshot()->captures[0].id, id);
+}
+
+// A file id of volume `volume` (one hex digit repeated) and file `file`, as a scan makes them.
+std::string file_id(char volume, int file) {
+  const std::string number = std::to_string(file);
+  return "f" + std::string(16, volume) + std::string(32 - number.size(), '0') + number;
+}
+
+TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
+  using Clock = std::chrono::steady_clock;
+  struct Pass {
+    std::vector<std::pair<std::string, std::string>> captures;  // id, path
+    std::chrono::milliseconds started{0};                       // after the first pass; each lasts 100 ms
+  };
+  struct Case {
+    const char* label;
+    std::vector<Pass> passes;
+    std::vector<ReplacedCapture> expected;
+  };
+  const std::string a = file_id('1', 1), a2 = file_id('1', 2), b = file_id('1', 3), other_volume = file_id('2', 2);
+  const std::vector<Case> cases = {
+      {"saved anew at its path",
+       {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{a2, "/g/shot.png"}, {b, "/g/b.png"}}, 1s}},
+       {{a, a2}}},
+      {"deleted while another file came under another name", {{{{a, "/g/shot.png"}}}, {{{a2, "/g/new.png"}}, 1s}}, {}},
+      {"moved away and a new file put at its path",
+       {{{{a, "/g/shot.png"}}}, {{{a, "/g/P/shot.png"}, {a2, "/g/shot.png"}}, 1s}},
+       {}},
+      {"another capture moved over it", {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{b, "/g/shot.png"}}, 1s}}, {}},
+      {"two captures swapped names",
+       {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{a, "/g/b.png"}, {b, "/g/shot.png"}}, 1s}},
+       {}},
+      {"a file of another volume at its path", {{{{a, "/g/shot.png"}}}, {{{other_volume, "/g/shot.png"}}, 1s}}, {}},
+      {"taken away in one pass, the new file there in the next",
+       {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a2, "/g/shot.png"}}, 3s}},
+       {{a, a2}}},
+      {"the new file there only after the window", {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a2, "/g/shot.png"}}, 7s}}, {}},
+      {"its id came back elsewhere meanwhile",
+       {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a, "/g/P/shot.png"}, {a2, "/g/shot.png"}}, 2s}},
+       {}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    VanishedCaptures vanished;
+    std::vector<ReplacedCapture> found;
+    std::optional<LibrarySnapshot> before;
+    for (const Pass& pass : row.passes) {
+      std::vector<CapturePtr> records;
+      for (const auto& [id, path] : pass.captures) {
+        auto record = std::make_shared<index::Capture>();
+        record->id = id;
+        record->path = path;
+        records.push_back(std::move(record));
+      }
+      std::sort(records.begin(), records.end(), [](const CapturePtr& x, const CapturePtr& y) { return x->id < y->id; });
+      LibrarySnapshot after;
+      after.captures = CaptureList(std::move(records));
+      after.identity = IdentityForm::file_id;
+      const Clock::time_point started = Clock::time_point(1h) + pass.started;
+      if (before) {
+        for (ReplacedCapture& one : find_replaced_captures(*before, after, vanished, started, started + 100ms)) {
+          found.push_back(std::move(one));
+        }
+      }
+      before = std::move(after);
+    }
+    EXPECT_EQ(found, row.expected);
+  }
+}
+
+// An editor that saves over a capture writes a new file and renames it onto the name: the pass reports the
+// replacement after it published the snapshot that shows it and before it reports its end.
+TEST(ReplacedFiles, AFileSavedAnewIsReportedBeforeThePassEnds) {
+  TempFolder root;
+  write_file(root / "shot.png", testing::png_file(5, 5));
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const std::string old_id = lib.snapshot()->captures.at(0).id;
+  lib.log.take();
+
+  write_file(root / "shot.png.new", testing::png_file(3, 3));
+  fs::rename(root / "shot.png.new", root / "shot.png");
+  lib.rescan();
+  const std::string new_id = lib.snapshot()->captures.at(0).id;
+  ASSERT_NE(new_id, old_id);
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "replaced:" + old_id + ">" + new_id,
+                                                      "scanning:false", "scanned", "changed:2"}));
 }
 
 // The PDF files of a folder go to a helper together, and each gets its own facts: a file the helper cannot read

@@ -77,6 +77,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       }
     }
 
+    const auto pass_started = lib.options_.now();
     PassOutcome outcome;
     try {
       // A folder no longer on its mount is the empty folder of an unmounted volume: it is missing, and nothing of
@@ -100,9 +101,10 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       outcome.failure = platform::FolderStatus::unreadable;
     }
 
+    const auto pass_ended = lib.options_.now();
     {
       std::lock_guard lock(lib.last_scan_end_mutex_);
-      lib.last_scan_end_ = lib.options_.now();
+      lib.last_scan_end_ = pass_ended;
     }
     {
       std::lock_guard lock(lib.activity_mutex_);
@@ -131,6 +133,12 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       }
       // Only this thread replaces the snapshot, so comparing can run outside the lock.
       SnapshotPtr current = current_index_snapshot(lib);
+      LibraryEvent replaced;
+      replaced.kind = LibraryEvent::Kind::replaced;
+      if (current) {
+        replaced.replaced =
+            find_replaced_captures(*current, *outcome.snapshot, lib.vanished_, pass_started, pass_ended);
+      }
       const bool changed = !current || !(*current == *outcome.snapshot);
       if (changed) {
         current = std::move(outcome.snapshot);
@@ -140,6 +148,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       lib.probe_cache_ = current;
       lib.known_ids_ = std::move(outcome.known_ids);
       outcome.snapshot.reset();
+      if (!replaced.replaced.empty()) send(lib.sink_, replaced);
       send(lib.sink_, scanning_event(false));
       LibraryEvent scanned;
       scanned.kind = LibraryEvent::Kind::scanned;
