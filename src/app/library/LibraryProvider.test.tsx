@@ -266,6 +266,45 @@ describe("records that followed a replaced file", () => {
   });
 });
 
+describe("records after the page's own renames and moves", () => {
+  // On a folder whose ids come from paths the command re-keys the records on disk before it answers.
+  const cases: { what: string; act: () => Promise<unknown>; command: string; reply: unknown }[] = [
+    { what: "a capture renamed", act: () => hub.renameCapture("a", "renamed"), command: "capture_rename", reply: null },
+    {
+      what: "captures moved",
+      act: () => hub.moveCaptures(["a"], "Taxes"),
+      command: "captures_move",
+      reply: { moved: 1, failures: [] },
+    },
+    {
+      what: "a project renamed",
+      act: () => hub.updateProject("p", "Receipts", { icon: "folder", color: "teal" }),
+      command: "project_update",
+      reply: null,
+    },
+  ];
+  it.each(cases)("reads the records and collections again after $what", async ({ act: run, command, reply }) => {
+    const favourite = { isFavorite: true, tags: ["Kept"], notes: "", sourceURL: "", viewport: "" };
+    let holder = "a";
+    const { bridge } = await mounted({
+      library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
+      metadata_all: () => ({ [holder]: favourite }),
+      collections_all: () => [collectionOf([holder])],
+      [command]: () => {
+        holder = "a2";
+        return reply;
+      },
+    });
+    await act(async () => {
+      await run();
+    });
+    act(() => bridge.emit("library-changed", 2));
+    await waitFor(() => expect(hub.index.revision).toBe(2), WAIT);
+    await waitFor(() => expect(hub.metadataFor("a2").isFavorite).toBe(true), WAIT);
+    await waitFor(() => expect(hub.library.collections[0].captureIds).toEqual(["a2"]), WAIT);
+  });
+});
+
 describe("captures", () => {
   it("removes what was recycled and reports what was not", async () => {
     const { bridge } = await mounted({
