@@ -17,6 +17,7 @@
 // The dialog targets live in the dialog provider (`useDialogTargets`, `useDialogActions`), mounted here.
 import {
   createContext,
+  useCallback,
   useContext,
   useEffect,
   useLayoutEffect,
@@ -172,17 +173,22 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     setSelection((current) => pruneSelection(current, (id) => captureById.has(id)));
   }
 
+  const collectionsState = useCollections(alive, captureById, slots.showError);
+  const { reloadCollections } = collectionsState;
+  // Where ids come from paths, a rename or a move gives captures new ids, and their records follow them on disk.
+  const reloadRecords = useCallback(async () => {
+    await Promise.all([reloadMetadata(), reloadCollections()]);
+  }, [reloadMetadata, reloadCollections]);
   const projectsState = useProjects({
     alive,
     projectRecords: indexState.projectRecords,
     projectsRef: indexState.projectsRef,
     slots,
     reloadMetadata,
+    reloadRecords,
     reloadRules,
   });
   const { reloadAppearances } = projectsState;
-  const collectionsState = useCollections(alive, captureById, slots.showError);
-  const { reloadCollections } = collectionsState;
   const duplicatesState = useDuplicatesState(alive, captureById);
   const { reloadDuplicates } = duplicatesState;
   const ruleOperations = useRuleOperations({
@@ -214,6 +220,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       captureOf: (id) => captureById.get(id),
       updateMetadata: metadataState.actions.updateMetadata,
       removeRecycled,
+      reloadRecords,
     }),
     ...projectsState.actions,
     ...collectionsState.actions,
@@ -260,6 +267,12 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       listen("rules-applied", () => {
         if (!alive.current) return;
         reloadRules().catch(ignore);
+        reloadMetadata().catch(ignore);
+        reloadCollections().catch(ignore);
+      }),
+      // A file another program saved anew under its name took its capture's records along.
+      listen("records-changed", () => {
+        if (!alive.current) return;
         reloadMetadata().catch(ignore);
         reloadCollections().catch(ignore);
       }),

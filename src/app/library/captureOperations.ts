@@ -25,12 +25,14 @@ export interface CaptureOperationsDeps {
   captureOf(id: string): Capture | undefined;
   updateMetadata(id: string, updater: (record: CaptureMetadata) => CaptureMetadata, via: Via | null): void;
   removeRecycled(ids: readonly string[]): void;
+  /** Reads the records and collections again after captures may have changed ids. */
+  reloadRecords(): Promise<void>;
 }
 
 function ignore(): void {}
 
 export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
-  const { slots, captureOf, updateMetadata, removeRecycled } = deps;
+  const { slots, captureOf, updateMetadata, removeRecycled, reloadRecords } = deps;
   return {
     async openCapture(id) {
       if (!hasBackEnd()) return;
@@ -65,6 +67,7 @@ export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
       if (!hasBackEnd()) return t("content.library.renameNeedsApp");
       try {
         await invoke("capture_rename", { id, name, via });
+        reloadRecords().catch(ignore);
         return null;
       } catch (error) {
         return nativeText(errorText(error));
@@ -74,6 +77,7 @@ export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
       if (ids.length === 0 || !hasBackEnd()) return false;
       try {
         const reply = await invoke("captures_move", { ids, project, via });
+        if ((reply?.moved ?? 0) > 0) reloadRecords().catch(ignore);
         const failures = reply?.failures ?? [];
         if (failures.length === 0) return true;
         slots.showMessage(

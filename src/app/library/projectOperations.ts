@@ -25,6 +25,8 @@ export interface ProjectsDeps {
   projectsRef: MutableRefObject<readonly ProjectRecord[]>;
   slots: MessageSlots;
   reloadMetadata(): Promise<void>;
+  /** Reads the records and collections again after captures may have changed ids. */
+  reloadRecords(): Promise<void>;
   reloadRules(): Promise<void>;
 }
 
@@ -37,7 +39,7 @@ export interface ProjectsConcern {
 function ignore(): void {}
 
 export function useProjects(deps: ProjectsDeps): ProjectsConcern {
-  const { alive, projectRecords, projectsRef, slots, reloadMetadata, reloadRules } = deps;
+  const { alive, projectRecords, projectsRef, slots, reloadMetadata, reloadRecords, reloadRules } = deps;
   const [appearances, setAppearances] = useState<Readonly<Record<string, Appearance>>>({});
 
   const reloadAppearances = useCallback(async () => {
@@ -76,6 +78,7 @@ export function useProjects(deps: ProjectsDeps): ProjectsConcern {
         await invoke("project_update", { id, name, icon: appearance.icon, color: appearance.color });
         reloadAppearances().catch(ignore);
         reloadRules().catch(ignore);
+        reloadRecords().catch(ignore);
         return null;
       } catch (error) {
         return nativeText(errorText(error));
