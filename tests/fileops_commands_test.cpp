@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,113 @@ TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {
   EXPECT_EQ(testing::read_file(glimbra / first), bytes.at(first));
   EXPECT_TRUE(fs::exists(glimbra / "Trips" / second));
   EXPECT_FALSE(fs::exists(glimbra / second));
+}
+
+// Capture work in a project folder given over to a link to a folder outside the Glimbra folder, the swap landing
+// before the command or, through the file calls, between its check and its act: each file is reached through its
+// folder held, or checked as its own turn comes, so no outside file is renamed, moved in or sent to the Trash, and
+// none takes a capture's records.
+TEST_F(FileOpsCommands, CaptureWorkInAProjectSwappedForALinkStaysInside) {
+  // The picture stays as the first scan made it, which is what a command that raced the swap would see.
+  handle->stop();
+  ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+  const std::string a = id_of("a.png"), t1 = id_of("Trips/t1.png"), t2 = id_of("Trips/t2.png");
+  const std::string capture = testing::png_file(2, 2);
+  const fs::path trips = glimbra / "Trips", real = glimbra / "Trips-real", trash = folder / "Trash";
+  // On the volume of the test's Trash, which takes what it gets by a rename.
+  testing::TempFolder outside_folder{testing::kMemoryVolume};
+  const fs::path& outside = outside_folder.path();
+  for (const char* name : {"t1.png", "t2.png"}) testing::write_file(outside / name, std::string("outside ") + name);
+  const auto outside_before = files_in(outside);
+  const auto swap = [&] {
+    fs::rename(trips, real);
+    fs::create_directory_symlink(outside, trips);
+  };
+  const auto gone = [](const std::string& name) {
+    return "\u201C" + name + "\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+  };
+  const auto replied = [](const Json& value) { return Json{{"ok", true}, {"value", value}}.dump(); };
+  struct Case {
+    std::string name;
+    std::optional<testing::FileFault> swap_at;  // none: swapped before the command
+    std::function<CommandResult()> run;
+    std::string reply;
+    std::function<void()> check;
+    bool outside_kept = true;
+  };
+  const std::vector<Case> cases = {
+      {"a rename, swapped before it", std::nullopt, [&] { return fileops::capture_rename(*context, t1, "Beach", {}); },
+       Json{{"ok", false}, {"error", gone("t1.png")}}.dump(), [&] { EXPECT_EQ(files_in(real).count("t1.png"), 1u); }},
+      {"a rename, swapped as it renames", testing::acting(testing::FileCall::rename_no_replace, 1, "t1.png", swap),
+       [&] { return fileops::capture_rename(*context, t1, "Beach", {}); }, replied("Beach.png"),
+       [&] {
+         EXPECT_EQ(files_in(real), (std::map<std::string, std::string>{{"Beach.png", capture}, {"t2.png", capture}}));
+       }},
+      {"a batch move out, swapped as its first file moves",
+       testing::acting(testing::FileCall::rename_no_replace, 1, "t1.png", swap),
+       [&] {
+         return fileops::captures_move(*context, {t1, t2}, std::nullopt, {});
+       },
+       replied(Json{{"moved", 1}, {"failures", Json::array({"\u201Ct2.png\u201D: " + gone("t2.png")})}}),
+       [&] {
+         EXPECT_EQ(testing::read_file(glimbra / "t1.png"), capture);
+         EXPECT_FALSE(fs::exists(glimbra / "t2.png"));
+         const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "t1.png");
+         EXPECT_EQ(metadata_get(*metadata.store, moved).tags, std::vector<std::string>{"trip"});
+       }},
+      {"a recycle, swapped as the capture before it goes", testing::acting(testing::FileCall::trash, 1, "a.png", swap),
+       [&] {
+         return fileops::captures_recycle(*context, {a, t1}, std::nullopt, {});
+       },
+       replied(Json{{"recycled", Json::array({a})},
+                    {"failures", Json::array({"\u201Ct1.png\u201D: it can no longer be found"})}}),
+       [&] {
+         EXPECT_EQ(files_in(trash), (std::map<std::string, std::string>{{"a.png", capture}}));
+         EXPECT_EQ(metadata_get(*metadata.store, t1).tags, std::vector<std::string>{"trip"});
+       }},
+      // The Trash takes paths: a swap inside its own call is beyond any check, and the outside file goes to the
+      // Trash. The capture, still in its folder, is not reported gone and keeps its records.
+      {"a recycle, swapped inside the Trash's own call", testing::acting(testing::FileCall::trash, 1, "t1.png", swap),
+       [&] { return fileops::captures_recycle(*context, {t1}, std::nullopt, {}); },
+       replied(Json{{"recycled", Json::array()},
+                    {"failures", Json::array({"\u201Ct1.png\u201D: the system left it where it was"})}}),
+       [&] {
+         EXPECT_EQ(files_in(real).count("t1.png"), 1u);
+         EXPECT_EQ(metadata_get(*metadata.store, t1).tags, std::vector<std::string>{"trip"});
+       },
+       false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    // The folder as the scan saw it, and the user's tags on the project's captures.
+    for (const char* name : {"t1.png", "t2.png"}) fs::remove(glimbra / name);
+    fs::remove_all(trips);
+    fs::remove_all(real);
+    fs::remove_all(trash);
+    fs::create_directories(trash);
+    fs::create_directories(trips);
+    for (const char* file : {"a.png", "Trips/t1.png", "Trips/t2.png"}) testing::write_file(glimbra / file, capture);
+    for (const std::string& id : {t1, t2}) {
+      update_capture_metadata(*metadata.store, id, [](CaptureMetadata& record) { record.tags = {"trip"}; });
+    }
+    for (const char* name : {"t1.png", "t2.png"}) testing::write_file(outside / name, std::string("outside ") + name);
+    if (!one.swap_at) swap();
+
+    CommandResult result;
+    {
+      std::vector<testing::FileFault> faults;
+      if (one.swap_at) faults.push_back(*one.swap_at);
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults, calls_with_trash(trash)));
+      result = one.run();
+    }
+    EXPECT_EQ(envelope(result), one.reply);
+    ASSERT_TRUE(fs::is_symlink(trips));
+    if (one.outside_kept) {
+      EXPECT_EQ(files_in(outside), outside_before);
+    }
+    one.check();
+    fs::remove(trips);
+  }
 }
 
 // A capture that comes into a project's folder after it was found empty and before it goes to the Trash is kept.

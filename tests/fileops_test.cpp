@@ -430,22 +430,130 @@ TEST_F(CrossVolume, TheFaultTable) {
   }
 }
 
-TEST_F(CrossVolume, ASourceWrittenToDuringTheCopyStaysAndTheCopyGoes) {
+// A process that writes a capture in two halves and keeps the file open for writing between them, as a screenshot
+// tool that is still saving does, until finish() lets it write the rest.
+class PausedWriter {
+ public:
+  PausedWriter(const fs::path& path, const std::string& bytes) {
+    int ready[2], go[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(go), 0);
+    const char* data = bytes.data();
+    const std::size_t half = bytes.size() / 2, size = bytes.size();
+    child_ = ::fork();
+    if (child_ == 0) {
+      // Only system calls from here: the test process has other threads.
+      const auto write_all = [](int fd, const char* from, std::size_t count) {
+        while (count > 0) {
+          const ssize_t put = ::write(fd, from, count);
+          if (put <= 0) return false;
+          from += put;
+          count -= static_cast<std::size_t>(put);
+        }
+        return true;
+      };
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      bool ok = fd >= 0 && write_all(fd, data, half);
+      (void)!::write(ready[1], "x", 1);
+      char got = 0;
+      ok = ok && ::read(go[0], &got, 1) == 1 && write_all(fd, data + half, size - half) && ::close(fd) == 0;
+      ::_exit(ok ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    go_ = go[1];
+    char got = 0;
+    EXPECT_EQ(::read(ready[0], &got, 1), 1) << "the writer never began";
+    ::close(ready[0]);
+  }
+  PausedWriter(const PausedWriter&) = delete;
+  PausedWriter& operator=(const PausedWriter&) = delete;
+  ~PausedWriter() { finish(); }
+
+  // Lets the writer write the rest and close the file, and waits for it: true when it wrote everything.
+  bool finish() {
+    if (go_ < 0) return true;
+    (void)!::write(go_, "x", 1);
+    ::close(go_);
+    go_ = -1;
+    int status = 0;
+    return ::waitpid(child_, &status, 0) == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int go_ = -1;
+};
+
+// A source that another process is writing is never copied only to lose its name under the writer: the copy
+// goes, the source stays, and the move says it is open in another app; once the writer is done, the next move
+// takes the whole file. Where the file system grants read leases the lease tells of the writer, before the copy,
+// during it and until the source goes; elsewhere only what the writer changed during the copy tells.
+TEST_F(CrossVolume, ASourceBeingWrittenStaysAndTheCopyGoes) {
+  const std::string bytes = capture_bytes(3 << 20);
   const fs::path source = memory / "shot.png";
-  testing::write_file(source, capture_bytes(3 << 20));
-  FileFault grow = testing::acting(FileCall::write, 2, ".glimbra-copy-", {});
-  grow.action = [source] {
+  const std::string in_use =
+      "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was and "
+      "nothing was moved";
+  // A writer opening the file while the move holds its lease is held off; not waiting, it is refused at once.
+  const auto open_to_write = [source] {
+    const int fd = ::open(source.c_str(), O_WRONLY | O_NONBLOCK);
+    const int error = errno;
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(error, EWOULDBLOCK);
+    if (fd >= 0) ::close(fd);
+  };
+  const auto append = [source] {
     const int fd = ::open(source.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_EQ(::write(fd, "more", 4), 4);
+    EXPECT_EQ(::write(fd, "more", 4), 4);
     ::close(fd);
   };
-  const platform::ScopedFileCalls faults(testing::faulty_file_calls({grow}));
-  EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)),
-            "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was and "
-            "nothing was moved");
-  EXPECT_EQ(names_in(memory), std::vector<std::string>{"shot.png"});
-  EXPECT_TRUE(fs::is_empty(target));
-  EXPECT_EQ(fs::file_size(source), (3u << 20) + 4);
+  const FileFault no_lease = testing::failing(FileCall::read_lease, 0, EINVAL);
+  struct Case {
+    std::string name;
+    std::vector<FileFault> faults;
+    bool writer_keeps_it_open;
+  };
+  const std::vector<Case> cases = {
+      {"a writer keeps it open, pausing between writes", {}, true},
+      {"a writer opens it during the copy",
+       {testing::acting(FileCall::write, 2, ".glimbra-copy-", open_to_write)},
+       false},
+      {"a writer opens it once the copy has its name",
+       {testing::acting(FileCall::rename_no_replace, 1, ".glimbra-copy-", open_to_write)},
+       false},
+      {"no lease on this file system, and the source grows during the copy",
+       {no_lease, testing::acting(FileCall::write, 2, ".glimbra-copy-", append)},
+       false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    fs::remove(source);
+    std::optional<PausedWriter> writer;
+    if (one.writer_keeps_it_open) {
+      writer.emplace(source, bytes);
+    } else {
+      testing::write_file(source, bytes);
+    }
+    {
+      const platform::ScopedFileCalls faults(testing::faulty_file_calls(one.faults));
+      EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)), in_use);
+    }
+    EXPECT_EQ(names_in(memory), std::vector<std::string>{"shot.png"});
+    EXPECT_TRUE(fs::is_empty(target));
+
+    if (writer) {
+      ASSERT_TRUE(writer->finish());
+    }
+    const std::string whole = testing::read_file(source);
+    EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)), "moved to shot.png");
+    EXPECT_EQ(testing::read_file(target / "shot.png"), whole);
+    if (writer) {
+      EXPECT_EQ(whole, bytes);
+    }
+  }
 }
 
 TEST_F(CrossVolume, AMoveKeepsTheModificationTimeAndDownloadAddress) {
@@ -558,6 +666,15 @@ std::vector<std::string> hidden_copies_in(const fs::path& folder) {
   return copies;
 }
 
+// No stores yet, and the folders empty.
+void start_afresh(const fs::path& store, const std::vector<fs::path>& folders) {
+  fs::remove_all(store);
+  for (const fs::path& folder : folders) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+}
+
 // A process killed at each step of a move across volumes, then a start: the capture in exactly one place, its
 // records with it, no hidden copy left.
 TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRecords) {
@@ -608,6 +725,34 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
   }
 }
 
+// A batch in which no file moved leaves the records on disk as they were. A rules run records its rule's id on the
+// capture before the move and takes it back when the move fails: written in between, a crash would leave the rule
+// recorded on a capture it never moved, and it would never try again.
+TEST_F(CrossVolume, AMoveThatMovesNothingWritesNoRecords) {
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, "capture");
+  index::Capture capture;
+  capture.id = "pshot";
+  capture.path = source.string();
+  capture.filename = "shot.png";
+  Stores stores(root / "store");
+  stores.start();
+  // Only the move's own saves write the file from here on.
+  stop_metadata_saver(*stores.metadata.store);
+  update_capture_metadata(*stores.metadata.store, capture.id,
+                          [](CaptureMetadata& record) { record.appliedRuleIDs = {"r1"}; });
+  {
+    const platform::ScopedFileCalls faults(
+        testing::faulty_file_calls({testing::failing(FileCall::read_lease, 0, EAGAIN)}));
+    const fileops::CaptureMoveOutcome outcome =
+        fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, root.string(), capture, target);
+    EXPECT_FALSE(outcome.moved);
+  }
+  EXPECT_EQ(testing::read_file(source), "capture");
+  EXPECT_FALSE(fs::exists(root / "store" / "library-metadata.json"));
+  EXPECT_FALSE(fs::exists(stores.journal_path));
+}
+
 // A move whose journal cannot be written does not begin, on one volume or across two.
 TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) {
   struct Case {
@@ -655,18 +800,15 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
     std::optional<FileFault> stop;
   };
   const std::vector<Case> cases = {
-      {"before the first file moves", testing::acting(FileCall::rename_no_replace, 1, "Inbox", {})},
-      {"half-way through the files", testing::acting(FileCall::rename_no_replace, 12, "Inbox", {})},
+      {"before the first file moves", testing::acting(FileCall::rename_no_replace, 1, "shot", {})},
+      {"half-way through the files", testing::acting(FileCall::rename_no_replace, 12, "shot", {})},
       {"before the records are saved", testing::acting(FileCall::open, 1, "collections.json.tmp", {})},
       {"before the journal is dropped", testing::acting(FileCall::unlink, 1, "move-journal.json", {})},
       {"not killed", std::nullopt},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
-    fs::remove_all(glimbra);
-    fs::remove_all(store);
-    fs::create_directories(inbox);
-    fs::create_directories(trips);
+    start_afresh(store, {inbox, trips});
     std::vector<index::Capture> captures;
     std::vector<std::string> ids;
     for (int n = 1; n <= 24; ++n) {
@@ -717,6 +859,56 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
       const fs::path now = fs::exists(before) ? before : after;
       expect_records(stores, fileops::capture_id_for_path(glimbra.string(), now), ids[i]);
     }
+  }
+}
+
+// A hard link the user made to a capture, in the folder the capture is moving to: a start after a kill never
+// takes the link for the moved file, removes no name of it, and leaves each name its own records.
+TEST_F(CrossVolume, AHardLinkInTheTargetFolderIsNotTakenForTheMovedCapture) {
+  // On the memory volume ids come from paths, so the capture and the link have ids and records of their own.
+  const fs::path glimbra = memory / "Glimbra";
+  const fs::path inbox = glimbra / "Inbox", trips = glimbra / "Trips";
+  const fs::path store = root / "store";
+  const FileFault before_rename = testing::acting(FileCall::rename_no_replace, 1, "shot.png", {});
+  const FileFault after_rename = testing::acting(FileCall::open, 1, "collections.json.tmp", {});
+  struct Case {
+    std::string name;
+    std::string link;  // the link's name in the target folder
+    FileFault stop;
+    std::string moved_to;  // empty when the capture never took a new name
+  };
+  const std::vector<Case> cases = {
+      {"killed before the rename, the link named otherwise", "other.png", before_rename, ""},
+      {"killed before the rename, the link named as the capture", "shot.png", before_rename, ""},
+      {"killed after the rename, the link named otherwise", "other.png", after_rename, "shot.png"},
+      {"killed after the rename, the link named as the capture", "shot.png", after_rename, "shot 2.png"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    start_afresh(store, {inbox, trips});
+    index::Capture capture;
+    capture.filename = "shot.png";
+    capture.path = (inbox / "shot.png").string();
+    testing::write_file(capture.path, "capture");
+    fs::create_hard_link(capture.path, trips / one.link);
+    capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+    const std::string link_id = fileops::capture_id_for_path(glimbra.string(), trips / one.link);
+    give_records(store, {capture.id, link_id});
+
+    kill_child_at(one.stop, [&] {
+      Stores stores(store);
+      stores.start();
+      fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, glimbra.string(), capture, trips);
+    });
+
+    Stores stores(store);
+    EXPECT_EQ(stores.start().problem, std::nullopt);
+    const fs::path now = one.moved_to.empty() ? fs::path(capture.path) : trips / one.moved_to;
+    EXPECT_EQ(testing::read_file(now), "capture");
+    EXPECT_EQ(fs::exists(capture.path), one.moved_to.empty());
+    EXPECT_EQ(testing::read_file(trips / one.link), "capture");
+    expect_records(stores, fileops::capture_id_for_path(glimbra.string(), now), capture.id);
+    expect_records(stores, link_id, link_id);
   }
 }
 

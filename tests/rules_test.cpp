@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +14,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collections/collections_store.h"
@@ -32,8 +36,10 @@
 #include "rules/rules_store.h"
 #include "rules/rules_worker.h"
 #include "stores/store_file.h"
+#include "support/capture_fixtures.h"
 #include "support/file_faults.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -791,6 +797,99 @@ TEST_F(RulesRun, ARuleSavedRightAfterMovesActsOnTheMovedCapturesWhereTheyAreNow)
     EXPECT_EQ(record_at(one.now_in + "/a.png").second.appliedRuleIDs, one.applied_ids);
     handle.reset();
   }
+}
+
+// A project folder given over to a link to a folder outside the Glimbra folder after the scan: a rule's move never
+// follows it, whether the link is there when the run begins or comes while the file moves (through the file calls).
+TEST_F(RulesRun, AMoveIntoAProjectSwappedForALinkStaysInside) {
+  const FormatIs png{index::CaptureFormat::png};
+  set_rules({make_rule(kId1, png, MoveToProject{"Trips", std::nullopt})});
+  testing::TempFolder outside_folder;
+  const fs::path& outside = outside_folder.path();
+  testing::write_file(outside / "mine.png", "mine");
+  const fs::path trips = glimbra / "Trips", real = glimbra / "Trips-real";
+  const auto swap = [&] {
+    fs::rename(trips, real);
+    fs::create_directory_symlink(outside, trips);
+  };
+  struct Case {
+    std::string name;
+    std::optional<testing::FileFault> swap_at;  // none: swapped before the run
+    std::vector<std::pair<std::string, std::string>> failures;
+    fs::path a_now;
+  };
+  const std::vector<Case> cases = {
+      {"swapped before the run",
+       std::nullopt,
+       {{kId1,
+         "\u201ca.png\u201d could not be moved to \u201cTrips\u201d: the Project \u201cTrips\u201d can no longer "
+         "be found"}},
+       glimbra / "a.png"},
+      {"swapped as the file moves",
+       testing::acting(testing::FileCall::rename_no_replace, 1, "a.png", swap),
+       {},
+       real / "a.png"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    if (!one.swap_at) swap();
+    RulesRunResult result;
+    {
+      std::vector<testing::FileFault> faults;
+      if (one.swap_at) faults.push_back(*one.swap_at);
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults));
+      result = apply_rules(context());
+    }
+    EXPECT_EQ(result.failures, one.failures);
+    EXPECT_EQ(testing::read_file(one.a_now), "capture");
+    EXPECT_EQ(testing::read_file(outside / "mine.png"), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    fs::remove(trips);
+    fs::rename(real, trips);
+  }
+}
+
+// A screenshot the screenshot tool is still writing, in a Screenshots folder on another volume than the Glimbra
+// folder: the run leaves it whole where it is, saying it is open in another app, and the run after a later scan
+// moves the complete file.
+TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
+  testing::TempFolder screenshots_folder{testing::kMemoryVolume};
+  const fs::path shot = screenshots_folder.path() / "shot.png";
+  const std::string bytes = testing::png_file(64, 48);
+  const std::size_t half = bytes.size() / 2;
+  // The tool has written half and holds the file open for the rest.
+  const int writer = ::open(shot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, bytes.data(), half), static_cast<ssize_t>(half));
+  std::shared_ptr<library::LibraryHandle> screenshots;
+  const auto scan_screenshots = [&] {
+    screenshots =
+        library::LibraryHandle::start(screenshots_folder.path().string(), true, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
+    screenshots->stop();
+    ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
+  };
+  scan_screenshots();
+  set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
+  RulesRunContext with_screenshots = context();
+  with_screenshots.libraries.screenshots = [&] { return screenshots; };
+
+  const RulesRunResult first = apply_rules(with_screenshots);
+  EXPECT_EQ(first.failures,
+            (std::vector<std::pair<std::string, std::string>>{
+                {kId1,
+                 "\u201cshot.png\u201d could not be moved to \u201cTrips\u201d: Glimbra Pro could not remove the "
+                 "original (it is open in another app), so it was left where it was and nothing was moved"}}));
+  EXPECT_EQ(testing::read_file(shot), bytes.substr(0, half));
+  EXPECT_EQ(std::distance(fs::directory_iterator(glimbra / "Trips"), fs::directory_iterator()), 1);
+
+  ASSERT_EQ(::write(writer, bytes.data() + half, bytes.size() - half), static_cast<ssize_t>(bytes.size() - half));
+  ASSERT_EQ(::close(writer), 0);
+  scan_screenshots();
+  const RulesRunResult second = apply_rules(with_screenshots);
+  EXPECT_TRUE(second.failures.empty());
+  EXPECT_EQ(testing::read_file(glimbra / "Trips" / "shot.png"), bytes);
+  EXPECT_FALSE(fs::exists(shot));
 }
 
 TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {

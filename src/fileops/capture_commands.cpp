@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "collections/memberships.h"
+#include "fileops/capture_folder.h"
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
@@ -11,7 +12,6 @@
 #include "fileops/recycle.h"
 #include "platform/file_calls.h"
 #include "platform/folder_handle.h"
-#include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
 
@@ -174,13 +174,17 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
   const fs::path new_path = old_path.parent_path() / new_name;
 
   if (new_path != old_path) {
+    // The rename works in the capture's folder held, so a link put at the folder's name is not followed.
+    const auto reached = reach_capture_file(found->root, old_path);
+    if (!reached) return work.fail(file_op_error_text(not_found_at(old_path)));
+    const fs::path folder = reached->folder ? reached->folder->reach() : old_path.parent_path();
     // A move of the same file that is under way ends first; this rename then finds what it left.
-    const auto held = hold_file(old_path);
-    const int error = move_file_no_replace(old_path, new_path);
+    const auto held = hold_file(reached->path);
+    const int error = move_file_no_replace(reached->path, folder / new_name);
     if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
     if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
     if (error != 0) return work.fail(platform::os_error_text(error));
-    platform::sync_folder(new_path.parent_path());
+    platform::sync_folder(folder);
     const std::string new_id = capture_id_for_path(found->root, new_path);
     const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
     // Where ids follow paths the records now sit under the new name's id: on disk before the reply, as a move's
@@ -227,22 +231,22 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
     }
   }
   Json failures = Json::array();
-  std::vector<fs::path> to_recycle;
+  std::vector<const Item*> to_recycle;
   for (const Item& item : found) {
-    // A capture whose folder became a link to elsewhere is not the capture the library listed.
-    if (check_source_file(item.path) || platform::leads_through_link(item.root, item.path)) {
+    if (check_source_file(item.path)) {
       failures.push_back(quoted_name(item_name_text(item.path)) + ": it can no longer be found");
     } else {
-      to_recycle.push_back(item.path);
+      to_recycle.push_back(&item);
     }
   }
-  const std::vector<RecycleResult> results = recycle_items(to_recycle);
+  // Each is checked again as its turn comes: a capture whose folder became a link to elsewhere since the batch
+  // began is not the capture the library listed.
   std::vector<fs::path> recycled_paths;
-  for (std::size_t i = 0; i < to_recycle.size(); ++i) {
-    if (results[i]) {
-      failures.push_back(item_failure_line(item_name_text(to_recycle[i]), *results[i]));
+  for (const Item* item : to_recycle) {
+    if (const RecycleResult result = recycle_capture_file(item->root, item->path)) {
+      failures.push_back(item_failure_line(item_name_text(item->path), *result));
     } else {
-      recycled_paths.push_back(to_recycle[i]);
+      recycled_paths.push_back(item->path);
     }
   }
   Json recycled = Json::array();

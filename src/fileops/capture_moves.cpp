@@ -1,6 +1,7 @@
 #include "fileops/capture_moves.h"
 
 #include "collections/memberships.h"
+#include "fileops/capture_folder.h"
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/move_journal.h"
@@ -79,6 +80,7 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
 
   std::vector<IdChange> changes;
   std::vector<std::size_t> moved_at;
+  bool stranded_recorded = false;
   for (std::size_t i = 0; i < captures.size(); ++i) {
     if (!going[i]) continue;
     BeforeCopyPlaced before_placed;
@@ -87,11 +89,22 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
         return journal->set_moving_file(token, copy.device, copy.inode).value();
       };
     }
-    auto moved = move_file_into_folder(capture_file_path(captures[i]), into, before_placed);
+    // Checked where it acts: the file is reached through its folder held, so a link put at the folder's name
+    // since the batch began is not followed.
+    const fs::path source = capture_file_path(captures[i]);
+    const auto reached = reach_capture_file(root, source);
+    if (!reached) {
+      outcomes[i] = {std::nullopt, not_found_at(source)};
+      continue;
+    }
+    auto moved = move_file_into_folder(reached->path, into, before_placed);
     if (auto* error = std::get_if<FileOpError>(&moved)) {
       if (error->kind == FileOpError::Kind::Stranded) {
+        // The copy is named in the target folder as the library knows it, not by the way the move reached it.
+        error->path = target_folder / error->path.filename();
         const std::string copy = platform::path_to_string_lossy(error->path);
         update_capture_metadata(metadata, captures[i].id, [&](CaptureMetadata& record) { record.strandedCopy = copy; });
+        stranded_recorded = true;
       }
       outcomes[i] = {std::nullopt, std::move(*error)};
       continue;
@@ -107,8 +120,11 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   if (failure) {
     for (const std::size_t i : moved_at) outcomes[i].error = FileOpError::message(*failure);
   }
-  // The entries go only once the records are on disk under the new ids; until then a crash finds them.
-  if (!failure && !flush_metadata_if_dirty(metadata) && journal) journal->drop(tokens);
+  // The entries go only once the records are on disk under the new ids (or naming a stranded copy); until then a
+  // crash finds them. A batch that recorded nothing saves nothing: what the caller changed just before (a rule's
+  // id, recorded ahead of its move and taken back when the move fails) is not this batch's to write.
+  const bool recorded = !changes.empty() || stranded_recorded;
+  if (!failure && (!recorded || !flush_metadata_if_dirty(metadata)) && journal) journal->drop(tokens);
   return outcomes;
 }
 

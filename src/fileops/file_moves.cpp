@@ -59,6 +59,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
       return FileOpError::message(copy_failed_reason(file_error_reason(copied.error)));
     case CopyOutcome::incomplete:
       return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopyText, {}};
+    case CopyOutcome::in_use:
     case CopyOutcome::source_changed:
       return FileOpError{FileOpError::Kind::SourceNotRemoved, kInUse, {}};
     case CopyOutcome::copied:
@@ -84,7 +85,8 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
 
   const std::optional<platform::FileState> now = platform::item_state(source);
   if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUse);
-  if (!(*now == staged.source())) return undo_cross_volume_copy(source, *target, kInUse);
+  // A writer that came since the copy would go on writing into a file without a name.
+  if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUse);
   const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
   if (gone(source)) {
     platform::sync_folder(folder_of(source));

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "collections/memberships.h"
 #include "fileops/capture_ids.h"
+#include "fileops/item_names.h"
 #include "platform/dir_listing.h"
 #include "platform/file_calls.h"
 #include "stores/store_file.h"
@@ -111,44 +112,84 @@ bool same_source(const std::optional<platform::FileState>& now, const platform::
          now->modified_ns == then.modified_ns;
 }
 
-// Finishes or drops one move; the id change to carry the records, when its file took its new name.
-std::optional<IdChange> recover_one(const JournalledMove& move, JournalRecovery& recovery) {
-  const fs::path folder = move.target_folder;
-  const platform::ListingResult listing = platform::read_directory_entries(folder.native());
-  std::optional<fs::path> placed;
-  for (const platform::DirectoryEntry& entry : listing.entries) {
-    if (entry.name.empty() || entry.name[0] == '.') continue;
-    if (entry.kind == platform::EntryKind::file && entry.device == move.moving_device &&
-        entry.inode == move.moving_inode) {
-      placed = folder / entry.name;
-    }
-  }
-  for (const platform::DirectoryEntry& entry : listing.entries) platform::remove_stale_copy(folder, entry.name);
-  const fs::path source = move.source;
-  if (!placed || *placed == source) {
-    ++recovery.dropped;
+// Which of the names a move of `source_name` tries `name` is: 1 for the file's own name, n for "{stem} {n}.{ext}";
+// none for any other name.
+std::optional<unsigned> move_name_number(const std::string& source_name, const std::string& name) {
+  if (name == source_name) return 1;
+  const NameParts parts = split_file_name(source_name);
+  const std::string head = parts.stem + " ";
+  const std::string tail = parts.has_dot && !parts.extension.empty() ? "." + parts.extension : "";
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) {
     return std::nullopt;
   }
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  if (digits.size() > 4 || digits.front() == '0' ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const auto n = static_cast<unsigned>(std::stoul(digits));
+  if (n < 2 || numbered_name(parts, n) != name) return std::nullopt;
+  return n;
+}
+
+// Whether carrying the records of `old_id` to `new_id` would write over records of another capture. A finished
+// move never leaves records under both ids (the carried record goes from the old id in the same save), so both
+// holding one means the new name already belonged to a capture of its own: another name of the same file.
+bool records_of_another_capture(MetadataStore& metadata, const std::string& old_id, const std::string& new_id) {
+  return new_id != old_id && !is_empty_record(metadata_get(metadata, new_id)) &&
+         !is_empty_record(metadata_get(metadata, old_id));
+}
+
+// Finishes or drops one move; the id change to carry the records, when its file took its new name.
+std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& metadata, JournalRecovery& recovery) {
+  const fs::path folder = move.target_folder;
+  const fs::path source = move.source;
+  const std::string source_name = source.filename().native();
+  const platform::ListingResult listing = platform::read_directory_entries(folder.native());
+  // The moved file by its identity, under a name the move gives whose capture has no records of its own; of two
+  // such names (a hard link the user made) the one the move tries first.
+  std::optional<fs::path> placed;
+  std::optional<IdChange> change;
+  unsigned placed_number = 0;
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    if (entry.kind != platform::EntryKind::file || entry.device != move.moving_device ||
+        entry.inode != move.moving_inode) {
+      continue;
+    }
+    const std::optional<unsigned> number = move_name_number(source_name, entry.name);
+    if (!number || (placed && *number > placed_number)) continue;
+    const fs::path path = folder / entry.name;
+    const std::string new_id = capture_id_for_path(move.root, path);
+    if (records_of_another_capture(metadata, move.old_id, new_id)) continue;
+    placed = path;
+    change = IdChange{move.old_id, new_id};
+    placed_number = *number;
+  }
+  for (const platform::DirectoryEntry& entry : listing.entries) platform::remove_stale_copy(folder, entry.name);
+  const auto drop = [&recovery]() -> std::optional<IdChange> {
+    ++recovery.dropped;
+    return std::nullopt;
+  };
+  if (!placed || *placed == source) return drop();
   const std::optional<platform::FileState> now = platform::item_state(source);
   const std::optional<platform::FileState> target = platform::item_state(*placed);
   if (same_source(now, move.source_state)) {
+    // On one volume a single rename gives the file its new name and takes its old one: a source still there
+    // never moved, and the file under the new name is another link to it.
+    if (move.moving_device == move.source_state.device && move.moving_inode == move.source_state.inode) {
+      return drop();
+    }
     // The copy was complete before it took its name; a target of another size is not the file that was moved.
-    if (!target || target->size != move.source_state.size) {
-      ++recovery.dropped;
-      return std::nullopt;
-    }
-    if (platform::file_calls().unlink(source.c_str()) != 0) {
-      ++recovery.dropped;
-      return std::nullopt;
-    }
+    if (!target || target->size != move.source_state.size) return drop();
+    if (platform::file_calls().unlink(source.c_str()) != 0) return drop();
     platform::sync_folder(source.has_parent_path() ? source.parent_path() : fs::path("."));
   } else if (now) {
     // Something else is at the source now, or it was written to: both stay, and the records with the source.
-    ++recovery.dropped;
-    return std::nullopt;
+    return drop();
   }
   ++recovery.finished;
-  return IdChange{move.old_id, capture_id_for_path(move.root, *placed)};
+  return *change;
 }
 
 }  // namespace
@@ -250,7 +291,7 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
   }
   std::vector<IdChange> changes;
   for (const JournalledMove& move : moves) {
-    if (auto change = recover_one(move, recovery)) changes.push_back(std::move(*change));
+    if (auto change = recover_one(move, metadata, recovery)) changes.push_back(std::move(*change));
   }
   if (!changes.empty()) {
     if (auto failure = rekey_captures(metadata, collections, changes)) {

@@ -77,10 +77,13 @@ struct JournalRecovery {
   std::optional<std::string> problem;  // the stores could not be read: the journal is kept for the next start
 };
 
-// Finishes what the journal at `path` holds: a move whose file took its new name in the target folder is
-// finished (the source removed when it is still the same file, same size and time; its records carried to
-// the new id); any other is dropped, the files left as they are. Hidden copies left in the target folders are
-// removed. Both stores are written, then the journal removed. Call before any move of this process begins.
+// Finishes what the journal at `path` holds: a move whose file took its new name in the target folder (the file
+// itself, or its copy from another volume, under the source's name or one of its numbered names) is finished:
+// the copy's source removed when it is still the same file, same size and time, and the records carried to the
+// new id. Any other is dropped, the files left as they are: one whose file is found under another name (a hard
+// link), one whose file on the same volume still has its old name too, and one whose new id already has records
+// of its own while the old id has some. Hidden copies left in the target folders are removed. Both stores are
+// written, then the journal removed. Call before any move of this process begins.
 JournalRecovery recover_moves(const std::filesystem::path& path, MetadataStore& metadata,
                               CollectionsStore& collections);
 

@@ -123,8 +123,12 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
   if (move_capture && !capture) {
     move_error = project_created_capture_missing_text(project_name);
   } else if (capture) {
+    // The new folder is held, so a link put at its name is not followed.
+    const auto held = platform::FolderHandle::open_below(root, folder);
     const CaptureMoveOutcome outcome =
-        move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture, folder);
+        held ? move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture, folder,
+                                      held->reach())
+             : CaptureMoveOutcome{std::nullopt, not_found_at(folder)};
     if (outcome.error) {
       move_error = outcome.moved ? file_op_error_text(*outcome.error)
                                  : project_created_move_failed_text(project_name, capture->capture.filename,

@@ -112,18 +112,16 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
       break;
     }
     if (keep_captures) {
-      // The file is reached through the held folder, so a link put at the folder's name meanwhile is not followed.
-      index::Capture reached = capture;
-      reached.path = (held->reach() / path.lexically_relative(folder)).native();
-      reached.raw_path = {};
+      // The move reaches the file through its folder held, so a link put at the folder's name meanwhile is not
+      // followed.
       const CaptureMoveOutcome moved =
-          move_capture_to_folder(context.metadata, context.collections, root, reached, root);
+          move_capture_to_folder(context.metadata, context.collections, root, capture, root);
       if (!moved.moved) {
         failure = project_kept_text(label, handled, true, item_name_text(path),
                                     file_op_error_text(moved.error.value_or(not_found_at(path))));
         break;
       }
-    } else if (const RecycleResult result = recycle_items({path}).front()) {
+    } else if (const RecycleResult result = recycle_capture_file(root, path)) {
       failure = project_kept_text(label, handled, false, item_name_text(path), *result);
       break;
     }

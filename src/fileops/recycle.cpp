@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "fileops/capture_folder.h"
 #include "fileops/file_op_error.h"
 #include "fileops/files_in_flight.h"
 #include "platform/file_calls.h"
@@ -17,21 +18,29 @@ constexpr const char* kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
 
-RecycleResult recycle_one(const std::filesystem::path& item) {
-  const auto before = platform::item_identity(item, false);
+// Sends `item` to the Trash by its path. `reached` is the same item as reached through its folder held (the path
+// itself when none is), which tells what became of it.
+RecycleResult recycle_one(const std::filesystem::path& item, const std::filesystem::path& reached,
+                          const platform::FolderHandle* folder) {
+  const auto before = platform::item_identity(reached, false);
   if (!before) return kNotFound;
   // A move of the same file finishes first; the Trash then gets what it left.
-  const auto held = before->kind == platform::ItemKind::file ? hold_file(item) : nullptr;
+  const auto held = before->kind == platform::ItemKind::file ? hold_file(reached) : nullptr;
+  // The Trash takes paths: right before it gets one, the path must still lead to the held folder.
+  if (folder != nullptr && !folder->is_at(item.parent_path())) return kNotFound;
+  const auto in_place = [&] {
+    const auto after = platform::item_identity(reached, false);
+    return after && after->device == before->device && after->inode == before->inode;
+  };
   if (platform::file_calls().trash(item.c_str()) != 0) {
     const int error = errno;
     // GIO says "not found" and "not a folder" of the Trash folder as well (a plain file where it must be); the
     // item still in place tells that the Trash, not the item, is what could not be used.
-    const auto after = platform::item_identity(item, false);
-    const bool in_place = after && after->device == before->device && after->inode == before->inode;
-    if ((error == ENOENT || error == ENOTDIR) && in_place) return kNoTrashHere;
+    if ((error == ENOENT || error == ENOTDIR) && in_place()) return kNoTrashHere;
     return recycle_failure_reason(error);
   }
-  if (platform::item_identity(item, false)) return kLeftInPlaceText;
+  // Still in its held folder, the item did not go, whatever went in its place.
+  if (in_place()) return kLeftInPlaceText;
   return std::nullopt;
 }
 
@@ -61,8 +70,14 @@ std::string recycle_failure_reason(int error_number) {
 std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items) {
   std::vector<RecycleResult> results;
   results.reserve(items.size());
-  for (const auto& item : items) results.push_back(recycle_one(item));
+  for (const auto& item : items) results.push_back(recycle_one(item, item, nullptr));
   return results;
+}
+
+RecycleResult recycle_capture_file(const std::string& root, const std::filesystem::path& path) {
+  const auto reached = reach_capture_file(root, path);
+  if (!reached) return kNotFound;
+  return recycle_one(path, reached->path, reached->folder ? &*reached->folder : nullptr);
 }
 
 }  // namespace glimbra::fileops

@@ -15,6 +15,11 @@ using RecycleResult = std::optional<std::string>;
 // One result per item, in order; one item's failure does not stop the others.
 std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items);
 
+// One capture file of the library whose folder is `root`. A folder below `root` is held (reach_capture_file) and
+// checked to be at its path right before the Trash gets the path, and the file is told gone only when it left
+// that folder.
+RecycleResult recycle_capture_file(const std::string& root, const std::filesystem::path& path);
+
 // The reason for a failed move to the Trash, by errno.
 std::string recycle_failure_reason(int error_number);
 

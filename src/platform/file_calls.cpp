@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/read_lease.h"
 #include "platform/trash.h"
 
 namespace glimbra::platform {
@@ -45,6 +46,7 @@ const FileCalls kSystemCalls{
     [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
     [](const char* path) { return ::unlink(path); },
     trash_with_gio,
+    take_read_lease,
 };
 
 std::atomic<const FileCalls*> current{&kSystemCalls};

@@ -1,6 +1,6 @@
 // The file system calls that the store files and the capture file operations go through, replaceable so
 // tests can make them fail in ways that chmod cannot (the tests run as root): EACCES, EBUSY, ENOSPC, a failed
-// fsync, rename, unlink or move to the Trash.
+// fsync, rename, unlink or move to the Trash, a file open for writing elsewhere.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +30,9 @@ struct FileCalls {
   // Moves a file or folder to the user's Trash (never deletes it). On failure errno tells why: ENOENT,
   // EACCES, EBUSY, ENOTSUP where no Trash serves the item, ECANCELED, or another errno.
   std::function<int(const char* path)> trash;
+  // Takes a read lease on a descriptor opened for reading (take_read_lease): EAGAIN while another process has
+  // the file open for writing.
+  std::function<int(int fd)> read_lease;
 };
 
 // Makes a rename in `folder` durable (an empty path is the current folder). File systems that cannot sync a

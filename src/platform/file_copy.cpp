@@ -16,6 +16,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/random.h"
+#include "platform/read_lease.h"
 
 namespace glimbra::platform {
 
@@ -51,14 +52,25 @@ class Descriptor {
     fd_ = -1;
     return file_calls().close(fd);
   }
+  // Hands the descriptor over to the caller.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
 
-int copy_data(int from, int to) {
+// What copy_data answers when a process asked to write to the leased source.
+constexpr int kWriterArrived = -1;
+
+int copy_data(int from, int to, bool leased) {
   std::vector<char> buffer(kChunk);
   for (;;) {
+    // A writer waits on the lease until the copy lets go of it, so it is told at once, not after the last chunk.
+    if (leased && read_lease_broken(from)) return kWriterArrived;
     const ssize_t got = file_calls().read(from, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -131,14 +143,20 @@ std::optional<FileState> item_state(const std::filesystem::path& path) {
   return state_of(info);
 }
 
-StagedCopy::StagedCopy(std::filesystem::path temporary, FileState source, FileState copy)
-    : temporary_(std::move(temporary)), source_(source), copy_(copy) {}
+StagedCopy::StagedCopy(std::filesystem::path temporary, FileState source, FileState copy, int source_fd, bool leased)
+    : temporary_(std::move(temporary)), source_(source), copy_(copy), source_fd_(source_fd), leased_(leased) {}
 
 StagedCopy::~StagedCopy() { release(); }
 
 StagedCopy::StagedCopy(StagedCopy&& other) noexcept
-    : temporary_(std::move(other.temporary_)), source_(other.source_), copy_(other.copy_), placed_(other.placed_) {
+    : temporary_(std::move(other.temporary_)),
+      source_(other.source_),
+      copy_(other.copy_),
+      source_fd_(other.source_fd_),
+      leased_(other.leased_),
+      placed_(other.placed_) {
   other.temporary_.clear();
+  other.source_fd_ = -1;
 }
 
 StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
@@ -147,13 +165,22 @@ StagedCopy& StagedCopy::operator=(StagedCopy&& other) noexcept {
     temporary_ = std::move(other.temporary_);
     source_ = other.source_;
     copy_ = other.copy_;
+    source_fd_ = other.source_fd_;
+    leased_ = other.leased_;
     placed_ = other.placed_;
     other.temporary_.clear();
+    other.source_fd_ = -1;
   }
   return *this;
 }
 
+bool StagedCopy::source_in_use() const { return leased_ && source_fd_ >= 0 && read_lease_broken(source_fd_); }
+
 void StagedCopy::release() {
+  // The source is let go only now, after whatever became of it: a writer held back by the lease meanwhile finds
+  // it removed rather than writes into a file that is about to lose its name.
+  if (source_fd_ >= 0) file_calls().close(source_fd_);
+  source_fd_ = -1;
   if (temporary_.empty()) return;
   if (!placed_) file_calls().unlink(temporary_.c_str());
   mark_in_use(temporary_, false);
@@ -177,6 +204,10 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   struct stat before {};
   if (::fstat(source.get(), &before) != 0) return failure(CopyOutcome::failed, errno);
   if (!S_ISREG(before.st_mode)) return failure(CopyOutcome::failed, S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
+  // Where no lease can be had (a file system without them, a file of another user) only the source's state
+  // before and after the copy tells a writer.
+  const bool leased = file_calls().read_lease(source.get()) == 0;
+  if (!leased && errno == EAGAIN) return failure(CopyOutcome::in_use);
 
   std::filesystem::path temporary;
   int fd = -1;
@@ -201,11 +232,14 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
     return failure(outcome, error);
   };
 
-  if (const int error = copy_data(source.get(), copy.get()); error != 0) return discard(CopyOutcome::failed, error);
+  if (const int error = copy_data(source.get(), copy.get(), leased); error != 0) {
+    return error == kWriterArrived ? discard(CopyOutcome::in_use) : discard(CopyOutcome::failed, error);
+  }
   copy_times_and_mode(source.get(), before, copy.get());
   if (file_calls().fsync(copy.get()) != 0) return discard(CopyOutcome::failed, errno);
 
   // A source written to meanwhile explains a copy of another size, so it is told first.
+  if (leased && read_lease_broken(source.get())) return discard(CopyOutcome::in_use);
   struct stat after {};
   const std::optional<FileState> at_path = item_state(from);
   if (::fstat(source.get(), &after) != 0 || !(state_of(after) == state_of(before)) || !at_path ||
@@ -216,7 +250,8 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   if (::fstat(copy.get(), &copied) != 0) return discard(CopyOutcome::failed, errno);
   if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
   if (copy.close() != 0) return discard(CopyOutcome::failed, errno);
-  return CopyResult{CopyOutcome::copied, 0, StagedCopy(temporary, state_of(before), state_of(copied))};
+  return CopyResult{CopyOutcome::copied, 0,
+                    StagedCopy(temporary, state_of(before), state_of(copied), source.release(), leased)};
 }
 
 bool is_copy_temporary_name(std::string_view name) {

@@ -27,18 +27,21 @@ std::optional<FileState> item_state(const std::filesystem::path& path);
 
 enum class CopyOutcome {
   copied,          // the complete copy is durable under its hidden name
+  in_use,          // another process has the source open for writing, or opened it so meanwhile; nothing was left
   source_changed,  // the source was written to during the copy; nothing was left behind
   incomplete,      // the copy did not come out at the source's size; nothing was left behind
   failed,          // `error` tells why; nothing was left behind
 };
 
 // A complete copy under a hidden name in the target folder, waiting for its final name. While it lives, its
-// hidden name is known to be in use, so no clearing of stale copies removes it; it removes the hidden file
-// when it goes without having been placed.
+// hidden name is known to be in use, so no clearing of stale copies removes it, and the source stays open under
+// the read lease of the copy where one could be had; it removes the hidden file when it goes without having
+// been placed.
 class StagedCopy {
  public:
   StagedCopy() = default;
-  StagedCopy(std::filesystem::path temporary, FileState source, FileState copy);
+  // `source_fd` (owned, closed when the copy goes) holds a read lease when `leased`.
+  StagedCopy(std::filesystem::path temporary, FileState source, FileState copy, int source_fd, bool leased);
   ~StagedCopy();
   StagedCopy(StagedCopy&& other) noexcept;
   StagedCopy& operator=(StagedCopy&& other) noexcept;
@@ -48,6 +51,10 @@ class StagedCopy {
   const std::filesystem::path& temporary() const { return temporary_; }
   const FileState& source() const { return source_; }  // the source as it was copied
   const FileState& copy() const { return copy_; }      // the hidden copy
+
+  // Whether another process opened the source to write since it was copied, as far as the lease tells; a
+  // source without a lease says no, and only its state tells.
+  bool source_in_use() const;
 
   // Gives the copy the name `to` without replacing (0), or the errno (EEXIST when `to` is taken; the copy then
   // stays staged for the next name). The folder is synced after the rename; when that fails the copy is taken
@@ -59,6 +66,8 @@ class StagedCopy {
   std::filesystem::path temporary_;
   FileState source_;
   FileState copy_;
+  int source_fd_ = -1;
+  bool leased_ = false;
   bool placed_ = false;
 };
 
@@ -70,7 +79,9 @@ struct CopyResult {
 
 // Copies the regular file `from` (a link is refused) into `folder`: the data goes into a new hidden file there
 // (O_EXCL), takes the source's permissions, modification time and user.* extended attributes, is synced and
-// checked against the source's size. Every call goes through file_calls(), so tests can fail any step.
+// checked against the source's size. A source another process has open for writing is not copied: a read lease
+// tells, where the file system grants one, before the copy and between its chunks; elsewhere only a source whose
+// state moved during the copy is told. Every call goes through file_calls(), so tests can fail any step.
 CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder);
 
 // The prefix of the hidden names that copies are made under (names beginning with "." are never captures),

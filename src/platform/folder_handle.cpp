@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/file_calls.h"
 
@@ -18,6 +20,37 @@ std::optional<FolderHandle> FolderHandle::open(const std::filesystem::path& path
     return std::nullopt;
   }
   return handle;
+}
+
+std::optional<FolderHandle> FolderHandle::open_below(const std::filesystem::path& root,
+                                                     const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> way;
+  auto at = folder.begin();
+  for (auto part = root.begin(); part != root.end(); ++part, ++at) {
+    if (part->empty() && std::next(part) == root.end()) break;  // a trailing separator
+    if (at == folder.end() || *at != *part) return std::nullopt;
+  }
+  for (; at != folder.end(); ++at) {
+    if (at->empty() || *at == ".") continue;
+    if (*at == "..") return std::nullopt;
+    way.push_back(*at);
+  }
+  if (way.empty()) return std::nullopt;
+
+  int fd = file_calls().open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  for (const std::filesystem::path& name : way) {
+    const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    file_calls().close(fd);
+    if (next < 0) return std::nullopt;
+    fd = next;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    file_calls().close(fd);
+    return std::nullopt;
+  }
+  return FolderHandle(fd, info.st_dev, info.st_ino);
 }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept

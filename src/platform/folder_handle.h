@@ -15,6 +15,12 @@ class FolderHandle {
   // none otherwise. The open goes through file_calls().
   static std::optional<FolderHandle> open(const std::filesystem::path& path, dev_t device, ino_t inode);
 
+  // The folder `folder`, which must lie below `root`, reached from `root` one folder at a time without following
+  // a link on the way (`root` itself is followed: the user chose it, link or not); none when a part of the way is
+  // no folder, is a link or cannot be opened, or `folder` does not lie below `root`. Root is opened through
+  // file_calls().
+  static std::optional<FolderHandle> open_below(const std::filesystem::path& root, const std::filesystem::path& folder);
+
   FolderHandle(FolderHandle&& other) noexcept;
   FolderHandle& operator=(FolderHandle&&) = delete;
   FolderHandle(const FolderHandle&) = delete;

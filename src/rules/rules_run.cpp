@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 
 #include "fileops/capture_commands.h"
 #include "fileops/capture_moves.h"
 #include "fileops/file_op_error.h"
+#include "fileops/project_commands.h"
 #include "library/library.h"
 #include "platform/file_stamp.h"
-#include "platform/item_identity.h"
 #include "rules/matching.h"
 #include "text/text_trim.h"
 
 namespace glimbra::rules {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct RunCapture {
   const index::Capture* capture;
@@ -96,13 +93,12 @@ constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
 
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
   const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
-  const fs::path folder = found ? fs::path(found->path_bytes) : fs::path();
-  const auto item = found ? platform::item_identity(folder, true) : std::nullopt;
-  if (!item || item->kind != platform::ItemKind::folder) {
-    return MoveFailure{rule_project_gone_reason(project), true};
-  }
+  // The folder the scan saw, held: a link put at its name since is not followed, before the move or during it.
+  const auto held = found ? fileops::hold_project_folder(*found) : std::nullopt;
+  if (!held) return MoveFailure{rule_project_gone_reason(project), true};
   fileops::CaptureMoveOutcome outcome =
-      fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture, folder);
+      fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture,
+                                      fileops::project_folder_path(*found), held->reach());
   if (outcome.moved) return std::nullopt;
   const fileops::FileOpError error = outcome.error.value_or(fileops::FileOpError::message({}));
   const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),

@@ -121,6 +121,9 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   calls.trash = [state, base](const char* path) {
     return apply(fault_for(*state, FileCall::trash, path), 0, [&] { return base.trash(path); });
   };
+  calls.read_lease = [state, base](int fd) {
+    return apply(fault_for(*state, FileCall::read_lease, path_of(*state, fd)), 0, [&] { return base.read_lease(fd); });
+  };
   return calls;
 }
 

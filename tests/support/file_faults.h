@@ -11,7 +11,20 @@
 
 namespace glimbra::testing {
 
-enum class FileCall { open, read, write, writev, fsync, close, rename_no_replace, link, unlink, mkdir, trash };
+enum class FileCall {
+  open,
+  read,
+  write,
+  writev,
+  fsync,
+  close,
+  rename_no_replace,
+  link,
+  unlink,
+  mkdir,
+  trash,
+  read_lease
+};
 
 struct FileFault {
   FileCall call;
