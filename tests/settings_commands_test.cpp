@@ -209,8 +209,7 @@ TEST_F(SettingsCommands, ChooseProbesBeforeReadingAndReportsReadAndWriteFailures
   };
   {
     platform::ScopedFileCalls scoped(calls);
-    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error,
-              "Permission denied (os error 13)");
+    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error, "Permission denied");
   }
   EXPECT_EQ(saved(), Settings{});
   EXPECT_TRUE(milestones.empty());
