@@ -326,6 +326,29 @@ describe("capture dialogs", () => {
       ["b", ["receipts"]],
     ]);
     expect(screen.queryByRole("dialog")).toBeNull();
+    expect(bridge.sent("analytics_track")).toEqual([
+      { event: { name: "tag_changed", props: { action: "added", via: "batch" } }, count: 2 },
+    ]);
+  });
+
+  it("reports a tag added to captures that had it already, counting every one, and nothing when cancelled", async () => {
+    const harness = await setUp({
+      metadata_all: () => ({ a: { isFavorite: false, tags: ["Receipts"], notes: "", sourceURL: "", viewport: "" } }),
+    });
+    select(harness, ["a", "b", "c"]);
+    choose(menuOn("a"), "Add Tag to 3 Captures…");
+    let dialog = await screen.findByRole("dialog", { name: "Add a Tag to 3 captures" });
+    fireEvent.change(within(dialog).getByRole("textbox", { name: "Tag" }), { target: { value: "receipts" } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Add Tag" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), WAIT);
+    choose(menuOn("a"), "Add Tag to 3 Captures…");
+    dialog = await screen.findByRole("dialog", { name: "Add a Tag to 3 captures" });
+    fireEvent.change(within(dialog).getByRole("textbox", { name: "Tag" }), { target: { value: "later" } });
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), WAIT);
+    expect(bridge.sent("analytics_track")).toEqual([
+      { event: { name: "tag_changed", props: { action: "added", via: "batch" } }, count: 3 },
+    ]);
   });
 
   it("lists a rules run's failures one a line, in order and in the page's language", async () => {
