@@ -89,6 +89,7 @@ export const COMMANDS = {
   folder_status: command({ path: text }),
   friendly_path: command({ path: text }),
   downloads_folder: command({}),
+  user_folder_names: command({}),
   detect_glimbra_folder: command({}),
 
   library_open: command({}),

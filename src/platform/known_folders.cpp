@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace glimbra::platform {
 
 namespace {
@@ -115,6 +117,12 @@ std::optional<fs::path> known_folder_path(KnownFolder folder) {
   switch (folder) {
     case KnownFolder::Profile:
       return home;
+    case KnownFolder::Desktop:
+      if (auto entry = user_dirs_entry("XDG_DESKTOP_DIR", *home)) return entry;
+      return *home / "Desktop";
+    case KnownFolder::Documents:
+      if (auto entry = user_dirs_entry("XDG_DOCUMENTS_DIR", *home)) return entry;
+      return *home / "Documents";
     case KnownFolder::Downloads:
       if (auto entry = user_dirs_entry("XDG_DOWNLOAD_DIR", *home)) return entry;
       return *home / "Downloads";
@@ -132,6 +140,14 @@ std::optional<fs::path> existing_known_folder(KnownFolder folder) {
   auto path = known_folder_path(folder);
   if (!path || !is_existing_folder(*path)) return std::nullopt;
   return path;
+}
+
+std::optional<std::string> known_folder_name(KnownFolder folder) {
+  const auto path = existing_known_folder(folder);
+  if (!path || folder == KnownFolder::Profile || *path == home_folder()) return std::nullopt;
+  const std::string name = path_to_string_lossy(path->filename());
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
 }
 
 }  // namespace glimbra::platform
