@@ -175,7 +175,7 @@ export const storyCatalog = defineCatalog(
       "onboarding.story.page3.noUploads": "Kein Hochladen",
       "onboarding.story.page3.youPick": "Sie wählen den Ordner",
       "onboarding.artwork.allCaptures": "Alle Aufnahmen",
-      "onboarding.artwork.recents": "Kürzlich aufgenommen",
+      "onboarding.artwork.recents": "Letzte 7 Tage",
       "onboarding.artwork.favorites": "Favoriten",
       "onboarding.artwork.projects": "Projekte",
       "onboarding.artwork.collections": "Sammlungen",
