@@ -318,8 +318,7 @@ TEST_F(CrossVolume, TheFaultTable) {
        false},
       {"the copy cannot be synced",
        [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::fsync, 1, EIO, kCopy)}; },
-       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (Input/output error (os "
-       "error 5))",
+       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (Input/output error)",
        {"shot.png"},
        {},
        false},
