@@ -336,7 +336,7 @@ TEST_F(AppStateTest, TheExitPathNamesTheStoreItCouldNotSave) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   failing = false;
   EXPECT_NE(said.find("library-metadata.json"), std::string::npos) << said;
-  EXPECT_NE(said.find("No space left on device (os error 28)"), std::string::npos) << said;
+  EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
 }
 
 TEST_F(AppStateTest, TheStatisticsQueueIsReadAtStartAndWrittenOnTheWayOut) {

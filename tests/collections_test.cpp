@@ -188,7 +188,7 @@ TEST_F(CollectionsStoreTest, WritesOnlyChangedListsAndKeepsMemoryWhenAWriteFails
       return std::optional<CollectionError>();
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: Input/output error (os error 5)");
+    EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: Input/output error");
   }
   EXPECT_EQ(names(collections_snapshot(store)), (std::vector<std::string>{"alpha", "Beta"}));
   EXPECT_EQ(inode_of(path), written);
@@ -461,7 +461,7 @@ TEST_F(Memberships, RuleAdditionsGoInOneEdit) {
   for (const auto& outcome : failed) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.collection_missing);
-    EXPECT_EQ(outcome.error, "Your Collections could not be saved: Input/output error (os error 5)");
+    EXPECT_EQ(outcome.error, "Your Collections could not be saved: Input/output error");
   }
   EXPECT_EQ(member_ids(collections_snapshot(store)[1]), (std::vector<std::string>{"B", "A", "C", "D"}));
 }
@@ -497,7 +497,7 @@ TEST_F(Memberships, RekeyCarriesRecordAndMemberships) {
   // A failed collections write is the caller's failure; the record has moved already.
   platform::ScopedFileCalls failing(renames_failing(EIO));
   EXPECT_EQ(rekey_capture(*metadata.store, collections, "Y", "Z"),
-            "Your Collections could not be saved: Input/output error (os error 5)");
+            "Your Collections could not be saved: Input/output error");
   EXPECT_EQ(metadata_get(*metadata.store, "Z").notes, "x");
 }
 
@@ -682,7 +682,7 @@ TEST_F(CollectionsStoreTest, AFileThatCannotBeKeptAsideIsNotSavedOver) {
     platform::ScopedFileCalls denied(calls);
     const auto error = add();
     ASSERT_TRUE(error);
-    EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: Permission denied (os error 13)");
+    EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: Permission denied");
   }
   EXPECT_EQ(read_file(path), text);
   EXPECT_TRUE(collections_snapshot(store).empty());
@@ -707,7 +707,7 @@ TEST_F(CollectionsStoreTest, AnEditThatWouldTakeTheFileOverTheLimitIsRefused) {
   int added = 0;
   std::optional<CollectionError> error;
   while (!(error = add_big(added))) ASSERT_LT(++added, 100);
-  EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: File too large (os error 27)");
+  EXPECT_EQ(collection_error_text(*error), "Your Collections could not be saved: File too large");
   EXPECT_EQ(collections_snapshot(store).size(), static_cast<std::size_t>(added));
   const auto size = fs::file_size(path);
   EXPECT_LE(size, kLimit);

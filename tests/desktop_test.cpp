@@ -11,14 +11,18 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/color_scheme.h"
 #include "platform/message_language.h"
+#include "platform/os_error.h"
 #include "program/app_context.h"
 #include "shell/run.h"
 #include "shell/web_files.h"
@@ -319,6 +323,20 @@ TEST_F(DesktopWindow, TheFolderChooserSpeaksTheLanguageThePageAsksFor) {
     EXPECT_EQ(Json::parse(run_js(view(), "return window.__picked").get<std::string>()),
               (Json{{"ok", true}, {"value", nullptr}}));
   }
+}
+
+// Once the chooser speaks German, so does the C library for the whole process; the reasons the page is sent stay
+// in the English it knows.
+TEST_F(DesktopWindow, TheSystemsReasonsStayEnglishWhateverLanguageTheDialogsSpeak) {
+  start_with_a_blank_page();
+  platform::use_message_language("de");
+  // The process's own text is German where the system has the C library's German.
+  const std::string process_text = std::strerror(ENOSPC);
+  const bool has_german = std::string(::dgettext("libc", "No space left on device")) != "No space left on device";
+  EXPECT_EQ(platform::os_error_text(ENOSPC), "No space left on device");
+  EXPECT_EQ(platform::os_error_text(std::error_code(EACCES, std::system_category())), "Permission denied");
+  platform::use_message_language("");
+  if (has_german) EXPECT_NE(process_text, "No space left on device");
 }
 
 TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {

@@ -312,15 +312,13 @@ TEST_F(CrossVolume, TheFaultTable) {
        false},
       {"disk full in the middle of the copy",
        [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::write, 2, ENOSPC, kCopy)}; },
-       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (No space left on device "
-       "(os error 28))",
+       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (No space left on device)",
        {"shot.png"},
        {},
        false},
       {"the copy cannot be synced",
        [&](const fs::path&) { return std::vector<FileFault>{testing::failing(FileCall::fsync, 1, EIO, kCopy)}; },
-       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (Input/output error (os "
-       "error 5))",
+       "\u201Cshot.png\u201D could not be moved: it could not be copied to the other drive (Input/output error)",
        {"shot.png"},
        {},
        false},
@@ -782,7 +780,7 @@ TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) 
         fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, root.string(), capture, target);
     EXPECT_FALSE(outcome.moved);
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(fileops::file_op_error_text(*outcome.error), "No space left on device (os error 28)");
+    EXPECT_EQ(fileops::file_op_error_text(*outcome.error), "No space left on device");
     EXPECT_EQ(testing::read_file(one.from / "shot.png"), "capture");
     EXPECT_TRUE(fs::is_empty(target));
   }

@@ -256,8 +256,8 @@ TEST_F(MetadataSaver, SavesThatKeepFailingAreAStoreProblemUntilOneSucceeds) {
     poll();
   }
   const std::string problem =
-      "Glimbra Pro can\u2019t save your favorites, tags, notes and Project looks right now: No space left on device "
-      "(os error 28). Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying "
+      "Glimbra Pro can\u2019t save your favorites, tags, notes and Project looks right now: No space left on device. "
+      "Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying "
       "to save them.";
   EXPECT_EQ(store_problems(stores), std::vector<std::string>{problem});
   EXPECT_EQ(stores_status_texts(stores), Json::array({problem}));

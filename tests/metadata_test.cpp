@@ -440,8 +440,7 @@ TEST_F(MetadataStoreTest, AChangeThatWouldTakeTheFileOverTheLimitIsRefused) {
   const ScopedMaxStoreBytes limit(kLimit);
   const fs::path path = root / "library-metadata.json";
   const std::string big(50000, 'n');
-  const std::string too_large =
-      "Your favorites, tags, notes and Project looks could not be saved: File too large (os error 27)";
+  const std::string too_large = "Your favorites, tags, notes and Project looks could not be saved: File too large";
   MetadataStoreHandle handle = open_metadata_store(path);
   MetadataStore& store = *handle.store;
   int stored = 0;

@@ -20,6 +20,7 @@
 #include "fileops/project_deletion.h"
 #include "fileops/recycle.h"
 #include "metadata/metadata_file.h"
+#include "platform/os_error.h"
 #include "program/app.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
@@ -123,7 +124,6 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
       "a.png", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kIncompleteCopyText, {}})));
   add(fileops::move_failed_text(
       "a.png", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kLeftInPlaceText, {}})));
-  // Any other system error reads as the system words it, which no catalog translates.
   for (int error : {EBUSY, EACCES}) add(fileops::file_error_reason(error));
   for (int error : {EBUSY, EACCES, EXDEV, ENOSPC, ENOENT, ECANCELED}) add(fileops::recycle_failure_reason(error));
   add(fileops::kLeftInPlaceText);
@@ -180,6 +180,15 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
 
   // Updates.
   for (const char* text : {kUpdatesNotSetUp, kUpdateCheckFailed, kUpdateBusy, kUpdateFailed}) add(text);
+
+  // The system's reasons that a file program meets, which the sentences above carry in their variable parts. The
+  // page says these in its language; any other stays in the system's English words.
+  for (int error : {EPERM,      ENOENT,    EINTR,  EIO,    ENXIO,     EBADF,        EAGAIN,   ENOMEM,    EACCES,
+                    EBUSY,      EEXIST,    EXDEV,  ENODEV, ENOTDIR,   EISDIR,       EINVAL,   ENFILE,    EMFILE,
+                    ETXTBSY,    EFBIG,     ENOSPC, EROFS,  EMLINK,    ENAMETOOLONG, ENOSYS,   ENOTEMPTY, ELOOP,
+                    EOPNOTSUPP, ETIMEDOUT, ESTALE, EDQUOT, ECANCELED, ENOTCONN,     ENOMEDIUM}) {
+    add(platform::os_error_text(error));
+  }
 
   Json list = Json::array();
   for (const std::string& sentence : sentences_) list.push_back(sentence);

@@ -498,7 +498,7 @@ class RulesRun : public testing::TempFolderTest {
     glimbra = root / "Glimbra";
     fs::create_directories(glimbra / "Trips");
     fs::create_directories(glimbra / "Work");
-    for (const char* name : {"a.png", "b.jpg", "Trips/t.jpg"}) testing::write_file(glimbra / name, "capture");
+    for (const std::string& name : captures_made()) testing::write_file(glimbra / name, "capture");
     fs::last_write_time(glimbra / "Trips" / "t.jpg",
                         fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 6));
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
@@ -510,7 +510,7 @@ class RulesRun : public testing::TempFolderTest {
       ids[capture.filename] = capture.id;
       taken_at[capture.filename] = capture.captured_at;
     }
-    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_EQ(ids.size(), captures_made().size());
     metadata = open_metadata_store(root / "data" / "library-metadata.json");
     collections = std::make_unique<CollectionsStore>(root / "data" / "collections.json");
     ASSERT_FALSE(edit_collections(*collections, [](std::vector<Collection>& list) -> std::optional<CollectionError> {
@@ -524,6 +524,9 @@ class RulesRun : public testing::TempFolderTest {
     metadata = {};
     TempFolderTest::TearDown();
   }
+
+  // The capture files of the Glimbra folder, below it.
+  virtual std::vector<std::string> captures_made() const { return {"a.png", "b.jpg", "Trips/t.jpg"}; }
 
   void set_rules(const std::vector<Rule>& list) {
     ASSERT_FALSE(change_rules(*store, [&](std::vector<Rule>& rules) { rules = list; }));
@@ -728,6 +731,28 @@ TEST_F(RulesRun, AFailedMoveIsTakenBackAndReportedUnderItsTitle) {
     const std::string notice = "rules-failed " + Json{{"title", one.title}, {"message", texts[0]}}.dump();
     EXPECT_NE(std::find(events.begin(), events.end(), notice), events.end()) << ::testing::PrintToString(events);
   }
+}
+
+// The same folder with a dozen more captures, whose ids come in an order that has nothing to do with their names.
+class RulesRunOverMany : public RulesRun {
+ protected:
+  std::vector<std::string> captures_made() const override {
+    std::vector<std::string> names = RulesRun::captures_made();
+    for (int i = 12; i >= 1; --i) names.push_back("Capture " + std::to_string(i) + ".png");
+    return names;
+  }
+};
+
+TEST_F(RulesRunOverMany, FailuresComeInTheOrderOfTheCapturesNames) {
+  fs::remove(glimbra / "Work");
+  set_rules({make_rule(kId1, FormatIs{index::CaptureFormat::png}, MoveToProject{"Work", std::nullopt})});
+  const RulesRunResult result = apply_rules(context());
+  std::vector<std::string> named;
+  const std::string close = "\u201d";
+  for (const auto& [rule, text] : result.failures) named.push_back(text.substr(0, text.find(close) + close.size()));
+  std::vector<std::string> expected = {"\u201ca.png\u201d"};
+  for (int i = 1; i <= 12; ++i) expected.push_back("\u201cCapture " + std::to_string(i) + ".png\u201d");
+  EXPECT_EQ(named, expected);
 }
 
 TEST_F(RulesRun, AProjectFolderRenamedOnDiskIsFollowedInTheStoreAndAnnounced) {

@@ -209,8 +209,7 @@ TEST_F(SettingsCommands, ChooseProbesBeforeReadingAndReportsReadAndWriteFailures
   };
   {
     platform::ScopedFileCalls scoped(calls);
-    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error,
-              "Permission denied (os error 13)");
+    EXPECT_EQ(choose_glimbra_folder(hooks, glimbra.string(), true, std::nullopt).error, "Permission denied");
   }
   EXPECT_EQ(saved(), Settings{});
   EXPECT_TRUE(milestones.empty());
@@ -278,6 +277,23 @@ TEST_F(SettingsCommands, DetectAndDownloads) {
   const Json info = detect_glimbra_folder(hooks).value;
   EXPECT_EQ(info.dump(),
             Json({{"path", (home / "Downloads/Glimbra").string()}, {"friendlyPath", "Downloads / Glimbra"}}).dump());
+}
+
+// An Italian desktop made its folders with Italian names; the page names them as the file manager does.
+TEST_F(SettingsCommands, UserFolderNamesAreTheDesktopsOwn) {
+  const Json none = {{"desktop", nullptr}, {"documents", nullptr}, {"downloads", nullptr}, {"pictures", nullptr}};
+  EXPECT_EQ(user_folder_names().value, none);
+
+  write_file(home / ".config/user-dirs.dirs",
+             "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
+             "XDG_DOWNLOAD_DIR=\"$HOME/Scaricati\"\n"
+             "XDG_DOCUMENTS_DIR=\"$HOME/\"\n"
+             "XDG_PICTURES_DIR=\"$HOME/Immagini\"\n");
+  for (const char* made : {"Scrivania", "Scaricati", "Documents"}) fs::create_directories(home / made);
+  // Pictures is set but was never made; Documents is the home folder itself, which XDG reads as none.
+  EXPECT_EQ(
+      user_folder_names().value,
+      (Json{{"desktop", "Scrivania"}, {"documents", nullptr}, {"downloads", "Scaricati"}, {"pictures", nullptr}}));
 }
 
 TEST_F(SettingsCommands, FolderStatusAndFriendlyPath) {

@@ -411,7 +411,32 @@ GtkWidget* shown_menu() {
   return found;
 }
 
-TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
+// The labels of a shown menu's items, with whether each can be chosen.
+std::map<std::string, bool> menu_labels(GtkWidget* menu) {
+  std::map<std::string, bool> labels;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* link = children; link; link = link->next) {
+    if (!GTK_IS_MENU_ITEM(link->data) || GTK_IS_SEPARATOR_MENU_ITEM(link->data)) continue;
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(link->data));
+    labels[label ? label : ""] = gtk_widget_get_sensitive(GTK_WIDGET(link->data));
+  }
+  g_list_free(children);
+  return labels;
+}
+
+GtkMenuItem* menu_item_labelled(GtkWidget* menu, const std::string& wanted) {
+  GtkMenuItem* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* link = children; link; link = link->next) {
+    if (!GTK_IS_MENU_ITEM(link->data)) continue;
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(link->data));
+    if (label && wanted == label) found = GTK_MENU_ITEM(link->data);
+  }
+  g_list_free(children);
+  return found;
+}
+
+TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditingInThePagesWords) {
   pages_["/index.html"].body =
       "<!doctype html><html><body><p id=\"plain\">Plain text to click on</p><input id=\"field\" value=\"words\"></body>"
       "</html>";
@@ -466,6 +491,54 @@ TEST_F(ShellTest, ARightClickOnPlainTextShowsNoMenuAndATextFieldOnlyEditing) {
         << action;
   }
   EXPECT_NE(std::find(offered.begin(), offered.end(), WEBKIT_CONTEXT_MENU_ACTION_PASTE), offered.end());
+  ASSERT_TRUE(run_until([&] { return shown_menu() == nullptr; }));
+
+  // WebKit words the menu in the language the system had when the view started; the page gives its own words.
+  const Json labels = {{"cut", "Ausschneiden"},
+                       {"copy", "Kopieren"},
+                       {"paste", "Einfügen"},
+                       {"pasteAsPlainText", "Als reinen Text einfügen"},
+                       {"selectAll", "Alles auswählen"},
+                       {"insertEmoji", "Emoji einfügen"}};
+  EXPECT_EQ(invoke("plugin:window|set_edit_menu_labels", {{"label", "main"}, {"labels", labels}}),
+            (Json{{"ok", true}, {"value", nullptr}}));
+  std::vector<std::string> ours;
+  for (const auto& [entry, label] : labels.items()) ours.push_back(label.get<std::string>());
+
+  const auto open_menu = [&, x = field_x, y = field_y] {
+    click_view(view(), x, y, 3);
+    EXPECT_TRUE(run_until([&] { return shown_menu() != nullptr; }));
+    return shown_menu();
+  };
+  // Nothing selected: Cut and Copy are shown but cannot be chosen, as WebKit's own entries are.
+  run_js(view(), "const f = document.getElementById('field'); f.focus(); f.setSelectionRange(0, 0)");
+  GtkWidget* menu = open_menu();
+  ASSERT_TRUE(menu);
+  std::map<std::string, bool> shown = menu_labels(menu);
+  for (const auto& [label, sensitive] : shown) {
+    EXPECT_NE(std::find(ours.begin(), ours.end(), label), ours.end()) << label;
+  }
+  ASSERT_TRUE(shown.contains("Ausschneiden") && shown.contains("Kopieren") && shown.contains("Einfügen"));
+  EXPECT_FALSE(shown["Ausschneiden"]);
+  EXPECT_FALSE(shown["Kopieren"]);
+
+  // Chosen, the relabelled entry does what WebKit's did.
+  GtkMenuItem* select_all = menu_item_labelled(menu, "Alles auswählen");
+  ASSERT_TRUE(select_all);
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(select_all), TRUE);
+  EXPECT_TRUE(run_until([&] {
+    return run_js(view(), "const f = document.getElementById('field'); return [f.selectionStart, f.selectionEnd]") ==
+           Json({0, 5});
+  }));
+  ASSERT_TRUE(run_until([&] { return shown_menu() == nullptr; }));
+
+  // With the text selected, Cut and Copy can be chosen.
+  menu = open_menu();
+  ASSERT_TRUE(menu);
+  shown = menu_labels(menu);
+  EXPECT_TRUE(shown["Ausschneiden"]);
+  EXPECT_TRUE(shown["Kopieren"]);
+  gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
 }
 
 // X numbers the mouse's side buttons 8 and 9 and WebKitGTK drops them; the page gets them as the DOM's back and

@@ -165,7 +165,7 @@ TEST_F(StoreFile, FailedWriteLeavesTheTargetAndTheNextWriteRecovers) {
   {
     platform::ScopedFileCalls calls(failing("fsync", EIO));
     const std::error_code error = write_store_atomically(path, "new");
-    EXPECT_EQ(platform::os_error_text(error), "Input/output error (os error 5)");
+    EXPECT_EQ(platform::os_error_text(error), "Input/output error");
   }
   EXPECT_TRUE(fs::exists(temporary));
   ASSERT_FALSE(write_store_atomically(path, "newer"));
@@ -364,7 +364,7 @@ TEST_F(StoreFile, NothingLargerThanTheReaderAcceptsIsWritten) {
   const fs::path path = root / "rules.json";
   ASSERT_FALSE(write_store_atomically(path, std::string(1000, 'a')));
   const std::error_code error = write_store_atomically(path, std::string(1001, 'b'));
-  EXPECT_EQ(platform::os_error_text(error), "File too large (os error 27)");
+  EXPECT_EQ(platform::os_error_text(error), "File too large");
   EXPECT_EQ(read_file(path), std::string(1000, 'a'));
   EXPECT_FALSE(fs::exists(root / "rules.json.tmp"));
   EXPECT_EQ(read_store_file(path), StoreRead(std::string(1000, 'a')));

@@ -80,10 +80,9 @@ TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
       {"cancelled", testing::failing(FileCall::trash, 0, ECANCELED), "moving it to the Trash was cancelled"},
       {"no Trash folder, item in place", testing::failing(FileCall::trash, 0, ENOENT), here},
       {"Trash folder not a folder", testing::failing(FileCall::trash, 0, ENOTDIR), here},
-      {"anything else", testing::failing(FileCall::trash, 0, EIO),
-       "the system reported an error: Input/output error (os error 5)"},
+      {"anything else", testing::failing(FileCall::trash, 0, EIO), "the system reported an error: Input/output error"},
       {"read-only volume", testing::failing(FileCall::trash, 0, EROFS),
-       "the system reported an error: Read-only file system (os error 30)"},
+       "the system reported an error: Read-only file system"},
       {"success reported, item still there", testing::pretending(FileCall::trash, 0),
        "the system left it where it was"},
   };

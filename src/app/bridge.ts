@@ -7,7 +7,7 @@
 //   commands are POSTs to /ipc/<command> and events come from the server-sent stream /events;
 // - "none": a plain browser without the program; commands fail with NO_BACK_END and nothing is heard.
 
-import type { CommandArgs, CommandName, CommandReply } from "./commands";
+import type { CommandArgs, CommandName, CommandReply, EditMenuLabels } from "./commands";
 
 export type Transport = "window" | "bridge" | "none";
 export type Theme = "dark" | "light";
@@ -231,6 +231,11 @@ export function setWindowTheme(value: Theme | null): Promise<void> {
 
 export function setWindowBackgroundColor(color: string): Promise<void> {
   return invoke("plugin:window|set_background_color", { label: WINDOW, color });
+}
+
+/** Words the window's own editing menu (right-click in a text field) in the page's language. */
+export function setEditMenuLabels(labels: EditMenuLabels): Promise<void> {
+  return invoke("plugin:window|set_edit_menu_labels", { label: WINDOW, labels });
 }
 
 export function appVersion(): Promise<string> {

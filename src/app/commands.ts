@@ -69,6 +69,11 @@ export interface DragOutReply {
   needsAction?: boolean;
 }
 
+/** The entries of the window's own menu for text fields, each with its label in the page's language. */
+export type EditMenuLabels = Readonly<
+  Record<"cut" | "copy" | "paste" | "pasteAsPlainText" | "selectAll" | "insertEmoji", string>
+>;
+
 /** The reply of rules_commit. */
 export interface RuleCommitReply {
   applied: number;
@@ -84,6 +89,7 @@ export const COMMANDS = {
   folder_status: command({ path: text }),
   friendly_path: command({ path: text }),
   downloads_folder: command({}),
+  user_folder_names: command({}),
   detect_glimbra_folder: command({}),
 
   library_open: command({}),
@@ -197,6 +203,7 @@ export const SHELL_CALLS = {
   "plugin:window|theme": command({ label: text }, returns<"dark" | "light">()),
   "plugin:window|set_theme": command({ label: text, value: optionalTextOf<"dark" | "light">() }, returns<void>()),
   "plugin:window|set_background_color": command({ label: text, color: text }, returns<void>()),
+  "plugin:window|set_edit_menu_labels": command({ label: text, labels: record<EditMenuLabels>() }, returns<void>()),
   "plugin:app|version": command({}, returns<string>()),
 } as const;
 

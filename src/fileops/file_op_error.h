@@ -41,7 +41,7 @@ std::string file_op_error_text(const FileOpError& error);
 FileOpError not_found_at(const std::filesystem::path& path);
 
 // The reason a failed file call gives inside the move sentences: a file in use, access refused, or the
-// system's text with " (os error N)".
+// system's own reason.
 std::string file_error_reason(int error_number);
 
 // The last component of a path as the page sees it (malformed bytes as U+FFFD); empty when there is none.

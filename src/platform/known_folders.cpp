@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace glimbra::platform {
 
 namespace {
@@ -112,15 +114,22 @@ std::optional<fs::path> user_cache_folder() { return xdg_folder("XDG_CACHE_HOME"
 std::optional<fs::path> known_folder_path(KnownFolder folder) {
   auto home = home_folder();
   if (!home) return std::nullopt;
+  // A user folder's key in user-dirs.dirs and its name under the home folder when the file sets none.
+  const auto user_dir = [&](const char* key, const char* name) {
+    if (auto entry = user_dirs_entry(key, *home)) return *entry;
+    return *home / name;
+  };
   switch (folder) {
     case KnownFolder::Profile:
       return home;
+    case KnownFolder::Desktop:
+      return user_dir("XDG_DESKTOP_DIR", "Desktop");
+    case KnownFolder::Documents:
+      return user_dir("XDG_DOCUMENTS_DIR", "Documents");
     case KnownFolder::Downloads:
-      if (auto entry = user_dirs_entry("XDG_DOWNLOAD_DIR", *home)) return entry;
-      return *home / "Downloads";
+      return user_dir("XDG_DOWNLOAD_DIR", "Downloads");
     case KnownFolder::Pictures:
-      if (auto entry = user_dirs_entry("XDG_PICTURES_DIR", *home)) return entry;
-      return *home / "Pictures";
+      return user_dir("XDG_PICTURES_DIR", "Pictures");
     case KnownFolder::Screenshots:
       if (auto pictures = known_folder_path(KnownFolder::Pictures)) return *pictures / "Screenshots";
       return std::nullopt;
@@ -132,6 +141,14 @@ std::optional<fs::path> existing_known_folder(KnownFolder folder) {
   auto path = known_folder_path(folder);
   if (!path || !is_existing_folder(*path)) return std::nullopt;
   return path;
+}
+
+std::optional<std::string> known_folder_name(KnownFolder folder) {
+  const auto path = existing_known_folder(folder);
+  if (!path || folder == KnownFolder::Profile || *path == home_folder()) return std::nullopt;
+  const std::string name = path_to_string_lossy(path->filename());
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
 }
 
 }  // namespace glimbra::platform

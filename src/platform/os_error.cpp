@@ -1,15 +1,26 @@
 #include "platform/os_error.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace glimbra::platform {
 
+namespace {
+
+// The C library's untranslated texts: the process's own messages follow whatever language GTK's dialogs were last
+// asked to speak, which the page's catalogs could not recognise.
+locale_t untranslated_locale() {
+  static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+  return locale;
+}
+
+}  // namespace
+
 std::string os_error_text(int error_number) {
-  char buffer[256] = {};
-  // The GNU strerror_r returns the message, which may or may not be in the buffer.
-  const char* message = ::strerror_r(error_number, buffer, sizeof buffer);
-  return std::string(message) + " (os error " + std::to_string(error_number) + ")";
+  if (const locale_t locale = untranslated_locale()) return ::strerror_l(error_number, locale);
+  return "Unknown error " + std::to_string(error_number);
 }
 
 std::string os_error_text(const std::error_code& error) {

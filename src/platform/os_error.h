@@ -1,4 +1,5 @@
-// The text of an operating-system error as the page shows it: the system's message and " (os error N)".
+// The text of an operating-system error as the page shows it: the system's reason, in English whatever the
+// process's language, so the page can match it and say it in its own.
 #pragma once
 
 #include <string>

@@ -171,6 +171,7 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
        [](ArgValues& args) { return folder_status(settings_hooks(), args.text("path")); }},
       {"friendly_path", {{"path", text}}, Runs::task, [](ArgValues& args) { return friendly_path(args.text("path")); }},
       {"downloads_folder", {}, Runs::pool, [](ArgValues&) { return downloads_folder(); }},
+      {"user_folder_names", {}, Runs::pool, [](ArgValues&) { return user_folder_names(); }},
       {"detect_glimbra_folder", {}, Runs::pool, [](ArgValues&) { return detect_glimbra_folder(settings_hooks()); }},
 
       // The Glimbra folder's library.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "fileops/capture_commands.h"
 #include "fileops/capture_moves.h"
@@ -11,6 +13,7 @@
 #include "library/library.h"
 #include "platform/file_stamp.h"
 #include "rules/matching.h"
+#include "text/natural_order.h"
 #include "text/text_trim.h"
 
 namespace glimbra::rules {
@@ -216,6 +219,23 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
   for (const std::string& id : acted) ++run.result.applied_counts[id];
 }
 
+// The captures as a person reads their folders: the Glimbra folder's before the Screenshots folder's, each by path in
+// natural order. The snapshots list them by id, an order nobody sees, and the run's failures are listed in the order
+// it meets the captures.
+std::vector<const RunCapture*> in_reading_order(const std::vector<RunCapture>& captures) {
+  std::vector<std::pair<NaturalSortKey, const RunCapture*>> keyed;
+  keyed.reserve(captures.size());
+  for (const RunCapture& item : captures) keyed.emplace_back(natural_sort_key(item.capture->path), &item);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.second->from_screenshots != b.second->from_screenshots) return !a.second->from_screenshots;
+    return natural_key_less(a.first, b.first);
+  });
+  std::vector<const RunCapture*> ordered;
+  ordered.reserve(keyed.size());
+  for (const auto& [key, item] : keyed) ordered.push_back(item);
+  return ordered;
+}
+
 void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std::vector<RunCapture>& captures) {
   std::vector<const Rule*> active_rules;
   for (const Rule& rule : rules) {
@@ -228,7 +248,7 @@ void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std
         return rule_context_find_project(run.projects, move.projectId, move.project).has_value();
       },
       [&run](const std::string& id) { return rule_context_collection_exists(run.context.collections, id); }};
-  for (const RunCapture& item : captures) apply_to_capture(run, active, targets, item);
+  for (const RunCapture* item : in_reading_order(captures)) apply_to_capture(run, active, targets, *item);
   apply_rule_actions(run);
 }
 

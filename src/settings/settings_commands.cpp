@@ -87,6 +87,17 @@ CommandResult downloads_folder() {
   return CommandResult::success(platform::path_to_string_lossy(*downloads));
 }
 
+CommandResult user_folder_names() {
+  const auto name = [](platform::KnownFolder folder) -> Json {
+    auto known = platform::known_folder_name(folder);
+    return known ? Json(*known) : Json(nullptr);
+  };
+  return CommandResult::success(Json{{"desktop", name(platform::KnownFolder::Desktop)},
+                                     {"documents", name(platform::KnownFolder::Documents)},
+                                     {"downloads", name(platform::KnownFolder::Downloads)},
+                                     {"pictures", name(platform::KnownFolder::Pictures)}});
+}
+
 CommandResult folder_status(const SettingsCommandHooks& hooks, const std::string& path) {
   return CommandResult::success(probed_folder_name(probe_chosen_folder(hooks.probe, path)));
 }

@@ -35,6 +35,10 @@ CommandResult detect_glimbra_folder(const SettingsCommandHooks& hooks);
 // The Downloads folder's path text, or null when there is no such folder.
 CommandResult downloads_folder();
 
+// The names the user's file manager shows for the Desktop, Documents, Downloads and Pictures folders, as
+// {"desktop", "documents", "downloads", "pictures"}, each null when there is no such folder.
+CommandResult user_folder_names();
+
 // The probe's status text of the path: "available", "missing", "notAFolder" or "unreadable".
 CommandResult folder_status(const SettingsCommandHooks& hooks, const std::string& path);
 

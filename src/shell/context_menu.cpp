@@ -2,9 +2,58 @@
 
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <utility>
+
 namespace glimbra::shell {
 
 namespace {
+
+constexpr const char* kEditLabels = "glimbra-edit-menu-labels";
+
+using EditLabels = std::map<std::string, std::string>;
+
+// The entries the page names, by the name it gives them.
+constexpr std::array<std::pair<const char*, WebKitContextMenuAction>, 6> kLabelledActions{{
+    {"cut", WEBKIT_CONTEXT_MENU_ACTION_CUT},
+    {"copy", WEBKIT_CONTEXT_MENU_ACTION_COPY},
+    {"paste", WEBKIT_CONTEXT_MENU_ACTION_PASTE},
+    {"pasteAsPlainText", WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT},
+    {"selectAll", WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL},
+    {"insertEmoji", WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI},
+}};
+
+const std::string* label_for(const EditLabels& labels, WebKitContextMenuAction action) {
+  for (const auto& [name, labelled] : kLabelledActions) {
+    if (labelled != action) continue;
+    auto found = labels.find(name);
+    return found == labels.end() ? nullptr : &found->second;
+  }
+  return nullptr;
+}
+
+// Puts an entry with the page's label in the place of WebKit's, doing the same and as enabled as it was (Cut and
+// Copy are off without a selection).
+void relabel_entries(WebKitContextMenu* menu, const EditLabels& labels) {
+  std::vector<WebKitContextMenuItem*> items;
+  for (GList* link = webkit_context_menu_get_items(menu); link; link = link->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(link->data));
+  }
+  for (std::size_t position = 0; position < items.size(); ++position) {
+    WebKitContextMenuItem* item = items[position];
+    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    const std::string* label = label_for(labels, action);
+    if (!label) continue;
+    WebKitContextMenuItem* relabelled =
+        webkit_context_menu_item_new_from_stock_action_with_label(action, label->c_str());
+    GAction* was = webkit_context_menu_item_get_gaction(item);
+    GAction* now = webkit_context_menu_item_get_gaction(relabelled);
+    if (was && now && G_IS_SIMPLE_ACTION(now))
+      g_simple_action_set_enabled(G_SIMPLE_ACTION(now), g_action_get_enabled(was));
+    webkit_context_menu_insert(menu, relabelled, static_cast<gint>(position));
+    webkit_context_menu_remove(menu, item);
+  }
+}
 
 // Cut, copy, paste (also as plain text), select all, emoji and the spelling suggestions; WebKitGTK offers no undo
 // or redo entries.
@@ -26,7 +75,7 @@ bool is_edit_action(WebKitContextMenuAction action) {
   }
 }
 
-gboolean filter_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+gboolean filter_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
   std::vector<WebKitContextMenuItem*> items;
   std::vector<MenuEntry> entries;
   for (GList* link = webkit_context_menu_get_items(menu); link; link = link->next) {
@@ -42,6 +91,9 @@ gboolean filter_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
   std::vector<bool> kept = kept_menu_entries(entries);
   for (std::size_t i = items.size(); i-- > 0;) {
     if (!kept[i]) webkit_context_menu_remove(menu, items[i]);
+  }
+  if (const auto* labels = static_cast<const EditLabels*>(g_object_get_data(G_OBJECT(view), kEditLabels))) {
+    relabel_entries(menu, *labels);
   }
   // Handled without a menu when nothing is left to show.
   return webkit_context_menu_get_n_items(menu) == 0;
@@ -78,6 +130,11 @@ std::vector<bool> kept_menu_entries(const std::vector<MenuEntry>& entries) {
 void install_context_menu_filter(WebKitWebView* view) {
   g_signal_connect(view, "context-menu", G_CALLBACK(filter_context_menu), nullptr);
   g_signal_connect(view, "event", G_CALLBACK(claim_touchpad_pinch), nullptr);
+}
+
+void set_edit_menu_labels(WebKitWebView* view, std::map<std::string, std::string> labels) {
+  g_object_set_data_full(G_OBJECT(view), kEditLabels, new EditLabels(std::move(labels)),
+                         [](gpointer data) { delete static_cast<EditLabels*>(data); });
 }
 
 }  // namespace glimbra::shell

@@ -280,8 +280,9 @@ void WindowApp::take_page_call(const std::string& message, CommandReply reply) {
 void WindowApp::shell_call(const std::string& name, const Json& args, CommandReply reply) {
   if (answer_builtin_call(*this, context_.version, name, args, reply)) return;
   auto main = windows_.find("main");
-  answer_window_call(runtime_, main == windows_.end() ? nullptr : window_gtk(*main->second), name, args,
-                     std::move(reply));
+  const bool shown = main != windows_.end();
+  answer_window_call(runtime_, shown ? window_gtk(*main->second) : nullptr,
+                     shown ? window_view(*main->second) : nullptr, name, args, std::move(reply));
 }
 
 EnvelopeHandOver WindowApp::park_large_replies(std::string window) {

@@ -2,9 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <map>
+
 #include "platform/message_language.h"
 #include "platform/opener.h"
 #include "shell/chooser_location.h"
+#include "shell/context_menu.h"
 #include "shell/gobject_ptr.h"
 
 namespace glimbra::shell {
@@ -52,12 +55,27 @@ void choose(GtkWindow* parent, const Json& args, CommandReply reply) {
   follow_typed_location(parent);
 }
 
+// Takes the text labels of {"labels": {entry: label}}; anything else in it is passed over.
+void label_edit_menu(WebKitWebView* view, const Json& args, const CommandReply& reply) {
+  const auto given = args.find("labels");
+  if (given == args.end() || !given->is_object())
+    return reply(CommandResult::failure("set_edit_menu_labels needs labels"));
+  std::map<std::string, std::string> labels;
+  for (const auto& [entry, label] : given->items()) {
+    if (label.is_string() && !label.get_ref<const std::string&>().empty())
+      labels.emplace(entry, label.get<std::string>());
+  }
+  if (view) set_edit_menu_labels(view, std::move(labels));
+  reply(CommandResult::success(nullptr));
+}
+
 }  // namespace
 
-void answer_window_call(Runtime& runtime, GtkWindow* parent, const std::string& name, const Json& args,
-                        CommandReply reply) {
+void answer_window_call(Runtime& runtime, GtkWindow* parent, WebKitWebView* view, const std::string& name,
+                        const Json& args, CommandReply reply) {
   if (name == "plugin:opener|reveal_item_in_dir") return reveal(runtime, args, std::move(reply));
   if (name == "plugin:dialog|open") return choose(parent, args, std::move(reply));
+  if (name == "plugin:window|set_edit_menu_labels") return label_edit_menu(view, args, reply);
   reply(CommandResult::failure("Command " + name + " not allowed"));
 }
 

@@ -33,7 +33,11 @@ export async function frameChecks(page) {
       search: document.querySelector("[data-search-field]")?.getAttribute("placeholder"),
       row: document.querySelector(".sidebar-row:nth-of-type(2) .sidebar-row-title")?.textContent,
     }));
-    expectEqual(texts, { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Kürzlich" }, "German texts");
+    expectEqual(
+      texts,
+      { lang: "de", search: "Aufnahmen, Projekte oder Tags suchen", row: "Letzte 7 Tage" },
+      "German texts",
+    );
     await switchBrowserLanguages(page, ["en-US"]);
     await page.waitForFunction(() => document.documentElement.lang === "en", null, { timeout: WAIT_MS });
   });

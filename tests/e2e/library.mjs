@@ -236,6 +236,34 @@ export async function libraryChecks(page, folders) {
     }
   });
 
+  await check(
+    "a tag added to two captures at once reaches both records and the back end takes its report",
+    async () => {
+      await page.locator(`.capture-card[title="gamma.png"]`).click();
+      await page.locator(`.capture-card[title="delta.png"]`).click({ modifiers: ["Control"] });
+      await openCaptureMenu(page, "delta.png");
+      await page.getByRole("menuitem", { name: "Add Tag to 2 Captures…" }).click();
+      const dialog = page.getByRole("dialog", { name: "Add a Tag to 2 captures" });
+      await dialog.getByRole("textbox", { name: "Tag" }).fill("batch");
+      await dialog.getByRole("button", { name: "Add Tag" }).click();
+      await until(
+        "both records hold the tag",
+        () => storedMetadata(folders.data).filter((record) => record.tags?.includes("batch")).length === 2,
+      );
+      const report = await until("the batch is reported and answered", () =>
+        statistics.find(
+          ({ command, args, reply }) => command === "analytics_track" && args.event.props.via === "batch" && reply,
+        ),
+      );
+      expectEqual(
+        report.args,
+        { event: { name: "tag_changed", props: { action: "added", via: "batch" } }, count: 2 },
+        "the report",
+      );
+      expectEqual(report.reply, { ok: true, value: null }, "the back end's answer");
+    },
+  );
+
   await check("recycling after the confirmation puts the files in the Trash", async () => {
     await page.locator(`.capture-card[title="gamma.png"]`).click();
     await page.locator(`.capture-card[title="delta.png"]`).click({ modifiers: ["Control"] });

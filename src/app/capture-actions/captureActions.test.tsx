@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setChoice } from "../i18n";
+import { nativeText, setChoice } from "../i18n";
 import type { Capture, Collection, ProjectRecord } from "../library";
 import { captureFixture } from "../testing/captures";
 import type { FakeBridge, Handler } from "../testing/fakeBridge";
@@ -326,6 +326,50 @@ describe("capture dialogs", () => {
       ["b", ["receipts"]],
     ]);
     expect(screen.queryByRole("dialog")).toBeNull();
+    expect(bridge.sent("analytics_track")).toEqual([
+      { event: { name: "tag_changed", props: { action: "added", via: "batch" } }, count: 2 },
+    ]);
+  });
+
+  it("reports a tag added to captures that had it already, counting every one, and nothing when cancelled", async () => {
+    const harness = await setUp({
+      metadata_all: () => ({ a: { isFavorite: false, tags: ["Receipts"], notes: "", sourceURL: "", viewport: "" } }),
+    });
+    select(harness, ["a", "b", "c"]);
+    choose(menuOn("a"), "Add Tag to 3 Captures…");
+    let dialog = await screen.findByRole("dialog", { name: "Add a Tag to 3 captures" });
+    fireEvent.change(within(dialog).getByRole("textbox", { name: "Tag" }), { target: { value: "receipts" } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Add Tag" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), WAIT);
+    choose(menuOn("a"), "Add Tag to 3 Captures…");
+    dialog = await screen.findByRole("dialog", { name: "Add a Tag to 3 captures" });
+    fireEvent.change(within(dialog).getByRole("textbox", { name: "Tag" }), { target: { value: "later" } });
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull(), WAIT);
+    expect(bridge.sent("analytics_track")).toEqual([
+      { event: { name: "tag_changed", props: { action: "added", via: "batch" } }, count: 3 },
+    ]);
+  });
+
+  it("lists a rules run's failures one a line, in order and in the page's language", async () => {
+    await setUp();
+    const stranded =
+      "“a.png” could not be moved to “Trips”: a copy was made in “Trips”, but the original could not be removed and " +
+      "the copy could not be taken back, so both copies exist now. Glimbra Pro won’t copy it again while both are " +
+      "there; remove one of them to carry on.";
+    const online =
+      "“b.png” is online only, so Glimbra Pro did not download it to move it to “Trips”. It will be moved once it is " +
+      "available on this computer.";
+    const full =
+      "“c.png” could not be moved to “Trips”: it could not be copied to the other drive (No space left on device)";
+    act(() => setChoice("de"));
+    act(() =>
+      bridge.emit("rules-failed", { title: "Something went wrong", message: [stranded, online, full].join("; ") }),
+    );
+    const dialog = await screen.findByRole("alertdialog", { name: "Etwas ist schiefgelaufen" }, WAIT);
+    const lines = [...dialog.querySelectorAll(".dialog-message-line")].map((line) => line.textContent);
+    expect(lines).toEqual([stranded, online, full].map((sentence) => nativeText(sentence)));
+    expect(lines[2]).toContain("(Kein Speicherplatz mehr auf dem Datenträger)");
   });
 
   it("shows a notice only once the error before it is closed", async () => {

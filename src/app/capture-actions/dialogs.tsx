@@ -3,6 +3,7 @@ import { useId, useMemo, type ReactNode } from "react";
 import { MessageDialog, Modal, PromptDialog, useDialogActions, useDialogTargets } from "../dialogs";
 import { useI18n } from "../i18n";
 import { baseName, useLibraryActions, useLibraryIndex, useMessages, type Capture, type Via } from "../library";
+import { trackEvent } from "../statistics";
 
 export interface AddTagDialogProps {
   ids: readonly string[];
@@ -20,6 +21,8 @@ export function AddTagDialog({ ids, onDone }: AddTagDialogProps) {
       confirmTitle={t("content.tag.confirm")}
       onConfirm={(text) => {
         addTag(ids, text);
+        // Counted once for every capture the prompt acted on, those that had the tag already among them.
+        trackEvent({ name: "tag_changed", props: { action: "added", via: "batch" } }, ids.length);
         onDone();
       }}
       onCancel={onDone}

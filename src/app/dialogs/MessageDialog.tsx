@@ -36,7 +36,14 @@ export function MessageDialog({ title, message, onClose }: MessageDialogProps) {
         {title}
       </h2>
       <p id="message-dialog-message" className="dialog-message">
-        {message}
+        {message
+          .split("\n")
+          .filter((line) => line.trim() !== "")
+          .map((line, index) => (
+            <span key={index} className="dialog-message-line">
+              {line}
+            </span>
+          ))}
       </p>
       <div className="dialog-buttons">
         <button ref={okRef} type="button" className="dialog-button is-primary" onClick={onClose}>

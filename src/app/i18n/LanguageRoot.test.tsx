@@ -1,6 +1,7 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { memo, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge } from "../testing/fakeBridge";
 import { LanguageRoot, useI18n } from "./LanguageRoot";
 import { setChoice } from "./runtime";
 
@@ -30,6 +31,42 @@ describe("LanguageRoot", () => {
     act(() => setChoice("de"));
     expect(screen.getByRole("heading").textContent).toBe("Alle Aufnahmen");
     expect(document.documentElement.lang).toBe("de");
+  });
+
+  it("gives the window its editing menu's words in the page's language, whatever the choice", async () => {
+    const bridge = installFakeBridge();
+    try {
+      render(<LanguageRoot>{() => <Title />}</LanguageRoot>);
+      act(() => setChoice("de"));
+      act(() => setChoice("de"));
+      await waitFor(() => expect(bridge.sent("plugin:window|set_edit_menu_labels")).toHaveLength(2));
+      expect(bridge.sent("plugin:window|set_edit_menu_labels")).toEqual([
+        {
+          label: "main",
+          labels: {
+            cut: "Cut",
+            copy: "Copy",
+            paste: "Paste",
+            pasteAsPlainText: "Paste as Plain Text",
+            selectAll: "Select All",
+            insertEmoji: "Insert Emoji",
+          },
+        },
+        {
+          label: "main",
+          labels: {
+            cut: "Ausschneiden",
+            copy: "Kopieren",
+            paste: "Einfügen",
+            pasteAsPlainText: "Als reinen Text einfügen",
+            selectAll: "Alles auswählen",
+            insertEmoji: "Emoji einfügen",
+          },
+        },
+      ]);
+    } finally {
+      bridge.uninstall();
+    }
   });
 
   it("follows a change of the browser languages only while the choice is system", () => {

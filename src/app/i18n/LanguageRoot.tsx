@@ -1,5 +1,6 @@
 // The outermost provider: the language context, rebuilt (with the whole page under it) when the language changes.
 import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
+import { hasBackEnd, setEditMenuLabels } from "../bridge";
 import { formatBytes, formatDate, formatDateTime, formatRelative } from "./format";
 import type { LanguageChoice, LanguageCode } from "./languages";
 import { nativeText } from "./nativeText";
@@ -38,6 +39,19 @@ export function LanguageRoot({ children }: { children: () => ReactNode }) {
     window.addEventListener("languagechange", follow);
     return () => window.removeEventListener("languagechange", follow);
   }, []);
+
+  // The window words its menu for text fields in the language the system had at start; it takes the page's.
+  useEffect(() => {
+    if (!hasBackEnd()) return;
+    setEditMenuLabels({
+      cut: t("shell.editMenu.cut"),
+      copy: t("shell.editMenu.copy"),
+      paste: t("shell.editMenu.paste"),
+      pasteAsPlainText: t("shell.editMenu.pasteAsPlainText"),
+      selectAll: t("shell.editMenu.selectAll"),
+      insertEmoji: t("shell.editMenu.insertEmoji"),
+    }).catch(() => {});
+  }, [locale]);
 
   const value = useMemo<I18n>(
     () => ({

@@ -44,7 +44,10 @@ const RELATIVE_UNITS: readonly [Intl.RelativeTimeFormatUnit, number][] = [
   ["minute", 60],
 ];
 
-/** "Just now" within a minute either way, else whole units as numbers (1 day ago, never yesterday). */
+/**
+ * "just now" within a minute either way, else whole units as numbers (1 day ago, never yesterday); always read
+ * inside a sentence ("Captured just now", "Updated 2 days ago").
+ */
 export function formatRelative(time: number, now: number = Date.now()): string {
   const seconds = (now - time) / 1000;
   if (Math.abs(seconds) < 60) return t("format.justNow");

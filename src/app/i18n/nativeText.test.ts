@@ -66,13 +66,18 @@ describe("nativeText", () => {
   });
 
   it.each([
+    ["the system reported an error: Input/output error", "das System hat einen Fehler gemeldet: Ein-/Ausgabefehler"],
     [
-      "the system reported an error: Input/output error (os error 5)",
-      "das System hat einen Fehler gemeldet: Input/output error (os error 5)",
+      "“a.png”: the system reported an error: Read-only file system",
+      "„a.png“: das System hat einen Fehler gemeldet: Schreibgeschütztes Dateisystem",
     ],
     [
-      "“a.png”: the system reported an error: Read-only file system (os error 30)",
-      "„a.png“: das System hat einen Fehler gemeldet: Read-only file system (os error 30)",
+      "“a.png” could not be moved: it could not be copied to the other drive (No space left on device)",
+      "„a.png“ konnte nicht verschoben werden: sie konnte nicht auf das andere Laufwerk kopiert werden (Kein Speicherplatz mehr auf dem Datenträger)",
+    ],
+    [
+      "Your rules could not be saved: Unknown error 4242",
+      "Ihre Regeln konnten nicht gespeichert werden: Unknown error 4242",
     ],
     ["1 capture no longer in the Glimbra folder", "1 Aufnahme nicht mehr im Glimbra-Ordner"],
     ["12 captures no longer in the Glimbra folder", "12 Aufnahmen nicht mehr im Glimbra-Ordner"],

@@ -1,5 +1,6 @@
 // Shows the back end's English sentences in the current language: by exact text, or by one of the ordered patterns
-// built from the English texts, whose variable parts (names, counts, nested reasons) are translated in turn.
+// built from the English texts, whose variable parts (names, counts, nested reasons) are translated in turn. A message
+// of several lines is shown line by line.
 import { englishTable, t } from "./runtime";
 
 const NATIVE = "native.";
@@ -76,6 +77,12 @@ const patterns: readonly { key: string; pattern: RegExp }[] = PATTERN_KEYS.map((
 });
 
 function translateMessage(sentence: string, depth: number): string {
+  if (depth === 0 && sentence.includes("\n")) {
+    return sentence
+      .split("\n")
+      .map((line) => translateMessage(line, 0))
+      .join("\n");
+  }
   for (const [key, english] of Object.entries(englishTable())) {
     if (key.startsWith(NATIVE) && english === sentence) return t(key);
   }

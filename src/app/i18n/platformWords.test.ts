@@ -16,9 +16,10 @@ const IN_LANGUAGE: Readonly<Record<LanguageCode, readonly RegExp[]>> = {
   es: [/\bExplorador\b/i, /\bPapelera de reciclaje\b/i],
   // On the Linux desktops the Chinese, Korean, Japanese, German, French, Portuguese and Italian words for the
   // Trash are the same as those Windows gives its Recycle Bin, so only the file manager and "this PC" differ.
-  "zh-CN": [/资源管理器/u, /此电脑/u],
-  ko: [/탐색기/u, /내\s*PC/u],
-  ja: [/エクスプローラ/u],
+  // Windows names its screenshot tool 截图工具 and 캡처 도구, and its Pictures folder ピクチャ.
+  "zh-CN": [/资源管理器/u, /此电脑/u, /截图工具/u],
+  ko: [/탐색기/u, /내\s*PC/u, /캡처\s*도구/u],
+  ja: [/エクスプローラ/u, /ピクチャ/u],
   de: [/Explorer/i],
   fr: [/\bExplorateur\b/i],
   "pt-BR": [/\bExplorador\b/i, /\bEste Computador\b/],
@@ -52,6 +53,9 @@ describe("the catalogs on Linux", () => {
     ["Windows가 이 폴더에 저장한", "ko", true],
     ["在文件资源管理器中显示", "zh-CN", true],
     ["Mostra in Esplora file", "it", true],
+    ["通常也包括用截图工具保存的截图。", "zh-CN", true],
+    ["보통 캡처 도구로 저장한 스크린샷도 포함됩니다.", "ko", true],
+    ["ピクチャ", "ja", true],
     ["Move to Trash", "en", false],
     ["PCIe cards", "en", false],
     ["WindowsXP.png", "en", false],

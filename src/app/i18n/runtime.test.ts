@@ -144,8 +144,8 @@ describe("formatting", () => {
   const SECOND = 1_000;
   const DAY = 86_400 * SECOND;
   it.each([
-    [-59 * SECOND, "Just now"],
-    [30 * SECOND, "Just now"],
+    [-59 * SECOND, "just now"],
+    [30 * SECOND, "just now"],
     [-60 * SECOND, "1 minute ago"],
     [90 * 60 * SECOND, "in 1 hour"],
     [-(6 * DAY + 23 * 3_600 * SECOND), "6 days ago"],

@@ -200,14 +200,14 @@ describe("InspectorPanel", () => {
   it("stores a chosen preset in its English form and the chosen kind", async () => {
     setChoice("de");
     await inspect([captureFixture("a", { inferredKind: "mobile" })], ["a"]);
-    const viewport = within(region("Informationen")).getByRole("combobox", {
+    const viewport = within(region("Inspektor")).getByRole("combobox", {
       name: "Anzeigebereich",
     }) as HTMLSelectElement;
     const tablet = [...viewport.options].find((option) => option.textContent?.startsWith("Tablet"));
     fireEvent.change(viewport, { target: { value: tablet?.value } });
     await waitFor(() => expect(bridge.sent("metadata_set")).toHaveLength(1), WAIT);
     expect((bridge.sent("metadata_set")[0].metadata as CaptureMetadata).viewport).toBe("Tablet · 820 × 1180");
-    const kind = within(region("Informationen")).getByRole("combobox", { name: "Typ" }) as HTMLSelectElement;
+    const kind = within(region("Inspektor")).getByRole("combobox", { name: "Typ" }) as HTMLSelectElement;
     expect(kind.options[0].textContent).toBe("Automatisch (Mobil)");
   });
 

@@ -40,6 +40,7 @@ import {
   defaultMetadata,
   emptySelection,
   pruneSelection,
+  ruleFailureLines,
   singleSelection,
   keptSourceGroups,
   type CollectionModel,
@@ -282,7 +283,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       }),
       listen<{ title?: string; message?: string }>("rules-failed", (payload) => {
         if (!alive.current || !payload) return;
-        const message = payload.message ?? "";
+        const message = ruleFailureLines(payload.message ?? "");
         if (payload.title === ACTION_NEEDED) slots.showNotice(ACTION_NEEDED, message);
         else slots.showMessage(message);
       }),

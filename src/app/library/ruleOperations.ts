@@ -151,7 +151,7 @@ export function useRuleOperations(deps: RuleOperationsDeps): { state: RuleState;
           else setActivity(sent.id, { kind: "finished", summary: appliedSummary(applied, sent.action) });
         }
         if (failures.length > 0) {
-          const text = failures.map((failure) => nativeText(failure)).join("; ");
+          const text = failures.join("\n");
           if (reply.failureTitle === ACTION_NEEDED) d.showNotice(ACTION_NEEDED, text);
           else d.showError(text);
         }

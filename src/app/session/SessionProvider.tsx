@@ -7,6 +7,7 @@ import { openDialogRestoringFocus } from "../dialogs";
 import { announceLive, t } from "../i18n";
 import { trackEvent } from "../statistics";
 import { defaultLaunchState, phaseFromLaunchState, readLaunchState, type LaunchState, type Phase } from "./launchState";
+import { NO_SYSTEM_FOLDER_NAMES, readSystemFolderNames, type SystemFolderNames } from "./userFolders";
 
 /** A folder with the form the page shows: inside the home folder relative to it, parts joined with " / ". */
 export interface FolderInfo {
@@ -32,6 +33,8 @@ export interface Session {
   phase: Phase;
   /** The page of the welcome story: 0, 1 or 2. */
   storyStep: number;
+  /** The system's names of the user's folders, which the onboarding screens name; asked before they show. */
+  systemFolderNames: SystemFolderNames;
   advanceStory: () => void;
   regressStory: () => void;
   skipStory: () => void;
@@ -62,6 +65,11 @@ export function readFolderInfo(value: unknown): FolderInfo | null {
   return { path: value.path, friendlyPath: typeof value.friendlyPath === "string" ? value.friendlyPath : value.path };
 }
 
+function showsOnboarding(state: LaunchState): boolean {
+  const kind = phaseFromLaunchState(state).kind;
+  return kind === "story" || kind === "folderSetup";
+}
+
 function reportStep(step: string): void {
   trackEvent({ name: "onboarding_progressed", props: { step } });
 }
@@ -69,6 +77,7 @@ function reportStep(step: string): void {
 export function SessionProvider({ children }: { children: ReactNode }) {
   const [phase, setPhase] = useState<Phase>({ kind: "launching" });
   const [storyStep, setStoryStep] = useState(0);
+  const [systemFolderNames, setSystemFolderNames] = useState<SystemFolderNames>(NO_SYSTEM_FOLDER_NAMES);
   // Read synchronously by the operations, which act on the state of the moment.
   const current = useRef({ phase: phase as Phase, storyStep: 0 });
   const rememberedFolder = useRef<string | null>(null);
@@ -97,6 +106,15 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     [showPhase],
   );
 
+  // Asked once, before an onboarding screen first shows, so it opens with the names it keeps.
+  const folderNamesAsked = useRef(false);
+  const askFolderNames = useCallback(async (state: LaunchState) => {
+    if (folderNamesAsked.current || !hasBackEnd() || !showsOnboarding(state)) return;
+    folderNamesAsked.current = true;
+    const answer = await invoke("user_folder_names").catch(() => null);
+    setSystemFolderNames(readSystemFolderNames(answer));
+  }, []);
+
   const launch = useCallback(async () => {
     const number = ++launchNumber.current;
     if (!hasBackEnd()) {
@@ -105,13 +123,14 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     }
     try {
       const state = readLaunchState(await invoke("launch_state"));
+      await askFolderNames(state);
       if (number !== launchNumber.current) return;
       rememberedFolder.current = state.settings.glimbraFolder;
       apply(state);
     } catch (error) {
       if (number === launchNumber.current) showPhase({ kind: "settingsUnavailable", reason: errorText(error) });
     }
-  }, [apply, showPhase]);
+  }, [apply, askFolderNames, showPhase]);
 
   useEffect(() => {
     // Without a back end the launch state is known at once and applied in the same pass.
@@ -241,14 +260,16 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     if (hasBackEnd()) await invoke("reset_onboarding");
     reportStep("onboarding_reset");
     rememberedFolder.current = null;
+    await askFolderNames(defaultLaunchState);
     showStep(0);
     apply(defaultLaunchState);
-  }, [apply, showStep]);
+  }, [apply, askFolderNames, showStep]);
 
   const value = useMemo<Session>(
     () => ({
       phase,
       storyStep,
+      systemFolderNames,
       advanceStory,
       regressStory,
       skipStory,
@@ -264,6 +285,7 @@ export function SessionProvider({ children }: { children: ReactNode }) {
     [
       phase,
       storyStep,
+      systemFolderNames,
       advanceStory,
       regressStory,
       skipStory,

@@ -20,3 +20,4 @@ export {
   type Phase,
 } from "./launchState";
 export { LaunchingScreen } from "./LaunchingScreen";
+export { userFolderNames, type SystemFolderNames, type UserFolder } from "./userFolders";

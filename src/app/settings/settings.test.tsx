@@ -214,11 +214,11 @@ describe("SettingsPage", () => {
     });
     await waitFor(() => expect(enabled("Rescan Library")).toBe(true));
     act(() => setChoice("de"));
-    fireEvent.click(screen.getByRole("button", { name: "Bibliothek neu durchsuchen" }));
+    fireEvent.click(screen.getByRole("button", { name: "Bibliothek neu einlesen" }));
     const alert = await section("library").findByRole("alert");
     expect(alert.textContent).toBe("Die Bibliothek ist nicht geöffnet.");
     refuse = false;
-    fireEvent.click(screen.getByRole("button", { name: "Bibliothek neu durchsuchen" }));
+    fireEvent.click(screen.getByRole("button", { name: "Bibliothek neu einlesen" }));
     await waitFor(() => expect(section("library").queryByRole("alert")).toBeNull());
   });
 

@@ -12,6 +12,7 @@ import { errorText } from "../bridge";
 import { controlAfterWork, focusIfLost } from "../dialogs";
 import { useI18n } from "../i18n";
 import { AlertLine, Spinner } from "../pieces";
+import { userFolderNames } from "../session";
 import { useSession, type FolderInfo } from "../session/SessionProvider";
 import { ScreenshotsSetupStep } from "./ScreenshotsSetupStep";
 
@@ -23,7 +24,8 @@ export interface GlimbraFolderStepProps {
 
 export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }: GlimbraFolderStepProps) {
   const { t } = useI18n();
-  const { detectFolder, adoptFolder, chooseFolder } = useSession();
+  const { detectFolder, adoptFolder, chooseFolder, systemFolderNames } = useSession();
+  const { downloads } = userFolderNames(systemFolderNames);
   const [detected, setDetected] = useState<FolderInfo | null>(null);
   const [detecting, setDetecting] = useState(true);
   const [busy, setBusy] = useState(false);
@@ -87,7 +89,7 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
       <p className="setup-eyebrow">{t("onboarding.setup.eyebrow")}</p>
       <h1 className="setup-title">{t(detected ? "onboarding.setup.titleFound" : "onboarding.setup.titleChoose")}</h1>
       <p className="setup-message">
-        {t(detected ? "onboarding.setup.messageFound" : "onboarding.setup.messageChoose")}
+        {t(detected ? "onboarding.setup.messageFound" : "onboarding.setup.messageChoose", { downloads })}
       </p>
 
       {detecting ? (
@@ -109,7 +111,7 @@ export function GlimbraFolderStep({ pendingScreenshots, setPendingScreenshots }:
       ) : (
         <div className="folder-card">
           <FolderSimpleDashedIcon className="folder-card__icon" size={22} aria-hidden="true" />
-          <span className="folder-card__path">{t("onboarding.setup.notFound")}</span>
+          <span className="folder-card__path">{t("onboarding.setup.notFound", { downloads })}</span>
         </div>
       )}
 

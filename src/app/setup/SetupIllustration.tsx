@@ -18,6 +18,7 @@ import {
 } from "@phosphor-icons/react";
 import { LandscapePhoto } from "../artwork/SampleShots";
 import { useI18n } from "../i18n";
+import { useSession, userFolderNames, type UserFolder } from "../session";
 
 /** The sample project folders: four saved from websites and one of the user's own. */
 const SAMPLE_FOLDERS: readonly { name: string | null; items: number }[] = [
@@ -28,13 +29,14 @@ const SAMPLE_FOLDERS: readonly { name: string | null; items: number }[] = [
   { name: null, items: 24 },
 ];
 
-const NAV_ROWS: readonly { icon: Icon; key: string | null; selected?: boolean; indent?: boolean }[] = [
-  { icon: HouseIcon, key: "onboarding.explorer.home" },
-  { icon: DesktopIcon, key: "onboarding.explorer.desktop" },
-  { icon: DownloadSimpleIcon, key: "onboarding.explorer.downloads" },
-  { icon: FolderSimpleIcon, key: null, selected: true, indent: true },
-  { icon: FileTextIcon, key: "onboarding.explorer.documents" },
-  { icon: ImageIcon, key: "onboarding.explorer.pictures" },
+/** The file manager's places: home, then the user's folders by their names here, with Glimbra inside Downloads. */
+const NAV_ROWS: readonly { icon: Icon; place: "home" | UserFolder | null; selected?: boolean; indent?: boolean }[] = [
+  { icon: HouseIcon, place: "home" },
+  { icon: DesktopIcon, place: "desktop" },
+  { icon: DownloadSimpleIcon, place: "downloads" },
+  { icon: FolderSimpleIcon, place: null, selected: true, indent: true },
+  { icon: FileTextIcon, place: "documents" },
+  { icon: ImageIcon, place: "pictures" },
 ];
 
 function FolderGlyph({ size }: { size: number }) {
@@ -43,6 +45,8 @@ function FolderGlyph({ size }: { size: number }) {
 
 export function ExplorerIllustration() {
   const { t, tn } = useI18n();
+  const folders = userFolderNames(useSession().systemFolderNames);
+  const placeName = (place: "home" | UserFolder) => (place === "home" ? t("onboarding.explorer.home") : folders[place]);
   const names = SAMPLE_FOLDERS.map((folder) => folder.name ?? t("onboarding.explorer.research"));
   return (
     <div
@@ -69,7 +73,7 @@ export function ExplorerIllustration() {
         <ArrowUpIcon size={12} />
         <span className="explorer__address">
           <CaretRightIcon size={9} />
-          <span>{t("onboarding.explorer.downloads")}</span>
+          <span>{folders.downloads}</span>
           <CaretRightIcon size={9} />
           <strong>Glimbra</strong>
         </span>
@@ -81,10 +85,10 @@ export function ExplorerIllustration() {
       </div>
       <div className="explorer__body" aria-hidden="true">
         <ul className="explorer__nav">
-          {NAV_ROWS.map(({ icon: RowIcon, key, selected, indent }) => (
-            <li key={key ?? "glimbra"} className={`${selected ? "is-selected" : ""}${indent ? " is-indented" : ""}`}>
-              {key ? <RowIcon size={12} /> : <FolderGlyph size={12} />}
-              <span>{key ? t(key) : "Glimbra"}</span>
+          {NAV_ROWS.map(({ icon: RowIcon, place, selected, indent }) => (
+            <li key={place ?? "glimbra"} className={`${selected ? "is-selected" : ""}${indent ? " is-indented" : ""}`}>
+              {place ? <RowIcon size={12} /> : <FolderGlyph size={12} />}
+              <span>{place ? placeName(place) : "Glimbra"}</span>
             </li>
           ))}
         </ul>

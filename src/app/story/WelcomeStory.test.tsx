@@ -7,8 +7,9 @@ import { renderInSession } from "../testing/renderPage";
 
 let bridge: FakeBridge;
 
-async function showStory() {
+async function showStory(folderNames: unknown = null) {
   bridge = installFakeBridge({
+    user_folder_names: () => folderNames,
     launch_state: () => ({
       settings: { glimbraFolder: null, folderSetupCompleted: false },
       productOnboardingSeen: false,
@@ -20,9 +21,9 @@ async function showStory() {
     setup_screenshots: () => ({ connected: null, detected: null }),
   });
   renderInSession(<PhaseRouter />);
-  await screen.findByRole("region", { name: "Welcome to Glimbra Pro, step 1 of 3" });
+  await screen.findByRole("region", { name: /Glimbra Pro/ });
   // The page takes the focus and its keys once its effects have run, which a loaded machine may leave for later.
-  await waitFor(() => expect(document.activeElement?.textContent).toBe("Continue"));
+  await waitFor(() => expect(document.activeElement?.matches(".welcome-story__buttons .is-primary")).toBe(true));
 }
 
 const title = () => screen.getByRole("heading", { level: 1 }).textContent;
@@ -46,6 +47,34 @@ describe("WelcomeStory", () => {
     expect(back?.getAttribute("aria-hidden")).toBe("true");
     expect(screen.getByRole("img", { name: "Step 1 of 3" }).querySelector(".is-current")).not.toBeNull();
     expect(document.querySelectorAll(".story-chip.is-highlighted")).toHaveLength(0);
+  });
+
+  // The user's folders are named as their file manager names them, else as the page's language's desktop does.
+  it.each([
+    [
+      "en",
+      { desktop: "Scrivania", documents: null, downloads: "Scaricati", pictures: null },
+      "Screenshots, references and inspiration shouldn’t disappear into Scaricati or Scrivania.",
+      ["Scaricati", "Scrivania", "Unnamed files"],
+    ],
+    [
+      "it",
+      null,
+      "Screenshot, riferimenti e ispirazioni non dovrebbero perdersi nelle cartelle Scaricati o Scrivania.",
+      ["Scaricati", "Scrivania", "File senza nome"],
+    ],
+    [
+      "de",
+      { desktop: "Desktop", documents: null, downloads: "", pictures: null },
+      "Screenshots, Referenzen und Inspiration sollten nicht in „Downloads“ oder „Desktop“ verschwinden.",
+      ["Downloads", "Desktop", "Unbenannte Dateien"],
+    ],
+  ] as const)("names the folders on the first page in %s from %j", async (language, names, message, chips) => {
+    setChoice(language);
+    await showStory(names);
+    expect(document.querySelector(".welcome-story__message")?.textContent).toBe(message);
+    expect([...document.querySelectorAll(".story-chip")].map((chip) => chip.textContent)).toEqual(chips);
+    expect(bridge.sent("user_folder_names")).toHaveLength(1);
   });
 
   it("follows the arrow keys, but not Alt+Right nor keys typed into a field", async () => {

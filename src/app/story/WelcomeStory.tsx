@@ -16,12 +16,15 @@ import { focusIfLost } from "../dialogs";
 import { isEditableTarget } from "../frame";
 import { useI18n } from "../i18n";
 import { BrandLockup } from "../pieces";
-import { useSession } from "../session/SessionProvider";
+import { useSession, userFolderNames, type UserFolder } from "../session";
 import { StoryArtwork } from "./StoryArtwork";
 import "./story.css";
 
+/** A chip's text: a catalog key, or one of the user's folders by its name on this system. */
+type ChipText = { key: string } | { folder: UserFolder };
+
 interface StoryPage {
-  chips: readonly [Icon, string][];
+  chips: readonly [Icon, ChipText][];
   highlighted: boolean;
   title: string;
   message: string;
@@ -30,9 +33,9 @@ interface StoryPage {
 const PAGES: readonly StoryPage[] = [
   {
     chips: [
-      [FolderSimpleIcon, "onboarding.story.page1.downloads"],
-      [DesktopTowerIcon, "onboarding.story.page1.desktop"],
-      [ImageIcon, "onboarding.story.page1.unnamed"],
+      [FolderSimpleIcon, { folder: "downloads" }],
+      [DesktopTowerIcon, { folder: "desktop" }],
+      [ImageIcon, { key: "onboarding.story.page1.unnamed" }],
     ],
     highlighted: false,
     title: "onboarding.story.page1.title",
@@ -40,9 +43,9 @@ const PAGES: readonly StoryPage[] = [
   },
   {
     chips: [
-      [CameraIcon, "onboarding.story.page2.capture"],
-      [SquaresFourIcon, "onboarding.story.page2.organise"],
-      [MagnifyingGlassIcon, "onboarding.story.page2.find"],
+      [CameraIcon, { key: "onboarding.story.page2.capture" }],
+      [SquaresFourIcon, { key: "onboarding.story.page2.organise" }],
+      [MagnifyingGlassIcon, { key: "onboarding.story.page2.find" }],
     ],
     highlighted: true,
     title: "onboarding.story.page2.title",
@@ -50,9 +53,9 @@ const PAGES: readonly StoryPage[] = [
   },
   {
     chips: [
-      [HardDrivesIcon, "onboarding.story.page3.onPC"],
-      [CloudSlashIcon, "onboarding.story.page3.noUploads"],
-      [FolderSimpleIcon, "onboarding.story.page3.youPick"],
+      [HardDrivesIcon, { key: "onboarding.story.page3.onPC" }],
+      [CloudSlashIcon, { key: "onboarding.story.page3.noUploads" }],
+      [FolderSimpleIcon, { key: "onboarding.story.page3.youPick" }],
     ],
     highlighted: true,
     title: "onboarding.story.page3.title",
@@ -62,7 +65,9 @@ const PAGES: readonly StoryPage[] = [
 
 export function WelcomeStory({ step }: { step: number }) {
   const { t } = useI18n();
-  const { advanceStory, regressStory, skipStory } = useSession();
+  const { advanceStory, regressStory, skipStory, systemFolderNames } = useSession();
+  const folders = userFolderNames(systemFolderNames);
+  const textOf = (chip: ChipText) => ("key" in chip ? t(chip.key) : folders[chip.folder]);
   const continueRef = useRef<HTMLButtonElement>(null);
   const page = PAGES[Math.min(Math.max(step, 0), PAGES.length - 1)];
   const total = PAGES.length;
@@ -105,15 +110,17 @@ export function WelcomeStory({ step }: { step: number }) {
         <StoryArtwork step={step} />
         <div key={step} className="welcome-story__copy">
           <ul className="story-chips">
-            {page.chips.map(([ChipIcon, key]) => (
-              <li key={key} className={page.highlighted ? "story-chip is-highlighted" : "story-chip"}>
+            {page.chips.map(([ChipIcon, chip], index) => (
+              <li key={index} className={page.highlighted ? "story-chip is-highlighted" : "story-chip"}>
                 <ChipIcon size={14} weight={page.highlighted ? "fill" : "regular"} aria-hidden="true" />
-                <span>{t(key)}</span>
+                <span>{textOf(chip)}</span>
               </li>
             ))}
           </ul>
           <h1 className="welcome-story__title">{t(page.title)}</h1>
-          <p className="welcome-story__message">{t(page.message)}</p>
+          <p className="welcome-story__message">
+            {t(page.message, { downloads: folders.downloads, desktop: folders.desktop })}
+          </p>
         </div>
       </div>
       <footer className="welcome-story__footer">

@@ -30,6 +30,7 @@ const WINDOW_DEFAULTS: Record<string, Handler> = {
   "plugin:window|theme": () => "dark",
   "plugin:window|set_theme": () => null,
   "plugin:window|set_background_color": () => null,
+  "plugin:window|set_edit_menu_labels": () => null,
   set_appearance: () => null,
 };
 

@@ -3,13 +3,13 @@ import { defineCatalog } from "../catalog";
 
 export const formatCatalog = defineCatalog(
   {
-    "format.justNow": "Just now",
+    "format.justNow": "just now",
     "format.zeroBytes": "Zero KB",
     "format.bytes": { one: "{count} byte", other: "{count} bytes" },
   },
   {
     es: {
-      "format.justNow": "Ahora mismo",
+      "format.justNow": "ahora mismo",
       "format.zeroBytes": "0 KB",
       "format.bytes": { one: "{count} byte", other: "{count} bytes" },
     },
@@ -24,27 +24,27 @@ export const formatCatalog = defineCatalog(
       "format.bytes": { other: "{count}바이트" },
     },
     ja: {
-      "format.justNow": "たった今",
+      "format.justNow": "数秒前",
       "format.zeroBytes": "0 KB",
       "format.bytes": { other: "{count} バイト" },
     },
     de: {
-      "format.justNow": "Gerade eben",
+      "format.justNow": "gerade eben",
       "format.zeroBytes": "0 KB",
       "format.bytes": { one: "{count} Byte", other: "{count} Bytes" },
     },
     fr: {
-      "format.justNow": "À l’instant",
+      "format.justNow": "à l’instant",
       "format.zeroBytes": "0 KB",
       "format.bytes": { one: "{count} octet", other: "{count} octets" },
     },
     "pt-BR": {
-      "format.justNow": "Agora mesmo",
+      "format.justNow": "agora mesmo",
       "format.zeroBytes": "0 KB",
       "format.bytes": { one: "{count} byte", other: "{count} bytes" },
     },
     it: {
-      "format.justNow": "Proprio ora",
+      "format.justNow": "proprio ora",
       "format.zeroBytes": "0 KB",
       "format.bytes": { one: "{count} byte", other: "{count} byte" },
     },

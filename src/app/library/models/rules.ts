@@ -285,6 +285,14 @@ export function failureLine(failures: readonly string[] | undefined): string | n
     : t("rules.failure.single", { message });
 }
 
+/**
+ * The failures of a rules run that the back end sent as one text joined with "; ", one a line in their order. Every
+ * failure a rule reports starts with its capture's quoted name, and a failure's own text may hold "; " elsewhere.
+ */
+export function ruleFailureLines(message: string): string {
+  return message.split(/; (?=“)/).join("\n");
+}
+
 /** The future-only option's text in the scope question. */
 export function futureOnlyText(impact: ScopeImpact): string {
   const since = impact.futureOnly;

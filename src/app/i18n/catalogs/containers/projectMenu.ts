@@ -25,7 +25,7 @@ export const projectMenuCatalog = defineCatalog(
     },
     ja: {
       "containers.project.editMenu": "プロジェクトを編集…",
-      "containers.showInFileExplorer": "ファイル マネージャーで表示",
+      "containers.showInFileExplorer": "ファイルマネージャーで表示",
       "containers.project.deleteMenu": "プロジェクトを削除…",
     },
     de: {

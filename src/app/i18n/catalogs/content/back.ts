@@ -34,7 +34,7 @@ export const backCatalog = defineCatalog(
       "content.back.sources": "入手元",
     },
     de: {
-      "content.back.help": "Zurück zu {name} (Alt+Nach-links)",
+      "content.back.help": "Zurück zu {name} (Alt+Pfeil links)",
       "content.back.allProjects": "Alle Projekte",
       "content.back.allCollections": "Alle Sammlungen",
       "content.back.sources": "Quellen",

@@ -11,15 +11,15 @@ export const dragCatalog = defineCatalog(
   {
     es: {
       "content.drag.count": { one: "{count} captura", other: "{count} capturas" },
-      "content.drag.already": "Ya está en “{name}”",
-      "content.drag.move": { one: "Mover {count} captura a “{name}”", other: "Mover {count} capturas a “{name}”" },
-      "content.drag.add": { one: "Añadir {count} captura a “{name}”", other: "Añadir {count} capturas a “{name}”" },
+      "content.drag.already": "Ya está en «{name}»",
+      "content.drag.move": { one: "Mover {count} captura a «{name}»", other: "Mover {count} capturas a «{name}»" },
+      "content.drag.add": { one: "Añadir {count} captura a «{name}»", other: "Añadir {count} capturas a «{name}»" },
     },
     "zh-CN": {
-      "content.drag.count": { other: "{count} 个捕获" },
+      "content.drag.count": { other: "{count} 张截图" },
       "content.drag.already": "已在“{name}”中",
-      "content.drag.move": { other: "将 {count} 个捕获移到“{name}”" },
-      "content.drag.add": { other: "将 {count} 个捕获添加到“{name}”" },
+      "content.drag.move": { other: "将 {count} 张截图移到“{name}”" },
+      "content.drag.add": { other: "将 {count} 张截图添加到“{name}”" },
     },
     ko: {
       "content.drag.count": { other: "캡처 {count}개" },
@@ -29,9 +29,9 @@ export const dragCatalog = defineCatalog(
     },
     ja: {
       "content.drag.count": { other: "{count} 件のキャプチャ" },
-      "content.drag.already": "すでに “{name}” にあります",
-      "content.drag.move": { other: "{count} 件のキャプチャを “{name}” に移動" },
-      "content.drag.add": { other: "{count} 件のキャプチャを “{name}” に追加" },
+      "content.drag.already": "すでに「{name}」にあります",
+      "content.drag.move": { other: "{count} 件のキャプチャを「{name}」に移動" },
+      "content.drag.add": { other: "{count} 件のキャプチャを「{name}」に追加" },
     },
     de: {
       "content.drag.count": { one: "{count} Aufnahme", other: "{count} Aufnahmen" },
@@ -71,9 +71,9 @@ export const dragCatalog = defineCatalog(
     },
     it: {
       "content.drag.count": { one: "{count} cattura", other: "{count} catture" },
-      "content.drag.already": "Già in “{name}”",
-      "content.drag.move": { one: "Sposta {count} cattura in “{name}”", other: "Sposta {count} catture in “{name}”" },
-      "content.drag.add": { one: "Aggiungi {count} cattura a “{name}”", other: "Aggiungi {count} catture a “{name}”" },
+      "content.drag.already": "Già in «{name}»",
+      "content.drag.move": { one: "Sposta {count} cattura in «{name}»", other: "Sposta {count} catture in «{name}»" },
+      "content.drag.add": { one: "Aggiungi {count} cattura a «{name}»", other: "Aggiungi {count} catture a «{name}»" },
     },
   },
 );

@@ -52,7 +52,7 @@ export const gridCatalog = defineCatalog(
       "content.selection.announce": { one: "{count} captura seleccionada", other: "{count} capturas seleccionadas" },
     },
     "zh-CN": {
-      "content.captures": "捕获",
+      "content.captures": "截图",
       "content.card.accessibility": "{title}，{format}，{date}",
       "content.card.accessibilityFavorite": "{title}，{format}，{date}，已收藏",
       "content.favorite.add": "添加到收藏",
@@ -73,7 +73,7 @@ export const gridCatalog = defineCatalog(
       "content.viewMode.largeGrid": "以大网格显示",
       "content.viewMode.grid": "以网格显示",
       "content.viewMode.list": "以列表显示",
-      "content.selection.announce": { other: "已选择 {count} 个捕获" },
+      "content.selection.announce": { other: "已选择 {count} 张截图" },
     },
     ko: {
       "content.captures": "캡처",

@@ -122,7 +122,7 @@ export const listControlsCatalog = defineCatalog(
       "content.sort.newest": "新しい順",
       "content.sort.oldest": "古い順",
       "content.sort.name": "名前",
-      "content.sort.size": "ファイル サイズ",
+      "content.sort.size": "ファイルサイズ",
       "content.sort.lastViewed": "最近表示した順",
       "content.cleanup.olderThan30": "30 日以上前",
       "content.cleanup.olderThan90": "90 日以上前",

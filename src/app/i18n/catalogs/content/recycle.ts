@@ -32,7 +32,7 @@ export const recycleCatalog = defineCatalog(
         one: "Mover {count} captura a la Papelera…",
         other: "Mover {count} capturas a la Papelera…",
       },
-      "content.recycle.confirmTitle": "¿Mover “{name}” a la Papelera?",
+      "content.recycle.confirmTitle": "¿Mover «{name}» a la Papelera?",
       "content.recycle.confirmTitleMany": {
         one: "¿Mover {count} captura a la Papelera?",
         other: "¿Mover {count} capturas a la Papelera?",
@@ -41,7 +41,7 @@ export const recycleCatalog = defineCatalog(
         one: "El archivo se moverá a la Papelera. Podrás restaurarlo desde allí.",
         other: "Los archivos se moverán a la Papelera. Podrás restaurarlos desde allí.",
       },
-      "content.recycle.failedOne": "No se pudo mover “{name}” a la Papelera: {reason}.",
+      "content.recycle.failedOne": "No se pudo mover «{name}» a la Papelera: {reason}.",
       "content.recycle.failedReason": "no se pudo mover",
       "content.recycle.failedAll": "No se movió ninguna captura a la Papelera. {reasons}.",
       "content.recycle.failedSome": {
@@ -51,14 +51,14 @@ export const recycleCatalog = defineCatalog(
     },
     "zh-CN": {
       "content.recycle.action": "移到回收站…",
-      "content.recycle.actionMany": { other: "将 {count} 个捕获移到回收站…" },
+      "content.recycle.actionMany": { other: "将 {count} 张截图移到回收站…" },
       "content.recycle.confirmTitle": "将“{name}”移到回收站？",
-      "content.recycle.confirmTitleMany": { other: "将 {count} 个捕获移到回收站？" },
+      "content.recycle.confirmTitleMany": { other: "将 {count} 张截图移到回收站？" },
       "content.recycle.confirmMessage": { other: "文件将被移到回收站，你可以从那里还原。" },
       "content.recycle.failedOne": "无法将“{name}”移到回收站：{reason}。",
       "content.recycle.failedReason": "无法移动该文件",
-      "content.recycle.failedAll": "没有捕获被移到回收站。{reasons}。",
-      "content.recycle.failedSome": { other: "已将 {count} 个捕获移到回收站，但有 {failed} 个无法移动。{reasons}。" },
+      "content.recycle.failedAll": "没有截图被移到回收站。{reasons}。",
+      "content.recycle.failedSome": { other: "已将 {count} 张截图移到回收站，但有 {failed} 张无法移动。{reasons}。" },
     },
     ko: {
       "content.recycle.action": "휴지통으로 이동…",
@@ -76,10 +76,10 @@ export const recycleCatalog = defineCatalog(
     ja: {
       "content.recycle.action": "ごみ箱に移動…",
       "content.recycle.actionMany": { other: "{count} 件のキャプチャをごみ箱に移動…" },
-      "content.recycle.confirmTitle": "“{name}” をごみ箱に移動しますか?",
-      "content.recycle.confirmTitleMany": { other: "{count} 件のキャプチャをごみ箱に移動しますか?" },
+      "content.recycle.confirmTitle": "「{name}」をごみ箱に移動しますか？",
+      "content.recycle.confirmTitleMany": { other: "{count} 件のキャプチャをごみ箱に移動しますか？" },
       "content.recycle.confirmMessage": { other: "ファイルはごみ箱に移動されます。ごみ箱から元に戻せます。" },
-      "content.recycle.failedOne": "“{name}” をごみ箱に移動できませんでした: {reason}。",
+      "content.recycle.failedOne": "「{name}」をごみ箱に移動できませんでした：{reason}。",
       "content.recycle.failedReason": "移動できませんでした",
       "content.recycle.failedAll": "ごみ箱に移動されたキャプチャはありません。{reasons}。",
       "content.recycle.failedSome": {
@@ -87,10 +87,10 @@ export const recycleCatalog = defineCatalog(
       },
     },
     de: {
-      "content.recycle.action": "In den Papierkorb verschieben…",
+      "content.recycle.action": "In den Papierkorb verschieben …",
       "content.recycle.actionMany": {
-        one: "{count} Aufnahme in den Papierkorb verschieben…",
-        other: "{count} Aufnahmen in den Papierkorb verschieben…",
+        one: "{count} Aufnahme in den Papierkorb verschieben …",
+        other: "{count} Aufnahmen in den Papierkorb verschieben …",
       },
       "content.recycle.confirmTitle": "„{name}“ in den Papierkorb verschieben?",
       "content.recycle.confirmTitleMany": {
@@ -161,7 +161,7 @@ export const recycleCatalog = defineCatalog(
         one: "Sposta {count} cattura nel Cestino…",
         other: "Sposta {count} catture nel Cestino…",
       },
-      "content.recycle.confirmTitle": "Spostare “{name}” nel Cestino?",
+      "content.recycle.confirmTitle": "Spostare «{name}» nel Cestino?",
       "content.recycle.confirmTitleMany": {
         one: "Spostare {count} cattura nel Cestino?",
         other: "Spostare {count} catture nel Cestino?",
@@ -170,7 +170,7 @@ export const recycleCatalog = defineCatalog(
         one: "Il file verrà spostato nel Cestino. Potrai ripristinarlo da lì.",
         other: "I file verranno spostati nel Cestino. Potrai ripristinarli da lì.",
       },
-      "content.recycle.failedOne": "Impossibile spostare “{name}” nel Cestino: {reason}.",
+      "content.recycle.failedOne": "Impossibile spostare «{name}» nel Cestino: {reason}.",
       "content.recycle.failedReason": "non è stato possibile spostarlo",
       "content.recycle.failedAll": "Nessuna cattura è stata spostata nel Cestino. {reasons}.",
       "content.recycle.failedSome": {

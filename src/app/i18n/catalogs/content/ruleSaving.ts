@@ -25,7 +25,7 @@ export const ruleSavingCatalog = defineCatalog(
     },
     de: {
       "content.library.ruleNameMissing": "Bitte geben Sie der Regel einen Namen.",
-      "content.library.rulesNeedApp": "Regeln brauchen die Glimbra Pro-App.",
+      "content.library.rulesNeedApp": "Für Regeln wird die App Glimbra Pro benötigt.",
     },
     fr: {
       "content.library.ruleNameMissing": "Donnez un nom à la règle.",
@@ -33,7 +33,7 @@ export const ruleSavingCatalog = defineCatalog(
     },
     "pt-BR": {
       "content.library.ruleNameMissing": "Dê um nome à regra.",
-      "content.library.rulesNeedApp": "As regras precisam do app Glimbra Pro.",
+      "content.library.rulesNeedApp": "As regras precisam do aplicativo Glimbra Pro.",
     },
     it: {
       "content.library.ruleNameMissing": "Dai un nome alla regola.",

@@ -14,7 +14,7 @@ export const de: NativeLanguage<NativeTextKey> = {
     noGlimbraFolder: "Es wurde noch kein Glimbra-Ordner ausgewählt.",
     chooseGlimbraFolderFirst: "Wählen Sie zuerst einen Glimbra-Ordner.",
     libraryNotOpen: "Die Bibliothek ist nicht geöffnet.",
-    libraryIndexing: "Die Bibliothek wird noch indiziert.",
+    libraryIndexing: "Die Bibliothek wird noch indexiert.",
     actionNeeded: "Aktion erforderlich",
     somethingWentWrong: "Etwas ist schiefgelaufen",
     ruleLibraryUnreadable:

@@ -1,6 +1,6 @@
 // The `native.` family: the back end's English messages and their texts in every language. The store-problem and
 // left-in-place texts are built here, once, from each language's parts, so at run time every entry is plain text.
-import { defineCatalog, type Table } from "../../catalog";
+import { defineCatalog, mergeCatalogs, type Table } from "../../catalog";
 import { de } from "./de";
 import { en, type NativeTextKey } from "./en";
 import { es } from "./es";
@@ -10,6 +10,7 @@ import { ja } from "./ja";
 import { ko } from "./ko";
 import type { NativeLanguage } from "./language";
 import { ptBR } from "./pt-BR";
+import { systemReasonsCatalog } from "./systemReasons";
 import { zhCN } from "./zh-CN";
 
 const STORES = { Settings: "settings", Metadata: "metadata", Collections: "collections", Rules: "rules" } as const;
@@ -48,13 +49,16 @@ function tableOf(language: NativeLanguage<NativeTextKey>): Table<NativeKey> {
   return table as Table<NativeKey>;
 }
 
-export const nativeCatalog = defineCatalog(tableOf(en), {
-  es: tableOf(es),
-  "zh-CN": tableOf(zhCN),
-  ko: tableOf(ko),
-  ja: tableOf(ja),
-  de: tableOf(de),
-  fr: tableOf(fr),
-  "pt-BR": tableOf(ptBR),
-  it: tableOf(it),
-});
+export const nativeCatalog = mergeCatalogs(
+  defineCatalog(tableOf(en), {
+    es: tableOf(es),
+    "zh-CN": tableOf(zhCN),
+    ko: tableOf(ko),
+    ja: tableOf(ja),
+    de: tableOf(de),
+    fr: tableOf(fr),
+    "pt-BR": tableOf(ptBR),
+    it: tableOf(it),
+  }),
+  systemReasonsCatalog,
+);

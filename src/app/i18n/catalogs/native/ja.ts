@@ -10,7 +10,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     screenshotsOverlapping:
       "このフォルダーは Glimbra フォルダーと重なっている（一方がもう一方の中にある）ため、スクリーンショットが二重に数えられてしまいます。Glimbra フォルダーの外にあるフォルダーにスクリーンショットを接続し直してください。",
     foldersOverlap:
-      "キャプチャが二重に数えられないよう、Glimbra フォルダーとスクリーンショット フォルダーは、一方がもう一方の中に入らない別々のフォルダーにする必要があります。別のフォルダーを選択してください。",
+      "キャプチャが二重に数えられないよう、Glimbra フォルダーとスクリーンショットフォルダーは、一方がもう一方の中に入らない別々のフォルダーにする必要があります。別のフォルダーを選択してください。",
     noGlimbraFolder: "Glimbra フォルダーが選択されていません。",
     chooseGlimbraFolderFirst: "先に Glimbra フォルダーを選択してください。",
     libraryNotOpen: "ライブラリが開かれていません。",
@@ -20,7 +20,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     ruleLibraryUnreadable:
       "Glimbra Pro がライブラリを最後まで読み込めなかったため、このルールに一致するキャプチャの数がわかりません。ライブラリの読み込みが終わってから、もう一度お試しください。",
     ruleScreenshotsUnreadable:
-      "Glimbra Pro が現在スクリーンショット フォルダーを読み取れないため、このルールに一致するスクリーンショットの数がわかりません。スクリーンショット フォルダーを接続し直してから、もう一度お試しください。",
+      "Glimbra Pro が現在スクリーンショットフォルダーを読み取れないため、このルールに一致するスクリーンショットの数がわかりません。スクリーンショットフォルダーを接続し直してから、もう一度お試しください。",
     ruleNameEmpty: "ルールに名前を付けてください。",
     ruleNameTooLong: "ルールの名前をもっと短くしてください（255 文字以内）。",
     ruleNotSaved: "ルールを保存できませんでした。",
@@ -63,7 +63,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     reasonRecycleNotStarted: "システムがファイルのごみ箱への移動を開始できませんでした",
     reasonRecycleUnexpected: "ごみ箱への移動が予期せず失敗しました",
     reasonNoRecycleBin:
-      "ここではごみ箱に移動できないため（ネットワーク ドライブ、またはごみ箱のないドライブ）、Glimbra Pro は削除しませんでした",
+      "ここではごみ箱に移動できないため（ネットワークドライブ、またはごみ箱のないドライブ）、Glimbra Pro は削除しませんでした",
     reasonRecycleCancelled: "ごみ箱への移動がキャンセルされました",
     reasonSystemError: "システムがエラーを報告しました：{error}",
     reasonCollectionGone: "このルールがキャプチャを追加するコレクションはもう存在しません",
@@ -114,7 +114,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     },
     why: {
       locked:
-        "Glimbra Pro がデータを保存しているファイルを別のアプリ（多くの場合ウイルス対策ソフトやバックアップ ソフト）が使用している",
+        "Glimbra Pro がデータを保存しているファイルを別のアプリ（多くの場合ウイルス対策ソフトやバックアップソフト）が使用している",
       denied: "Glimbra Pro がデータを保存しているファイルを開くことをシステムが許可していない",
       other: "Glimbra Pro がデータを保存しているファイルをシステムが開けなかった",
     },

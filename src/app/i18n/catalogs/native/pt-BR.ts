@@ -8,9 +8,9 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     folderNotAFolder: "Isso é um arquivo, não uma pasta. Escolha uma pasta.",
     folderUnreadable: "O Glimbra Pro não tem permissão para ler essa pasta.",
     screenshotsOverlapping:
-      "Esta pasta se sobrepõe à sua pasta do Glimbra (uma está dentro da outra), então as capturas de tela dela seriam contadas duas vezes. Reconecte Capturas de Tela a uma pasta fora da sua pasta do Glimbra.",
+      "Esta pasta se sobrepõe à sua pasta do Glimbra (uma está dentro da outra), então as capturas de tela dela seriam contadas duas vezes. Reconecte Capturas de tela a uma pasta fora da sua pasta do Glimbra.",
     foldersOverlap:
-      "A pasta do Glimbra e a pasta Capturas de Tela precisam ser pastas separadas, sem que uma esteja dentro da outra, para que nenhuma captura seja contada duas vezes. Escolha outra pasta.",
+      "A pasta do Glimbra e a pasta Capturas de tela precisam ser pastas separadas, sem que uma esteja dentro da outra, para que nenhuma captura seja contada duas vezes. Escolha outra pasta.",
     noGlimbraFolder: "Nenhuma pasta do Glimbra foi escolhida.",
     chooseGlimbraFolderFirst: "Escolha primeiro uma pasta do Glimbra.",
     libraryNotOpen: "A biblioteca não está aberta.",
@@ -20,7 +20,7 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     ruleLibraryUnreadable:
       "O Glimbra Pro não conseguiu terminar de ler sua biblioteca, então não tem como saber quantas capturas correspondem a esta regra. Tente novamente quando a biblioteca terminar de carregar.",
     ruleScreenshotsUnreadable:
-      "O Glimbra Pro não consegue ler sua pasta Capturas de Tela no momento, então não tem como saber quantas capturas de tela correspondem a esta regra. Reconecte sua pasta Capturas de Tela e tente novamente.",
+      "O Glimbra Pro não consegue ler sua pasta Capturas de tela no momento, então não tem como saber quantas capturas de tela correspondem a esta regra. Reconecte sua pasta Capturas de tela e tente novamente.",
     ruleNameEmpty: "Dê um nome à regra.",
     ruleNameTooLong: "Dê à regra um nome mais curto (no máximo 255 caracteres).",
     ruleNotSaved: "Não foi possível salvar a regra.",
@@ -30,9 +30,9 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     ruleOnlineOnly:
       "“{name}” está disponível apenas online, então o Glimbra Pro não o baixou para movê-lo para “{project}”. Ele será movido assim que estiver disponível neste computador.",
     ruleMoveFailed: "Não foi possível mover “{name}” para “{project}”: {error}",
-    screenshotsNotConnected: "A pasta Capturas de Tela não está conectada.",
+    screenshotsNotConnected: "A pasta Capturas de tela não está conectada.",
     screenshotsSyncSlow:
-      "A sincronização de Capturas de Tela está demorando mais do que o esperado. Ela continua em segundo plano.",
+      "A sincronização de Capturas de tela está demorando mais do que o esperado. Ela continua em segundo plano.",
     notACapture: "Não é uma captura.",
     captureMissing:
       "Não foi possível encontrar essa captura. Ela pode ter sido movida ou excluída fora do Glimbra Pro.",

@@ -16,8 +16,8 @@ export const sessionCatalog = defineCatalog(
   },
   {
     es: {
-      "onboarding.session.chooseNeedsApp": "Para elegir una carpeta necesitas la app Glimbra Pro.",
-      "onboarding.session.connectNeedsApp": "Para conectar una carpeta necesitas la app Glimbra Pro.",
+      "onboarding.session.chooseNeedsApp": "Para elegir una carpeta necesitas la aplicación Glimbra Pro.",
+      "onboarding.session.connectNeedsApp": "Para conectar una carpeta necesitas la aplicación Glimbra Pro.",
       "onboarding.session.pickerTitle": "Elige tu carpeta Glimbra",
       "onboarding.unavailable.folderTitle": "Carpeta Glimbra no disponible",
       "onboarding.unavailable.notAFolder": "«{name}» no es una carpeta.",
@@ -80,8 +80,8 @@ export const sessionCatalog = defineCatalog(
       "onboarding.unavailable.reconnect": "Glimbra-Ordner neu verbinden",
     },
     fr: {
-      "onboarding.session.chooseNeedsApp": "Le choix d’un dossier nécessite l’app Glimbra Pro.",
-      "onboarding.session.connectNeedsApp": "La connexion d’un dossier nécessite l’app Glimbra Pro.",
+      "onboarding.session.chooseNeedsApp": "Le choix d’un dossier nécessite l’application Glimbra Pro.",
+      "onboarding.session.connectNeedsApp": "La connexion d’un dossier nécessite l’application Glimbra Pro.",
       "onboarding.session.pickerTitle": "Choisissez votre dossier Glimbra",
       "onboarding.unavailable.folderTitle": "Dossier Glimbra indisponible",
       "onboarding.unavailable.notAFolder": "«\u202F{name}\u202F» n’est pas un dossier.",
@@ -92,8 +92,8 @@ export const sessionCatalog = defineCatalog(
       "onboarding.unavailable.reconnect": "Reconnecter le dossier Glimbra",
     },
     "pt-BR": {
-      "onboarding.session.chooseNeedsApp": "Para escolher uma pasta, é preciso usar o app Glimbra Pro.",
-      "onboarding.session.connectNeedsApp": "Para conectar uma pasta, é preciso usar o app Glimbra Pro.",
+      "onboarding.session.chooseNeedsApp": "Para escolher uma pasta, é preciso usar o aplicativo Glimbra Pro.",
+      "onboarding.session.connectNeedsApp": "Para conectar uma pasta, é preciso usar o aplicativo Glimbra Pro.",
       "onboarding.session.pickerTitle": "Escolha sua pasta do Glimbra",
       "onboarding.unavailable.folderTitle": "Pasta do Glimbra indisponível",
       "onboarding.unavailable.notAFolder": "“{name}” não é uma pasta.",

@@ -17,9 +17,9 @@ export const setupCatalog = defineCatalog(
     "onboarding.setup.messageFound":
       "Glimbra found the folder the Chrome extension saves into. It will organise the captures already in there, and any you add later.",
     "onboarding.setup.messageChoose":
-      "Glimbra needs one folder to store and organise your captures. You choose which one, usually Downloads / Glimbra, where the Chrome extension saves them.",
+      "Glimbra needs one folder to store and organise your captures. You choose which one, usually {downloads} / Glimbra, where the Chrome extension saves them.",
     "onboarding.setup.detecting": "Looking for your Glimbra folder…",
-    "onboarding.setup.notFound": "No Glimbra folder in Downloads",
+    "onboarding.setup.notFound": "No Glimbra folder in {downloads}",
     "onboarding.setup.found": "Found",
     "onboarding.setup.start": "Start organising",
     "onboarding.setup.chooseAnother": "Choose another folder…",
@@ -57,9 +57,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Glimbra ha encontrado la carpeta en la que guarda la extensión de Chrome. Organizará las capturas que ya hay en ella y las que añadas más adelante.",
       "onboarding.setup.messageChoose":
-        "Glimbra necesita una carpeta para guardar y organizar tus capturas. Tú eliges cuál; normalmente es Descargas / Glimbra, donde las guarda la extensión de Chrome.",
+        "Glimbra necesita una carpeta para guardar y organizar tus capturas. Tú eliges cuál; normalmente es {downloads} / Glimbra, donde las guarda la extensión de Chrome.",
       "onboarding.setup.detecting": "Buscando tu carpeta Glimbra…",
-      "onboarding.setup.notFound": "No hay ninguna carpeta Glimbra en Descargas",
+      "onboarding.setup.notFound": "No hay ninguna carpeta Glimbra en {downloads}",
       "onboarding.setup.found": "Encontrada",
       "onboarding.setup.start": "Empezar a organizar",
       "onboarding.setup.chooseAnother": "Elegir otra carpeta…",
@@ -95,23 +95,23 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.titleFound": "已找到你的 Glimbra 文件夹",
       "onboarding.setup.titleChoose": "选择 Glimbra 的存放位置",
       "onboarding.setup.messageFound":
-        "Glimbra 找到了 Chrome 扩展保存捕获的文件夹。它会整理其中已有的捕获，以及你之后添加的捕获。",
+        "Glimbra 找到了 Chrome 扩展保存截图的文件夹。它会整理其中已有的截图，以及你之后添加的截图。",
       "onboarding.setup.messageChoose":
-        "Glimbra 需要一个文件夹来存放和整理你的捕获。由你选择，通常是 Chrome 扩展保存捕获的“下载 / Glimbra”。",
+        "Glimbra 需要一个文件夹来存放和整理你的截图。由你选择，通常是 Chrome 扩展保存截图的“{downloads} / Glimbra”。",
       "onboarding.setup.detecting": "正在查找你的 Glimbra 文件夹…",
-      "onboarding.setup.notFound": "“下载”中没有 Glimbra 文件夹",
+      "onboarding.setup.notFound": "“{downloads}”中没有 Glimbra 文件夹",
       "onboarding.setup.found": "已找到",
       "onboarding.setup.start": "开始整理",
       "onboarding.setup.chooseAnother": "选择其他文件夹…",
       "onboarding.setup.chooseGlimbraFolder": "选择 Glimbra 文件夹",
       "onboarding.setup.changeLater": "你之后可以在“设置”中更改。",
       "onboarding.setup.scanAgain": "重新查找",
-      "onboarding.setup.organisedTitle": "捕获，井井有条",
+      "onboarding.setup.organisedTitle": "截图，井井有条",
       "onboarding.setup.organisedText":
         "Glimbra 扩展会把屏幕截图保存到项目文件夹中，Glimbra Pro 再将它们变成可搜索的可视化资料库。",
       "onboarding.screenshots.title": "系统屏幕截图",
       "onboarding.screenshots.description": "保存在系统“屏幕截图”文件夹中的截图也可以自动出现在 Glimbra 中。",
-      "onboarding.screenshots.snippingTool": "通常也包括用截图工具保存的截图。",
+      "onboarding.screenshots.snippingTool": "通常也包括用桌面环境自带的截屏工具保存的屏幕截图。",
       "onboarding.screenshots.notFound": "未找到“屏幕截图”文件夹",
       "onboarding.screenshots.pickerTitle": "选择你的“屏幕截图”文件夹",
       "onboarding.screenshots.connected": "已连接",
@@ -135,22 +135,22 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Chrome 확장 프로그램이 저장하는 폴더를 찾았습니다. 이미 들어 있는 캡처와 앞으로 추가할 캡처를 Glimbra가 정리합니다.",
       "onboarding.setup.messageChoose":
-        "Glimbra에는 캡처를 저장하고 정리할 폴더가 하나 필요합니다. 보통은 Chrome 확장 프로그램이 캡처를 저장하는 다운로드 / Glimbra 폴더를 선택합니다.",
+        "Glimbra에는 캡처를 저장하고 정리할 폴더가 하나 필요합니다. 보통은 Chrome 확장 프로그램이 캡처를 저장하는 {downloads} / Glimbra 폴더를 선택합니다.",
       "onboarding.setup.detecting": "Glimbra 폴더를 찾는 중…",
-      "onboarding.setup.notFound": "다운로드에 Glimbra 폴더가 없음",
+      "onboarding.setup.notFound": "{downloads}에 Glimbra 폴더가 없음",
       "onboarding.setup.found": "찾음",
       "onboarding.setup.start": "정리 시작",
       "onboarding.setup.chooseAnother": "다른 폴더 선택…",
       "onboarding.setup.chooseGlimbraFolder": "Glimbra 폴더 선택",
       "onboarding.setup.changeLater": "나중에 설정에서 변경할 수 있습니다.",
-      "onboarding.setup.scanAgain": "다시 검색",
+      "onboarding.setup.scanAgain": "다시 찾기",
       "onboarding.setup.organisedTitle": "깔끔하게 정리된 캡처",
       "onboarding.setup.organisedText":
         "Glimbra 확장 프로그램은 스크린샷을 프로젝트 폴더에 저장하고, Glimbra Pro는 이를 검색 가능한 시각적 라이브러리로 만들어 줍니다.",
       "onboarding.screenshots.title": "시스템 스크린샷",
       "onboarding.screenshots.description":
         "시스템 스크린샷 폴더에 저장된 스크린샷도 Glimbra에 자동으로 표시할 수 있습니다.",
-      "onboarding.screenshots.snippingTool": "보통 캡처 도구로 저장한 스크린샷도 포함됩니다.",
+      "onboarding.screenshots.snippingTool": "보통 데스크톱의 스크린샷 도구로 저장한 스크린샷도 포함됩니다.",
       "onboarding.screenshots.notFound": "스크린샷 폴더를 찾을 수 없음",
       "onboarding.screenshots.pickerTitle": "스크린샷 폴더 선택",
       "onboarding.screenshots.connected": "연결됨",
@@ -174,9 +174,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Chrome 拡張機能の保存先フォルダーが見つかりました。すでに入っているキャプチャも、これから追加するキャプチャも Glimbra が整理します。",
       "onboarding.setup.messageChoose":
-        "Glimbra には、キャプチャを保存して整理するためのフォルダーが 1 つ必要です。通常は Chrome 拡張機能の保存先である「ダウンロード / Glimbra」を選びます。",
+        "Glimbra には、キャプチャを保存して整理するためのフォルダーが 1 つ必要です。通常は Chrome 拡張機能の保存先である「{downloads} / Glimbra」を選びます。",
       "onboarding.setup.detecting": "Glimbra フォルダーを探しています…",
-      "onboarding.setup.notFound": "ダウンロードに Glimbra フォルダーがありません",
+      "onboarding.setup.notFound": "「{downloads}」に Glimbra フォルダーがありません",
       "onboarding.setup.found": "見つかりました",
       "onboarding.setup.start": "整理を始める",
       "onboarding.setup.chooseAnother": "別のフォルダーを選択…",
@@ -190,7 +190,7 @@ export const setupCatalog = defineCatalog(
       "onboarding.screenshots.description":
         "システムのスクリーンショットフォルダーに保存されたスクリーンショットも、Glimbra に自動で表示できます。",
       "onboarding.screenshots.snippingTool":
-        "通常、デスクトップのスクリーンショット ツールで保存したスクリーンショットも含まれます。",
+        "通常、デスクトップのスクリーンショットツールで保存したスクリーンショットも含まれます。",
       "onboarding.screenshots.notFound": "スクリーンショットフォルダーが見つかりません",
       "onboarding.screenshots.pickerTitle": "スクリーンショットフォルダーを選択",
       "onboarding.screenshots.connected": "接続済み",
@@ -214,9 +214,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Glimbra hat den Ordner gefunden, in dem die Chrome-Erweiterung speichert. Glimbra ordnet die Aufnahmen, die schon darin liegen, und alle, die Sie später hinzufügen.",
       "onboarding.setup.messageChoose":
-        "Glimbra braucht einen Ordner, um Ihre Aufnahmen zu speichern und zu ordnen. Sie wählen, welchen – meist „Downloads / Glimbra“, wo die Chrome-Erweiterung sie ablegt.",
+        "Glimbra braucht einen Ordner, um Ihre Aufnahmen zu speichern und zu ordnen. Sie wählen, welchen – meist „{downloads} / Glimbra“, wo die Chrome-Erweiterung sie ablegt.",
       "onboarding.setup.detecting": "Glimbra-Ordner wird gesucht …",
-      "onboarding.setup.notFound": "Kein Glimbra-Ordner in „Downloads“",
+      "onboarding.setup.notFound": "Kein Glimbra-Ordner in „{downloads}“",
       "onboarding.setup.found": "Gefunden",
       "onboarding.setup.start": "Loslegen",
       "onboarding.setup.chooseAnother": "Anderen Ordner wählen …",
@@ -254,9 +254,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Glimbra a trouvé le dossier dans lequel l’extension Chrome enregistre. Il organisera les captures qui s’y trouvent déjà, ainsi que celles que vous ajouterez.",
       "onboarding.setup.messageChoose":
-        "Glimbra a besoin d’un dossier pour stocker et organiser vos captures. À vous de le choisir\u00A0: en général Téléchargements / Glimbra, où l’extension Chrome les enregistre.",
+        "Glimbra a besoin d’un dossier pour stocker et organiser vos captures. À vous de le choisir\u00A0: en général {downloads} / Glimbra, où l’extension Chrome les enregistre.",
       "onboarding.setup.detecting": "Recherche de votre dossier Glimbra…",
-      "onboarding.setup.notFound": "Aucun dossier Glimbra dans Téléchargements",
+      "onboarding.setup.notFound": "Aucun dossier Glimbra dans {downloads}",
       "onboarding.setup.found": "Trouvé",
       "onboarding.setup.start": "Commencer à organiser",
       "onboarding.setup.chooseAnother": "Choisir un autre dossier…",
@@ -294,9 +294,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "O Glimbra encontrou a pasta em que a extensão do Chrome salva. Ele vai organizar as capturas que já estão lá e as que você adicionar depois.",
       "onboarding.setup.messageChoose":
-        "O Glimbra precisa de uma pasta para guardar e organizar suas capturas. Você escolhe qual; normalmente é Downloads / Glimbra, onde a extensão do Chrome as salva.",
+        "O Glimbra precisa de uma pasta para guardar e organizar suas capturas. Você escolhe qual; normalmente é {downloads} / Glimbra, onde a extensão do Chrome as salva.",
       "onboarding.setup.detecting": "Procurando sua pasta do Glimbra…",
-      "onboarding.setup.notFound": "Nenhuma pasta do Glimbra em Downloads",
+      "onboarding.setup.notFound": "Nenhuma pasta do Glimbra em {downloads}",
       "onboarding.setup.found": "Encontrada",
       "onboarding.setup.start": "Começar a organizar",
       "onboarding.setup.chooseAnother": "Escolher outra pasta…",
@@ -306,13 +306,13 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.organisedTitle": "Suas capturas, organizadas",
       "onboarding.setup.organisedText":
         "A extensão Glimbra salva as capturas de tela em pastas de projeto, e o Glimbra Pro as transforma em uma biblioteca visual pesquisável.",
-      "onboarding.screenshots.title": "Capturas de Tela do sistema",
+      "onboarding.screenshots.title": "Capturas de tela do sistema",
       "onboarding.screenshots.description":
-        "As capturas salvas na pasta Capturas de Tela do sistema também podem aparecer automaticamente no Glimbra.",
+        "As capturas salvas na pasta Capturas de tela do sistema também podem aparecer automaticamente no Glimbra.",
       "onboarding.screenshots.snippingTool":
         "Normalmente isso inclui as capturas salvas pela ferramenta de captura de tela do sistema.",
-      "onboarding.screenshots.notFound": "Nenhuma pasta Capturas de Tela encontrada",
-      "onboarding.screenshots.pickerTitle": "Escolha sua pasta Capturas de Tela",
+      "onboarding.screenshots.notFound": "Nenhuma pasta Capturas de tela encontrada",
+      "onboarding.screenshots.pickerTitle": "Escolha sua pasta Capturas de tela",
       "onboarding.screenshots.connected": "Conectada",
       "onboarding.screenshots.change": "Alterar…",
       "onboarding.screenshots.connect": "Conectar",
@@ -334,9 +334,9 @@ export const setupCatalog = defineCatalog(
       "onboarding.setup.messageFound":
         "Glimbra ha trovato la cartella in cui salva l’estensione di Chrome. Organizzerà le catture già presenti e quelle che aggiungerai in seguito.",
       "onboarding.setup.messageChoose":
-        "Glimbra ha bisogno di una cartella in cui salvare e organizzare le tue catture. Scegli tu quale: di solito è Download / Glimbra, dove le salva l’estensione di Chrome.",
+        "Glimbra ha bisogno di una cartella in cui salvare e organizzare le tue catture. Scegli tu quale: di solito è {downloads} / Glimbra, dove le salva l’estensione di Chrome.",
       "onboarding.setup.detecting": "Ricerca della cartella Glimbra…",
-      "onboarding.setup.notFound": "Nessuna cartella Glimbra in Download",
+      "onboarding.setup.notFound": "Nessuna cartella Glimbra in {downloads}",
       "onboarding.setup.found": "Trovata",
       "onboarding.setup.start": "Inizia a organizzare",
       "onboarding.setup.chooseAnother": "Scegli un’altra cartella…",

@@ -28,7 +28,7 @@ export const announceCatalog = defineCatalog(
     "zh-CN": {
       "shell.announce.noDuplicates": "未发现重复项",
       "shell.announce.duplicatesFound": { other: "发现 {count} 组完全相同的副本" },
-      "shell.announce.recycled": { other: "已将 {count} 个捕获移到回收站" },
+      "shell.announce.recycled": { other: "已将 {count} 张截图移到回收站" },
     },
     ko: {
       "shell.announce.noDuplicates": "중복 항목이 없습니다",

@@ -1,6 +1,7 @@
 // The `shell.` family: one group of keys per part of the frame.
 import { mergeCatalogs } from "../../catalog";
 import { announceCatalog } from "./announce";
+import { editMenuCatalog } from "./editMenu";
 import { frameCatalog } from "./frame";
 import { piecesCatalog } from "./pieces";
 import { settingsCatalog } from "./settings";
@@ -14,4 +15,5 @@ export const shellCatalog = mergeCatalogs(
   sidebarCatalog,
   updateCatalog,
   settingsCatalog,
+  editMenuCatalog,
 );

@@ -35,7 +35,7 @@ export const updateCatalog = defineCatalog(
       "shell.window.opening": "正在打开你的 Glimbra 文件夹…",
       "shell.update.title": "有可用的更新",
       "shell.update.message":
-        "Glimbra Pro {version} 已可安装。Glimbra Pro 将重新启动以完成安装；你的捕获、设置和资料库都会保留。",
+        "Glimbra Pro {version} 已可安装。Glimbra Pro 将重新启动以完成安装；你的截图、设置和资料库都会保留。",
       "shell.update.now": "立即更新",
       "shell.update.later": "稍后提醒我",
       "shell.update.check": "检查更新",
