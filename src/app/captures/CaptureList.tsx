@@ -74,28 +74,20 @@ export const CaptureListRow = memo(function CaptureListRow({
           <StarIcon className="capture-row-star" size={11} weight="fill" aria-label={t("content.list.favorite")} />
         )}
       </div>
-      <div role="gridcell" className="capture-cell">
-        {capture.projectName ? (
-          <span className="capture-cell-text">{capture.projectName}</span>
-        ) : (
-          <span className="capture-cell-text is-secondary">{t("content.list.none")}</span>
-        )}
+      <div role="gridcell" className={capture.projectName ? "capture-cell" : "capture-cell is-secondary"}>
+        {capture.projectName || t("content.list.none")}
+      </div>
+      <div role="gridcell" className={kind ? "capture-cell" : "capture-cell is-secondary"}>
+        {kind ? kindLabel(kind) : t("content.list.unknown")}
       </div>
       <div role="gridcell" className="capture-cell">
-        {kind ? (
-          <span className="capture-cell-text">{kindLabel(kind)}</span>
-        ) : (
-          <span className="capture-cell-text is-secondary">{t("content.list.unknown")}</span>
-        )}
-      </div>
-      <div role="gridcell" className="capture-cell">
-        <span className="capture-cell-text">{formatLabel(capture.format)}</span>
+        {formatLabel(capture.format)}
       </div>
       <div role="gridcell" className="capture-cell capture-cell-size">
-        <span className="capture-cell-text">{formatBytes(capture.fileSize)}</span>
+        {formatBytes(capture.fileSize)}
       </div>
       <div role="gridcell" className="capture-cell">
-        <span className="capture-cell-text">{formatDateTime(capture.capturedAt)}</span>
+        {formatDateTime(capture.capturedAt)}
       </div>
     </div>
   );
