@@ -1,5 +1,5 @@
 // The virtualised table of captures: 40 px rows under a sticky header; the rows in view and eight on either side
-// exist in the page.
+// exist in the page, each row element kept in its slot while the list scrolls.
 import { StarIcon } from "@phosphor-icons/react";
 import { memo, useCallback, useMemo, useRef } from "react";
 import type { Point } from "../dialogs";
@@ -17,7 +17,7 @@ import {
 } from "../library";
 import { captureEvents, type CaptureHandlers } from "./CaptureCard";
 import { CaptureMenuHost, SelectionAnnouncer, useCaptureContainer, useInitialFocus, useViewport } from "./container";
-import { LIST_ROW_HEIGHT, listRange, listRevealTop } from "./geometry";
+import { LIST_ROW_HEIGHT, listRange, listRevealTop, listSlotCount } from "./geometry";
 import { ThumbnailImage } from "./ThumbnailImage";
 
 const KEY_MENU_OFFSET = 40;
@@ -74,28 +74,20 @@ export const CaptureListRow = memo(function CaptureListRow({
           <StarIcon className="capture-row-star" size={11} weight="fill" aria-label={t("content.list.favorite")} />
         )}
       </div>
-      <div role="gridcell" className="capture-cell">
-        {capture.projectName ? (
-          <span className="capture-cell-text">{capture.projectName}</span>
-        ) : (
-          <span className="capture-cell-text is-secondary">{t("content.list.none")}</span>
-        )}
+      <div role="gridcell" className={capture.projectName ? "capture-cell" : "capture-cell is-secondary"}>
+        {capture.projectName || t("content.list.none")}
+      </div>
+      <div role="gridcell" className={kind ? "capture-cell" : "capture-cell is-secondary"}>
+        {kind ? kindLabel(kind) : t("content.list.unknown")}
       </div>
       <div role="gridcell" className="capture-cell">
-        {kind ? (
-          <span className="capture-cell-text">{kindLabel(kind)}</span>
-        ) : (
-          <span className="capture-cell-text is-secondary">{t("content.list.unknown")}</span>
-        )}
-      </div>
-      <div role="gridcell" className="capture-cell">
-        <span className="capture-cell-text">{formatLabel(capture.format)}</span>
+        {formatLabel(capture.format)}
       </div>
       <div role="gridcell" className="capture-cell capture-cell-size">
-        <span className="capture-cell-text">{formatBytes(capture.fileSize)}</span>
+        {formatBytes(capture.fileSize)}
       </div>
       <div role="gridcell" className="capture-cell">
-        <span className="capture-cell-text">{formatDateTime(capture.capturedAt)}</span>
+        {formatDateTime(capture.capturedAt)}
       </div>
     </div>
   );
@@ -121,12 +113,19 @@ export const CaptureList = memo(function CaptureList({ captures }: { captures: r
   }, []);
   const { navigation, menu, handlers, active } = useCaptureContainer(ref, captures, 1, reveal, rowAnchor);
 
+  // A row element stays in its slot (the index modulo the slot count) and takes the next capture of that slot when
+  // its own scrolls out: a scroll rewrites the texts and attributes of the rows that left, where rows keyed by capture
+  // were unmounted and new ones built. The rows are listed in slot order, so the page never moves one; their
+  // transforms place them, and aria-rowindex gives each its place in the table.
+  const slots = listSlotCount(viewport.height);
   const rows = [];
-  for (let index = range.first; index <= range.last; index += 1) {
+  for (let slot = 0; slot < slots; slot += 1) {
+    const index = range.first + ((slot - (range.first % slots) + slots) % slots);
+    if (index > range.last) continue;
     const capture = captures[index];
     rows.push(
       <CaptureListRow
-        key={capture.id}
+        key={slot}
         capture={capture}
         metadata={metadataOf(metadata, capture.id)}
         isSelected={selection.ids.has(capture.id)}

@@ -26,14 +26,18 @@ export function ThumbnailImage({ capture, size = "grid" }: ThumbnailImageProps) 
   const { t } = useI18n();
   const { thumbUrl } = useLibraryActions();
   const address = thumbUrl(capture, size);
-  const [isArmed, setArmed] = useState(false);
+  // Armed for one capture: a list row that scrolls on to another capture waits again, while a capture whose file
+  // changed shows its new thumbnail at once.
+  const [armedFor, setArmedFor] = useState<string | null>(null);
   const [loaded, setLoaded] = useState<string | null>(null);
   const [failed, setFailed] = useState<string | null>(() => (failedAddresses.has(address) ? address : null));
+  const isArmed = armedFor === capture.id;
 
   useEffect(() => {
-    const timer = window.setTimeout(() => setArmed(true), THUMBNAIL_DELAY_MS);
+    if (isArmed) return undefined;
+    const timer = window.setTimeout(() => setArmedFor(capture.id), THUMBNAIL_DELAY_MS);
     return () => window.clearTimeout(timer);
-  }, []);
+  }, [capture.id, isArmed]);
 
   const className = `thumbnail thumbnail-${size}`;
   if (capture.isOffline) {

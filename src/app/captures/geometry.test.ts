@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { gridLayout, gridRevealTop, listRange, listRevealTop } from "./geometry";
+import { gridLayout, gridRevealTop, listRange, listRevealTop, listSlotCount } from "./geometry";
 
 describe("grid geometry", () => {
   it.each([
@@ -38,13 +38,27 @@ describe("grid geometry", () => {
 });
 
 describe("list geometry", () => {
+  // 600 px show 15 rows (16 when scrolled part-way): 34 slots hold them and eight on either side.
   it.each([
     [0, 0, 600, 0, -1],
-    [1000, 0, 600, 0, 23],
-    [1000, 4000, 600, 92, 123],
-    [100, 3800, 600, 87, 99],
+    [20, 0, 600, 0, 19],
+    [1000, 0, 600, 0, 33],
+    [1000, 4000, 600, 92, 125],
+    [1000, 4020, 600, 92, 125],
+    [100, 3800, 600, 66, 99],
+    [1000, 4000, 620, 92, 125],
   ])("%i rows scrolled to %i in %i px render %i to %i", (count, scrollTop, height, first, last) => {
     expect(listRange(count, { width: 800, height, scrollTop })).toEqual({ first, last });
+  });
+
+  it.each([0, 1, 39, 40, 600, 620, 2000])("keeps the rows in view and eight beyond each edge in %i px", (height) => {
+    for (let scrollTop = 0; scrollTop < 4000; scrollTop += 13) {
+      const { first, last } = listRange(5000, { width: 800, height, scrollTop });
+      expect(first).toBeLessThanOrEqual(Math.max(0, Math.floor(scrollTop / 40) - 8));
+      expect(last).toBeGreaterThanOrEqual(Math.ceil((scrollTop + height) / 40) + 8);
+      expect(last - first + 1).toBe(listSlotCount(height));
+    }
+    expect(listSlotCount(height) % 2).toBe(0);
   });
 
   it("reveals a row below the sticky header", () => {

@@ -72,11 +72,24 @@ export function gridRevealTop(
   return null;
 }
 
+/**
+ * How many row elements the list keeps for a viewport this tall: at least the rows in view and `LIST_OVERSCAN` on
+ * either side wherever it is scrolled, and even, so that a slot (an index modulo this count) holds rows of one parity.
+ */
+export function listSlotCount(height: number): number {
+  const most = Math.ceil(Math.max(0, height) / LIST_ROW_HEIGHT) + 2 * LIST_OVERSCAN + 2;
+  return most + (most % 2);
+}
+
+/**
+ * The rendered rows, inclusive: the rows in view and at least `LIST_OVERSCAN` on either side, always as many as the
+ * slots (or all rows), so that every row element has a row at every scroll position.
+ */
 export function listRange(count: number, viewport: Viewport): { first: number; last: number } {
   if (count === 0) return { first: 0, last: -1 };
-  const first = Math.max(0, Math.floor(viewport.scrollTop / LIST_ROW_HEIGHT) - LIST_OVERSCAN);
-  const last = Math.min(count - 1, Math.ceil((viewport.scrollTop + viewport.height) / LIST_ROW_HEIGHT) + LIST_OVERSCAN);
-  return { first, last };
+  const slots = listSlotCount(viewport.height);
+  const first = Math.max(0, Math.min(Math.floor(viewport.scrollTop / LIST_ROW_HEIGHT) - LIST_OVERSCAN, count - slots));
+  return { first, last: Math.min(count - 1, first + slots - 1) };
 }
 
 /** The scroll position that shows the row below the sticky header, or null when it is in view. */

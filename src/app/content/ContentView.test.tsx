@@ -8,6 +8,7 @@ import { captureFixture } from "../testing/captures";
 import { installFakeBridge, type FakeBridge, type Handler } from "../testing/fakeBridge";
 import { idleLibraryHandlers, snapshotOf } from "../testing/libraryBackEnd";
 import { ContentColumn, ContentScreensSlot, type ContentScreens } from ".";
+import { listSlotCount } from "../captures/geometry";
 import { useWholeLibrary, type WholeLibrary } from "../testing/wholeLibrary";
 
 const WAIT = { timeout: 10_000 };
@@ -218,6 +219,28 @@ function manyCaptures(count: number): Capture[] {
   );
 }
 
+describe("thumbnails of reused list rows", () => {
+  // A row element that takes another capture asks for its thumbnail only once it has stayed a moment, as a new row
+  // would: a fast scroll asks for none. The rows that stay keep the image they show.
+  it("waits before asking for the new capture's thumbnail and keeps the others", async () => {
+    localStorage.setItem("viewMode", "list");
+    const { container } = mount(manyCaptures(200));
+    const image = (row: Element) => row.querySelector("img");
+    const rows = () => [...container.querySelectorAll<HTMLElement>(".capture-row")];
+    await waitFor(() => expect(rows().filter(image)).toHaveLength(34), WAIT);
+    const before = new Map(rows().map((row) => [row.dataset.captureId, image(row)]));
+    const element = container.querySelector<HTMLElement>(".capture-list")!;
+    element.scrollTop = 40 * 9;
+    fireEvent.scroll(element);
+    const [arrived] = rows().filter((row) => !before.has(row.dataset.captureId));
+    expect(image(arrived)).toBeNull();
+    expect(
+      rows().filter((row) => image(row) !== null && image(row) === before.get(row.dataset.captureId)),
+    ).toHaveLength(33);
+    await waitFor(() => expect(image(arrived)?.getAttribute("src")).toContain(arrived.dataset.captureId), WAIT);
+  });
+});
+
 describe("keyboard in the grid (4 columns of 10 captures)", () => {
   async function grid() {
     const view = mount(manyCaptures(10));
@@ -284,15 +307,40 @@ describe("virtualisation", () => {
     expect(gridIds(container).length).toBeLessThanOrEqual(9 * 4);
   });
 
-  it("keeps the rows in view and eight on either side in the list, following the scroll in the same frame", async () => {
+  // The row elements are built once for the window's slots and then handed from the rows that leave to the rows that
+  // come in; a row that stays keeps its element (and its thumbnail).
+  it("keeps the rows in view and eight beyond each edge in the list, reusing the row elements as it scrolls", async () => {
     localStorage.setItem("viewMode", "list");
     const { container } = mount(manyCaptures(5000));
     await waitFor(() => expect(bodyState(container)).toBe("content:list"), WAIT);
-    await waitFor(() => expect(container.querySelectorAll(".capture-row").length).toBe(15 + 9), WAIT);
+    // 600 px: 34 row elements, for 15 rows in view (16 part-way) and eight beyond each edge.
+    await waitFor(() => expect(container.querySelectorAll(".capture-row").length).toBe(34), WAIT);
     const element = container.querySelector<HTMLElement>(".capture-list")!;
-    element.scrollTop = 40 * 1000;
-    fireEvent.scroll(element);
-    expect(container.querySelector(".capture-row")?.getAttribute("aria-rowindex")).toBe(String(992 + 2));
-    expect(container.querySelectorAll(".capture-row").length).toBe(8 + 16 + 8);
+    const rows = () => [...container.querySelectorAll<HTMLElement>(".capture-row")];
+    const rowIndexes = () => rows().map((row) => Number(row.getAttribute("aria-rowindex")));
+    const span = (first: number, last: number) => Array.from({ length: last - first + 1 }, (_, at) => first + at + 2);
+    const scrollTo = (top: number) => {
+      element.scrollTop = top;
+      fireEvent.scroll(element);
+    };
+    scrollTo(40 * 1000);
+    expect(rowIndexes().sort((a, b) => a - b)).toEqual(span(992, 1025));
+
+    const shown = new Map(rows().map((row) => [row.dataset.captureId, row]));
+    scrollTo(40 * 1001);
+    expect(rowIndexes().sort((a, b) => a - b)).toEqual(span(993, 1026));
+    expect(rows().filter((row) => shown.get(row.dataset.captureId) === row)).toHaveLength(33);
+
+    const built = new Set(rows());
+    for (let top = 0; top < 40 * 5000; top += 40 * 37) {
+      scrollTo(top);
+      for (const row of rows()) built.add(row);
+    }
+    expect(built.size).toBe(listSlotCount(600));
+    for (const row of rows()) {
+      const index = Number(row.getAttribute("aria-rowindex")) - 2;
+      expect(row.classList.contains("is-alternate")).toBe(index % 2 === 1);
+      expect(row.style.transform).toBe(`translateY(${index * 40}px)`);
+    }
   });
 });
