@@ -132,6 +132,8 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   thumbnails::push_thumbnail_job(*state->thumbnail_jobs,
                                  [cache = state->thumbnail_cache_state] { thumbnails::index_thumbnail_cache(*cache); });
   state->update = build_update_state(*state, updater_configured);
+  // An update cut short by a kill leaves its staging beside the program, and nothing else would remove it.
+  if (const auto install = platform::self_install()) platform::remove_stale_update_staging(install->path);
   program.state = state;
   program.commands = program_commands(app, *state);
   start_for_good([&] { start_rules_worker(app, *state); });
