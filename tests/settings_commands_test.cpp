@@ -248,6 +248,9 @@ TEST_F(SettingsCommands, SetAppearanceWritesOnlyAChange) {
   EXPECT_EQ(saved().appearance, Appearance::System);
   EXPECT_EQ(appearance_events.size(), 2u);
 
+  // The file changed since it was last read, so the next read opens it rather than taking the record kept of the
+  // unchanged file, however long ago that read was.
+  fs::last_write_time(settings_path, fs::file_time_type::clock::now());
   platform::ScopedFileCalls calls(failing_open(settings_path, EBUSY));
   EXPECT_EQ(set_appearance(hooks, Appearance::Light).error, read_problem_text(kSettingsNoun, StoreProblem::InUse));
   EXPECT_EQ(appearance_events.size(), 2u);
