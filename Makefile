@@ -74,13 +74,16 @@ test-page: setup
 test-e2e: build-debug
 	$(WITH_DISPLAY) node tests/e2e/run.mjs $(DEBUG_DIR)/glimbra-pro
 
+# Every benchmark runs and prints its figures even when one before it stops; the run fails at the end, naming those.
 bench: setup
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMBRA_TESTS=OFF -DGLIMBRA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $(WITH_DISPLAY) $$b || exit 1; done
-	@echo "== page"; node bench/page_bench.mjs
-	@echo "== page grid"; node bench/page_grid.mjs
-	@$(MAKE) --no-print-directory bench-program
+	@failed=""; \
+	for b in $(BENCH_DIR)/bench_*; do echo "== $$b"; $(WITH_DISPLAY) $$b || failed="$$failed $$b"; done; \
+	echo "== page"; node bench/page_bench.mjs || failed="$$failed page"; \
+	echo "== page grid"; node bench/page_grid.mjs || failed="$$failed page-grid"; \
+	$(MAKE) --no-print-directory bench-program || failed="$$failed page-against-the-program"; \
+	if [ -n "$$failed" ]; then echo "== these benchmarks stopped:$$failed"; exit 1; fi
 
 # The real page against the real program (release build, test bridge, Chromium) and a bare grid of the same cards.
 bench-program: build-release

@@ -196,8 +196,10 @@ int main() {
       [&events](const std::string&, const Json&) { ++events; },
       [](const Json&, std::uint32_t) {},
   };
-  // The first run brings the move rules' project ids in step; the measured runs find nothing to change.
+  // The first run brings the move rules' project ids in step, and says so; the measured runs find nothing to change
+  // and say nothing.
   apply_rules(context);
+  events = 0;
 
   std::size_t read_bytes = 0;
   const auto reference_pass = [&] {

@@ -276,23 +276,35 @@ TEST_F(Sender, NoReplyIsATransportFailure) {
   }
 }
 
-TEST_F(Sender, ForgetRequestsSettleOnTheirAnswerAndStopAtTheFirstFailure) {
-  StatisticsSettings settings = aggregate_only();
-  settings.analytics_forget_pending = {"id-a", "id-b", "id-c"};
-  auto state = start(settings);
-  // id-a: the service no longer knows it (settled); id-b: 500 stops the round; id-c waits.
-  server_->script(kPath, {TestReply(404), TestReply(500), TestReply(202), TestReply(202)});
-  tick(*state);
-  EXPECT_EQ(load_settings(root / "settings.json").settings->statistics.analytics_forget_pending,
-            (std::vector<std::string>{"id-b", "id-c"}));
-  ASSERT_EQ(bodies(), (std::vector<Json>{Json::parse(R"({"action":"forget","install_id":"id-a","schema":1})"),
-                                         Json::parse(R"({"action":"forget","install_id":"id-b","schema":1})")}));
-  EXPECT_EQ(server_->requests()[0].body, R"({"action":"forget","install_id":"id-a","schema":1})");
-
-  tick(*state, kNow + kFullTickSeconds);
-  EXPECT_TRUE(load_settings(root / "settings.json").settings->statistics.analytics_forget_pending.empty());
-  std::lock_guard lock(state->mutex);
-  EXPECT_TRUE(state->settings.analytics_forget_pending.empty());
+// Only 202 settles an id; any other answer stops the round and keeps that id and the ones after it.
+TEST_F(Sender, ForgetRequestsSettleOnlyWhenAcceptedAndStopAtTheFirstOtherAnswer) {
+  struct Case {
+    int status;
+    std::vector<std::string> pending_after;
+  };
+  const std::vector<Case> cases = {
+      {202, {"id-b"}},         {400, {"id-a", "id-b"}}, {404, {"id-a", "id-b"}},
+      {410, {"id-a", "id-b"}}, {429, {"id-a", "id-b"}}, {500, {"id-a", "id-b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    fs::remove(root / "analytics-queue.json");
+    StatisticsSettings settings = aggregate_only();
+    settings.analytics_forget_pending = {"id-a", "id-b"};
+    auto state = start(settings);
+    const std::size_t sent_before = server_->requests().size();
+    // After an accepted id-a, id-b meets the server's answer for unknown paths, 404.
+    server_->script(kPath, {TestReply(c.status)});
+    tick(*state);
+    EXPECT_EQ(load_settings(root / "settings.json").settings->statistics.analytics_forget_pending, c.pending_after);
+    {
+      std::lock_guard lock(state->mutex);
+      EXPECT_EQ(state->settings.analytics_forget_pending, c.pending_after);
+    }
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size() - sent_before, c.status == 202 ? 2u : 1u);
+    EXPECT_EQ(requests[sent_before].body, R"({"action":"forget","install_id":"id-a","schema":1})");
+  }
 }
 
 TEST_F(Sender, AnHttpServiceReceivesNothing) {

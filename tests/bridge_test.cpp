@@ -1,13 +1,19 @@
 // The loopback test bridge, driven over HTTP as the browser tests use it: `glimbra-pro --test-bridge`.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,6 +175,56 @@ TEST_F(Bridge, ConnectionsTheClientClosesLeaveNoDescriptorBehind) {
   size_t now = 0;
   EXPECT_TRUE(testing::wait_until([&] { return (now = open_descriptors(pid_)) <= before; }))
       << now << " descriptors open, " << before << " before";
+}
+
+// A connection to the bridge that has not connected yet when this returns; the caller closes it.
+int connect_without_waiting(const std::string& url) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  EXPECT_TRUE(connected == 0 || errno == EINPROGRESS) << std::strerror(errno);
+  return fd;
+}
+
+// Connections that send nothing hold a descriptor each. More of them than the program may open must not stop it
+// from accepting: once they are gone it answers again.
+TEST_F(Bridge, MoreIdleConnectionsThanDescriptorsLeaveItAnswering) {
+  ASSERT_EQ(request("POST", "/ipc/plugin:app%7Cversion", "{}").status, 200);
+  rlimit limit{};
+  ASSERT_EQ(prlimit(pid_, RLIMIT_NOFILE, nullptr, &limit), 0);
+  // Far below the usual 1,024, so the test opens few connections.
+  limit.rlim_cur = open_descriptors(pid_) + 64;
+  ASSERT_EQ(prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr), 0);
+  std::vector<int> idle(limit.rlim_cur + 32);
+  for (int& fd : idle) fd = connect_without_waiting(url_);
+  size_t now = 0;
+  EXPECT_TRUE(testing::wait_until([&] { return (now = open_descriptors(pid_)) + 2 >= limit.rlim_cur; }))
+      << now << " descriptors open, " << limit.rlim_cur << " allowed";
+  for (const int fd : idle) close(fd);
+  EXPECT_EQ(request("POST", "/ipc/plugin:app%7Cversion", "{}").status, 200);
+}
+
+// A connection that never sends a request is closed by the bridge before long; one whose request is still being
+// answered, as the event stream always is, stays open however long it lasts.
+TEST_F(Bridge, ConnectionsThatSendNothingAreClosedWhileAnsweredOnesStay) {
+  testing::BridgeEvents events(url_, token_);
+  ASSERT_TRUE(events.connected());
+  const std::vector<int> idle = {connect_without_waiting(url_), connect_without_waiting(url_),
+                                 connect_without_waiting(url_)};
+  for (const int fd : idle) {
+    pollfd closed{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&closed, 1, static_cast<int>(std::chrono::milliseconds(testing::kPatience).count())), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the bridge closed the connection";
+    close(fd);
+  }
+  EXPECT_EQ(Json::parse(request("POST", "/events/after-the-idle-ones", "{}").body)["ok"], true);
+  const std::vector<Json> received = events.after(0, 1);
+  ASSERT_EQ(received.size(), 1u) << "the event stream was closed with the idle connections";
+  EXPECT_EQ(received[0]["event"], "after-the-idle-ones");
 }
 
 TEST_F(Bridge, CommandsAndShellCallsAnswerInTheEnvelope) {

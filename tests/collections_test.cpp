@@ -15,6 +15,7 @@
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
 #include "platform/file_calls.h"
+#include "rules/rules_store.h"
 #include "stores/store_json.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
@@ -581,6 +582,23 @@ DrivenStore drive_collections(const fs::path& path) {
           collections_guarded_store(*store)};
 }
 
+DrivenStore drive_rules(const fs::path& path) {
+  auto store = std::make_shared<rules::RulesStore>(path);
+  return {"rules", kRulesNoun, [store] { return rules::rules_snapshot(*store).size(); },
+          [store](int n) {
+            ASSERT_EQ(rules::change_rules(*store,
+                                          [n](std::vector<rules::Rule>& list) {
+                                            rules::Rule rule;
+                                            rule.id = "added" + std::to_string(n);
+                                            rule.name = "Added";
+                                            rule.isEnabled = true;
+                                            list.push_back(std::move(rule));
+                                          }),
+                      std::nullopt);
+          },
+          rules::rules_guarded_store(*store)};
+}
+
 std::vector<fs::path> kept_copies(const fs::path& folder, const std::string& store_name) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -590,6 +608,13 @@ std::vector<fs::path> kept_copies(const fs::path& folder, const std::string& sto
 }
 
 }  // namespace
+
+// A rule as rules.json holds it, with the given condition and "isEnabled" value.
+std::string good_rule(const std::string& id, const std::string& condition, const std::string& enabled = "true") {
+  return R"({"id":")" + id + R"(","name":"Rule )" + id + R"(","isEnabled":)" + enabled + R"(,"condition":)" +
+         condition + R"(,"action":{"kind":"favourite"},"createdAt":5,"appliedCount":0,"scope":"existingAndFuture",)" +
+         R"("activeFrom":0})";
+}
 
 // Entries that do not read are left out as before, but the user hears of it, and the file as it was is
 // kept beside the store before the first save that leaves them out, once.
@@ -622,6 +647,14 @@ TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSa
        R"({"collections":[{"id":"c1","name":"A","icon":"spaceship","color":"blue","createdAt":5,
            "members":[{"captureId":"x","addedAt":1},{"captureId":"x","addedAt":2}]}]})",
        1, false},
+      {"rules switched on by a text or acting on a condition from a newer version", drive_rules, "rules.json",
+       R"({"version":1,"rules":[)" + good_rule("r1", R"({"kind":"isScreenshot"})") + "," +
+           good_rule("r2", R"({"kind":"isScreenshot"})", R"("yes")") + "," +
+           good_rule("r3", R"({"kind":"takenAtNight"})") + "," +
+           good_rule("r4", R"({"kind":"formatIs","format":"png"})") + "]}",
+       2, true},
+      {"rules that all read", drive_rules, "rules.json",
+       R"({"version":1,"rules":[)" + good_rule("r1", R"({"kind":"isScreenshot"})") + "]}", 1, false},
   };
   for (const auto& c : cases) {
     const fs::path folder = root / c.name;

@@ -751,6 +751,45 @@ TEST_F(CrossVolume, AMoveThatMovesNothingWritesNoRecords) {
   EXPECT_FALSE(fs::exists(stores.journal_path));
 }
 
+// A journal that does not read is set aside like any store, never deleted: what it held can still be looked at,
+// and the stores are left as they were.
+TEST_F(CrossVolume, ADamagedJournalIsSetAsideWhole) {
+  const std::string whole = fileops::move_journal_text(
+      {fileops::JournalledMove{(memory / "shot.png").string(), {}, 0, 0, target.string(), root.string(), "pshot"}});
+  struct Case {
+    std::string name;
+    std::string text;
+    bool set_aside;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", whole.substr(0, whole.size() / 2), true},
+      {"empty", "", true},
+      {"an entry of the wrong shape", R"({"moves":[{"source":5}]})", true},
+      {"no moves", R"({"moves":[]})", false},
+  };
+  const fs::path store = root / "store";
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(store);
+    give_records(store, {"pshot"});
+    const std::string records = testing::read_file(store / "library-metadata.json");
+    testing::write_file(store / "move-journal.json", one.text);
+    Stores stores(store);
+    const fileops::JournalRecovery recovery = stores.start();
+    EXPECT_EQ(recovery.set_aside, one.set_aside);
+    EXPECT_EQ(recovery.problem, std::nullopt);
+    EXPECT_FALSE(fs::exists(stores.journal_path));
+    std::vector<std::string> kept;
+    for (const std::string& name : names_in(store)) {
+      if (name.rfind("move-journal.corrupt-", 0) == 0) kept.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), one.set_aside ? 1u : 0u);
+    if (one.set_aside) EXPECT_EQ(testing::read_file(store / kept[0]), one.text);
+    EXPECT_EQ(testing::read_file(store / "library-metadata.json"), records);
+    expect_records(stores, "pshot", "pshot");
+  }
+}
+
 // A move whose journal cannot be written does not begin, on one volume or across two.
 TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) {
   struct Case {

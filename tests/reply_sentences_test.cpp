@@ -16,6 +16,7 @@
 #include "fileops/drag_out.h"
 #include "fileops/file_moves.h"
 #include "fileops/file_op_error.h"
+#include "fileops/move_journal.h"
 #include "fileops/project_commands.h"
 #include "fileops/project_deletion.h"
 #include "fileops/recycle.h"
@@ -31,6 +32,7 @@
 #include "rules/rules_run.h"
 #include "rules/rules_store.h"
 #include "settings/folder_choice.h"
+#include "settings/settings_file.h"
 #include "stores/store_file.h"
 #include "support/fake_app.h"
 #include "support/generated_golden.h"
@@ -177,6 +179,9 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(save_problem_text(kMetadataNoun, disk_full));
   add(dropped_entries_text(kMetadataNoun));
   add(dropped_entries_text(kCollectionsNoun));
+  add(dropped_entries_text(kRulesNoun));
+  add(settings_set_aside_text());
+  add(fileops::move_journal_set_aside_text());
 
   // Updates.
   for (const char* text : {kUpdatesNotSetUp, kUpdateCheckFailed, kUpdateBusy, kUpdateFailed}) add(text);

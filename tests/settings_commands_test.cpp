@@ -109,14 +109,16 @@ TEST_F(SettingsCommands, ChooseRefusesAFolderThatCannotBeUsed) {
       {unreadable_folder, kFolderUnreadableText},
       {"relative/Glimbra", kFolderMissingText},
       {"", kFolderMissingText},
+      // The system would take the path up to the NUL, an existing folder.
+      {folder("Glimbra").string() + std::string(1, '\0') + "x", kFolderMissingText},
   };
   for (const auto& c : cases) {
     probed.clear();
     const CommandResult result = choose_glimbra_folder(hooks, c.path, true, std::nullopt);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, c.text) << c.path;
-    if (!fs::path(c.path).is_absolute()) {
-      EXPECT_TRUE(probed.empty()) << "a relative path is never probed";
+    if (!fs::path(c.path).is_absolute() || c.path.find('\0') != std::string::npos) {
+      EXPECT_TRUE(probed.empty()) << "a relative path, or one holding a NUL, is never probed";
     }
   }
   EXPECT_FALSE(fs::exists(settings_path));
@@ -173,6 +175,8 @@ TEST_F(SettingsCommands, ChooseKeepsTheFoldersApart) {
       {apart.string(), (root / "a-file").string(), kFolderNotAFolderText},
       {apart.string(), (root / "gone").string(), kFolderMissingText},
       {apart.string(), "Pictures", kFolderMissingText},  // relative
+      {apart.string(), shots.string() + std::string(1, '\0'), kFolderMissingText},
+      {apart.string() + std::string(1, '\0'), std::nullopt, kFolderMissingText},
   };
   for (const auto& c : cases) {
     save(connected);
@@ -243,6 +247,9 @@ TEST_F(SettingsCommands, SetAppearanceWritesOnlyAChange) {
   EXPECT_EQ(saved().appearance, Appearance::System);
   EXPECT_EQ(appearance_events.size(), 2u);
 
+  // The file changed since it was last read, so the next read opens it rather than taking the record kept of the
+  // unchanged file, however long ago that read was.
+  fs::last_write_time(settings_path, fs::file_time_type::clock::now());
   platform::ScopedFileCalls calls(failing_open(settings_path, EBUSY));
   EXPECT_EQ(set_appearance(hooks, Appearance::Light).error, read_problem_text(kSettingsNoun, StoreProblem::InUse));
   EXPECT_EQ(appearance_events.size(), 2u);

@@ -231,33 +231,48 @@ TEST_F(SettingsFile, LivesInTheConfigFolder) {
   EXPECT_EQ(settings_file_path(), root / "home/.config/com.glimapp.GlimbraPro/settings.json");
 }
 
-TEST_F(SettingsFile, FilesAboveOneMebibyteAreSetAsideAsUnopenable) {
-  struct Case {
-    std::size_t size;
-    bool reads;
+// A file set aside costs the user the Glimbra folder: the defaults come back, the file is kept whole beside
+// them, and the user is told.
+TEST_F(SettingsFile, FilesSetAsideAreKeptWholeAndSaid) {
+  const auto padded = [](std::size_t size) {
+    const std::string head = "{\"glimbraFolder\":\"/g\",\"pad\":\"";
+    return head + std::string(size - head.size() - 2, 'x') + "\"}";
   };
-  const std::vector<Case> cases = {{kMaxSettingsBytes, true}, {kMaxSettingsBytes + 1, false}};
+  struct Case {
+    std::string name;
+    std::string text;
+    bool set_aside;
+  };
+  const std::vector<Case> cases = {
+      {"as large as allowed", padded(kMaxSettingsBytes), false},
+      {"a byte larger", padded(kMaxSettingsBytes + 1), true},
+      {"not JSON", "{\"glimbraFolder\":", true},
+      {"a Glimbra folder holding a NUL", "{\"glimbraFolder\":\"/g\\u0000/x\",\"folderSetupCompleted\":true}", true},
+      {"a Screenshots folder holding a NUL", "{\"glimbraFolder\":\"/g\",\"screenshotsFolder\":\"/s\\u0000\"}", true},
+  };
   for (const auto& c : cases) {
-    const fs::path folder = root / std::to_string(c.size);
+    SCOPED_TRACE(c.name);
+    const fs::path folder = root / c.name;
     fs::create_directories(folder);
     const fs::path path = folder / "settings.json";
-    const std::string head = "{\"glimbraFolder\":\"/g\",\"pad\":\"";
-    const std::string text = head + std::string(c.size - head.size() - 2, 'x') + "\"}";
-    write_file(path, text);
+    write_file(path, c.text);
     const SettingsRead read = load_settings(path);
-    if (c.reads) {
-      ASSERT_TRUE(read.settings.has_value()) << c.size;
+    ASSERT_TRUE(read.settings.has_value()) << read.problem_text;
+    EXPECT_EQ(settings_set_aside(path), c.set_aside);
+    if (!c.set_aside) {
       EXPECT_EQ(read.settings->glimbra_folder, "/g");
       EXPECT_TRUE(fs::exists(path));
       continue;
     }
-    EXPECT_FALSE(read.settings.has_value());
-    EXPECT_EQ(read.problem_text, read_problem_text(kSettingsNoun, StoreProblem::OpenFailed));
+    EXPECT_EQ(*read.settings, Settings{});
     const auto kept = set_aside_files(folder);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(read_file(kept[0]), text);  // nothing lost
+    EXPECT_EQ(read_file(kept[0]), c.text);  // nothing lost
     EXPECT_EQ(load_settings(path).settings, Settings{});
   }
+  EXPECT_EQ(settings_set_aside_text(),
+            "Glimbra Pro couldn\u2019t read your settings, so it started with the default settings. Nothing has been "
+            "lost: the file is kept where it was, with \u201Ccorrupt\u201D in its name.");
 }
 
 TEST_F(SettingsFile, AFileWhoseTimesAreNotSafelyPastIsReadEveryTime) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "fileops/move_journal.h"
+#include "settings/folder_choice.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "stores/store_file.h"
@@ -18,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BridgeProcess;
 using testing::fresh_folders;
+using testing::ipc_failure;
 using testing::ipc_success;
 
 class Startup : public testing::TempFolderTest {
@@ -98,6 +101,73 @@ TEST_F(Startup, ASettingsFileThatDoesNotParseIsSetAsideAtStart) {
   EXPECT_EQ(set_aside, 1);
   EXPECT_EQ(program.ipc("launch_state"), launch_reply(Settings{}, false, nullptr));
   close(program);
+}
+
+std::vector<fs::path> set_aside_in(const fs::path& folder, const std::string& store_name) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A file the program could not read whole is kept as it was and the page is told, whichever file it is; a start
+// with settings that had to be set aside reaches set-up.
+TEST_F(Startup, AFileThatDoesNotReadWholeIsKeptAndSaid) {
+  const std::string rule_head = R"({"name":"R","action":{"kind":"favourite"},"createdAt":5,"activeFrom":0,)";
+  const std::string rules_text = R"({"version":1,"rules":[)" + rule_head +
+                                 R"("id":"r1","isEnabled":true,"condition":{"kind":"isScreenshot"}},)" + rule_head +
+                                 R"("id":"r2","isEnabled":"yes","condition":{"kind":"isScreenshot"}},)" + rule_head +
+                                 R"("id":"r3","isEnabled":true,"condition":{"kind":"takenAtNight"}},)" + rule_head +
+                                 R"("id":"r4","isEnabled":false,"condition":{"kind":"isScreenshot"}}]})";
+  const std::string folder_head = "{\"glimbraFolder\":\"" + (root / "home").string();
+  struct Case {
+    std::string name;
+    fs::path file;
+    std::string text;
+    std::string store_name;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"settings past 1 MiB", config() / "settings.json",
+       folder_head + R"(","folderSetupCompleted":true,"productOnboardingSeen":true,"pad":")" +
+           std::string(kMaxSettingsBytes, ' ') + "\"}",
+       "settings", settings_set_aside_text()},
+      {"settings naming a folder with a NUL", config() / "settings.json",
+       folder_head + R"(\u0000/x","folderSetupCompleted":true,"productOnboardingSeen":true})", "settings",
+       settings_set_aside_text()},
+      {"rules that do not all read", data() / "rules.json", rules_text, "rules", dropped_entries_text(kRulesNoun)},
+      {"a move journal cut short", data() / "move-journal.json", R"({"moves":[{"source":"/a",)", "move-journal",
+       fileops::move_journal_set_aside_text()},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    fs::create_directories(one.file.parent_path());
+    testing::write_file(one.file, one.text);
+    BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
+    ASSERT_TRUE(program.started()) << program.error_output();
+    const bool settings = one.store_name == "settings";
+    if (settings) EXPECT_EQ(program.ipc("launch_state"), launch_reply(Settings{}, false, nullptr));
+    EXPECT_EQ(program.ipc("stores_status"), ipc_success(Json::array({one.said})));
+    if (one.store_name == "rules") {
+      const Json rules = program.ipc("rules_all");
+      ASSERT_EQ(rules["value"].size(), 2u) << rules;
+      EXPECT_TRUE(set_aside_in(one.file.parent_path(), one.store_name).empty()) << "kept only before a save";
+      ASSERT_EQ(program.ipc("rules_delete", {{"id", "r4"}}), ipc_success(nullptr));
+    }
+    const auto kept = set_aside_in(one.file.parent_path(), one.store_name);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::read_file(kept[0]), one.text);
+    if (settings) {
+      // Neither door lets such a path back in.
+      const std::string with_nul = (root / "home").string() + std::string(1, '\0') + "x";
+      EXPECT_EQ(program.ipc("choose_glimbra_folder", {{"path", with_nul}, {"fromSetup", true}}),
+                ipc_failure(std::string(kFolderMissingText)));
+    }
+    close(program);
+  }
 }
 
 TEST_F(Startup, AChangeMadeJustBeforeASignalIsOnDiskAfterwards) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -97,6 +102,16 @@ class Updates : public ::testing::Test {
                          {"./glimbra-pro.bundle", "marker", ArchiveEntry::Kind::file, 0644},
                          {"./icons/", "", ArchiveEntry::Kind::folder},
                          {"./icons/icon.svg", "<svg/>", ArchiveEntry::Kind::file, 0644}});
+  }
+
+  // Offers `version`, whose server sends half the download and then nothing for longer than a test waits.
+  void publish_stalling(const std::string& version) {
+    publish(version, "new program");
+    const std::string archive = bundle_archive("new program");
+    test::TestReply stalled(200, archive);
+    stalled.stall = 2 * testing::kPatience;
+    stalled.stall_after_body = archive.size() / 2;
+    server.serve("/download/glimbra-pro-" + version, stalled);
   }
 
   std::string status_text() { return to_json(update_status_snapshot(state)).dump(); }
@@ -374,6 +389,73 @@ TEST_F(Updates, InstallWithNothingPendingChecksFirst) {
   EXPECT_FALSE(update_install(state));
   EXPECT_EQ(read_file(program), "new program");
   EXPECT_EQ(restarts.size(), 1u);
+}
+
+// A server that stops sending half-way ends the download at the stall limit, not at the whole download's time-out,
+// and leaves nothing beside the program.
+TEST_F(Updates, AStalledDownloadFailsAtItsStallLimit) {
+  publish_stalling("1.0.2");
+  state.config.download_stall_limit = std::chrono::seconds(1);
+  ASSERT_TRUE(update_check(state).ok);
+
+  auto install = std::async(std::launch::async, [this] { return update_install(state); });
+  ASSERT_TRUE(testing::ready_in_time(install)) << "the download waited on the stalled server";
+  const auto result = install.get();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->error, kUpdateFailed);
+  EXPECT_TRUE(bundle_unchanged());
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"glimbra-pro"});
+  EXPECT_TRUE(restarts.empty());
+}
+
+pid_t ended_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A kill during the download leaves the staged file beside the program; the next start removes it, and whatever
+// else an update of this program left there in a process that has ended, but nothing of others.
+TEST_F(Updates, AStartRemovesWhatAnUpdateCutShortLeftBesideTheProgram) {
+  publish_stalling("1.0.2");
+  ASSERT_TRUE(update_check(state).ok);
+  const pid_t installer = fork();
+  if (installer == 0) {
+    update_install(state);
+    _exit(0);
+  }
+  const fs::path apps = bundle.parent_path();
+  const std::string staged = ".glimbra-pro." + std::to_string(installer) + "-";
+  const bool started = testing::wait_until([&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(apps, error)) {
+      if (entry.path().filename().string().starts_with(staged) && entry.file_size(error) > 0) return true;
+    }
+    return false;
+  });
+  kill(installer, SIGKILL);
+  waitpid(installer, nullptr, 0);
+  ASSERT_TRUE(started) << "the download never began";
+
+  const std::string ended = std::to_string(ended_process());
+  const std::string mine = std::to_string(getpid());
+  for (const std::string& name :
+       std::vector<std::string>{".glimbra-pro." + mine + "-3.tmp", ".glimbra-pro.1-0.tmp", ".glimbra-pro.notes.tmp",
+                                ".other." + ended + "-0.tmp", ".glimbra-pro.update-" + ended + "-a1B2c3.old"}) {
+    write_file(apps / name, "x");
+  }
+  fs::create_directories(apps / (".glimbra-pro.update-" + ended + "-a1B2c3") / "icons");
+  write_file(apps / (".glimbra-pro.update-" + ended + "-a1B2c3") / "glimbra-pro", "half");
+
+  platform::remove_stale_update_staging(bundle.string());
+  std::vector<std::string> left = folder_entries();
+  std::sort(left.begin(), left.end());
+  // What process 1 (which runs) or other programs made stays.
+  EXPECT_EQ(left, (std::vector<std::string>{".glimbra-pro.1-0.tmp", ".glimbra-pro.notes.tmp",
+                                            ".glimbra-pro.update-" + ended + "-a1B2c3.old",
+                                            ".other." + ended + "-0.tmp", "glimbra-pro"}));
+  EXPECT_TRUE(bundle_unchanged());
 }
 
 TEST_F(Updates, InstallWaitsForFileWorkToEnd) {

@@ -15,10 +15,8 @@ namespace glimbra::analytics {
 
 namespace {
 
-// Forget replies that settle an id for good: the service took it, or will never know it.
-bool forget_settled(const BatchReply& reply) {
-  return !reply.failed && (reply.status == 202 || reply.status == 400 || reply.status == 404 || reply.status == 410);
-}
+// Only the service's acceptance settles an id: any other answer keeps it for a later full tick.
+bool forget_settled(const BatchReply& reply) { return !reply.failed && reply.status == 202; }
 
 // Takes the forgotten id off the pending list in settings.json and refreshes the statistics copy; a file that
 // cannot be read or written keeps the id for a later tick.

@@ -271,13 +271,24 @@ void install_move_journal(std::shared_ptr<MoveJournal> journal) {
   in_force().journal = std::move(journal);
 }
 
+std::string move_journal_set_aside_text() {
+  return "Glimbra Pro couldn\u2019t read its record of the moves under way when it last closed, so a capture moved "
+         "then may show up twice, or without its favorites, tags and notes. The record is kept where it was, with "
+         "\u201Ccorrupt\u201D in its name.";
+}
+
 JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, CollectionsStore& collections) {
   JournalRecovery recovery;
   const StoreRead read = read_store_file(path);
   if (std::holds_alternative<StoreMissing>(read)) return recovery;
   std::vector<JournalledMove> moves;
   if (const auto* text = std::get_if<std::string>(&read)) {
-    if (auto parsed = parse_move_journal(*text)) moves = std::move(*parsed);
+    auto parsed = parse_move_journal(*text);
+    if (!parsed) {
+      recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
+      return recovery;
+    }
+    moves = std::move(*parsed);
   }
   if (!moves.empty()) {
     if (auto problem = ensure_metadata_loaded(metadata)) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -75,7 +76,13 @@ struct JournalRecovery {
   std::size_t finished = 0;            // the file was at its target: the source removed if still there, records carried
   std::size_t dropped = 0;             // the file never took its new name: left where it is
   std::optional<std::string> problem;  // the stores could not be read: the journal is kept for the next start
+  bool set_aside = false;              // the journal did not read: it was set aside, its moves left as they are
 };
+
+inline constexpr std::string_view kMoveJournalStoreName = "move-journal";
+
+// "Glimbra Pro couldn’t read its record of the moves under way ..." for a journal that was set aside.
+std::string move_journal_set_aside_text();
 
 // Finishes what the journal at `path` holds: a move whose file took its new name in the target folder (the file
 // itself, or its copy from another volume, under the source's name or one of its numbered names) is finished:
@@ -83,7 +90,9 @@ struct JournalRecovery {
 // new id. Any other is dropped, the files left as they are: one whose file is found under another name (a hard
 // link), one whose file on the same volume still has its old name too, and one whose new id already has records
 // of its own while the old id has some. Hidden copies left in the target folders are removed. Both stores are
-// written, then the journal removed. Call before any move of this process begins.
+// written, then the journal removed. A journal that does not read is set aside as
+// move-journal.corrupt-<seconds>.json instead, so what it held can still be looked at. Call before any move of
+// this process begins.
 JournalRecovery recover_moves(const std::filesystem::path& path, MetadataStore& metadata,
                               CollectionsStore& collections);
 

@@ -80,6 +80,32 @@ FileReplacement::~FileReplacement() {
   if (!renamed_ && naming_ == TemporaryName::Unique) file_calls().unlink(temporary_.c_str());
 }
 
+std::optional<pid_t> leading_process_id(std::string_view text, std::string_view& rest) {
+  const std::size_t dash = text.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9) return std::nullopt;
+  pid_t pid = 0;
+  for (const char c : text.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  rest = text.substr(dash + 1);
+  return pid;
+}
+
+std::optional<pid_t> unique_temporary_owner(const fs::path& target, std::string_view name) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kSuffix.size());
+  std::string_view counter;
+  const std::optional<pid_t> pid = leading_process_id(name, counter);
+  if (!pid || counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = file_calls().write(fd, bytes.data(), bytes.size());

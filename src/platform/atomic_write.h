@@ -87,6 +87,13 @@ std::error_code write_all(int fd, std::string_view bytes);
 // The same for the pieces one after the other, with gathered writes.
 std::error_code write_all(int fd, std::span<const std::string_view> pieces);
 
+// The process that made `name` as a Unique temporary file of `target` (".<target's name>.<process>-<n>.tmp"), when
+// it is one.
+std::optional<pid_t> unique_temporary_owner(const std::filesystem::path& target, std::string_view name);
+
+// The process id that opens `text` ("<digits>-..."), with what follows the dash in `rest`; none when it is not so.
+std::optional<pid_t> leading_process_id(std::string_view text, std::string_view& rest);
+
 // Where commit_keeping_replaced keeps the file it replaced: "<target>.replaced".
 std::filesystem::path replaced_copy_path(const std::filesystem::path& target);
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/atomic_write.h"
+
 namespace glimbra::platform {
 
 namespace {
@@ -104,6 +106,8 @@ bool make_durable(const fs::path& folder, bool with_everything_inside) {
   return synced;
 }
 
+std::string unpacking_prefix(const fs::path& folder) { return "." + folder.filename().string() + ".update-"; }
+
 // Swaps the two folders' names; where the file system cannot swap, renames one after the other, putting the first
 // back when the second fails.
 bool swap_folders(const fs::path& fresh, const fs::path& folder) {
@@ -120,13 +124,24 @@ bool swap_folders(const fs::path& fresh, const fs::path& folder) {
 
 }  // namespace
 
+std::optional<pid_t> unpacking_folder_owner(const std::string& folder, std::string_view name) {
+  const std::string prefix = unpacking_prefix(fs::path(folder));
+  if (!name.starts_with(prefix)) return std::nullopt;
+  std::string_view unique;
+  const std::optional<pid_t> pid = leading_process_id(name.substr(prefix.size()), unique);
+  // mkdtemp's six characters and nothing after them.
+  if (!pid || unique.size() != 6 || unique.find('.') != std::string_view::npos) return std::nullopt;
+  return pid;
+}
+
 bool replace_folder_from_archive(const std::string& folder_text, int archive_fd,
                                  const std::vector<std::string>& required, const FolderArchiveLimits& limits) {
   const fs::path folder(folder_text);
   struct stat folder_info {};
   if (::lstat(folder.c_str(), &folder_info) != 0 || !S_ISDIR(folder_info.st_mode)) return false;
   const fs::path parent = folder.parent_path();
-  std::string pattern = (parent / ("." + folder.filename().string() + ".update-XXXXXX")).string();
+  // The process id in the name lets a later start tell the folder of one that ended half-way.
+  std::string pattern = (parent / (unpacking_prefix(folder) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return false;
   const fs::path fresh(pattern);
   std::error_code ignored;

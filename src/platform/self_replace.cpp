@@ -1,6 +1,7 @@
 #include "platform/self_replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/folder_replace.h"
 #include "platform/own_executable.h"
 
 namespace glimbra::platform {
@@ -25,7 +27,30 @@ bool folder_replaceable_by_user(const std::filesystem::path& folder) {
          faccessat(AT_FDCWD, folder_of(folder.string()).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// Whether another process with this id runs now (one of another user's counts too).
+bool other_process_runs(pid_t pid) {
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
+
+void remove_stale_update_staging(const std::string& target) {
+  const std::filesystem::path folder = folder_of(target);
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (const auto owner = unique_temporary_owner(target, name)) {
+      if (!other_process_runs(*owner) && entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+    } else if (const auto unpacker = unpacking_folder_owner(target, name)) {
+      if (!other_process_runs(*unpacker) && entry.is_directory(error) && !entry.is_symlink(error)) {
+        std::filesystem::remove_all(entry.path(), error);
+      }
+    }
+  }
+}
 
 bool replaceable_by_user(const std::string& path) {
   struct stat info {};

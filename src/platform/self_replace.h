@@ -36,6 +36,11 @@ bool replaceable_by_user(const std::string& path);
 // Starts `executable`, with no arguments, in this process's place; returns only when that fails, with the errno.
 int restart_as(const std::string& executable);
 
+// Removes what updates of `target` (the AppImage, or the self-contained folder) left beside it in processes that
+// ended half-way: the staged download and the folder being unpacked. What a running process is working on stays;
+// this process counts as not yet working, so this is for its start.
+void remove_stale_update_staging(const std::string& target);
+
 // A private temporary file (mode 0600, created exclusively) in the folder of the file it may replace. It is
 // removed when dropped, unless `replace_target` has put it in place.
 class StagedReplacement {

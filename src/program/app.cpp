@@ -116,7 +116,8 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
   // Moves that a crash cut short are finished before any command can move a file again.
   const std::filesystem::path journal_path = *data_folder / "move-journal.json";
-  fileops::recover_moves(journal_path, *state->metadata_store.store, *state->collections_store);
+  state->move_journal_set_aside =
+      fileops::recover_moves(journal_path, *state->metadata_store.store, *state->collections_store).set_aside;
   fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path));
   state->analytics = analytics::open_analytics_state(
       {.app_version = GLIMBRA_VERSION,
@@ -131,6 +132,8 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   thumbnails::push_thumbnail_job(*state->thumbnail_jobs,
                                  [cache = state->thumbnail_cache_state] { thumbnails::index_thumbnail_cache(*cache); });
   state->update = build_update_state(*state, updater_configured);
+  // An update cut short by a kill leaves its staging beside the program, and nothing else would remove it.
+  if (const auto install = platform::self_install()) platform::remove_stale_update_staging(install->path);
   program.state = state;
   program.commands = program_commands(app, *state);
   start_for_good([&] { start_rules_worker(app, *state); });

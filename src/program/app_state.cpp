@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "fileops/move_journal.h"
 #include "platform/os_error.h"
+#include "settings/settings_file.h"
 
 namespace glimbra {
 
@@ -28,6 +30,15 @@ std::vector<GuardedStore> guarded_stores(const AppState& state) {
   return {holding(metadata_guarded_store(*state.metadata_store.store), state.metadata_store.store),
           holding(collections_guarded_store(*state.collections_store), state.collections_store),
           holding(rules::rules_guarded_store(*state.rules_store), state.rules_store)};
+}
+
+Json stores_status(const AppState& state) {
+  Json texts = stores_status_texts(guarded_stores(state));
+  if (const auto path = settings_file_path(); path && settings_set_aside(*path)) {
+    texts.push_back(settings_set_aside_text());
+  }
+  if (state.move_journal_set_aside) texts.push_back(fileops::move_journal_set_aside_text());
+  return texts;
 }
 
 bool file_work_in_progress(AppState& state) {

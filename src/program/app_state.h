@@ -68,6 +68,9 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // The usage statistics: consent copy, queue and recording; its queue is read once by setup_app.
   std::shared_ptr<analytics::AnalyticsState> analytics;
 
+  // The move journal left by the last run did not read and was set aside; written once by setup_app.
+  bool move_journal_set_aside = false;
+
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};
   // Held by a rules run for its whole length; guards no data.
@@ -88,6 +91,10 @@ std::shared_ptr<library::LibraryHandle> managed_library(AppState& state);
 
 // The stores whose read problems the stores-recovered poller and stores_status retry, in their fixed order.
 std::vector<GuardedStore> guarded_stores(const AppState& state);
+
+// What stores_status answers: the texts of the guarded stores, then whether settings.json or the move journal
+// had to be set aside in this run.
+Json stores_status(const AppState& state);
 
 // True while capture files are being changed: a file operation counted, or a rules run holding its lock.
 bool file_work_in_progress(AppState& state);

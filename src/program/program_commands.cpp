@@ -142,10 +142,7 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
   const auto screenshots = [&app, &state] { return ScreenshotsCommandContext{app, state, {}}; };
   return {
       // Settings and stores.
-      {"stores_status",
-       {},
-       Runs::task,
-       [&state](ArgValues&) { return CommandResult::success(stores_status_texts(guarded_stores(state))); }},
+      {"stores_status", {}, Runs::task, [&state](ArgValues&) { return CommandResult::success(stores_status(state)); }},
       {"set_appearance",
        {{"appearance", text}},
        Runs::task,

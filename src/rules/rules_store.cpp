@@ -22,12 +22,13 @@ std::vector<Rule> loaded_or_empty(std::variant<std::vector<Rule>, StoreProblem>&
 }  // namespace
 
 RulesStore::RulesStore(std::filesystem::path file) : path(std::move(file)) {
-  auto loaded = load_rules_store(path);
+  auto loaded = load_rules_store(path, &dropped_on_load);
   if (auto* problem = std::get_if<StoreProblem>(&loaded)) read_problem = *problem;
   rules = loaded_or_empty(loaded);
+  copy_before_write = dropped_on_load;
 }
 
-std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text) {
+std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text, bool* dropped_some) {
   const std::optional<Json> document = parse_store_json(text, rules_json_limits());
   if (!document || !document->is_object()) return std::nullopt;
   const auto list = document->find("rules");
@@ -35,16 +36,20 @@ std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text) {
   std::vector<Rule> rules;
   for (const Json& element : *list) {
     std::string ignored;
-    if (std::optional<Rule> rule = rule_from_json(element, ignored)) rules.push_back(std::move(*rule));
+    if (std::optional<Rule> rule = rule_from_json(element, ignored)) {
+      rules.push_back(std::move(*rule));
+    } else if (dropped_some != nullptr) {
+      *dropped_some = true;
+    }
   }
   return rules;
 }
 
-std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path) {
+std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path, bool* dropped_some) {
   StoreRead read = read_store_file(path);
   if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
   if (std::holds_alternative<StoreMissing>(read)) return std::vector<Rule>{};
-  if (auto rules = parse_rules_store_text(std::get<std::string>(read))) return std::move(*rules);
+  if (auto rules = parse_rules_store_text(std::get<std::string>(read), dropped_some)) return std::move(*rules);
   set_aside_corrupt_store(path, kRulesStoreName);
   return std::vector<Rule>{};
 }
@@ -52,7 +57,8 @@ std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesy
 std::optional<std::string> lock_rules_store(RulesStore& store) {
   std::lock_guard load(store.load_mutex);
   if (!store.read_problem) return std::nullopt;
-  auto loaded = load_rules_store(store.path);
+  bool dropped_some = false;
+  auto loaded = load_rules_store(store.path, &dropped_some);
   if (auto* problem = std::get_if<StoreProblem>(&loaded)) {
     store.read_problem = *problem;
     return read_problem_text(kRulesNoun, *problem);
@@ -60,7 +66,9 @@ std::optional<std::string> lock_rules_store(RulesStore& store) {
   {
     std::lock_guard list(store.list_mutex);
     store.rules = loaded_or_empty(loaded);
+    store.copy_before_write = dropped_some;
   }
+  store.dropped_on_load = dropped_some;
   store.read_problem.reset();
   return std::nullopt;
 }
@@ -71,8 +79,14 @@ std::optional<StoreProblem> rules_read_problem(RulesStore& store) {
 }
 
 GuardedStore rules_guarded_store(RulesStore& store) {
-  return GuardedStore{kRulesNoun, [&store] { return rules_read_problem(store); },
-                      [&store] { lock_rules_store(store); }};
+  GuardedStore guarded{kRulesNoun, [&store] { return rules_read_problem(store); },
+                       [&store] { lock_rules_store(store); }};
+  guarded.notice = [&store]() -> std::optional<std::string> {
+    std::lock_guard load(store.load_mutex);
+    if (!store.dropped_on_load) return std::nullopt;
+    return dropped_entries_text(kRulesNoun);
+  };
+  return guarded;
 }
 
 std::vector<Rule> rules_snapshot(RulesStore& store) {
@@ -103,6 +117,10 @@ std::optional<std::string> change_rules(RulesStore& store, const std::function<v
   std::lock_guard list(store.list_mutex);
   std::vector<Rule> copy = store.rules;
   change(copy);
+  if (store.copy_before_write) {
+    if (const std::error_code error = keep_store_copy(store.path, kRulesStoreName)) return rules_save_failure(error);
+    store.copy_before_write = false;
+  }
   if (const std::error_code error = write_rules_store(store.path, copy)) return rules_save_failure(error);
   store.rules = std::move(copy);
   return std::nullopt;

@@ -26,21 +26,28 @@ struct RulesStore {
 
   const std::filesystem::path path;
 
-  // Guards `read_problem` and every reading of the file; taken before `list_mutex`, never after it.
+  // Guards `read_problem`, `dropped_on_load` and every reading of the file; taken before `list_mutex`, never
+  // after it.
   std::mutex load_mutex;
   std::optional<StoreProblem> read_problem;
+  bool dropped_on_load = false;  // the file read held rules that were left out
 
-  // Guards the list; held by a change through its file write.
+  // Guards the list and `copy_before_write`; held by a change through its file write.
   std::mutex list_mutex;
   std::vector<Rule> rules;
+  // The file read held rules that were left out, so a copy of it is kept aside before the first write
+  // replaces it.
+  bool copy_before_write = false;
 };
 
-// The rules a file's text holds, in file order, those that do not read left out; none when the text is not
-// an object holding a "rules" array.
-std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text);
+// The rules a file's text holds, in file order, those that do not read left out (and `dropped_some` set, when
+// given); none when the text is not an object holding a "rules" array.
+std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text, bool* dropped_some = nullptr);
 
-// The rules in file order; a missing file gives none; a file that does not parse is set aside and gives none.
-std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path);
+// The rules in file order; a missing file gives none; a file that does not parse is set aside and gives none;
+// rules that do not read are dropped (and `dropped_some` set, when given).
+std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path,
+                                                               bool* dropped_some = nullptr);
 
 // Success (empty) or the read-problem text; reads the file again only while it could not be read.
 std::optional<std::string> lock_rules_store(RulesStore& store);
@@ -48,7 +55,8 @@ std::optional<std::string> lock_rules_store(RulesStore& store);
 // The current read problem, without reading the file.
 std::optional<StoreProblem> rules_read_problem(RulesStore& store);
 
-// The store as the stores-recovered poller and stores_status see it; the store must outlive the result.
+// The store as the stores-recovered poller and stores_status see it: its read problem and the notice that rules
+// of its file were left out. The store must outlive the result.
 GuardedStore rules_guarded_store(RulesStore& store);
 
 // A copy of the list after one chance to read an unreadable file again (empty while it cannot be read).
@@ -62,8 +70,9 @@ std::error_code write_rules_store(const std::filesystem::path& path, const std::
 // "Your rules could not be saved: {error}".
 std::string rules_save_failure(const std::error_code& error);
 
-// Applies the change to a copy of the list, writes the copy and only then puts it in place, all under the
-// list mutex. Success (empty), the read-problem text, or the save failure; on failure nothing changed.
+// Applies the change to a copy of the list, writes the copy (keeping a copy of a file whose rules were left out
+// first) and only then puts it in place, all under the list mutex. Success (empty), the read-problem text, or the
+// save failure; on failure nothing changed.
 std::optional<std::string> change_rules(RulesStore& store, const std::function<void(std::vector<Rule>&)>& change);
 
 }  // namespace glimbra::rules

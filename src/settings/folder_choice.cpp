@@ -7,7 +7,8 @@
 namespace glimbra {
 
 ProbedFolder probe_chosen_folder(const FolderProber& probe, const std::filesystem::path& path) {
-  if (!path.is_absolute()) return ProbedFolder::Missing;
+  // The system takes a path up to its first NUL: one holding a NUL would stand for some other folder.
+  if (!path.is_absolute() || path.native().find('\0') != std::string::npos) return ProbedFolder::Missing;
   return probe(path);
 }
 

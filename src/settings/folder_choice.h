@@ -28,7 +28,7 @@ enum class ProbedFolder { Available, Missing, NotAFolder, Unreadable };
 using FolderProber = std::function<ProbedFolder(const std::filesystem::path&)>;
 
 // Probes a path the page sent. A relative or empty path is Missing without touching the disk: it would
-// name a folder relative to wherever the program happens to run.
+// name a folder relative to wherever the program happens to run; so is one holding a NUL, which names no folder.
 ProbedFolder probe_chosen_folder(const FolderProber& probe, const std::filesystem::path& path);
 
 // "available", "missing", "notAFolder", "unreadable".

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "platform/app_folders.h"
 #include "platform/file_stamp.h"
@@ -41,6 +42,11 @@ bool read_optional_enum(const Json& value, std::optional<Enum>& out,
   return out.has_value();
 }
 
+// The system takes a path up to its first NUL, so a text holding one would name some other folder.
+bool read_folder(const Json& value, std::optional<std::string>& out) {
+  return read_optional(value, out) && (!out || out->find('\0') == std::string::npos);
+}
+
 bool read_optional_u32(const Json& value, std::optional<std::uint32_t>& out) {
   if (value.is_null()) return true;
   if (!value.is_number_unsigned()) return false;
@@ -63,10 +69,10 @@ bool read_milestones(const Json& value, std::vector<Milestone>& out) {
 
 bool read_entry(const std::string& key, const Json& value, Settings& settings) {
   StatisticsSettings& stats = settings.statistics;
-  if (key == "glimbraFolder") return read_optional(value, settings.glimbra_folder);
+  if (key == "glimbraFolder") return read_folder(value, settings.glimbra_folder);
   if (key == "productOnboardingSeen") return read_optional(value, settings.product_onboarding_seen);
   if (key == "folderSetupCompleted") return read_value(value, settings.folder_setup_completed);
-  if (key == "screenshotsFolder") return read_optional(value, settings.screenshots_folder);
+  if (key == "screenshotsFolder") return read_folder(value, settings.screenshots_folder);
   if (key == "screenshotsDisconnected") return read_value(value, settings.screenshots_disconnected);
   if (key == "appearance") return read_optional_enum(value, settings.appearance, appearance_from_name);
   if (key == "statsNoticeSeen") return read_value(value, stats.stats_notice_seen);
@@ -129,9 +135,32 @@ SettingsCache& settings_cache() {
   return cache;
 }
 
-SettingsRead set_aside_oversized(const fs::path& path) {
-  set_aside_corrupt_store(path, kSettingsStoreName);
-  return {std::nullopt, read_problem_text(kSettingsNoun, StoreProblem::OpenFailed)};
+// The settings files this process set aside, so the user hears of it once the library opens.
+class SetAsideFiles {
+ public:
+  void note(const fs::path& path) {
+    const std::lock_guard lock(mutex_);
+    paths_.insert(path.native());
+  }
+
+  bool holds(const fs::path& path) {
+    const std::lock_guard lock(mutex_);
+    return paths_.contains(path.native());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> paths_;
+};
+
+SetAsideFiles& set_aside_files() {
+  static SetAsideFiles files;
+  return files;
+}
+
+SettingsRead defaults_after_setting_aside(const fs::path& path) {
+  if (set_aside_corrupt_store(path, kSettingsStoreName)) set_aside_files().note(path);
+  return {Settings{}, {}};
 }
 
 }  // namespace
@@ -170,7 +199,7 @@ SettingsRead load_settings(const fs::path& path) {
     if (std::optional<Settings> kept = cache.find(path, *current)) return {std::move(kept), {}};
     if (static_cast<std::uint64_t>(current->size) > kMaxSettingsBytes) {
       cache.forget(path);
-      return set_aside_oversized(path);
+      return defaults_after_setting_aside(path);
     }
   }
 
@@ -185,8 +214,14 @@ SettingsRead load_settings(const fs::path& path) {
     if (platform::stamp_is_settled(stamp, read_started)) cache.keep(path, stamp, *settings);
     return {std::move(settings), {}};
   }
-  set_aside_corrupt_store(path, kSettingsStoreName);
-  return {Settings{}, {}};
+  return defaults_after_setting_aside(path);
+}
+
+bool settings_set_aside(const fs::path& path) { return set_aside_files().holds(path); }
+
+std::string settings_set_aside_text() {
+  return "Glimbra Pro couldn\u2019t read your settings, so it started with the default settings. Nothing has been "
+         "lost: the file is kept where it was, with \u201Ccorrupt\u201D in its name.";
 }
 
 Json settings_to_json(const Settings& settings) {

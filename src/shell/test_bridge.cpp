@@ -96,6 +96,7 @@ TestBridge::TestBridge(const AppContext& context, Builder builder, std::string h
       token_(platform::random_hex_token(24)) {}
 
 TestBridge::~TestBridge() {
+  listener_.reset();
   if (server_) {
     soup_server_disconnect(server_.get());
     server_.reset();
@@ -115,14 +116,10 @@ int TestBridge::run(RunEventHandler run_event) {
         static_cast<TestBridge*>(self)->handle(message);
       },
       this, nullptr);
-  GError* error = nullptr;
-  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    fatal(std::string("error while building Glimbra Pro: ") + (error ? error->message : "cannot listen"));
-  }
-  GSList* uris = soup_server_get_uris(server_.get());
-  int port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  std::printf("GLIMBRA_TEST_BRIDGE http://127.0.0.1:%d %s\n", port, token_.c_str());
+  std::string error;
+  listener_ = BridgeListener::listen(server_.get(), error);
+  if (!listener_) fatal("error while building Glimbra Pro: " + error);
+  std::printf("GLIMBRA_TEST_BRIDGE http://127.0.0.1:%d %s\n", listener_->port(), token_.c_str());
   std::fflush(stdout);
   if (run_event_) run_event_(*this, RunEvent::ready);
   while (!finished_) g_main_context_iteration(nullptr, TRUE);
@@ -153,6 +150,7 @@ void TestBridge::emit(const std::string& name, const Json& payload) {
 }
 
 void TestBridge::handle(SoupServerMessage* message) {
+  listener_->note_request(message);
   // Every connection ends with its answer: this version of the server never notices a client that closes an idle
   // kept-alive connection, and would hold its descriptor for good.
   soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "program/app_context.h"
+#include "shell/bridge_listener.h"
 #include "shell/builder.h"
 #include "shell/gobject_ptr.h"
 
@@ -47,6 +49,7 @@ class TestBridge final : public AppHandle {
   std::string token_;
   RunEventHandler run_event_;
   GObjectPtr<SoupServer> server_;
+  std::unique_ptr<BridgeListener> listener_;  // dropped before the server it hands connections to
   std::set<SoupServerMessage*> event_streams_;
   std::deque<SoupServerMessage*> stream_order_;  // the event streams, oldest first
   size_t open_requests_ = 0;                     // accepted and not finished

@@ -185,20 +185,21 @@ void write_store_version(Json& object) {
   object = std::move(versioned);
 }
 
-void set_aside_corrupt_store(const fs::path& path, std::string_view store_name) {
-  set_aside_corrupt_store(path, store_name, unix_time_seconds());
+bool set_aside_corrupt_store(const fs::path& path, std::string_view store_name) {
+  return set_aside_corrupt_store(path, store_name, unix_time_seconds());
 }
 
-void set_aside_corrupt_store(const fs::path& path, std::string_view store_name, std::int64_t seconds) {
+bool set_aside_corrupt_store(const fs::path& path, std::string_view store_name, std::int64_t seconds) {
   const std::lock_guard lock(store_write_mutex(path));
   for (int attempt = 0; attempt < kAsideAttempts; ++attempt) {
     const fs::path target = aside_path(path, store_name, seconds, attempt);
     if (file_calls().rename_no_replace(path.c_str(), target.c_str()) == 0) {
       platform::sync_folder(path.parent_path());
-      return;
+      return true;
     }
-    if (errno != EEXIST) return;
+    if (errno != EEXIST) return false;
   }
+  return false;
 }
 
 std::error_code keep_store_copy(const fs::path& path, std::string_view store_name) {

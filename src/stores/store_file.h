@@ -93,9 +93,9 @@ void write_store_version(Json& object);
 
 // Moves a file that read but did not parse out of the way, within its folder, to
 // "<store_name>.corrupt-<seconds since 1970>.json", or "...-<seconds>-<n>.json" when that name is taken:
-// it never replaces another file. A failure leaves the file where it was and is not reported.
-void set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name);
-void set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name, std::int64_t seconds);
+// it never replaces another file. Whether it was moved; a failure leaves the file where it was.
+bool set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name);
+bool set_aside_corrupt_store(const std::filesystem::path& path, std::string_view store_name, std::int64_t seconds);
 
 // Keeps a copy of the file as it stands under the set-aside name of set_aside_corrupt_store, never
 // replacing another file, and leaves the store itself in place: for a file that parsed but held entries

@@ -93,6 +93,7 @@ bool download_and_install(const Updater& updater, const AvailableUpdate& update,
   platform::HttpsGetOptions options;
   options.max_bytes = updater.config.max_download_bytes;
   options.total_timeout = kDownloadTimeout;
+  options.stall_timeout = updater.config.download_stall_limit;
   options.ca_file = updater.config.ca_file;
   auto status = platform::https_get(update.url, options, [&](std::string_view piece) { return staged->write(piece); });
   if (status != 200) return false;

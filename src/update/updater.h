@@ -2,6 +2,7 @@
 // program's own file after verifying its minisign signature.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct UpdaterConfig {
   std::string ca_file;  // trust only this PEM file for https; tests alone set it
   std::size_t max_manifest_bytes = std::size_t{1} << 20;
   std::size_t max_download_bytes = std::size_t{512} << 20;
+  // A download that receives nothing for this long fails rather than holding the installation.
+  std::chrono::seconds download_stall_limit{30};
 };
 
 // The settings this build was made with (its endpoint and key, both empty when updates are not set up).

@@ -310,10 +310,9 @@ export async function unreadableSettingsChecks(page, folders) {
     expectEqual(buttons, ["Try Again"], "buttons");
   });
 
-  await check("Try Again recovers once the settings file can be read", async () => {
+  await check("the screen goes on by itself once the settings file can be read, as it says it will", async () => {
     rmSync(settingsFile(folders), { recursive: true });
     writeFileSync(settingsFile(folders), "{}\n");
-    await page.getByRole("button", { name: "Try Again" }).click();
     await page.getByRole("region", { name: "Welcome to Glimbra Pro, step 1 of 3" }).waitFor({ timeout: WAIT_MS });
   });
 }

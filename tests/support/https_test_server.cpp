@@ -198,19 +198,25 @@ void HttpsTestServer::answer(int client) {
     }
     requested_.push_back(std::move(received));
   }
-  for (auto until = std::chrono::steady_clock::now() + reply.stall;
-       !stopping_ && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const auto stall = [&] {
+    for (auto until = std::chrono::steady_clock::now() + reply.stall;
+         !stopping_ && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  if (!reply.stall_after_body) stall();
   if (reply.drop) return;
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) + "\r\n";
   if (reply.announce_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   for (const auto& [name, value] : reply.headers) head.append(name).append(": ").append(value).append("\r\n");
   head += "Connection: close\r\n\r\n";
   std::string message = head + reply.body;
+  const std::size_t stall_at =
+      reply.stall_after_body ? head.size() + std::min(*reply.stall_after_body, reply.body.size()) : message.size();
   for (std::size_t sent = 0; sent < message.size();) {
-    int written =
-        send_some(message.data() + sent, static_cast<int>(std::min<std::size_t>(message.size() - sent, 1 << 16)));
+    if (sent == stall_at) stall();
+    const std::size_t end = sent < stall_at ? stall_at : message.size();
+    int written = send_some(message.data() + sent, static_cast<int>(std::min<std::size_t>(end - sent, 1 << 16)));
     if (written <= 0) return;
     sent += static_cast<std::size_t>(written);
   }

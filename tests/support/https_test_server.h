@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,7 +27,9 @@ struct TestReply {
   std::vector<std::pair<std::string, std::string>> headers;
   bool announce_length;                // false: no Content-Length, the body ends when the connection closes
   std::chrono::milliseconds stall{0};  // waits this long after the request before answering
-  bool drop = false;                   // closes the connection after the request without answering
+  // Set: the wait comes instead after the head and this many bytes of the body, as a stalled download.
+  std::optional<std::size_t> stall_after_body;
+  bool drop = false;  // closes the connection after the request without answering
 };
 
 // One request as the server read it.

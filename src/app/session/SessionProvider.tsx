@@ -52,6 +52,8 @@ export interface Session {
 }
 
 const STORY_PAGES = 3;
+// Settings that cannot be read are read again this often, as the back end retries its unreadable stores.
+export const SETTINGS_RETRY_MS = 3_000;
 const SessionContext = createContext<Session | null>(null);
 
 function ignore(): void {}
@@ -140,6 +142,14 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       launchNumber.current += 1;
     };
   }, [launch]);
+
+  // The settings problem tells the user that Glimbra Pro keeps trying: each failed read shows a new phase,
+  // which arms the next try, until the settings read or the user moves on.
+  useEffect(() => {
+    if (phase.kind !== "settingsUnavailable") return;
+    const timer = window.setTimeout(() => void launch(), SETTINGS_RETRY_MS);
+    return () => window.clearTimeout(timer);
+  }, [phase, launch]);
 
   const completeStory = useCallback(async () => {
     if (completing.current) return;

@@ -6,7 +6,7 @@ import { idleLibraryHandlers } from "../testing/libraryBackEnd";
 import { renderInSession, SessionProbe } from "../testing/renderPage";
 import { LaunchingScreen } from "./LaunchingScreen";
 import { PhaseRouter } from "../PhaseRouter";
-import { useSession, type FolderOptions, type Session } from "./SessionProvider";
+import { SETTINGS_RETRY_MS, useSession, type FolderOptions, type Session } from "./SessionProvider";
 
 vi.mock("../dialogs/folderPicker", () => import("../testing/pickerWithoutFocusReturn"));
 
@@ -78,6 +78,29 @@ describe("the start", () => {
       },
     });
     await waitFor(() => expect(current().phase).toEqual({ kind: "settingsUnavailable", reason: text }));
+  });
+
+  it("keeps reading settings that cannot be read, and goes on once they read", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const text = "Glimbra Pro can’t read your settings right now.";
+    let readable = false;
+    const fake = start(FIRST_START, {
+      launch_state: () => {
+        if (!readable) throw new Error(text);
+        return LIBRARY;
+      },
+    });
+    await waitFor(() => expect(current().phase).toEqual({ kind: "settingsUnavailable", reason: text }));
+    for (let tries = 2; tries <= 3; tries++) {
+      await act(async () => vi.advanceTimersByTimeAsync(SETTINGS_RETRY_MS));
+      await waitFor(() => expect(fake.sent("launch_state")).toHaveLength(tries));
+      expect(current().phase.kind).toBe("settingsUnavailable");
+    }
+    readable = true;
+    await act(async () => vi.advanceTimersByTimeAsync(SETTINGS_RETRY_MS));
+    await phaseBecomes("library");
+    await act(async () => vi.advanceTimersByTimeAsync(SETTINGS_RETRY_MS * 2));
+    expect(fake.sent("launch_state")).toHaveLength(4);
   });
 
   it("announces a folder that cannot be used", async () => {

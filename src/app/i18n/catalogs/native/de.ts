@@ -89,6 +89,12 @@ export const de: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro konnte einen Teil Ihrer Favoriten, Tags, Notizen und Projektdarstellungen nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
     collectionsPartLeftOut:
       "Glimbra Pro konnte einen Teil Ihrer Sammlungen nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
+    rulesPartLeftOut:
+      "Glimbra Pro konnte einen Teil Ihrer Regeln nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
+    settingsSetAside:
+      "Glimbra Pro konnte Ihre Einstellungen nicht lesen und hat daher mit den Standardeinstellungen begonnen. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    moveJournalSetAside:
+      "Glimbra Pro konnte seine Aufzeichnung der Verschiebungen nicht lesen, die beim letzten Beenden noch liefen. Eine dabei verschobene Aufnahme kann daher doppelt erscheinen oder ohne ihre Favoriten, Tags und Notizen. Die Aufzeichnung bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
     projectMissing: "Das Projekt „{name}“ ist nicht mehr auffindbar.",
     projectMissingById:
       "Dieses Projekt ist nicht mehr auffindbar. Möglicherweise wurde es außerhalb von Glimbra Pro umbenannt oder entfernt.",

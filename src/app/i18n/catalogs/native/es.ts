@@ -85,6 +85,12 @@ export const es: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro no pudo leer una parte de tus favoritos, etiquetas, notas y apariencias de proyectos, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
     collectionsPartLeftOut:
       "Glimbra Pro no pudo leer una parte de tus colecciones, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
+    rulesPartLeftOut:
+      "Glimbra Pro no pudo leer una parte de tus reglas, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
+    settingsSetAside:
+      "Glimbra Pro no pudo leer tu configuración, así que empezó con la configuración predeterminada. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    moveJournalSetAside:
+      "Glimbra Pro no pudo leer su registro de los traslados que estaban en curso la última vez que se cerró, así que una captura movida entonces puede aparecer dos veces, o sin sus favoritos, etiquetas y notas. El registro se conserva donde estaba, con «corrupt» en el nombre.",
     projectMissing: "Ya no se encuentra el proyecto «{name}».",
     projectMissingById:
       "Ya no se encuentra ese proyecto. Es posible que se haya cambiado de nombre o quitado fuera de Glimbra Pro.",

@@ -87,6 +87,12 @@ export const it: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro non è riuscito a leggere una parte dei tuoi preferiti, tag, note e aspetti dei progetti, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
     collectionsPartLeftOut:
       "Glimbra Pro non è riuscito a leggere una parte delle tue raccolte, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
+    rulesPartLeftOut:
+      "Glimbra Pro non è riuscito a leggere una parte delle tue regole, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
+    settingsSetAside:
+      "Glimbra Pro non è riuscito a leggere le tue impostazioni, quindi è partito con le impostazioni predefinite. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    moveJournalSetAside:
+      "Glimbra Pro non è riuscito a leggere il suo registro degli spostamenti in corso all’ultima chiusura, quindi una cattura spostata in quel momento potrebbe comparire due volte, oppure senza i suoi preferiti, tag e note. Il registro è conservato dov’era, con «corrupt» nel nome.",
     projectMissing: "Impossibile trovare il progetto «{name}».",
     projectMissingById:
       "Impossibile trovare questo progetto. Potrebbe essere stato rinominato o rimosso al di fuori di Glimbra Pro.",

@@ -83,6 +83,12 @@ export const ja: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro はお気に入り、タグ、メモ、プロジェクトの外観の一部を読み取れなかったため、その部分を除外しました。何も失われていません。Glimbra Pro はファイルを上書きする前に、名前に「corrupt」を含むコピーを同じフォルダーに保存します。",
     collectionsPartLeftOut:
       "Glimbra Pro はコレクションの一部を読み取れなかったため、その部分を除外しました。何も失われていません。Glimbra Pro はファイルを上書きする前に、名前に「corrupt」を含むコピーを同じフォルダーに保存します。",
+    rulesPartLeftOut:
+      "Glimbra Pro はルールの一部を読み取れなかったため、その部分を除外しました。何も失われていません。Glimbra Pro はファイルを上書きする前に、名前に「corrupt」を含むコピーを同じフォルダーに保存します。",
+    settingsSetAside:
+      "Glimbra Pro は設定を読み取れなかったため、既定の設定で起動しました。何も失われていません。ファイルは名前に「corrupt」を含めて元の場所に残してあります。",
+    moveJournalSetAside:
+      "Glimbra Pro は前回の終了時に実行中だった移動の記録を読み取れませんでした。そのため、そのとき移動したキャプチャが重複して表示されたり、お気に入り、タグ、メモなしで表示されたりすることがあります。記録は名前に「corrupt」を含めて元の場所に残してあります。",
     projectMissing: "プロジェクト「{name}」が見つかりません。",
     projectMissingById:
       "そのプロジェクトが見つかりません。Glimbra Pro の外で名前が変更されたか、削除された可能性があります。",

@@ -87,6 +87,12 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
       "O Glimbra Pro não conseguiu ler parte dos seus favoritos, tags, notas e aparências de projetos, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
     collectionsPartLeftOut:
       "O Glimbra Pro não conseguiu ler parte das suas coleções, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
+    rulesPartLeftOut:
+      "O Glimbra Pro não conseguiu ler parte das suas regras, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
+    settingsSetAside:
+      "O Glimbra Pro não conseguiu ler suas configurações, então começou com as configurações padrão. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    moveJournalSetAside:
+      "O Glimbra Pro não conseguiu ler o registro das movimentações em andamento quando foi fechado pela última vez, então uma captura movida nesse momento pode aparecer duas vezes, ou sem seus favoritos, tags e notas. O registro continua onde estava, com “corrupt” no nome.",
     projectMissing: "Não foi possível encontrar o projeto “{name}”.",
     projectMissingById:
       "Não foi possível encontrar esse projeto. Ele pode ter sido renomeado ou removido fora do Glimbra Pro.",

@@ -81,6 +81,12 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro 无法读取你的收藏、标签、备注和项目外观中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
     collectionsPartLeftOut:
       "Glimbra Pro 无法读取你的合集中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
+    rulesPartLeftOut:
+      "Glimbra Pro 无法读取你的规则中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
+    settingsSetAside:
+      "Glimbra Pro 无法读取你的设置，因此已使用默认设置启动。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    moveJournalSetAside:
+      "Glimbra Pro 无法读取上次关闭时正在进行的移动记录，因此当时移动的捕获可能会出现两次，或者缺少其收藏、标签和备注。该记录仍保留在原处，名称中带有“corrupt”。",
     projectMissing: "已找不到项目“{name}”。",
     projectMissingById: "已找不到该项目。它可能已在 Glimbra Pro 之外被重命名或删除。",
     projectCreatedCaptureMissing: "已创建“{project}”，但找不到该截图。它可能已在 Glimbra Pro 之外被移动或删除。",
