@@ -1,6 +1,7 @@
 // Installing the program as a desktop program and making its self-contained folder, from this very build: what
 // lands where, that the desktop's own validators accept the launcher and the metadata, that the program finds its
-// helper in both layouts, and that uninstalling leaves nothing of it behind.
+// helper in both layouts, that only the self-contained folder offers updates, and that uninstalling leaves nothing
+// of it behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "decode/pdf_helpers.h"
+#include "platform/self_replace.h"
+#include "program/app_context.h"
 #include "support/command_output.h"
 #include "support/temp_folder.h"
 
@@ -52,6 +55,11 @@ std::string png_size(const fs::path& file) {
   return number(16) + "x" + number(20);
 }
 
+// A build given an update address and key, as the program's configuration reads it.
+AppContext context_with_updates() {
+  return build_app_context(compiled_configuration(), {"https://updates.example/latest.json", "key"});
+}
+
 TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemovesThem) {
   testing::TempFolder destdir;
   const auto install = run_command("DESTDIR=" + shell_quoted(destdir.path().string()) + " cmake --install " +
@@ -71,9 +79,10 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
     EXPECT_EQ(png_size(prefix / "share/icons/hicolor" / square(size) / "apps/com.glimapp.GlimbraPro.png"),
               square(size));
   }
-  // The installed program finds the installed helper.
+  // The installed program finds the installed helper, and reports updates as not set up: it cannot replace itself.
   EXPECT_EQ(decode::pdf_helper_for(prefix / "bin/glimbra-pro"),
             (prefix / "libexec/glimbra-pro/glimbra-pdf-helper").string());
+  EXPECT_FALSE(updates_set_up(context_with_updates(), platform::self_install_for(prefix / "bin/glimbra-pro")));
 
   const auto desktop = run_command(
       "desktop-file-validate " + shell_quoted((prefix / "share/applications/com.glimapp.GlimbraPro.desktop").string()));
@@ -103,6 +112,10 @@ TEST(Bundle, HoldsBothExecutablesTheIconsAndItsMarkerAndFindsItsHelperBesideItse
   expected.merge(icon_files("icons/hicolor"));
   EXPECT_EQ(files_under(bundle), expected);
   EXPECT_EQ(decode::pdf_helper_for(bundle / "glimbra-pro"), (bundle / "glimbra-pdf-helper").string());
+  // Only a self-contained folder offers updates; the build folder, like an installed program, does not.
+  EXPECT_TRUE(updates_set_up(context_with_updates(), platform::self_install_for(bundle / "glimbra-pro")));
+  EXPECT_FALSE(updates_set_up(context_with_updates(), platform::self_install_for(GLIMBRA_BINARY)));
+  EXPECT_FALSE(updates_set_up(build_app_context(), platform::self_install_for(bundle / "glimbra-pro")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/app_folders.h"
 #include "platform/launch_token.h"
 #include "platform/os_error.h"
+#include "platform/self_replace.h"
 #include "platform/threads.h"
 #include "program/app.h"
 #include "shell/main_loop.h"
@@ -136,8 +137,9 @@ WindowedProgram windowed_program(const AppContext& context) {
   windowed.program = std::make_shared<Program>();
   const std::string launch_token = platform::launch_token();
   std::string error;
-  auto app = WindowApp::build(context, program_builder(windowed.program, updater_configured(context)),
-                              window_options(context), error);
+  auto app =
+      WindowApp::build(context, program_builder(windowed.program, updates_set_up(context, platform::self_install())),
+                       window_options(context), error);
   if (!app) fatal("error while building Glimbra Pro: " + error);
   auto data_folder = platform::app_data_folder();
   windowed.instance = SingleInstance::claim(
@@ -168,7 +170,7 @@ void run() {
 void run_test_bridge() {
   SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
-  bool updater = updater_configured(context);
+  bool updater = updates_set_up(context, platform::self_install());
   // The page behind the bridge talks to it by fetch, so its policy allows connecting to its own origin.
   SecurityPolicy policy = context.policy;
   set_policy_directive(policy, "connect-src", "'self'");
