@@ -163,10 +163,10 @@ BUNDLE_DIR ?= build/bundle/glimbra-pro
 install: build-release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
-# Removes exactly what the last `make install` put in place, as its list in the release build says (give it the
-# same DESTDIR).
+# Removes exactly what `make install` put under PREFIX (give it the same PREFIX and DESTDIR), as the list the
+# install left there says; installs to other prefixes stay.
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(CURDIR)/$(RELEASE_DIR)/install_manifest.txt" -P cmake/uninstall.cmake
+	cmake -DPREFIX="$(DESTDIR)$(PREFIX)" -P cmake/uninstall.cmake
 
 # The folder, and beside it the archive of its contents that an update of such a folder downloads (signed with
 # minisign by whoever publishes it).
