@@ -89,7 +89,7 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
       "usr/local/bin/glimbra-pro",
       "usr/local/libexec/glimbra-pro/glimbra-pdf-helper",
       "usr/local/share/applications/com.glimapp.GlimbraPro.desktop",
-      "usr/local/share/metainfo/com.glimapp.GlimbraPro.metainfo.xml",
+      "usr/local/share/metainfo/com.glimapp.glimbrapro.metainfo.xml",
       "usr/local/share/glimbra-pro/installed-files",
   };
   expected.merge(icon_files("usr/local/share/icons/hicolor"));
@@ -113,9 +113,10 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
   EXPECT_EQ(desktop.exit_code, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "");
   const auto metainfo =
-      run_command("appstreamcli validate --no-net --no-color " +
-                  shell_quoted((prefix / "share/metainfo/com.glimapp.GlimbraPro.metainfo.xml").string()));
+      run_command("appstreamcli validate --pedantic --no-net --no-color " +
+                  shell_quoted((prefix / "share/metainfo/com.glimapp.glimbrapro.metainfo.xml").string()));
   EXPECT_EQ(metainfo.exit_code, 0) << metainfo.output;
+  EXPECT_EQ(metainfo.output, "\u2714 Validation was successful.\n") << "not even a pedantic note";
 
   uninstall(destdir.path(), "/usr/local");
   EXPECT_EQ(files_under(destdir.path()), std::set<std::string>{});
