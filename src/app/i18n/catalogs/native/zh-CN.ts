@@ -38,6 +38,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     itemMissing: "找不到“{name}”。它可能已在 Glimbra Pro 之外被移动或删除。",
     dragOnlineOnly: "“{name}”仅在线可用，因此 Glimbra Pro 没有为了拖动而下载它。请先让它在这台电脑上可用。",
     keeperGone: "你选择保留的副本已不在 Glimbra 文件夹中，因此没有任何内容被移到回收站。",
+    nothingOpened: "没有应用程序能够打开“{name}”。",
+    nothingShowed: "没有应用程序能够在文件夹中显示“{name}”。",
     webAddressesOnly: "只能打开网址。",
     moveFailed: "无法移动“{name}”：{error}",
     itemFailure: "“{name}”：{reason}",
