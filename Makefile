@@ -48,12 +48,14 @@ build-debug: setup
 	@$(MAKE) --no-print-directory $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
-run: build-release
+# The display is checked before anything is installed or built, which takes many minutes on a first run.
+run:
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "Glimbra Pro needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
 	  echo "Start it under Xvfb instead:  xvfb-run -a -s '-screen 0 1920x1080x24' make run"; \
 	  exit 1; \
 	fi
+	@$(MAKE) --no-print-directory build-release
 	$(RELEASE_DIR)/glimbra-pro
 
 # The formatters and linters come first: they fail in seconds where the build takes minutes.
