@@ -15,6 +15,7 @@ import react from "@vitejs/plugin-react";
 import { chromium } from "playwright-core";
 import { build } from "vite";
 import { fixtureFolders, makeFixture } from "./support/library_fixture.mjs";
+import { newestRenderer, rendererPids, searchSession, SEARCHES } from "./support/search_session.mjs";
 import { starToggles } from "./support/star_toggles.mjs";
 import { CHROMIUM, CHROMIUM_ARGS } from "../tests/e2e/harness.mjs";
 
@@ -115,6 +116,7 @@ function residentMiB(pid) {
 }
 
 let browser;
+let browserSession;
 async function openPage(token) {
   const context = await browser.newContext({ viewport: VIEWPORT, extraHTTPHeaders: { "X-Glimbra-Token": token } });
   const page = await context.newPage();
@@ -173,9 +175,25 @@ function scrollFrames(page, selector) {
   );
 }
 
-async function scrollP95(page, selector) {
+// The median of the runs' p95 frame times, and where the renderer's main thread spent a frame on average (script,
+// style, layout), from Chromium's own counters, to tell which part of the work a slow frame is.
+const SPENT = { script: "ScriptDuration", style: "RecalcStyleDuration", layout: "LayoutDuration" };
+
+async function scrollP95(page, selector, who) {
+  const session = await page.context().newCDPSession(page);
+  await session.send("Performance.enable");
+  const counters = async () =>
+    Object.fromEntries((await session.send("Performance.getMetrics")).metrics.map(({ name, value }) => [name, value]));
+  const before = await counters();
   const p95s = [];
   for (let run = 0; run < SCROLL_RUNS; run += 1) p95s.push(percentile(await scrollFrames(page, selector), 0.95));
+  const after = await counters();
+  await session.detach();
+  const frames = SCROLL_RUNS * SCROLL_FRAMES;
+  const spent = Object.entries(SPENT).map(
+    ([label, name]) => `${label} ${fixed(((after[name] - before[name]) * 1000) / frames)}`,
+  );
+  console.log(`# ${who} scrolling: p95 frame ${fixed(median(p95s))} ms; a frame's ${spent.join(", ")} ms`);
   return median(p95s);
 }
 
@@ -331,6 +349,14 @@ async function visit(folders, warm) {
   };
 }
 
+function searchTable(who, { before, after, longest, longestThread }) {
+  console.log(
+    `# ${SEARCHES.length} searches, ${who}: renderer ${fixed(before.resident)} -> ${fixed(after.resident)} MiB, ` +
+      `JavaScript heap ${fixed(before.heap)} -> ${fixed(after.heap)} MiB; longest task ${fixed(longestThread)} ms ` +
+      `of the main thread's processor time, ${fixed(longest)} ms by the clock (0: none over 50 ms)`,
+  );
+}
+
 function startTable(count, timelines) {
   const rows = [
     ["program start to bridge ready", (t) => t.bridgeAt - t.startedAt],
@@ -422,15 +448,20 @@ async function measureSize(count, bare) {
       `${fixed(after.now)} MiB 2 s after (peak ${fixed(after.peak)} MiB)`,
   );
 
+  // Twenty searches typed as the first thing after the start: the longest task meanwhile and the memory they leave.
+  progress(`searches at ${count}`);
+  figures.searches = await searchSession(page, await newestRenderer(browserSession), LIMIT_MS);
+  searchTable(`ours at ${count}`, figures.searches);
+
   progress(`page figures at ${count}`);
-  figures.grid = await scrollP95(page, ".capture-grid");
+  figures.grid = await scrollP95(page, ".capture-grid", `our grid at ${count}`);
   figures.star = await starToggles(page, STAR_TOGGLES, LIMIT_MS);
   figures.search = await searchKeystrokes(page, true);
   const edited = value.value.result.captures.slice(0, 200).map((capture) => capture.id);
   figures.metadataSet = await metadataSetLatency(page, edited, false);
   await page.getByRole("button", { name: "Show as List" }).click();
   await page.locator(".capture-list").waitFor();
-  figures.list = await scrollP95(page, ".capture-list");
+  figures.list = await scrollP95(page, ".capture-list", `our list at ${count}`);
   await page.getByRole("button", { name: "Show as Grid" }).click();
   const size = await page
     .locator(".capture-grid")
@@ -454,8 +485,23 @@ async function measureSize(count, bare) {
       .locator(view === "list" ? ".capture-row" : ".capture-card")
       .first()
       .waitFor({ timeout: LIMIT_MS });
-    figures.bare[view] = await scrollP95(barePage, view === "list" ? ".capture-list" : ".capture-grid");
+    figures.bare[view] = await scrollP95(
+      barePage,
+      view === "list" ? ".capture-list" : ".capture-grid",
+      `the bare ${view} at ${count}`,
+    );
     if (view === "grid") figures.bare.letter = (await searchKeystrokes(barePage, false)).letter;
+    await close();
+  }
+  // The same searches in the bare grid filtering by name as it is typed, the work done as plainly as it can be.
+  {
+    const renderers = await rendererPids(browserSession);
+    const { page: barePage, close } = await openPage(program.token);
+    const query = new URLSearchParams({ bridge: program.url, view: "grid", filter: "1", ...size });
+    await barePage.goto(`${bare.url}/?${query}`);
+    await barePage.locator(".capture-card").first().waitFor({ timeout: LIMIT_MS });
+    figures.bare.searches = await searchSession(barePage, await newestRenderer(browserSession, renderers), LIMIT_MS);
+    searchTable(`bare at ${count}`, figures.bare.searches);
     await close();
   }
   // The same metadata_set calls from an empty document of the bridge's own origin.
@@ -507,6 +553,7 @@ const ratio = (name, value, target) => console.log(`RATIO ${name} ${value.toFixe
 
 const bare = await serveBare();
 browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+browserSession = await browser.newBrowserCDPSession();
 let failed = false;
 try {
   const figures = {};
@@ -518,6 +565,10 @@ try {
     ratio("page_list_scroll_p95_frame", large.list / large.bare.list, 1.5);
     ratio("page_search_keystroke", large.search.letter / large.bare.letter, 1.5);
     ratio("page_search_keystroke_grid", large.search.grid / small.search.grid, 2);
+    const growth = (searches) => searches.after.resident / searches.before.resident;
+    ratio("page_search_renderer_growth", growth(large.searches) / growth(large.bare.searches), 1.05);
+    console.log(`RATIO page_search_longest_task_ms ${large.searches.longestThread.toFixed(1)} target <= 50`);
+    ratio("page_search_longest_task", large.searches.longestThread / large.bare.searches.longestThread, 1.5);
     ratio("page_star_toggle", large.star / small.star, 1.5);
     ratio("page_start_to_thumbnails", large.start / small.start, 2);
     ratio("snapshot_bytes_per_capture", large.snapshot.bytes / large.snapshot.reference, 1.0);

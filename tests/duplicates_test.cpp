@@ -43,6 +43,13 @@ void put(const fs::path& path, const std::string& bytes, int64_t seconds = 0) {
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(when));
 }
 
+// The file at `path` as a cache file names it: its inode and status-change time.
+HashedFile file_at(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return HashedFile{st.st_ino, int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec, std::nullopt};
+}
+
 // A library over a folder with its scan thread but no watcher: it scans once at start and then only when asked.
 // Files named "offline-..." stand for a cloud provider's placeholders.
 class ScannedLibrary {
@@ -375,25 +382,66 @@ TEST_F(DuplicateCheck, ASecondCheckReadsNoCaptureByte) {
 
 // Other bytes of the same length with the old time set back: the size and time the cache keys on stay, but the
 // file's status-change time moves, so its hash is taken again rather than grouping it with what it no longer equals.
+// The cache file names each entry's file (inode and change time), so that holds across a restart too, even when the
+// cache was saved after the rewrite, without a look at the rewritten file.
 TEST_F(DuplicateCheck, AFileRewrittenWithItsSizeAndTimeKeptIsHashedAgain) {
-  for (const bool restart : {false, true}) {
-    SCOPED_TRACE(restart ? "after a restart" : "in one run");
+  const struct {
+    const char* what;
+    bool restart;
+    bool saved_after_rewrite;  // a's capture gone and the cache saved, then a restart and a copy c of b's old bytes
+    uint64_t hashed;
+  } cases[] = {
+      {"in one run", false, false, 1},
+      {"after a restart", true, false, 1},
+      {"after a restart, the cache saved after the rewrite", false, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     fs::remove_all(glimbra_);
     put(glimbra_ / "a.png", "abc", 1);
     put(glimbra_ / "b.png", "abc", 2);
     cache_ = std::make_shared<HashCache>(cache_path());
     ScannedLibrary glimbra(glimbra_);
     ASSERT_EQ(check({glimbra.library}).groups.size(), 1u);
-    if (restart) cache_ = load_hash_cache(cache_path());
+    if (c.restart) cache_ = load_hash_cache(cache_path());
 
     put(glimbra_ / "b.png", "abd", 2);
+    if (c.saved_after_rewrite) {
+      fs::remove(glimbra_ / "a.png");
+      glimbra.rescan();
+      check({glimbra.library});
+      ASSERT_EQ(parse_hash_cache(read_file(cache_path()))->size(), 1u);
+      // Written well after b last changed, so only what the entry names can tell.
+      fs::last_write_time(cache_path(), fs::file_time_type::clock::now() + 1s);
+      cache_ = load_hash_cache(cache_path());
+      put(glimbra_ / "c.png", "abc", 3);
+    }
     glimbra.rescan();
     const DuplicatesSnapshot after = check({glimbra.library});
     EXPECT_TRUE(after.groups.empty());
-    // In one run a's entry still names its file, unchanged; after a restart it may be hashed again too.
-    if (!restart) EXPECT_EQ(after.stats.hashed, 1u);
+    EXPECT_EQ(after.stats.hashed, c.hashed);
     EXPECT_NE(cache_->entries.at(glimbra.id_of("b.png")).hash, kAbc);
   }
+}
+
+// A cache file of an older version, whose entries name no file: its entries hold, as before, for files unchanged
+// since well before it was written, and the next save names their files.
+TEST_F(DuplicateCheck, AnOlderCacheFileIsTrustedAsBeforeAndThenNamesItsFiles) {
+  put(glimbra_ / "a.png", "abc", 1);
+  put(glimbra_ / "b.png", "abc", 2);
+  ScannedLibrary glimbra(glimbra_);
+  const auto entry = [&](const char* name, int64_t second) {
+    return "\"" + glimbra.id_of(name) + "\":{\"hash\":\"" + kAbc +
+           "\",\"fileSize\":3,\"modifiedAt\":" + std::to_string((1577836800 + second) * 1000) + "}";
+  };
+  fs::create_directories(cache_path().parent_path());
+  write_file(cache_path(), R"({"version":1,"entries":{)" + entry("a.png", 1) + "," + entry("b.png", 2) + "}}");
+  fs::last_write_time(cache_path(), fs::file_time_type::clock::now() + 1s);
+  cache_ = load_hash_cache(cache_path());
+
+  EXPECT_EQ(check({glimbra.library}).stats.from_cache, 2u);
+  const HashCacheEntries saved = parse_hash_cache(read_file(cache_path())).value();
+  for (const char* name : {"a.png", "b.png"}) EXPECT_EQ(saved.at(glimbra.id_of(name)).file, file_at(glimbra_ / name));
 }
 
 TEST_F(DuplicateCheck, AHashInTheCacheFileThatIsNoHashIsNotUsed) {
@@ -466,11 +514,14 @@ TEST_F(DuplicateCheck, TheCacheFileFollowsTheCaptures) {
     ScannedLibrary glimbra(glimbra_);
     check({glimbra.library});
     const std::string a = glimbra.id_of("a.png"), b = glimbra.id_of("b.png");
-    const auto entry = [&](const std::string& id, int64_t second) {
+    const auto entry = [&](const std::string& id, int64_t second, const char* name) {
+      const HashedFile file = file_at(glimbra_ / name);
       return "\"" + id + "\":{\"hash\":\"" + kAbc +
-             "\",\"fileSize\":3,\"modifiedAt\":" + std::to_string((1577836800 + second) * 1000) + "}";
+             "\",\"fileSize\":3,\"modifiedAt\":" + std::to_string((1577836800 + second) * 1000) +
+             ",\"inode\":" + std::to_string(file.inode) + ",\"changedNs\":" + std::to_string(file.changed_ns) + "}";
     };
-    const std::string entries = a < b ? entry(a, 1) + "," + entry(b, 2) : entry(b, 2) + "," + entry(a, 1);
+    const std::string entries =
+        a < b ? entry(a, 1, "a.png") + "," + entry(b, 2, "b.png") : entry(b, 2, "b.png") + "," + entry(a, 1, "a.png");
     EXPECT_EQ(read_file(cache_path()), "{\"version\":1,\"entries\":{" + entries + "}}");
   }
   // Both libraries scanned, no captures left: every entry goes, and the file says so.
@@ -516,6 +567,18 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
        R"({"version":1,"entries":{"a":{"hash":"old","fileSize":1,"modifiedAt":1},"a":)" + entry + "}}", one},
       {"another version", R"({"version":2,"entries":{"a":)" + entry + "}}", HashCacheEntries{}},
       {"the extreme values", R"({"version":4294967295,"entries":{}})", HashCacheEntries{}},
+      {"the entry's file",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3,"modifiedAt":-5,)"
+       R"("changedNs":-1,"inode":18446744073709551615}}})",
+       HashCacheEntries{{"a", HashCacheEntry{"h", 3, -5, HashedFile{UINT64_MAX, -1, std::nullopt}}}}},
+      {"an inode without a change time names no file",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3,"modifiedAt":-5,"inode":7}}})", one},
+      {"inode twice", R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3,"modifiedAt":-5,"inode":7,"inode":7}}})",
+       std::nullopt},
+      {"negative inode", R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3,"modifiedAt":-5,"inode":-7}}})",
+       std::nullopt},
+      {"change time as text",
+       R"({"version":1,"entries":{"a":{"hash":"h","fileSize":3,"modifiedAt":-5,"changedNs":"7"}}})", std::nullopt},
       {"largest size, smallest time",
        R"({"version":1,"entries":{"a":{"hash":"h","fileSize":18446744073709551615,)"
        R"("modifiedAt":-9223372036854775808}}})",
@@ -555,11 +618,16 @@ TEST(HashCacheFile, ReaderRefusesWholeFiles) {
 }
 
 TEST(HashCacheFile, WriterIsCompactAndReadsBack) {
-  const HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN, {}}},
-                                    {"a", HashCacheEntry{"h1", UINT64_MAX, 7, {}}}};
+  HashCacheEntries entries = {{"b\"\n", HashCacheEntry{"h2", 0, INT64_MIN, {}}},
+                              {"a", HashCacheEntry{"h1", UINT64_MAX, 7, {}}},
+                              {"c", HashCacheEntry{"h3", 3, 9, HashedFile{UINT64_MAX, INT64_MIN, 0x803}}}};
   const std::string text = hash_cache_text(entries);
   EXPECT_EQ(text, R"({"version":1,"entries":{"a":{"hash":"h1","fileSize":18446744073709551615,"modifiedAt":7},)"
-                  R"("b\"\n":{"hash":"h2","fileSize":0,"modifiedAt":-9223372036854775808}}})");
+                  R"("b\"\n":{"hash":"h2","fileSize":0,"modifiedAt":-9223372036854775808},)"
+                  R"("c":{"hash":"h3","fileSize":3,"modifiedAt":9,"inode":18446744073709551615,)"
+                  R"("changedNs":-9223372036854775808}}})");
+  // The device number stays in memory.
+  entries.at("c").file->device.reset();
   EXPECT_EQ(parse_hash_cache(text), entries);
 }
 

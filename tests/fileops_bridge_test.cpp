@@ -66,37 +66,13 @@ class FileOpsBridge : public testing::TempFolderTest {
 
   Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
 
-  // Every capture of both sources, as the page sees them.
-  Json captures() {
-    Json all = Json::array();
-    const Json library = ipc("library_snapshot")["value"]["result"];
-    if (library.is_object()) all.insert(all.end(), library["captures"].begin(), library["captures"].end());
-    const Json shots = ipc("screenshots_state")["value"];
-    if (shots.contains("captures")) all.insert(all.end(), shots["captures"].begin(), shots["captures"].end());
-    return all;
-  }
-
   // The id of the capture at this path below the Glimbra folder (or at the Screenshots folder's top), once a
   // scan lists it; empty when none does within the tests' patience.
   std::string capture_id(const std::string& relative) {
-    const std::string in_glimbra = (glimbra_ / relative).string(), in_shots = (screenshots_ / relative).string();
-    std::string id;
-    testing::wait_until([&] {
-      for (const Json& capture : captures()) {
-        if (capture["path"] == in_glimbra || capture["path"] == in_shots) id = capture["id"].get<std::string>();
-      }
-      return !id.empty();
-    });
-    return id;
+    return testing::listed_capture_id(*program_, {(glimbra_ / relative).string(), (screenshots_ / relative).string()});
   }
 
-  std::string project_id(const std::string& name) {
-    const Json snapshot = ipc("library_snapshot");
-    for (const Json& project : snapshot["value"]["result"]["projects"]) {
-      if (project["name"] == name) return project["id"];
-    }
-    return {};
-  }
+  std::string project_id(const std::string& name) { return testing::project_id_named(*program_, name); }
 
   fs::path trash_files() const { return root / "data" / "Trash" / "files"; }
 

@@ -1,16 +1,24 @@
 // The Glimbra folder's library commands and its event sink, in process: the events of open, rescan and
-// close in order, the statistics the sink hands over, an unavailable folder, and the commands' refusals.
+// close in order, the statistics the sink hands over, an unavailable folder, the commands' refusals, and
+// records following a file that another program saved anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <variant>
 
+#include "metadata/metadata_file.h"
 #include "program/app_state.h"
+#include "program/capture_lookup.h"
 #include "program/library_prune.h"
 #include "program/library_sinks.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"
+#include "support/scoped_mounts.h"
+#include "thumbnails/cache_files.h"
 
 namespace glimbra {
 namespace {
@@ -272,6 +280,69 @@ TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecorded
   EXPECT_EQ(take_statistics(), std::vector<std::string>{shown});
 }
 
+// An editor saving over a.png writes a new file under its name, which the scan lists under a new id: the capture's
+// record and memberships follow it, on disk at once, and the page is told to read them again. Trip/b.png deleted
+// while Trip/c.png is created in the same pass is not such a save: its record stays.
+TEST_F(LibraryCommandsTest, RecordsFollowAFileSavedAnewUnderItsName) {
+  open_and_wait_first_pass();
+  take_events(3);
+  const auto id_of = [&](const std::string& filename) {
+    const Json captures = call("library_snapshot").value["result"]["captures"];
+    for (const Json& capture : captures) {
+      if (capture["filename"] == filename) return capture["id"].get<std::string>();
+    }
+    return std::string();
+  };
+  const std::string a = id_of("a.png"), b = id_of("b.png");
+  ASSERT_EQ(a.substr(0, 1), "f") << "file ids are what an editor's save changes";
+  const Json record = {{"isFavorite", true}, {"tags", {"Kept"}}, {"notes", "edited elsewhere"}};
+  for (const std::string& id : {a, b}) {
+    ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", id}, {"metadata", record}}).ok);
+  }
+  const CommandResult created =
+      call_command(*app_, "collection_create", {{"name", "Set"}, {"icon", "star"}, {"color", "blue"}});
+  ASSERT_TRUE(created.ok) << created.error;
+  const std::string set = created.value["id"];
+  ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", set}, {"captureIds", {a, b}}}).ok);
+
+  testing::write_file((glimbra_ / "a.png.new").string(), testing::png_file(8, 6));
+  fs::rename(glimbra_ / "a.png.new", glimbra_ / "a.png");
+  fs::remove(glimbra_ / "Trip" / "b.png");
+  testing::write_file((glimbra_ / "Trip" / "c.png").string(), testing::png_file(2, 2));
+  library::request_rescan(managed_library(state())->library(), false);
+  std::string a2, c;
+  ASSERT_TRUE(testing::wait_until([&] {
+    a2 = id_of("a.png");
+    c = id_of("c.png");
+    return a2 != a && !c.empty();
+  }));
+
+  // The page is told once the records are on disk, not a saver's delay later.
+  ASSERT_TRUE(testing::wait_until([&] {
+    const Events events = app_->events();
+    return std::find(events.begin(), events.end(), std::pair<std::string, Json>{"records-changed", nullptr}) !=
+           events.end();
+  }));
+  MetadataStore& metadata = *state().metadata_store.store;
+  const auto on_disk = load_metadata_store(metadata.path);
+  ASSERT_TRUE(std::holds_alternative<MetadataMaps>(on_disk));
+  EXPECT_TRUE(std::get<MetadataMaps>(on_disk).captures.contains(a2));
+
+  EXPECT_TRUE(metadata_get(metadata, a2).isFavorite);
+  EXPECT_EQ(metadata_get(metadata, a2).tags, std::vector<std::string>{"Kept"});
+  EXPECT_EQ(metadata_get(metadata, a2).notes, "edited elsewhere");
+  EXPECT_TRUE(is_empty_record(metadata_get(metadata, a)));
+  EXPECT_TRUE(metadata_get(metadata, b).isFavorite) << "a file deleted is not replaced by another name";
+  EXPECT_TRUE(is_empty_record(metadata_get(metadata, c)));
+  std::vector<std::string> members;
+  const std::vector<Collection> collections = collections_snapshot(*state().collections_store);
+  for (const Member& member : collections.at(0).members) members.push_back(member.captureId);
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> expected = {a2, b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(members, expected);
+}
+
 TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
   EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
   open_and_wait_first_pass();
@@ -291,6 +362,93 @@ TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
   ASSERT_TRUE(call("screenshots_open").ok);
   EXPECT_TRUE(state().prune_allowed.load());
   EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(cache / "f0000-1-1-grid.jpg"); }));
+}
+
+// The Glimbra folder is a mount point (a volume of its own, or a bind mount of a folder of the same file system, so
+// of the same device) and the volume is unmounted: the empty folder left behind is the folder gone, not a library
+// without captures. Nothing is pruned for it, the start finds it missing too, and a library opened on it again (as
+// the page does) still knows. Mounted again, the same captures are back; chosen again, it is taken as it is.
+TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPruned) {
+  const fs::path cache_folder = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
+  // What the passes since the last look reported, once one has ended (the watcher may add passes of its own).
+  const auto reported = [&]() -> std::string {
+    const Events events = take_events(3);
+    const auto has = [&](const char* name) {
+      return std::any_of(events.begin(), events.end(), [&](const auto& event) { return event.first == name; });
+    };
+    if (has("library-changed")) return has("library-unavailable") ? "both" : "changed";
+    return has("library-unavailable") ? "unavailable" : "nothing";
+  };
+  const auto folder_status = [&] { return call("launch_state").value["folderStatus"]; };
+  const auto open_anew = [&] {
+    ASSERT_TRUE(call("library_close").ok);
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+  };
+  for (const bool bind : {false, true}) {
+    SCOPED_TRACE(bind ? "a bind mount" : "a tmpfs volume");
+    const fs::path folder = root / (bind ? "Bound" : "Volume");
+    const fs::path source = root / "source";
+    fs::create_directories(folder);
+    fs::create_directories(source);
+    testing::ScopedMounts mounts;
+    if (const int error = bind ? mounts.bind(source, folder) : mounts.tmpfs(folder)) {
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    }
+    fs::create_directories(folder / "Trip");
+    testing::write_file((folder / "a.png").string(), testing::png_file(4, 3));
+    testing::write_file((folder / "Trip" / "b.png").string(), testing::png_file(2, 2));
+    Settings settings;
+    settings.glimbra_folder = folder.string();
+    settings.folder_setup_completed = true;
+    save(settings);
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+    EXPECT_EQ(reported(), "changed");
+    EXPECT_EQ(folder_status(), "available");
+
+    // A record and the thumbnails of both captures; pruning is allowed from here on.
+    const library::SnapshotPtr mounted = library::current_index_snapshot(managed_library(state())->library());
+    ASSERT_EQ(mounted->captures.size(), 2u);
+    const std::string starred = mounted->captures[0].id;
+    ASSERT_TRUE(
+        testing::call_command(*app_, "metadata_set", {{"id", starred}, {"metadata", {{"isFavorite", true}}}}).ok);
+    fs::create_directories(cache_folder);
+    std::vector<fs::path> cached;
+    for (const index::Capture& capture : mounted->captures) {
+      cached.push_back(cache_folder /
+                       thumbnails::thumbnail_cache_name(thumbnail_source_of(capture), thumbnails::ThumbnailSize::grid));
+      testing::write_file(cached.back().string(), "jpeg");
+    }
+    ASSERT_TRUE(call("screenshots_open").ok);
+    seen_ = app_->events().size();
+
+    ASSERT_TRUE(mounts.unmount(folder));
+    rescan_and_wait(false);
+    EXPECT_EQ(reported(), "unavailable");
+    EXPECT_EQ(folder_status(), "missing");
+    EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
+    open_anew();
+    EXPECT_EQ(reported(), "unavailable");
+    EXPECT_EQ(folder_status(), "missing");
+    EXPECT_EQ(call("library_snapshot").value["result"], nullptr);
+    for (const fs::path& file : cached) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(call("metadata_all").value[starred]["isFavorite"], true);
+
+    if (bind) {
+      ASSERT_EQ(mounts.bind(source, folder), 0);
+      EXPECT_EQ(folder_status(), "available");
+      rescan_and_wait(false);
+      EXPECT_EQ(reported(), "changed");
+      EXPECT_EQ(library::current_index_snapshot(managed_library(state())->library())->captures, mounted->captures);
+    } else {
+      ASSERT_TRUE(testing::call_command(*app_, "choose_glimbra_folder", {{"path", folder.string()}}).ok);
+      EXPECT_EQ(folder_status(), "available");
+      open_anew();
+      EXPECT_EQ(reported(), "changed");
+    }
+    ASSERT_TRUE(call("library_close").ok);
+  }
 }
 
 }  // namespace

@@ -4,17 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "index/capture_id.h"
 #include "library/library.h"
 #include "library/library_handle.h"
+#include "library/root_volumes.h"
 #include "library/scan_pass.h"
 #include "platform/file_ids.h"
 #include "support/capture_fixtures.h"
+#include "support/scoped_mounts.h"
 #include "support/wait.h"
 
 namespace glimbra::library {
@@ -48,6 +53,10 @@ struct EventLog {
           break;
         case LibraryEvent::Kind::unavailable:
           text = "unavailable:" + std::to_string(static_cast<int>(e.status));
+          break;
+        case LibraryEvent::Kind::replaced:
+          for (const ReplacedCapture& one : e.replaced)
+            text += (text.empty() ? "replaced:" : ",") + one.old_id + ">" + one.new_id;
           break;
       }
       std::lock_guard lock(mutex);
@@ -274,6 +283,124 @@ TEST(LibraryScan, MountPointsAreSkipped) {
   ::umount((root / "Mounted").c_str());
 }
 
+// A tmpfs mounted on a folder, and a bind mount of another folder of the same file system (the same device): each
+// is the mount of the folder and of what lies in it, and once unmounted the folder lies on the mount above again.
+TEST(FolderVolume, MountsOfTheFolderAndAbove) {
+  TempFolder root;
+  const fs::path target = root.path() / "G";
+  fs::create_directories(target);
+  fs::create_directories(root.path() / "volume");
+  const std::string above = platform::folder_volume(root.path())->mount_point;
+  testing::ScopedMounts mounts;
+  for (const bool bind : {false, true}) {
+    SCOPED_TRACE(bind ? "bind" : "tmpfs");
+    if (const int error = bind ? mounts.bind(root.path() / "volume", target) : mounts.tmpfs(target)) {
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    }
+    fs::create_directories(target / "inside");
+    fs::create_directory_symlink(target / "inside", root.path() / "link");
+    EXPECT_EQ(platform::folder_volume(target.string()),
+              (platform::FolderVolume{fs::canonical(target).string(), fs::canonical(target).string()}));
+    EXPECT_EQ(platform::folder_volume((root.path() / "link").string()),
+              (platform::FolderVolume{fs::canonical(target / "inside").string(), fs::canonical(target).string()}));
+    ASSERT_TRUE(mounts.unmount(target));
+    EXPECT_EQ(platform::folder_volume(target.string())->mount_point, above);
+    EXPECT_EQ(platform::folder_volume((root.path() / "link").string()), std::nullopt);
+    fs::remove(root.path() / "link");
+  }
+}
+
+// What a library folder's remembered mount makes of the mounts read later (through a stand-in reader).
+TEST(RootVolumes, OnlyTheSameFolderOnAMountFurtherUpIsOffItsVolume) {
+  using platform::FolderVolume;
+  const std::optional<FolderVolume> mounted = FolderVolume{"/media/usb", "/media/usb"};
+  const std::optional<FolderVolume> empty_mount_point = FolderVolume{"/media/usb", "/"};
+  const std::optional<FolderVolume> inside = FolderVolume{"/media/usb/Glimbra", "/media/usb"};
+  const std::optional<FolderVolume> inside_left_behind = FolderVolume{"/media/usb/Glimbra", "/"};
+  const std::optional<FolderVolume> plain = FolderVolume{"/home/u/Glimbra", "/"};
+  const std::optional<FolderVolume> mounted_over = FolderVolume{"/home/u/Glimbra", "/home/u/Glimbra"};
+  const std::optional<FolderVolume> nested = FolderVolume{"/media/a/b", "/media/a/b"};
+  const std::optional<FolderVolume> nested_gone = FolderVolume{"/media/a/b", "/media/a"};
+  const std::optional<FolderVolume> elsewhere = FolderVolume{"/srv/other", "/srv"};
+  const std::optional<FolderVolume> unreadable;
+  struct Look {
+    std::optional<FolderVolume> now;
+    bool on_its_volume;
+    bool forget_first = false;
+  };
+  const struct {
+    const char* what;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"the same mount", {{mounted, true}, {mounted, true}}},
+      {"the volume unmounted: its empty mount point, until it is mounted again",
+       {{mounted, true}, {empty_mount_point, false}, {empty_mount_point, false}, {mounted, true}}},
+      {"a folder inside the volume left behind on the mount above",
+       {{inside, true}, {inside_left_behind, false}, {inside, true}}},
+      {"the inner of two stacked volumes unmounted", {{nested, true}, {nested_gone, false}}},
+      {"something mounted over the folder is taken, and its unmount then leaves the folder",
+       {{plain, true}, {mounted_over, true}, {plain, false}}},
+      {"a link now leading to another folder", {{mounted, true}, {elsewhere, true}, {mounted, true}}},
+      {"a folder that cannot be looked at: fine while nothing was remembered",
+       {{unreadable, true}, {mounted, true}, {unreadable, false}}},
+      {"a folder the user chose again is taken as it is now",
+       {{mounted, true}, {empty_mount_point, true, true}, {mounted, true}}},
+  };
+  for (const auto& c : cases) {
+    std::optional<FolderVolume> now;
+    RootVolumes volumes([&now](const std::string& folder) {
+      EXPECT_EQ(folder, "/media/usb/");
+      return now;
+    });
+    for (size_t i = 0; i < c.looks.size(); ++i) {
+      if (c.looks[i].forget_first) volumes.forget("/media/usb");
+      now = c.looks[i].now;
+      EXPECT_EQ(volumes.on_its_volume("/media/usb/"), c.looks[i].on_its_volume) << c.what << ", look " << i;
+    }
+  }
+}
+
+// A library whose folder is found on the mount above the one it was on (its volume unmounted before the pass, or
+// during it) reports the folder missing and keeps its last snapshot; mounted again, it goes on as before.
+TEST(LibraryScan, AFolderOffItsVolumeIsMissingAndKeepsItsSnapshot) {
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  std::mutex mutex;
+  // The mount points read by the looks to come, the last one repeating.
+  std::vector<std::string> mount_points = {"/media/usb"};
+  LibraryOptions options;
+  options.root_volumes = std::make_shared<RootVolumes>([&](const std::string& folder) {
+    std::lock_guard lock(mutex);
+    const std::string point = mount_points.front();
+    if (mount_points.size() > 1) mount_points.erase(mount_points.begin());
+    return platform::FolderVolume{folder, point};
+  });
+  const auto read_next = [&](std::vector<std::string> points) {
+    std::lock_guard lock(mutex);
+    mount_points = std::move(points);
+  };
+  TestLibrary lib(root.path(), false, options);
+  lib.wait_first();
+  const SnapshotPtr first = lib.snapshot();
+  ASSERT_EQ(first->captures.size(), 1u);
+  lib.log.take();
+  const std::vector<std::string> missing = {"scanning:true", "scanning:false", "unavailable:1"};
+
+  for (const auto& [what, points] :
+       {std::pair<const char*, std::vector<std::string>>{"before", {"/"}}, {"during", {"/media/usb", "/"}}}) {
+    SCOPED_TRACE(std::string("unmounted ") + what + " the pass");
+    read_next(points);
+    lib.rescan();
+    EXPECT_EQ(lib.log.take(), missing);
+    EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::missing);
+    EXPECT_EQ(lib.snapshot(), first);
+    read_next({"/media/usb"});
+    lib.rescan();
+    EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
+    EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::available);
+  }
+}
+
 TEST(LibraryScan, FlatLibraryReadsTopLevelImagesOnly) {
   TempFolder root;
   fs::create_directories(root / "sub");
@@ -317,6 +444,93 @@ TEST(LibraryScan, IdsSurviveRenameAndMoveButNotDeleteAndRecreate) {
   lib.rescan();
   ASSERT_EQ(lib.snapshot()->captures.size(), 1u);
   EXPECT_NE(lib.snapshot()->captures[0].id, id);
+}
+
+// A file id of volume `volume` (one hex digit repeated) and file `file`, as a scan makes them.
+std::string file_id(char volume, int file) {
+  const std::string number = std::to_string(file);
+  return "f" + std::string(16, volume) + std::string(32 - number.size(), '0') + number;
+}
+
+TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
+  using Clock = std::chrono::steady_clock;
+  struct Pass {
+    std::vector<std::pair<std::string, std::string>> captures;  // id, path
+    std::chrono::milliseconds started{0};                       // after the first pass; each lasts 100 ms
+  };
+  struct Case {
+    const char* label;
+    std::vector<Pass> passes;
+    std::vector<ReplacedCapture> expected;
+  };
+  const std::string a = file_id('1', 1), a2 = file_id('1', 2), b = file_id('1', 3), other_volume = file_id('2', 2);
+  const std::vector<Case> cases = {
+      {"saved anew at its path",
+       {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{a2, "/g/shot.png"}, {b, "/g/b.png"}}, 1s}},
+       {{a, a2}}},
+      {"deleted while another file came under another name", {{{{a, "/g/shot.png"}}}, {{{a2, "/g/new.png"}}, 1s}}, {}},
+      {"moved away and a new file put at its path",
+       {{{{a, "/g/shot.png"}}}, {{{a, "/g/P/shot.png"}, {a2, "/g/shot.png"}}, 1s}},
+       {}},
+      {"another capture moved over it", {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{b, "/g/shot.png"}}, 1s}}, {}},
+      {"two captures swapped names",
+       {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{a, "/g/b.png"}, {b, "/g/shot.png"}}, 1s}},
+       {}},
+      {"a file of another volume at its path", {{{{a, "/g/shot.png"}}}, {{{other_volume, "/g/shot.png"}}, 1s}}, {}},
+      {"taken away in one pass, the new file there in the next",
+       {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a2, "/g/shot.png"}}, 3s}},
+       {{a, a2}}},
+      {"the new file there only after the window", {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a2, "/g/shot.png"}}, 7s}}, {}},
+      {"its id came back elsewhere meanwhile",
+       {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a, "/g/P/shot.png"}, {a2, "/g/shot.png"}}, 2s}},
+       {}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    VanishedCaptures vanished;
+    std::vector<ReplacedCapture> found;
+    std::optional<LibrarySnapshot> before;
+    for (const Pass& pass : row.passes) {
+      std::vector<CapturePtr> records;
+      for (const auto& [id, path] : pass.captures) {
+        auto record = std::make_shared<index::Capture>();
+        record->id = id;
+        record->path = path;
+        records.push_back(std::move(record));
+      }
+      std::sort(records.begin(), records.end(), [](const CapturePtr& x, const CapturePtr& y) { return x->id < y->id; });
+      LibrarySnapshot after;
+      after.captures = CaptureList(std::move(records));
+      after.identity = IdentityForm::file_id;
+      const Clock::time_point started = Clock::time_point(1h) + pass.started;
+      if (before) {
+        for (ReplacedCapture& one : find_replaced_captures(*before, after, vanished, started, started + 100ms)) {
+          found.push_back(std::move(one));
+        }
+      }
+      before = std::move(after);
+    }
+    EXPECT_EQ(found, row.expected);
+  }
+}
+
+// An editor that saves over a capture writes a new file and renames it onto the name: the pass reports the
+// replacement after it published the snapshot that shows it and before it reports its end.
+TEST(ReplacedFiles, AFileSavedAnewIsReportedBeforeThePassEnds) {
+  TempFolder root;
+  write_file(root / "shot.png", testing::png_file(5, 5));
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const std::string old_id = lib.snapshot()->captures.at(0).id;
+  lib.log.take();
+
+  write_file(root / "shot.png.new", testing::png_file(3, 3));
+  fs::rename(root / "shot.png.new", root / "shot.png");
+  lib.rescan();
+  const std::string new_id = lib.snapshot()->captures.at(0).id;
+  ASSERT_NE(new_id, old_id);
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "replaced:" + old_id + ">" + new_id,
+                                                      "scanning:false", "scanned", "changed:2"}));
 }
 
 // The PDF files of a folder go to a helper together, and each gets its own facts: a file the helper cannot read

@@ -141,6 +141,41 @@ TEST_F(MetadataSaver, OneWriteSixHundredMillisecondsAfterTheLastOfABurst) {
   EXPECT_EQ(inode_of(path), written) << "no second write without a change";
 }
 
+// Edits 300 ms apart (a note typed without a stop) never leave the quiet period: each is on disk at the latest
+// 3 s after the first edit the file does not hold yet, in one write per such span rather than one per edit.
+TEST_F(MetadataSaver, EditsThatNeverPauseAreWrittenWithinThreeSeconds) {
+  auto timing = std::make_shared<FakeTiming>();
+  const fs::path path = root / "library-metadata.json";
+  MetadataStoreHandle handle = open_metadata_store(path, timing);
+  MetadataStore& store = *handle.store;
+  timing->settle();
+
+  int writes = 0;
+  ino_t written = 0;
+  for (int edit = 0; edit < 100; ++edit) {
+    metadata_set_one(store, "a", notes(std::to_string(edit)));
+    timing->settle();
+    timing->advance(300ms);
+    timing->settle();
+    // Now is 300 ms after this edit: the edits made 3 s ago or earlier must be on disk.
+    const int oldest_due = edit - 9;
+    if (oldest_due < 0) {
+      ASSERT_FALSE(fs::exists(path)) << "edit " << edit;
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(path)) << "edit " << edit;
+    EXPECT_GE(std::stoi(notes_on_disk(path)), oldest_due) << "edit " << edit;
+    if (inode_of(path) != written) {
+      written = inode_of(path);
+      ++writes;
+    }
+  }
+  EXPECT_LE(writes, 10) << "30 s of edits";
+  timing->advance(600ms);
+  timing->settle();
+  EXPECT_EQ(notes_on_disk(path), "99");
+}
+
 // A save keeps the file it replaced under a second name, so it does not wait while that file's blocks are freed;
 // the saver frees it after its own saves and after a flush, and when it starts frees one that a process left.
 TEST_F(MetadataSaver, TheFileASaveReplacedIsFreedByTheSaver) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "decode/full_decode.h"
 #include "decode/pdf_info.h"
 #include "embedded/byte_source.h"
 #include "embedded/containers.h"
@@ -55,6 +58,49 @@ TEST(ImageHeader, PngSizeNeedsAnIntactHeader) {
   EXPECT_TRUE(embedded::read_embedded_capture(source));
   EXPECT_FALSE(size_of(png.substr(0, 30)));
   EXPECT_FALSE(size_of("GIF89a......"));
+}
+
+// A PNG's displayed sides follow its eXIf orientation as the thumbnail's pixels do: the first eXIf chunk before the
+// image data, holding a TIFF block as the PNG format has it (the "Exif" prefix of a JPEG segment is no TIFF block).
+TEST(ImageHeader, PngSidesFollowTheEXifOrientationAsTheThumbnailDoes) {
+  const auto exif = [](uint16_t orientation, bool big_endian) {
+    testing::ExifOptions options;
+    options.orientation = orientation;
+    options.big_endian = big_endian;
+    return testing::PngChunk{"eXIf", testing::exif_payload(options).substr(6)};
+  };
+  struct Case {
+    std::string what;
+    std::vector<testing::PngChunk> before, after;
+    bool turned;
+  };
+  std::vector<Case> cases;
+  for (uint16_t orientation = 0; orientation <= 8; ++orientation) {
+    for (const bool big_endian : {false, true}) {
+      cases.push_back({"orientation " + std::to_string(orientation) + (big_endian ? ", big-endian" : ""),
+                       {exif(orientation, big_endian)},
+                       {},
+                       orientation >= 5});
+    }
+  }
+  cases.push_back({"after the image data", {}, {exif(6, false)}, false});
+  cases.push_back({"two, the first upright", {exif(1, false), exif(6, false)}, {}, false});
+  cases.push_back({"two, the first turned", {exif(6, false), exif(1, false)}, {}, true});
+  testing::ExifOptions turned;
+  turned.orientation = 6;
+  cases.push_back({"with a JPEG segment's prefix", {{"eXIf", testing::exif_payload(turned)}}, {}, false});
+  decode::DecodeBudget budget(64u << 20);
+  for (const Case& c : cases) {
+    std::string bytes = testing::png_file(477, 720, c.before, c.after);
+    EXPECT_EQ(size_of(bytes), c.turned ? (PixelSize{720, 477}) : (PixelSize{477, 720})) << c.what;
+    std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(file, nullptr);
+    decode::DecodeGrant grant(budget);
+    const std::optional<decode::Image> thumbnail = decode::decode_full_image(file, 720, 1.0, grant);
+    std::fclose(file);
+    ASSERT_TRUE(thumbnail) << c.what;
+    EXPECT_EQ(size_of(bytes), (PixelSize{thumbnail->width, thumbnail->height})) << c.what;
+  }
 }
 
 // The public PNG suite: valid files give their size (32x32 except the size series sNN and three of the

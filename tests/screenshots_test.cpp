@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <latch>
 
@@ -13,6 +14,7 @@
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"
+#include "support/scoped_mounts.h"
 
 namespace glimbra {
 namespace {
@@ -349,6 +351,52 @@ TEST_F(ScreenshotsTest, AFolderExchangedInPlaceStaysConnectedAndWatched) {
     ASSERT_TRUE(listed("restored-" + suffix));
     testing::write_file((shots_ / ("new-" + suffix)).string(), testing::png_file(2, 2));
     EXPECT_TRUE(listed("new-" + suffix));
+  }
+}
+
+// The Screenshots folder is a mount point (a volume of its own, or a bind mount of a folder of the same file system)
+// and the volume is unmounted: the source needs reconnecting, the folder missing, rather than showing no captures,
+// and a retry finds it so until the volume is mounted again. Connected anew by the user, it is taken as it is.
+TEST_F(ScreenshotsTest, AnUnmountedScreenshotsFolderNeedsReconnecting) {
+  const std::string missing = "The folder can\u2019t be found. It may have been moved, renamed or deleted.";
+  for (const bool bind : {false, true}) {
+    SCOPED_TRACE(bind ? "a bind mount" : "a tmpfs volume");
+    const fs::path folder = root / (bind ? "BoundShots" : "ShotsVolume");
+    const fs::path source = root / "shots-source";
+    fs::create_directories(folder);
+    fs::create_directories(source);
+    testing::ScopedMounts mounts;
+    if (const int error = bind ? mounts.bind(source, folder) : mounts.tmpfs(folder)) {
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    }
+    testing::write_file((folder / "one.png").string(), testing::png_file(2, 2));
+    Settings settings;
+    settings.glimbra_folder = glimbra_.string();
+    settings.screenshots_folder = folder.string();
+    save(settings);
+    ASSERT_TRUE(run("open").ok);
+    settle();
+    const std::string connected = "connected " + folder.string();
+    const std::string lost = "needsReconnect " + folder.string() + " | " + missing;
+    EXPECT_EQ(summary(run("state")), connected);
+    EXPECT_EQ(run("state").value["captures"].size(), 1u);
+
+    auto handle = screenshots_library(state());
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(mounts.unmount(folder));
+    library::request_rescan(handle->library(), false);
+    EXPECT_TRUE(testing::wait_until([&] { return summary(run("state")) == lost; })) << summary(run("state"));
+    EXPECT_EQ(summary(run("retry")), lost);
+
+    if (bind) {
+      ASSERT_EQ(mounts.bind(source, folder), 0);
+      EXPECT_EQ(summary(run("retry")), connected);
+    } else {
+      EXPECT_EQ(summary(run("connect", {{"path", folder.string()}})), connected);
+    }
+    settle();
+    EXPECT_EQ(run("state").value["captures"].size(), bind ? 1u : 0u);
+    ASSERT_TRUE(run("disconnect").ok);
   }
 }
 

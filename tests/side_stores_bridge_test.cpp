@@ -1,8 +1,12 @@
 // Capture metadata and Collections commands through the program's test bridge: the capture id check, several
-// records in one call, a metadata file that cannot be read, Collection name clashes and member order.
+// records in one call, a metadata file that cannot be read, Collection name clashes and member order, and
+// records that a rename gave new ids surviving a kill right after the reply.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +15,10 @@
 #include "platform/app_folders.h"
 #include "stores/store_file.h"
 #include "support/bridge_process.h"
+#include "support/capture_fixtures.h"
 #include "support/program_folders.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -174,6 +180,98 @@ TEST(SideStoresBridgeUnreadable, MetadataCommandsRefuseWhileTheFileCannotBeRead)
 
   close_program(program);
   EXPECT_TRUE(fs::is_directory(in_the_way));
+}
+
+// A Glimbra folder in memory (tmpfs), where capture ids come from paths: a rename gives the capture, or every
+// capture of a project, a new id, and the records must be on disk under it once the rename is answered.
+class RecordsAcrossAKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    glimbra_ = memory_.path();
+    fs::create_directories(glimbra_ / "Trip");
+    for (const char* file : {"shot.png", "Trip/t.png"}) testing::write_file(glimbra_ / file, testing::png_file(3, 2));
+  }
+
+  void start() {
+    program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(home_.path()));
+    ASSERT_TRUE(program_->started()) << program_->error_output();
+    ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
+    ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
+  }
+
+  Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
+
+  // The id of the capture at this path below the Glimbra folder once a scan lists it; empty when none does.
+  std::string capture_id(const std::string& relative) {
+    return testing::listed_capture_id(*program_, {(glimbra_ / relative).string()});
+  }
+
+  std::string project_id(const std::string& name) { return testing::project_id_named(*program_, name); }
+
+  std::string metadata_file_text() const {
+    const fs::path file = home_.path() / "data" / platform::kBundleIdentifier / "library-metadata.json";
+    return fs::exists(file) ? testing::read_file(file) : std::string();
+  }
+
+  testing::TempFolder home_;
+  testing::TempFolder memory_{testing::kMemoryVolume};
+  fs::path glimbra_;
+  std::optional<BridgeProcess> program_;
+};
+
+TEST_F(RecordsAcrossAKill, RenamedCapturesKeepTheirRecordsWhenTheProgramIsKilledRightAfterTheReply) {
+  struct Case {
+    std::string label;
+    std::string before, after;  // the capture's path below the Glimbra folder
+    std::function<Json(const std::string& capture_id)> rename;
+  };
+  const std::vector<Case> cases = {
+      {"capture_rename", "shot.png", "renamed.png",
+       [this](const std::string& id) {
+         return ipc("capture_rename", {{"id", id}, {"name", "renamed"}});
+       }},
+      {"project_update", "Trip/t.png", "Journey/t.png",
+       [this](const std::string&) {
+         return ipc("project_update",
+                    {{"id", project_id("Trip")}, {"name", "Journey"}, {"icon", "star"}, {"color", "blue"}});
+       }},
+  };
+  const Json record = {{"isFavorite", true}, {"tags", {"kept"}}, {"notes", "through a kill"}};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    start();
+    const std::string id = capture_id(row.before);
+    ASSERT_EQ(id.substr(0, 1), "p") << "ids from paths are what this test is about";
+    ASSERT_EQ(ipc("metadata_set", {{"id", id}, {"metadata", record}})["ok"], true);
+    const Json collection = ipc("collection_create", {{"name", row.label}, {"icon", "star"}, {"color", "blue"}});
+    const std::string collection_id = collection["value"]["id"];
+    ASSERT_EQ(ipc("collection_add", {{"id", collection_id}, {"captureIds", {id}}}), ipc_success(1));
+    // The records are on disk under the old id before the rename, so only the rename's own write is tested.
+    ASSERT_TRUE(testing::wait_until([&] { return metadata_file_text().find(id) != std::string::npos; }));
+
+    ASSERT_EQ(row.rename(id)["ok"], true);
+    program_->signal(SIGKILL);
+    program_->wait_exit();
+
+    start();
+    const std::string new_id = capture_id(row.after);
+    ASSERT_FALSE(new_id.empty());
+    ASSERT_NE(new_id, id);
+    const Json stored = ipc("metadata_all")["value"];
+    ASSERT_TRUE(stored.contains(new_id)) << stored.dump();
+    EXPECT_EQ(stored[new_id]["isFavorite"], true);
+    EXPECT_EQ(stored[new_id]["tags"], Json::array({"kept"}));
+    EXPECT_EQ(stored[new_id]["notes"], "through a kill");
+    EXPECT_FALSE(stored.contains(id));
+    bool member = false;
+    const Json collections = ipc("collections_all");
+    for (const Json& one : collections["value"]) {
+      if (one["id"] != collection_id) continue;
+      for (const Json& entry : one["members"]) member = member || entry["captureId"] == new_id;
+    }
+    EXPECT_TRUE(member);
+    close_program(*program_);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The reference for the program's page benchmark: a virtualised grid (or list) of the same cards, from the same
 // snapshot and the same thumbnails, with the page's styles and nothing else: no hub, no selection, no menus. The
-// search field only keeps its text.
+// search field only keeps its text, or with filter=1 narrows the captures to the names that hold it.
 //
 // Query: snapshot (address of the snapshot's JSON text), bridge (the test bridge, for thumbnails), view (grid or
-// list), width and height (the size of the program's own grid, so the same cards are in view).
+// list), width and height (the size of the program's own grid, so the same cards are in view), filter.
 import { DotsThreeIcon, StarIcon } from "@phosphor-icons/react";
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/app/styles.css";
 import "../../src/app/captures/captures.css";
@@ -25,6 +25,7 @@ interface Capture {
 const query = new URLSearchParams(location.search);
 const bridge = query.get("bridge") ?? "";
 const view = query.get("view") === "list" ? "list" : "grid";
+const filters = query.get("filter") === "1";
 const width = Number(query.get("width") ?? "1000");
 const height = Number(query.get("height") ?? "700");
 const dates = new Intl.DateTimeFormat("en", { dateStyle: "medium", timeStyle: "short" });
@@ -158,10 +159,15 @@ function List({ captures }: { captures: Capture[] }) {
 
 function Bare({ captures }: { captures: Capture[] }) {
   const [text, setText] = useState("");
+  const needle = useDeferredValue(filters ? text.trim().toLowerCase() : "");
+  const shown = useMemo(
+    () => (needle === "" ? captures : captures.filter((capture) => capture.filename.toLowerCase().includes(needle))),
+    [captures, needle],
+  );
   return (
     <div>
       <input type="search" aria-label="Search" value={text} onChange={(event) => setText(event.target.value)} />
-      {view === "list" ? <List captures={captures} /> : <Grid captures={captures} />}
+      {view === "list" ? <List captures={shown} /> : <Grid captures={shown} />}
     </div>
   );
 }

@@ -59,11 +59,16 @@ bool is_hash_text(std::string_view text) {
 }
 
 // Whether a cache entry whose size and time match the capture's holds for the file the capture's record names:
-// the same file, unchanged since its hash was taken. An entry read from the cache file names no file, so it
-// holds only for a file that has not changed since well before that file was written.
+// the same file, unchanged since its hash was taken (the device too, while the entry was not read from the file).
+// An entry of an older file names no file, so it holds only for a file that has not changed since well before that
+// file was written.
 bool entry_holds(const HashCacheEntry& entry, const Capture& capture, int64_t cache_written_ns) {
   if (!is_hash_text(entry.hash)) return false;
-  if (entry.file) return *entry.file == HashedFile{capture.device, capture.inode, capture.changed_ns};
+  if (entry.file) {
+    const HashedFile& file = *entry.file;
+    return file.inode == capture.inode && file.changed_ns == capture.changed_ns &&
+           (!file.device || *file.device == capture.device);
+  }
   platform::FileStamp listed;
   listed.changed_ns = capture.changed_ns;
   if (__builtin_mul_overflow(capture.modified_at, int64_t{1'000'000}, &listed.modified_ns)) return false;
@@ -143,7 +148,7 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
   }
   std::sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  // The cache stays untouched until the candidates are grouped, so the hashes viewed here stay put; new
+  // No entry comes or goes until the candidates are grouped, so the hashes viewed here stay put; new
   // hashes live in `fresh` (reserved, so they never move) until they go into the cache.
   std::vector<std::pair<const Capture*, FileHash>> fresh;
   std::vector<Hashed> by_hash;
@@ -157,6 +162,11 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
         if (cached != cache.entries.end() && cached->second.file_size == capture->file_size &&
             cached->second.modified_at == capture->modified_at &&
             entry_holds(cached->second, *capture, cache.file_written_ns)) {
+          // An entry of an older file takes the file it was found to hold for, so the next save names it.
+          if (!cached->second.file) {
+            cached->second.file = HashedFile{capture->inode, capture->changed_ns, capture->device};
+            cache.changed = true;
+          }
           ++stats.from_cache;
           by_hash.push_back({cached->second.hash, capture, {capture->device, capture->inode}});
           continue;
@@ -193,8 +203,8 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
   std::sort(result.groups.begin(), result.groups.end(), group_comes_first);
 
   for (auto& [capture, hashed] : fresh) {
-    const HashedFile file{static_cast<uint64_t>(hashed.stamp.device), static_cast<uint64_t>(hashed.stamp.inode),
-                          hashed.stamp.changed_ns};
+    const HashedFile file{static_cast<uint64_t>(hashed.stamp.inode), hashed.stamp.changed_ns,
+                          static_cast<uint64_t>(hashed.stamp.device)};
     cache.entries.insert_or_assign(
         capture->id, HashCacheEntry{std::move(hashed.hex), capture->file_size, capture->modified_at, file});
   }

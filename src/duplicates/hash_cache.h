@@ -23,8 +23,8 @@ struct HashCache {
   bool changed = false;
   // The file could not be read at start-up and has not been merged since: it must not be written over.
   bool unreadable = false;
-  // When the file read at start-up was last written (nanoseconds since 1970; 0 when there was none). Its
-  // entries say nothing of the files' inodes, so they are trusted only for files unchanged since before then.
+  // When the file read at start-up was last written (nanoseconds since 1970; 0 when there was none). Its entries
+  // that name no file (written before entries did) are trusted only for files unchanged since before then.
   int64_t file_written_ns = 0;
 };
 

@@ -44,6 +44,8 @@ class CacheReader : public JsonSaxTypes {
         if (name == "hash") return claim(level, 0, Slot::hash);
         if (name == "fileSize") return claim(level, 1, Slot::file_size);
         if (name == "modifiedAt") return claim(level, 2, Slot::modified_at);
+        if (name == "inode") return claim(level, 3, Slot::inode);
+        if (name == "changedNs") return claim(level, 4, Slot::changed_ns);
         break;
       default:
         return false;
@@ -62,7 +64,7 @@ class CacheReader : public JsonSaxTypes {
 
  private:
   enum class Frame { top_object, top_array, entries, entry_object, entry_array };
-  enum class Slot { root, version, entries, entry, hash, file_size, modified_at, ignored, none };
+  enum class Slot { root, version, entries, entry, hash, file_size, modified_at, inode, changed_ns, ignored, none };
 
   struct Value {
     enum Kind { other, integer, unsigned_integer, text } kind = other;
@@ -151,31 +153,43 @@ class CacheReader : public JsonSaxTypes {
         entry_.hash = std::move(*value.text_value);
         return true;
       case Slot::file_size:
-        if (value.kind == Value::unsigned_integer) {
-          entry_.file_size = value.unsigned_value;
-          return true;
-        }
-        if (value.kind == Value::integer && value.integer_value >= 0) {
-          entry_.file_size = static_cast<uint64_t>(value.integer_value);
-          return true;
-        }
-        return false;
+        return unsigned_of(value, entry_.file_size);
       case Slot::modified_at:
-        if (value.kind == Value::integer) {
-          entry_.modified_at = value.integer_value;
-          return true;
-        }
-        if (value.kind == Value::unsigned_integer &&
-            value.unsigned_value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-          entry_.modified_at = static_cast<int64_t>(value.unsigned_value);
-          return true;
-        }
-        return false;
+        return signed_of(value, entry_.modified_at);
+      case Slot::inode:
+        return unsigned_of(value, inode_);
+      case Slot::changed_ns:
+        return signed_of(value, changed_ns_);
       case Slot::ignored:
         return true;
       default:
         return false;
     }
+  }
+
+  static bool unsigned_of(const Value& value, uint64_t& out) {
+    if (value.kind == Value::unsigned_integer) {
+      out = value.unsigned_value;
+      return true;
+    }
+    if (value.kind == Value::integer && value.integer_value >= 0) {
+      out = static_cast<uint64_t>(value.integer_value);
+      return true;
+    }
+    return false;
+  }
+
+  static bool signed_of(const Value& value, int64_t& out) {
+    if (value.kind == Value::integer) {
+      out = value.integer_value;
+      return true;
+    }
+    if (value.kind == Value::unsigned_integer &&
+        value.unsigned_value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+      out = static_cast<int64_t>(value.unsigned_value);
+      return true;
+    }
+    return false;
   }
 
   bool end_container() {
@@ -196,7 +210,9 @@ class CacheReader : public JsonSaxTypes {
       case Frame::entries:
         break;
       case Frame::entry_object:
-        if (level.seen != 0b111) return false;
+        if ((level.seen & 0b111) != 0b111) return false;
+        // The file is named by both or not at all.
+        if ((level.seen & 0b11000) == 0b11000) entry_.file = HashedFile{inode_, changed_ns_, std::nullopt};
         entries_.insert_or_assign(std::move(entry_id_), std::move(entry_));
         break;
       case Frame::entry_array:
@@ -223,6 +239,8 @@ class CacheReader : public JsonSaxTypes {
   uint32_t version_ = 0;
   std::string entry_id_;
   HashCacheEntry entry_;
+  uint64_t inode_ = 0;
+  int64_t changed_ns_ = 0;
   HashCacheEntries entries_;
 };
 
@@ -255,7 +273,7 @@ std::optional<HashCacheEntries> parse_hash_cache(std::string_view text) {
 
 std::string hash_cache_text(const HashCacheEntries& entries) {
   std::size_t estimate = 32;
-  for (const auto& [id, entry] : entries) estimate += id.size() + entry.hash.size() + 80;
+  for (const auto& [id, entry] : entries) estimate += id.size() + entry.hash.size() + 150;
   std::string out;
   out.reserve(estimate);
   out += R"({"version":1,"entries":{)";
@@ -270,6 +288,12 @@ std::string hash_cache_text(const HashCacheEntries& entries) {
     out += std::to_string(entry.file_size);
     out += R"(,"modifiedAt":)";
     out += std::to_string(entry.modified_at);
+    if (entry.file) {
+      out += R"(,"inode":)";
+      out += std::to_string(entry.file->inode);
+      out += R"(,"changedNs":)";
+      out += std::to_string(entry.file->changed_ns);
+    }
     out += '}';
   }
   out += "}}";

@@ -183,6 +183,9 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     platform::sync_folder(new_path.parent_path());
     const std::string new_id = capture_id_for_path(found->root, new_path);
     const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
+    // Where ids follow paths the records now sit under the new name's id: on disk before the reply, as a move's
+    // are, or a crash in the saver's delay leaves them under an id that names nothing.
+    flush_metadata_if_dirty(context.metadata);
     // The file has its new name either way, so the libraries catch up with it either way.
     release_library_guard(context.libraries);
     if (failure) return work.fail(*failure);

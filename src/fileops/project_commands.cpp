@@ -211,6 +211,9 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
       failure && !first_failure) {
     first_failure = std::move(failure);
   }
+  // The captures' records and the look may sit under new ids now (where ids follow paths): on disk before the
+  // reply, or a crash in the saver's delay leaves them under ids that name nothing.
+  flush_metadata_if_dirty(context.metadata);
   library::request_rescan(found.library->library(), false);
   if (first_failure) return work.fail(*first_failure);
   work.finish();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "decode/orientation.h"
 #include "embedded/jpeg_segments.h"
 #include "embedded/tiff.h"
 
@@ -50,6 +52,8 @@ std::optional<PixelSize> png_size(ByteSource& source) {
   uint64_t pos = 8;
   std::string data;
   std::optional<PixelSize> size;
+  // Of the first eXIf chunk before the image data, as the decoder turns the thumbnail by it.
+  std::optional<int> orientation;
   for (bool first = true;; first = false) {
     uint8_t header[8];
     if (!source.read_exact(pos, header, sizeof header)) return std::nullopt;
@@ -75,7 +79,13 @@ std::optional<PixelSize> png_size(ByteSource& source) {
       if (!valid_png_depth(p[9], p[8]) || p[10] != 0 || p[11] != 0 || p[12] > 1) return std::nullopt;
       size = PixelSize{width, height};
     }
-    if (type == "IDAT") return size;
+    if (type == "eXIf" && !orientation && length <= check_limit) {
+      orientation = decode::exif_orientation(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    }
+    if (type == "IDAT") {
+      if (size && orientation && decode::orientation_swaps_axes(*orientation)) std::swap(size->width, size->height);
+      return size;
+    }
     pos += uint64_t{length} + 4;
   }
 }

@@ -25,6 +25,11 @@ uint64_t next_instance() {
   return ++counter;
 }
 
+LibraryOptions with_root_volumes(LibraryOptions options) {
+  if (!options.root_volumes) options.root_volumes = std::make_shared<RootVolumes>();
+  return options;
+}
+
 LibraryEvent scanning_event(bool scanning) {
   LibraryEvent e;
   e.kind = LibraryEvent::Kind::scanning;
@@ -41,7 +46,7 @@ Library::Library(std::string root, bool flat, LibrarySink sink, LibraryOptions o
       flat_(flat),
       instance_(next_instance()),
       sink_(std::move(sink)),
-      options_(std::move(options)) {}
+      options_(with_root_volumes(std::move(options))) {}
 
 void run_library_scanner(const std::shared_ptr<Library>& library) {
   Library& lib = *library;
@@ -72,20 +77,34 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       }
     }
 
+    const auto pass_started = lib.options_.now();
     PassOutcome outcome;
     try {
-      const SnapshotPtr current = current_index_snapshot(lib);
-      outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
-                              std::exchange(lib.known_ids_, {}));
+      // A folder no longer on its mount is the empty folder of an unmounted volume: it is missing, and nothing of
+      // the library's goes for want of its files. Checked again after the pass, whose listing an unmount may have
+      // emptied.
+      RootVolumes& volumes = *lib.options_.root_volumes;
+      if (!volumes.on_its_volume(lib.root_)) {
+        outcome.failure = platform::FolderStatus::missing;
+      } else {
+        const SnapshotPtr current = current_index_snapshot(lib);
+        outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
+                                std::exchange(lib.known_ids_, {}));
+        if (!outcome.failure && !volumes.on_its_volume(lib.root_)) {
+          outcome = PassOutcome{};
+          outcome.failure = platform::FolderStatus::missing;
+        }
+      }
     } catch (...) {
       // Out of memory while building the pass: the folder could not be read this time.
       outcome = PassOutcome{};
       outcome.failure = platform::FolderStatus::unreadable;
     }
 
+    const auto pass_ended = lib.options_.now();
     {
       std::lock_guard lock(lib.last_scan_end_mutex_);
-      lib.last_scan_end_ = lib.options_.now();
+      lib.last_scan_end_ = pass_ended;
     }
     {
       std::lock_guard lock(lib.activity_mutex_);
@@ -114,6 +133,12 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       }
       // Only this thread replaces the snapshot, so comparing can run outside the lock.
       SnapshotPtr current = current_index_snapshot(lib);
+      LibraryEvent replaced;
+      replaced.kind = LibraryEvent::Kind::replaced;
+      if (current) {
+        replaced.replaced =
+            find_replaced_captures(*current, *outcome.snapshot, lib.vanished_, pass_started, pass_ended);
+      }
       const bool changed = !current || !(*current == *outcome.snapshot);
       if (changed) {
         current = std::move(outcome.snapshot);
@@ -123,6 +148,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       lib.probe_cache_ = current;
       lib.known_ids_ = std::move(outcome.known_ids);
       outcome.snapshot.reset();
+      if (!replaced.replaced.empty()) send(lib.sink_, replaced);
       send(lib.sink_, scanning_event(false));
       LibraryEvent scanned;
       scanned.kind = LibraryEvent::Kind::scanned;

@@ -17,6 +17,8 @@
 
 #include "index/capture_record.h"
 #include "index/probe.h"
+#include "library/replaced_files.h"
+#include "library/root_volumes.h"
 #include "platform/dir_listing.h"
 #include "platform/file_ids.h"
 #include "platform/online_only.h"
@@ -130,12 +132,15 @@ struct LibrarySnapshot {
 using SnapshotPtr = std::shared_ptr<const LibrarySnapshot>;
 
 struct LibraryEvent {
-  enum class Kind : uint8_t { scanning, scanned, changed, unavailable };
+  enum class Kind : uint8_t { scanning, scanned, changed, unavailable, replaced };
   Kind kind = Kind::scanning;
   bool scanning = false;                                            // scanning
   SnapshotPtr snapshot;                                             // scanned
   uint64_t revision = 0;                                            // changed
   platform::FolderStatus status = platform::FolderStatus::missing;  // unavailable
+  // Files another program wrote anew under their names; sent after the snapshot that shows them is published
+  // and before the pass's end is reported, so the records follow before a rules run looks at them.
+  std::vector<ReplacedCapture> replaced;
 };
 
 // Called on the scan thread, in event order, with no library lock held; it must not throw.
@@ -155,6 +160,9 @@ struct LibraryOptions {
   unsigned max_probe_workers = 8;
   // The clock of the staleness rule: when a pass ended and how long ago.
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  // The mounts the program's folders were on, shared by its libraries and its folder checks, so a library opened again
+  // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone.
+  std::shared_ptr<RootVolumes> root_volumes;
 };
 
 // Passes finished and whether one runs now, read together.
@@ -198,7 +206,7 @@ class Library {
   const bool flat_;
   const uint64_t instance_;
   const LibrarySink sink_;
-  const LibraryOptions options_;
+  const LibraryOptions options_;  // root_volumes always set
 
   std::mutex activity_mutex_;
   std::condition_variable scan_ended_;
@@ -240,6 +248,8 @@ class Library {
   // The file ids the last successful pass read, kept through full requests too (a file's id does not come from its
   // probe). The scan thread's alone.
   platform::KnownFileIds known_ids_;
+  // Ids that left their path lately with nothing in their place yet. The scan thread's alone.
+  VanishedCaptures vanished_;
 };
 
 // Body of the "library-scan" thread; returns when the library closes.

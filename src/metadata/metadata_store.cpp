@@ -129,8 +129,10 @@ void take_loaded(MetadataStore& store, MetadataMaps maps) {
 }
 
 void note_change(MetadataStore& store) {
+  const Clock::time_point now = store.timing->now();
+  if (!store.dirty) store.first_unsaved_change = now;
   store.dirty = true;
-  store.last_change = store.timing->now();
+  store.last_change = now;
   ++store.generation;
   store.change_counter.fetch_add(1);
   store.timing->wake_all(store.change_counter);
@@ -158,7 +160,10 @@ std::optional<std::string> carry_entry(MetadataStore& store, Map& entries, const
 }  // namespace
 
 MetadataStore::MetadataStore(std::filesystem::path path_in, std::shared_ptr<SaverTiming> timing_in)
-    : path(std::move(path_in)), timing(std::move(timing_in)), last_change(timing->now()) {}
+    : path(std::move(path_in)),
+      timing(std::move(timing_in)),
+      last_change(timing->now()),
+      first_unsaved_change(last_change) {}
 
 MetadataStoreHandle::~MetadataStoreHandle() { release_metadata_saver(*this); }
 
@@ -421,8 +426,10 @@ void metadata_saver(const std::shared_ptr<MetadataStore>& shared) {
     if (store.dirty && store.read_problem) {
       store.dirty = false;
     } else if (store.dirty) {
-      const auto elapsed = std::max(Clock::duration::zero(), store.timing->now() - store.last_change);
-      if (elapsed >= kMetadataQuietPeriod) {
+      const Clock::time_point now = store.timing->now();
+      const auto quiet = std::max(Clock::duration::zero(), now - store.last_change);
+      const auto waited = std::max(Clock::duration::zero(), now - store.first_unsaved_change);
+      if (quiet >= kMetadataQuietPeriod || waited >= kMetadataLongestDelay) {
         // Only a flush takes the write lock too, and it holds the store lock first: this never waits.
         std::unique_lock write_lock(store.write_mutex);
         const PendingSave pending = take_changes(store);
@@ -432,14 +439,16 @@ void metadata_saver(const std::shared_ptr<MetadataStore>& shared) {
         write_lock.unlock();
         lock.lock();
         if (outcome.error && store.generation > store.written_generation.load()) {
+          // The next attempt comes a quiet period later, not at once because the first change waited long.
           store.dirty = true;
-          store.last_change = store.timing->now();
+          store.last_change = store.first_unsaved_change = store.timing->now();
           store.save_error = outcome.error;
         }
         if (!outcome.error) note_written(store, pending, outcome);
         continue;
       }
-      timeout = std::chrono::ceil<std::chrono::milliseconds>(kMetadataQuietPeriod - elapsed);
+      timeout = std::chrono::ceil<std::chrono::milliseconds>(
+          std::min(kMetadataQuietPeriod - quiet, kMetadataLongestDelay - waited));
     }
     const std::uint32_t seen = store.change_counter.load();
     lock.unlock();

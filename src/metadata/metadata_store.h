@@ -1,5 +1,6 @@
 // The in-memory capture records and project looks, kept in step with library-metadata.json by the
-// "metadata-save" thread, which writes 600 ms after the last change.
+// "metadata-save" thread, which writes 600 ms after the last change, and at the latest 3 s after the first
+// change it has not written.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,9 @@
 namespace glimbra {
 
 inline constexpr std::chrono::milliseconds kMetadataQuietPeriod{600};
+// Changes that never pause for the quiet period (a note typed without a stop) are written this long after the
+// first of them at the latest, so a crash loses no more than that.
+inline constexpr std::chrono::milliseconds kMetadataLongestDelay{3000};
 
 // Shared by the handle in the application state and the saver thread.
 struct MetadataStore {
@@ -34,8 +38,9 @@ struct MetadataStore {
 
   std::mutex mutex;  // guards the fields up to `changed_captures`
   std::chrono::steady_clock::time_point last_change;
-  CaptureRecords captures;  // never holds the empty record; tags always normalised
-  ProjectLooks projects;    // icon and colour always in their sets
+  std::chrono::steady_clock::time_point first_unsaved_change;  // meaningful while `dirty`
+  CaptureRecords captures;                                     // never holds the empty record; tags always normalised
+  ProjectLooks projects;                                       // icon and colour always in their sets
   bool dirty = false;
   bool stop = false;
   std::optional<StoreProblem> read_problem;  // while set, both maps are empty and nothing is written

@@ -140,4 +140,10 @@ std::string file_id_text(uint64_t serial, const FileId& id) {
   return text;
 }
 
+std::string_view file_id_volume(std::string_view id) {
+  constexpr std::size_t kTextSize = 49, kVolumeSize = 17;
+  if (id.size() != kTextSize || id[0] != 'f') return {};
+  return id.substr(0, kVolumeSize);
+}
+
 }  // namespace glimbra::platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dir_listing.h"
 
@@ -31,5 +32,8 @@ std::optional<FileId> file_id_at(int dir_fd, const char* name);
 
 // The id text: "f", the serial as 16 lower-case hex digits, the file id as 32 (most significant first).
 std::string file_id_text(uint64_t serial, const FileId& id);
+
+// The volume part of such an id text ("f" and the serial's digits); empty for any other text.
+std::string_view file_id_volume(std::string_view id);
 
 }  // namespace glimbra::platform

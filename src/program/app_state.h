@@ -55,6 +55,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<std::atomic<bool>> prune_pending = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> prune_allowed{false};
 
+  // The mount each library folder was on when first looked at in this run, outliving the libraries themselves.
+  std::shared_ptr<library::RootVolumes> root_volumes = std::make_shared<library::RootVolumes>();
   std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
   std::shared_ptr<library::LibraryHandle> library_slot;
   ScreenshotsSource screenshots_source;

@@ -54,8 +54,11 @@ bool same_folder(const library::LibraryHandle& handle, const std::string& folder
 std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state,
                                                               const std::string& folder) {
   auto sink = std::make_shared<ManagedSinkState>(app, state);
-  return library::LibraryHandle::start(folder, false,
-                                       [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); });
+  library::LibraryOptions options;
+  options.root_volumes = state.root_volumes;
+  return library::LibraryHandle::start(
+      folder, false, [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); },
+      std::move(options));
 }
 
 CommandResult library_open(AppHandle& app, AppState& state) {

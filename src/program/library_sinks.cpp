@@ -4,6 +4,7 @@
 #include "library/watcher.h"
 #include "program/app_state.h"
 #include "program/library_prune.h"
+#include "program/replaced_captures.h"
 
 namespace glimbra {
 
@@ -44,6 +45,13 @@ void statistics_after_scan(ManagedSinkState& sink, AppState& state, const librar
   if (hooks.record_milestone) hooks.record_milestone(Milestone::FirstIndexCompleted);
 }
 
+// The page reads the records again once some followed a file that another program replaced.
+void carry_records(AppHandle& app, AppState& state, const LibraryEvent& event) {
+  if (carry_replaced_records(*state.metadata_store.store, *state.collections_store, event.replaced)) {
+    app.emit("records-changed", nullptr);
+  }
+}
+
 // The source turns to needs reconnect when the report comes from the library it still holds.
 void screenshots_folder_lost(const ScreenshotsSinkState& sink, AppState& state, platform::FolderStatus status) {
   std::lock_guard lock(state.screenshots_source.mutex);
@@ -77,6 +85,9 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
       schedule_library_prune(state);
       sink.app.emit("library-changed", Json(event.revision));
       return;
+    case LibraryEvent::Kind::replaced:
+      carry_records(sink.app, state, event);
+      return;
     case LibraryEvent::Kind::unavailable: {
       bool first = false;
       {
@@ -108,6 +119,9 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
     case LibraryEvent::Kind::changed:
       schedule_library_prune(state);
       sink.app.emit("screenshots-changed", nullptr);
+      return;
+    case LibraryEvent::Kind::replaced:
+      carry_records(sink.app, state, event);
       return;
     case LibraryEvent::Kind::unavailable:
       screenshots_folder_lost(sink, state, event.status);

@@ -1,5 +1,5 @@
 // The event sinks of the two libraries: scan reports become page events, a rules run, a thumbnail prune,
-// usage statistics and, for Screenshots, the switch to needs reconnect.
+// usage statistics, records following replaced files and, for Screenshots, the switch to needs reconnect.
 #pragma once
 
 #include <chrono>

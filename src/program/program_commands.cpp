@@ -1,5 +1,6 @@
 #include "program/program_commands.h"
 
+#include <filesystem>
 #include <thread>
 
 #include "analytics/milestones.h"
@@ -61,9 +62,30 @@ SettingsCommandHooks settings_hooks(AppState& state) {
   return SettingsCommandHooks{probe_with_library, milestone_recorder(state), {}};
 }
 
+// The Glimbra folder as the start finds it: a folder still there but no longer on the mount the program knew it on is
+// the empty folder of an unmounted volume, missing like the volume.
+FolderProber glimbra_folder_prober(AppState& state) {
+  return [volumes = state.root_volumes](const std::filesystem::path& folder) {
+    const ProbedFolder probed = probe_with_library(folder);
+    if (probed != ProbedFolder::Available || volumes->on_its_volume(folder.string())) return probed;
+    return ProbedFolder::Missing;
+  };
+}
+
 LaunchHooks launch_hooks(AppState& state) {
-  return LaunchHooks{probe_with_library, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+  return LaunchHooks{glimbra_folder_prober(state),
+                     [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
                      milestone_recorder(state)};
+}
+
+// The folders the user chose are taken as they are now, on whatever mount.
+CommandResult choose_folders(AppState& state, const std::string& path, bool from_setup,
+                             const std::optional<std::string>& screenshots) {
+  CommandResult result = choose_glimbra_folder(settings_hooks(state), path, from_setup, screenshots);
+  if (!result.ok) return result;
+  state.root_volumes->forget(path);
+  if (screenshots) state.root_volumes->forget(*screenshots);
+  return result;
 }
 
 MetadataStore& metadata(AppState& state) { return *state.metadata_store.store; }
@@ -140,9 +162,8 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
        {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
        Runs::pool,
        [&state](ArgValues& args) {
-         return choose_glimbra_folder(settings_hooks(state), args.text("path"),
-                                      args.optional_boolean("fromSetup").value_or(false),
-                                      args.optional_text("screenshots"));
+         return choose_folders(state, args.text("path"), args.optional_boolean("fromSetup").value_or(false),
+                               args.optional_text("screenshots"));
        }},
       {"folder_status",
        {{"path", text}},

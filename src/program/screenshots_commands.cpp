@@ -126,6 +126,8 @@ CommandResult screenshots_connect(const ScreenshotsCommandContext& context, cons
     settings.screenshots_disconnected = false;
     if (const auto error = save_settings(loaded.path, settings))
       return CommandResult::failure(platform::os_error_text(error));
+    // The folder the user chose is taken as it is now, on whatever mount.
+    context.state.root_volumes->forget(path);
     open_library_at(context.app, context.state, context.system, path, settings.glimbra_folder);
   }
   CommandResult reply = state_reply(context);

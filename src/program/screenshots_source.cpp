@@ -104,9 +104,12 @@ std::shared_ptr<library::LibraryHandle> screenshots_library(AppState& state) {
 
 void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& system, const std::string& folder,
                      const std::optional<std::string>& glimbra_folder) {
-  const FolderStatus status = glimbra_folder && platform::folders_overlap(*glimbra_folder, folder)
-                                  ? FolderStatus::overlapping
-                                  : system.probe(folder);
+  FolderStatus status = glimbra_folder && platform::folders_overlap(*glimbra_folder, folder) ? FolderStatus::overlapping
+                                                                                             : system.probe(folder);
+  // The empty folder an unmounted volume leaves behind is not the Screenshots folder that was on it.
+  if (status == FolderStatus::available && !state.root_volumes->on_its_volume(folder)) status = FolderStatus::missing;
+  library::LibraryOptions options = system.library_options;
+  if (!options.root_volumes) options.root_volumes = state.root_volumes;
   std::shared_ptr<library::LibraryHandle> replaced;
   try {
     std::lock_guard lock(state.screenshots_source.mutex);
@@ -120,7 +123,7 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
       ScreenshotsSinkState sink{app, state, folder};
       auto handle = library::LibraryHandle::start(
           folder, true, [sink](const library::LibraryEvent& event) { on_screenshots_event(sink, event); },
-          system.library_options);
+          std::move(options));
       state.screenshots_source.state = ScreenshotsConnected{std::move(handle)};
     } else {
       state.screenshots_source.state = ScreenshotsNeedsReconnect{folder, status};

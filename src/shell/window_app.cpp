@@ -90,6 +90,10 @@ void WindowApp::create_web_context() {
   data_manager_.reset(webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
                                                       "base-cache-directory", options_.cache_dir.c_str(), nullptr));
   web_context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  // The browser model keeps every resource a page no longer shows, up to a share of the machine's memory: each
+  // search or scroll through a large library left the decoded thumbnails it passed in the web process for good. The
+  // page is one local document with no navigation, which is what the document-viewer model is for.
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, "app");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");

@@ -1,9 +1,12 @@
 // Browser checks that every text fits its box in all nine languages, at the smallest window and at the default size:
 // the welcome story, the folder set-up, the Settings page, the library, the rules screen with the inspector open and
-// every dialog. Each screen is opened once, in English, and then measured in each language and size in place.
+// every dialog. Each screen is opened once, in English, and then measured in each language and size in place; then
+// its contrast in both themes, and Tab round its controls.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { measureContrast } from "./contrast.mjs";
 import { WAIT_MS, announce, check } from "./harness.mjs";
+import { tabRound } from "./keyboard.mjs";
 import { pngBytes } from "./library.mjs";
 import { glimbraFolder } from "./startup.mjs";
 
@@ -23,6 +26,7 @@ const SIZES = [
 function findLayoutFaults() {
   const faults = [];
   const SLACK = 0.5;
+  const SCROLLS_SIDEWAYS = ".capture-list";
   const language = document.documentElement.lang;
   const spacedWords = !["ja", "zh-CN", "zh"].includes(language);
   const WORD = spacedWords ? /[\p{L}\p{N}\p{M}’']+/gu : /[A-Za-z0-9’']+/g;
@@ -186,6 +190,33 @@ function findLayoutFaults() {
       report(element, node.data, `spills below its box (${element.scrollHeight} px in ${element.clientHeight} px)`);
   }
 
+  // A box scrolls sideways only where the design asks for it (the list's table keeps its columns' least widths):
+  // anywhere else wider content is a fault, however the box lets it be reached (a box's own scrolling hides it from
+  // the walk above).
+  for (const element of root.querySelectorAll("*")) {
+    if (!scrolls(styleOf(element).overflowX) || unseen(element) || element.matches(SCROLLS_SIDEWAYS)) continue;
+    if (element.scrollWidth > element.clientWidth + 1)
+      report(element, element.textContent, `scrolls sideways (${element.scrollWidth} px in ${element.clientWidth} px)`);
+  }
+
+  // A control cut by a box that clips it: its text may fit while the button itself is half hidden. A column's resizer
+  // straddles the column's edge on purpose and has nothing in it to cut.
+  for (const control of root.querySelectorAll("button, input, select, textarea, [role=tab], [tabindex]")) {
+    if (unseen(control) || control.getAttribute("role") === "separator") continue;
+    const rect = control.getBoundingClientRect();
+    for (let element = control.parentElement; element && element !== document.body; element = element.parentElement) {
+      const style = styleOf(element);
+      if (clips(style.overflowX)) {
+        const box = paddingBox(element);
+        if (rect.left < box.left - SLACK || rect.right > box.right + SLACK) {
+          report(control, control.textContent || control.getAttribute("aria-label") || "", "cut off at the side");
+          break;
+        }
+      }
+      if (scrolls(style.overflowX)) break;
+    }
+  }
+
   // What a field or a menu shows is drawn inside it, out of reach of the text walk.
   for (const field of root.querySelectorAll("input, select")) {
     if (unseen(field)) continue;
@@ -231,8 +262,29 @@ async function drawn(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
+/**
+ * Runs in the page: waits until a new window size has settled, the boxes that measure themselves (the grid) laid out
+ * for it: three frames in a row with the same width of every box and every box's content.
+ */
+async function settledLayout(patience) {
+  const shape = () =>
+    JSON.stringify(
+      [...document.querySelectorAll("body *")].map((element) => [element.clientWidth, element.scrollWidth]),
+    );
+  const deadline = performance.now() + patience;
+  let last = shape();
+  let same = 0;
+  while (same < 3) {
+    if (performance.now() > deadline) throw new Error("the page did not settle at its new size");
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const now = shape();
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+}
+
 /** Measures the screen now shown in every language and size; fails with every fault found, then returns to English. */
-async function measureScreen(page, screen) {
+async function measureScreen(page, screen, { reach = null } = {}) {
   await check(`${screen}: every text fits in nine languages at both window sizes`, async () => {
     const viewport = page.viewportSize();
     const faults = [];
@@ -240,6 +292,7 @@ async function measureScreen(page, screen) {
       await page.evaluate(`window.__findLayoutFaults = ${findLayoutFaults.toString()}`);
       for (const size of SIZES) {
         await page.setViewportSize(size);
+        await page.evaluate(settledLayout, WAIT_MS);
         for (const language of LANGUAGES) {
           const found = await page.evaluate(measureIn, { code: language, patience: WAIT_MS });
           for (const fault of found) faults.push(`${language} ${size.width}×${size.height}: ${fault}`);
@@ -252,6 +305,8 @@ async function measureScreen(page, screen) {
     }
     if (faults.length > 0) throw new Error(`${faults.length} texts do not fit:\n  ${faults.join("\n  ")}`);
   });
+  await measureContrast(page, screen);
+  await tabRound(page, screen, reach);
 }
 
 /** Opens a dialog with `open`, measures it, and closes it with Escape. */
@@ -271,7 +326,8 @@ async function measureDialog(page, screen, open) {
 
 /**
  * A Glimbra folder in Downloads, found by the set-up: loose captures with long names, emoji and a project with one
- * capture, so the library, the inspector and the list show real rows; and three rules for the rules screen.
+ * capture, so the library, the inspector and the list show real rows; a Screenshots folder with one capture; and three
+ * rules for the rules screen.
  */
 export function prepareLayoutFolder(folders) {
   const folder = glimbraFolder(folders);
@@ -282,6 +338,9 @@ export function prepareLayoutFolder(folders) {
     "receipt.png": [40, 40, 200],
   };
   for (const [name, rgb] of Object.entries(captures)) writeFileSync(join(folder, name), pngBytes(320, 200, rgb));
+  const screenshots = join(folders.home, "Pictures", "Screenshots");
+  mkdirSync(screenshots, { recursive: true });
+  writeFileSync(join(screenshots, "Screenshot from 2025-03-14 09-26-53.png"), pngBytes(320, 200, [200, 200, 40]));
   writeFileSync(join(folder, "Design", "landing page.png"), pngBytes(200, 320, [90, 90, 90]));
   const rule = (number, name, condition, action, isEnabled = true) => ({
     id: `r${String(number).padStart(32, "0")}`,
@@ -332,6 +391,10 @@ export async function layoutChecks(page, program) {
   }
   await page.getByRole("heading", { name: "We found your Glimbra folder" }).waitFor({ timeout: WAIT_MS });
   await measureScreen(page, "the folder set-up");
+  // Connected, the Screenshots folder brings its widest rows and buttons to Settings.
+  const screenshotsStep = page.locator(".setup-screenshots");
+  await screenshotsStep.getByRole("button", { name: "Connect", exact: true }).click();
+  await screenshotsStep.getByText("Connected", { exact: true }).waitFor({ timeout: WAIT_MS });
 
   await page.evaluate(() => document.activeElement?.blur());
   await page.keyboard.press("Control+Comma");
@@ -352,7 +415,7 @@ export async function layoutChecks(page, program) {
     await tag.fill(word);
     await tag.press("Enter");
   }
-  await measureScreen(page, "the library with the inspector open");
+  await measureScreen(page, "the library with the inspector open", { reach: ".capture-grid" });
 
   await measureDialog(page, "the rename dialog", async () => {
     await named("Quarterly").click();

@@ -260,4 +260,18 @@ export async function libraryChecks(page, folders) {
           .textContent()) === "2 captures moved to the Trash",
     );
   });
+
+  await check("the search finds a name written decomposed by its composed spelling", async () => {
+    // The bytes on disk are the decomposed form ("e" and a combining acute accent); the query is typed composed.
+    const decomposed = "Café menu.png".normalize("NFD");
+    writeFileSync(join(folder, decomposed), pngBytes(64, 48, [10, 120, 160]));
+    await page.locator(`.capture-card[title="${decomposed}"]`).waitFor({ timeout: WAIT_MS });
+    const search = page.getByRole("searchbox");
+    await search.fill("café".normalize("NFC"));
+    await until("only the decomposed name is listed", async () => {
+      const titles = await page.locator(".capture-card").evaluateAll((cards) => cards.map((card) => card.title));
+      return titles.length === 1 && titles[0] === decomposed;
+    });
+    await search.fill("");
+  });
 }

@@ -122,4 +122,30 @@ Json success(Json value) { return Json{{"ok", true}, {"value", std::move(value)}
 
 Json failure(const std::string& text) { return Json{{"ok", false}, {"error", text}}; }
 
+std::string listed_capture_id(BridgeProcess& program, const std::vector<std::string>& paths) {
+  std::string id;
+  wait_until([&] {
+    Json all = Json::array();
+    const Json library = program.ipc("library_snapshot")["value"]["result"];
+    if (library.is_object()) all.insert(all.end(), library["captures"].begin(), library["captures"].end());
+    const Json shots = program.ipc("screenshots_state")["value"];
+    if (shots.contains("captures")) all.insert(all.end(), shots["captures"].begin(), shots["captures"].end());
+    for (const Json& capture : all) {
+      for (const std::string& path : paths) {
+        if (capture["path"] == path) id = capture["id"].get<std::string>();
+      }
+    }
+    return !id.empty();
+  });
+  return id;
+}
+
+std::string project_id_named(BridgeProcess& program, const std::string& name) {
+  const Json snapshot = program.ipc("library_snapshot");
+  for (const Json& project : snapshot["value"]["result"]["projects"]) {
+    if (project["name"] == name) return project["id"];
+  }
+  return {};
+}
+
 }  // namespace glimbra::testing

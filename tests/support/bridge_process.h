@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 
@@ -54,5 +55,12 @@ class BridgeProcess {
 // The envelopes of a command's reply: {"ok": true, "value": ...} and {"ok": false, "error": ...}.
 Json success(Json value);
 Json failure(const std::string& text);
+
+// The id of the capture at one of these paths among the captures of both sources, once a scan lists it; empty
+// when none does within the tests' patience.
+std::string listed_capture_id(BridgeProcess& program, const std::vector<std::string>& paths);
+
+// The id of the Glimbra folder's project of that name in the latest snapshot; empty when there is none.
+std::string project_id_named(BridgeProcess& program, const std::string& name);
 
 }  // namespace glimbra::testing

@@ -86,7 +86,7 @@ export const CaptureGrid = memo(function CaptureGrid({ captures, mode = "grid" }
       <div data-capture-canvas="" className="capture-canvas" style={{ height: layout.canvasHeight }}>
         {cards}
       </div>
-      <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />
+      <CaptureMenuHost menu={menu.menu} orderOf={navigation.orderOf} onClose={menu.close} />
     </div>
   );
 });

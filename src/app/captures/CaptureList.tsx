@@ -168,7 +168,7 @@ export const CaptureList = memo(function CaptureList({ captures }: { captures: r
       >
         {rows}
       </div>
-      <CaptureMenuHost menu={menu.menu} order={navigation.order} onClose={menu.close} />
+      <CaptureMenuHost menu={menu.menu} orderOf={navigation.orderOf} onClose={menu.close} />
     </div>
   );
 });

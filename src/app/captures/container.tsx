@@ -114,17 +114,17 @@ export function useCaptureMenu(
 
 export function CaptureMenuHost({
   menu,
-  order,
+  orderOf,
   onClose,
 }: {
   menu: OpenMenu | null;
-  order: readonly string[];
+  orderOf: () => readonly string[];
   onClose: () => void;
 }) {
   // The menu component is the one the page put in the slot once, not one made while rendering.
   const menuComponent = useContext(CaptureMenuSlot);
   if (!menu || !menuComponent) return null;
-  return createElement(menuComponent, { captureId: menu.id, order, at: menu.at, onClose });
+  return createElement(menuComponent, { captureId: menu.id, order: orderOf(), at: menu.at, onClose });
 }
 
 export function SelectionAnnouncer() {
@@ -139,9 +139,9 @@ export function SelectionAnnouncer() {
 }
 
 /** The primary capture while it is selected and displayed: the container's active descendant. */
-function activeOf(selection: Selection, order: readonly string[]): string | null {
+function activeOf(selection: Selection, orderOf: () => readonly string[]): string | null {
   const { primary } = selection;
-  return primary !== null && selection.ids.has(primary) && order.includes(primary) ? primary : null;
+  return primary !== null && selection.ids.has(primary) && orderOf().includes(primary) ? primary : null;
 }
 
 /** What the grid and the list wire up alike: selection by pointer and keyboard, the menu and the card handlers. */
@@ -171,5 +171,7 @@ export function useCaptureContainer(
     }),
     [navigation, menu.openAt, toggleFavorite],
   );
-  return { navigation, menu, handlers, active: activeOf(selection, navigation.order) };
+  // Looked up once per selection and list, not on every scrolled frame: the order can hold the whole library.
+  const active = useMemo(() => activeOf(selection, navigation.orderOf), [selection, navigation.orderOf]);
+  return { navigation, menu, handlers, active };
 }

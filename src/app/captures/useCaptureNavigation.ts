@@ -29,7 +29,8 @@ const RIGHT = 2;
 const NAVIGATION_KEYS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"]);
 
 export interface CaptureNavigation {
-  order: readonly string[];
+  /** The displayed captures' ids in display order. */
+  orderOf(): readonly string[];
   onCapturePointerDown(event: PointerEvent<HTMLElement>, id: string): void;
   onCaptureClick(event: MouseEvent<HTMLElement>, id: string): void;
   onCaptureDoubleClick(event: MouseEvent<HTMLElement>, id: string): void;
@@ -57,17 +58,23 @@ export function useCaptureNavigation(
   const { setSelection, openCapture } = useLibraryActions();
   const { beginRecycle } = useDialogActions();
   const { beginPress, consumeClick } = useDrag();
-  const order = useMemo(() => captures.map((capture) => capture.id), [captures]);
+  // The ids are listed only when something asks for them: a search or a scroll past a whole library would otherwise
+  // list every id of every result typed, and most are never clicked.
+  const orderOf = useMemo(() => {
+    let ids: readonly string[] | null = null;
+    return () => (ids ??= captures.map((capture) => capture.id));
+  }, [captures]);
   const pendingCollapse = useRef<string | null>(null);
   // Handlers read the latest values, so cards keep stable callbacks across renders.
-  const latest = useRef({ selection, order, columns, reveal, openMenu });
+  const latest = useRef({ selection, orderOf, columns, reveal, openMenu });
   useLayoutEffect(() => {
-    latest.current = { selection, order, columns, reveal, openMenu };
+    latest.current = { selection, orderOf, columns, reveal, openMenu };
   });
 
   const onCapturePointerDown = useCallback(
     (event: PointerEvent<HTMLElement>, id: string) => {
-      const { selection: current, order: ids } = latest.current;
+      const { selection: current } = latest.current;
+      const ids = latest.current.orderOf();
       pendingCollapse.current = null;
       if (event.button === RIGHT) {
         if (!current.ids.has(id)) setSelection(singleSelection(id));
@@ -117,7 +124,8 @@ export function useCaptureNavigation(
 
   const onKeyDown = useCallback(
     (event: KeyboardEvent<HTMLElement>) => {
-      const { selection: current, order: ids, columns: across } = latest.current;
+      const { selection: current, columns: across } = latest.current;
+      const ids = latest.current.orderOf();
       if (event.target !== event.currentTarget || ids.length === 0) return;
       if (event.code === "KeyA" && event.ctrlKey && !event.altKey) {
         event.preventDefault();
@@ -169,7 +177,7 @@ export function useCaptureNavigation(
   );
 
   return useMemo(
-    () => ({ order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown }),
-    [order, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown],
+    () => ({ orderOf, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown }),
+    [orderOf, onCapturePointerDown, onCaptureClick, onCaptureDoubleClick, onContainerPointerDown, onKeyDown],
   );
 }

@@ -6,6 +6,7 @@ import {
   focusTargetIndex,
   projectFilterCounts,
   projectSortOf,
+  nameMatches,
   projectSummaries,
   visibleProjects,
   type ProjectSort,
@@ -65,6 +66,15 @@ describe("the projects screen's filters", () => {
     ["recentlyActive", ["Charlie"]],
   ] as const)("%s shows %j", (filter, names) => {
     expect(visibleProjects(summaries, "", filter, "name", NOW).map((item) => item.name)).toEqual(names);
+  });
+
+  // Project folders made on other systems may carry decomposed names; collections and sources share the test.
+  it.each([
+    ["Résumés".normalize("NFD"), "résumé".normalize("NFC"), true],
+    ["Résumés".normalize("NFC"), "RÉSUMÉ".normalize("NFD"), true],
+    ["Resumes", "résumé", false],
+  ])("name %j matches %j: %s", (name, search, result) => {
+    expect(nameMatches(name, search)).toBe(result);
   });
 
   it("let a change seven days old fall out of Recently Active", () => {

@@ -4,6 +4,7 @@ import type { Icon } from "@phosphor-icons/react";
 import {
   captureTotals,
   compareCodeUnits,
+  foldForSearch,
   nameCollator,
   searchForm,
   type Appearance,
@@ -114,7 +115,7 @@ const COMPARERS: Readonly<Record<ProjectSort, (a: ProjectSummary, b: ProjectSumm
 /** Whether a container's name holds the trimmed search text, both lower-cased for the current locale. */
 export function nameMatches(name: string, search: string): boolean {
   const needle = searchForm(search);
-  return needle === "" || name.toLocaleLowerCase().includes(needle);
+  return needle === "" || foldForSearch(name).includes(needle);
 }
 
 export function visibleProjects(

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { View } from "../frame";
 import {
   defaultMetadata,
+  matchesSearch,
+  metadataOf,
   sortCaptures,
   type Capture,
   metadataHistory,
@@ -18,6 +20,7 @@ import {
   buildCaptureList,
   defaultRefinement,
   nextCaptureList,
+  prepareSearchKeys,
   type CaptureListInput,
   type Refinement,
   type Sources,
@@ -88,6 +91,65 @@ describe("the capture list", () => {
     expect(listOf({ kind: "allCaptures" }, "name", after, " URGENT ")).toEqual([]);
     const tagged = { ...after, b: meta({ tags: ["Urgent"] }) };
     expect(listOf({ kind: "allCaptures" }, "name", tagged, " URGENT ")).toEqual(["b"]);
+  });
+});
+
+describe("search keys made ahead", () => {
+  // More captures than are keyed between two looks at the clock, so that keying can stop part of the way.
+  const library = Array.from({ length: 700 }, (_, index) =>
+    captureFixture(`k${index}`, {
+      filename: index % 7 === 0 ? `Invoice ${index}.png` : `capture ${index}.png`,
+      capturedAt: index,
+    }),
+  );
+  const byId = new Map(library.map((capture) => [capture.id, capture]));
+  const inputOf = (all: readonly Capture[], metadata: MetadataMap, search: string): CaptureListInput => ({
+    view: { kind: "allCaptures" },
+    sources: { glimbra: all, all, screenshots: null, collections: [], captureById: byId, metadata },
+    search,
+    refinement: defaultRefinement("x"),
+    bucket: "largeFiles",
+    sort: "lastViewed",
+    now: 10,
+    weekStart: 1,
+    largeFileThreshold: 5_000,
+  });
+  // Stops after the first look at the clock that allowed work, or never allows any.
+  const slices = {
+    none: () => () => false,
+    part: () => {
+      let looks = 0;
+      return () => looks++ === 0;
+    },
+    all: () => () => true,
+  };
+
+  it.each(Object.keys(slices) as (keyof typeof slices)[])(
+    "find the same captures when made %s of the way, also after a capture viewed moved in the order",
+    (made) => {
+      const all = [...library];
+      const start: MetadataMap = { k14: meta({ lastViewedAt: 1 }) };
+      const history = metadataHistory();
+      recordMetadataStart(history, start);
+      const shown = nextCaptureList(null, inputOf(all, start, ""));
+      const done = prepareSearchKeys(all, "lastViewed", slices[made]());
+      expect(done).toBe(made === "all");
+      const viewed = { ...start, k21: meta({ lastViewedAt: 2 }) };
+      recordMetadataChange(history, start, viewed, ["k21"]);
+      const followed = nextCaptureList(shown, inputOf(all, viewed, ""));
+      const searched = nextCaptureList(followed, inputOf(all, viewed, "invoice")).result.list;
+      const expected = sortCaptures(
+        library.filter((capture) => matchesSearch(capture, metadataOf(viewed, capture.id), "invoice")),
+        "lastViewed",
+        viewed,
+      );
+      expect(searched.map((capture) => capture.id)).toEqual(expected.map((capture) => capture.id));
+      expect(searched.slice(0, 2).map((capture) => capture.id)).toEqual(["k21", "k14"]);
+    },
+  );
+
+  it("have nothing to make for a library no list was sorted from", () => {
+    expect(prepareSearchKeys([...library], "name", () => true)).toBe(true);
   });
 });
 
@@ -246,12 +308,14 @@ describe("a change of a few records", () => {
         reads = 0;
         memory = nextCaptureList(memory, input(next, view));
         expect(reads).toBeLessThan(20);
-        reads = 0;
         expect(memory.result).toEqual(buildCaptureList(input(next, view)));
-        expect(reads).toBeGreaterThanOrEqual(count);
         map = next;
       }
       expect(memory.result.list.map((capture) => capture.id)).toEqual(shown);
+      // The count sees a pass over the library: the chip counts of the unsearched list read every record.
+      reads = 0;
+      buildCaptureList({ ...input(map, view), search: "" });
+      expect(reads).toBeGreaterThanOrEqual(count);
     }
   });
 });

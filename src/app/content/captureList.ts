@@ -13,6 +13,7 @@ import {
   inCleanupBucket,
   matchesFilter,
   captureSearchKey,
+  idsWithMatchingRecords,
   matchesSearchKey,
   matchesShape,
   metadataOf,
@@ -133,11 +134,13 @@ export interface CaptureListInput {
 // Sorting under the collator is the costly step of a list: both sources together are sorted once per order, and
 // every list takes its captures in that order, so a keystroke or a star re-filters the library without sorting it
 // again; in the last-viewed order a capture that was viewed is moved to its new place alone. Each sorted list keeps
-// its captures' search keys beside it, made at the first search: a keystroke folds only the query.
+// its captures' search keys beside it, made ahead in idle time (`prepareSearchKeys`) or else by the first search: a
+// keystroke folds only the query.
 interface Sorted {
   metadata: MetadataMap;
   list: readonly Capture[];
-  keys: string[] | null;
+  /** The search keys of the list's first captures, in its order; all of them once as long as the list. */
+  keys: string[];
 }
 
 const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
@@ -174,7 +177,8 @@ function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: Metada
   const before = captureComparator("lastViewed", known.metadata);
   const after = captureComparator("lastViewed", metadata);
   const list = known.list.slice();
-  const keys = known.keys?.slice() ?? null;
+  // Keys made part of the way are made again from the start rather than followed.
+  const keys = known.keys.length === known.list.length ? known.keys.slice() : null;
   // Out first, then in: the captures left are in the order under both maps.
   for (const capture of viewed) {
     const at = placeIn(list, capture, before);
@@ -187,7 +191,7 @@ function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: Metada
     list.splice(at, 0, capture);
     keys?.splice(at, 0, captureSearchKey(capture));
   }
-  return { metadata, list, keys };
+  return { metadata, list, keys: keys ?? [] };
 }
 
 function sortedAll(sources: Sources, order: SortOrder): Sorted {
@@ -203,9 +207,31 @@ function sortedAll(sources: Sources, order: SortOrder): Sorted {
   const sorted =
     known && viewed
       ? movedSorted(known, viewed, metadata)
-      : { metadata, list: sortCaptures(all, order, metadata), keys: null };
+      : { metadata, list: sortCaptures(all, order, metadata), keys: [] };
   byOrder.set(order, sorted);
   return sorted;
+}
+
+// Keys made between two looks at the clock: a few hundred take well under a millisecond.
+const KEYS_PER_LOOK = 256;
+
+/** Makes the sorted captures' search keys from where they stand, while `hasTime` allows; true once all are made. */
+function fillKeys(sorted: Sorted, hasTime: () => boolean = () => true): boolean {
+  const { list, keys } = sorted;
+  while (keys.length < list.length) {
+    if (keys.length % KEYS_PER_LOOK === 0 && !hasTime()) return false;
+    keys.push(captureSearchKey(list[keys.length]));
+  }
+  return true;
+}
+
+/**
+ * Makes the search keys of both sources (`Sources.all`) in the order ahead of a search, while `hasTime` allows, so that the first
+ * letter typed into a large library only filters. True once they are all made or there is no sorted list to key.
+ */
+export function prepareSearchKeys(all: readonly Capture[], order: SortOrder, hasTime: () => boolean): boolean {
+  const sorted = sortedSources.get(all)?.get(order);
+  return !sorted || fillKeys(sorted, hasTime);
 }
 
 function ranksIn(list: readonly Capture[]): Map<Capture, number> {
@@ -227,44 +253,50 @@ function keptFor<T>(cache: WeakMap<readonly Capture[], T>, list: readonly Captur
 
 /**
  * The section's captures in the order that match the query and the test, taken from the sorted sources; `sorted` is
- * false when the section was not part of both sources and was sorted on its own.
+ * false when the section was not part of both sources and was sorted on its own. This pass runs at every letter
+ * typed, over the whole library: the records are searched once, by their own few entries, not once per capture.
  */
 function orderedMatches(
   section: readonly Capture[],
   sources: Sources,
   order: SortOrder,
   needle: string,
-  test: (capture: Capture) => boolean,
+  test: ((capture: Capture) => boolean) | null,
 ): { matches: Capture[]; sorted: boolean } {
   const { metadata } = sources;
   const sorted = sortedAll(sources, order);
-  const members = section === sources.all ? null : new Set(section);
-  if (needle !== "" && sorted.keys === null) sorted.keys = sorted.list.map(captureSearchKey);
-  const keys = sorted.keys;
+  const members = section === sources.all ? null : keptFor(sectionMembers, section, () => new Set(section));
+  if (needle !== "") fillKeys(sorted);
+  const keys = needle === "" ? null : sorted.keys;
+  const hits = keys === null ? null : idsWithMatchingRecords(metadata, needle);
+  const recordsMatch = hits !== null && hits.size > 0;
+  const { list } = sorted;
   const matches: Capture[] = [];
   let taken = 0;
-  sorted.list.forEach((capture, index) => {
-    if (members && !members.has(capture)) return;
+  for (let index = 0; index < list.length; index += 1) {
+    const capture = list[index];
+    if (members !== null && !members.has(capture)) continue;
     taken += 1;
-    if (keys && !matchesSearchKey(keys[index], metadataOf(metadata, capture.id), needle)) return;
-    if (test(capture)) matches.push(capture);
-  });
+    if (keys !== null && !keys[index].includes(needle) && !(recordsMatch && hits.has(capture.id))) continue;
+    if (test === null || test(capture)) matches.push(capture);
+  }
   if (members === null || taken === members.size) return { matches, sorted: true };
   // A section is always part of both sources; should one not be, it is sorted and searched on its own.
   const alone = sortCaptures(section, order, metadata).filter(
-    (capture) => matchesSearchKey(captureSearchKey(capture), metadataOf(metadata, capture.id), needle) && test(capture),
+    (capture) =>
+      matchesSearchKey(captureSearchKey(capture), metadataOf(metadata, capture.id), needle) &&
+      (test === null || test(capture)),
   );
   return { matches: alone, sorted: false };
 }
 
-/** The time and shape choices, where the view offers them, and in Cleanup the bucket: what no record changes. */
-function plainTestOf(input: CaptureListInput): (capture: Capture) => boolean {
+/** The time and shape choices, where the view offers them and one is made: what no record changes; null for none. */
+function plainTestOf(input: CaptureListInput): ((capture: Capture) => boolean) | null {
   const { view, refinement, now } = input;
-  const timeAndShape = offersTimeAndShape(view);
+  if (!offersTimeAndShape(view) || (refinement.time === null && refinement.shape === null)) return null;
   return (capture) =>
-    !timeAndShape ||
-    ((refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
-      (refinement.shape === null || matchesShape(capture, refinement.shape)));
+    (refinement.time === null || timeGroupOf(capture.capturedAt, now, input.weekStart) === refinement.time) &&
+    (refinement.shape === null || matchesShape(capture, refinement.shape));
 }
 
 /** A list with its inputs and what a change of a few records needs to follow it capture by capture. */
@@ -295,7 +327,7 @@ function listMemoryOf(input: CaptureListInput): CaptureListMemory {
 
   if (isCleanup(view)) {
     // The bucket counts ignore the search, so they stay put while the user types.
-    const unsearched = section.filter(byTimeAndShape);
+    const unsearched = byTimeAndShape === null ? section : section.filter(byTimeAndShape);
     const chips = CLEANUP_BUCKETS.map((bucket) => ({
       id: bucket,
       label: cleanupBucketLabel(bucket),
@@ -458,7 +490,8 @@ function followRecords(previous: CaptureListMemory, input: CaptureListInput): Ca
     const isMember = inSection(capture, next);
     if (wasMember !== isMember) sectionMoves.push({ capture, from: wasMember, to: isMember });
     const plain =
-      plainTest(capture) && (!cleanup || inCleanupBucket(capture, input.bucket, input.now, input.largeFileThreshold));
+      (plainTest === null || plainTest(capture)) &&
+      (!cleanup || inCleanupBucket(capture, input.bucket, input.now, input.largeFileThreshold));
     const key = needle === "" ? "" : captureSearchKey(capture);
     const wasRefined = wasMember && plain && matchesSearchKey(key, old, needle);
     const isRefined = isMember && plain && matchesSearchKey(key, next, needle);

@@ -1,6 +1,6 @@
 // Shared dialogs and menus, and the rules for where focus goes when they go away.
 import "./dialogs.css";
-export { Modal, type ModalProps } from "./Modal";
+export { Modal, tabStops, type ModalProps } from "./Modal";
 export { DangerButtons, type DangerButtonsProps } from "./DangerButtons";
 export { MessageDialog, type MessageDialogProps } from "./MessageDialog";
 export { PromptDialog, type PromptDialogProps } from "./PromptDialog";

@@ -85,6 +85,70 @@ describe("the browser-key guard", () => {
     expect([menuOn("plain"), menuOn("notes"), menuOn("rich")]).toEqual([false, true, true]);
     stop();
   });
+
+  describe("Tab at the page's ends", () => {
+    // A page whose first and last stops are buttons, with a control out of the tab order and one not drawn at the
+    // end, as a chosen radio and a collapsed panel leave them.
+    const PAGE = `
+      <button id="first">First</button>
+      <div role="radiogroup"><button id="chosen" role="radio" tabindex="-1">A</button></div>
+      <button id="middle">Middle</button>
+      <button id="last">Last</button>
+      <button id="radio-after" role="radio" tabindex="-1">B</button>
+      <button id="undrawn" data-undrawn>Hidden</button>`;
+
+    let stopGuard = () => {};
+    afterEach(() => {
+      stopGuard();
+      vi.restoreAllMocks();
+    });
+
+    function tabFrom(id: string, keys: Keys = {}) {
+      const from = document.getElementById(id) as HTMLElement;
+      from.focus();
+      const event = press({ key: "Tab", code: "Tab", ...keys }, from);
+      return { prevented: event.defaultPrevented, focused: document.activeElement?.id };
+    }
+
+    it.each<[string, string, Keys, { prevented: boolean; focused: string }]>([
+      ["Tab on the last stop goes round to the first", "last", {}, { prevented: true, focused: "first" }],
+      ["Tab past the last stop goes round too", "radio-after", {}, { prevented: true, focused: "first" }],
+      [
+        "Shift+Tab on the first stop goes round to the last",
+        "first",
+        { shiftKey: true },
+        { prevented: true, focused: "last" },
+      ],
+      ["Tab in the middle is the web view's", "chosen", {}, { prevented: false, focused: "chosen" }],
+      [
+        "Shift+Tab in the middle is the web view's",
+        "middle",
+        { shiftKey: true },
+        { prevented: false, focused: "middle" },
+      ],
+      ["Ctrl+Tab is left alone", "last", { ctrlKey: true }, { prevented: false, focused: "last" }],
+    ])("%s", (_name, from, keys, expected) => {
+      vi.spyOn(Element.prototype, "getClientRects").mockImplementation(function (this: Element) {
+        return (this.hasAttribute("data-undrawn") ? [] : [new DOMRect(0, 0, 10, 10)]) as unknown as DOMRectList;
+      });
+      stopGuard = installBrowserKeyGuard(window);
+      document.body.innerHTML = PAGE;
+      expect(tabFrom(from, keys)).toEqual(expected);
+    });
+
+    it("leaves Tab to an open dialog and to an element that took it", () => {
+      vi.spyOn(Element.prototype, "getClientRects").mockReturnValue([
+        new DOMRect(0, 0, 10, 10),
+      ] as unknown as DOMRectList);
+      stopGuard = installBrowserKeyGuard(window);
+      document.body.innerHTML = `${PAGE}<dialog open><button id="inside">Inside</button></dialog>`;
+      expect(tabFrom("inside")).toEqual({ prevented: false, focused: "inside" });
+      document.body.innerHTML = PAGE;
+      const taken = (event: Event) => event.preventDefault();
+      document.getElementById("last")?.addEventListener("keydown", taken);
+      expect(tabFrom("last")).toEqual({ prevented: true, focused: "last" });
+    });
+  });
 });
 
 describe("targets", () => {

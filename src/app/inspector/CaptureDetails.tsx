@@ -219,6 +219,8 @@ export function CaptureDetails({ capture, metadata }: CaptureDetailsProps) {
           placeholder={t("inspector.notes.placeholder")}
           value={metadata.notes}
           onChange={(event) => update({ notes: event.target.value })}
+          // The web view brings only the caret into view; the whole field, with its ring, should show.
+          onFocus={(event) => event.currentTarget.scrollIntoView?.({ block: "nearest" })}
           onBlur={settleNotes}
         />
       </section>

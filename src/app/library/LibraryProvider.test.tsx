@@ -23,6 +23,16 @@ function capture(id: string, fields: Partial<Capture> = {}): Capture {
 
 const snapshot = (captures: Capture[], revision = 1) => snapshotOf(captures, revision);
 
+// The one collection of a back end, holding these captures.
+const collectionOf = (captureIds: string[]) => ({
+  id: "c1",
+  name: "Set",
+  icon: "folder",
+  color: "teal",
+  createdAt: 1,
+  members: captureIds.map((captureId) => ({ captureId, addedAt: 1 })),
+});
+
 // The back end of an idle, readable library; tests replace single commands.
 function backEnd(overrides: Record<string, Handler> = {}): FakeBridge {
   return libraryBackEnd([capture("a"), capture("b")], overrides);
@@ -233,24 +243,35 @@ describe("metadata", () => {
   });
 });
 
+describe("records that followed a replaced file", () => {
+  it("reads the records and collections again when the back end says they moved", async () => {
+    const favourite = { isFavorite: true, tags: ["Kept"], notes: "", sourceURL: "", viewport: "" };
+    let holder = "a";
+    const { bridge } = await mounted({
+      library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
+      metadata_all: () => ({ [holder]: favourite }),
+      collections_all: () => [collectionOf([holder])],
+    });
+    expect(hub.metadataFor("a").isFavorite).toBe(true);
+
+    // An editor saved a.png anew: the scan lists it under a new id, and its records went with it.
+    holder = "a2";
+    act(() => bridge.emit("library-changed", 2));
+    await waitFor(() => expect(hub.index.revision).toBe(2), WAIT);
+    expect(hub.metadataFor("a2").isFavorite).toBe(false);
+    act(() => bridge.emit("records-changed", null));
+    await waitFor(() => expect(hub.metadataFor("a2").isFavorite).toBe(true), WAIT);
+    expect(hub.metadataFor("a2").tags).toEqual(["Kept"]);
+    await waitFor(() => expect(hub.library.collections[0].captureIds).toEqual(["a2"]), WAIT);
+  });
+});
+
 describe("captures", () => {
   it("removes what was recycled and reports what was not", async () => {
     const { bridge } = await mounted({
       library_snapshot: () =>
         snapshot([capture("a", { fileSize: 100 }), capture("b", { fileSize: 100 }), capture("c", { fileSize: 100 })]),
-      collections_all: () => [
-        {
-          id: "c1",
-          name: "Set",
-          icon: "folder",
-          color: "teal",
-          createdAt: 1,
-          members: [
-            { captureId: "a", addedAt: 1 },
-            { captureId: "c", addedAt: 1 },
-          ],
-        },
-      ],
+      collections_all: () => [collectionOf(["a", "c"])],
       captures_recycle: () => ({ recycled: ["a", "b"], failures: ["“c.png”: it is open in another program"] }),
     });
     act(() => hub.setSelection({ ids: new Set(["a", "c"]), primary: "a" }));

@@ -263,6 +263,12 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
         reloadMetadata().catch(ignore);
         reloadCollections().catch(ignore);
       }),
+      // A file another program saved anew under its name took its capture's records along.
+      listen("records-changed", () => {
+        if (!alive.current) return;
+        reloadMetadata().catch(ignore);
+        reloadCollections().catch(ignore);
+      }),
       // A run brought a rule's project in step with a folder renamed on disk.
       listen("rules-changed", () => {
         if (alive.current) reloadRules().catch(ignore);

@@ -1,6 +1,6 @@
 // Collections as the screens show them: members that still exist, with totals and previews.
 import type { Appearance, Capture, Collection } from "../types";
-import { searchForm } from "./text";
+import { foldForSearch, searchForm } from "./text";
 
 export interface CollectionModel {
   id: string;
@@ -61,5 +61,5 @@ export function membershipOf(ids: readonly string[], collection: { captureIds: r
 
 export function matchesCollectionSearch(collection: { name: string }, query: string): boolean {
   const needle = searchForm(query);
-  return needle === "" || collection.name.toLocaleLowerCase().includes(needle);
+  return needle === "" || foldForSearch(collection.name).includes(needle);
 }

@@ -454,6 +454,25 @@ describe("search and sort", () => {
     expect(matchesSearch(item, record, query)).toBe(result);
   });
 
+  // Composed (NFC) and decomposed (NFD) spellings of one text, as names from different systems and archives arrive.
+  const nfc = (text: string) => text.normalize("NFC");
+  const nfd = (text: string) => text.normalize("NFD");
+  it.each([
+    ["NFD name, NFC query", { filename: nfd("Café menu.png") }, {}, nfc("café")],
+    ["NFC name, NFD query", { filename: nfc("Café menu.png") }, {}, nfd("CAFÉ")],
+    ["NFD Hangul name, NFC query", { filename: nfd("회의 메모.png") }, {}, nfc("회의")],
+    ["NFD project, NFC query", { projectName: nfd("Résumé") }, {}, nfc("résumé")],
+    ["NFD tag, NFC query", {}, { tags: [nfd("Crème")] }, nfc("crème")],
+    ["NFD source address, NFC query", {}, { sourceURL: nfd("https://exposé.example") }, nfc("exposé")],
+  ])("%s matches", (_case, fields, record, query) => {
+    expect(matchesSearch(capture("n", { filename: "other.png", ...fields }), meta(record), query)).toBe(true);
+  });
+
+  it("keeps an accent apart from its bare letter in either form", () => {
+    expect(matchesSearch(capture("n", { filename: nfd("Café.png") }), meta(), "cafe")).toBe(false);
+    expect(matchesSearch(capture("n", { filename: "Cafe.png" }), meta(), nfd("café"))).toBe(false);
+  });
+
   it("orders by name with numbers by value and id ties, and unviewed last", () => {
     const list = [
       capture("z", { filename: "shot 10.png", fileSize: 5, capturedAt: 3 }),

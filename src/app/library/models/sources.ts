@@ -4,7 +4,7 @@ import type { Appearance, Capture, CaptureMetadata, MetadataMap } from "../types
 import { captureTotals } from "./collections";
 import { metadataOf } from "./metadata";
 import { changedRecordIds } from "./metadataChanges";
-import { compareCodeUnits, nameCollator, searchForm } from "./text";
+import { compareCodeUnits, foldForSearch, nameCollator, searchForm } from "./text";
 
 function parseAddress(text: string): URL | null {
   try {
@@ -161,7 +161,7 @@ export function sourceGroups(captures: readonly Capture[], metadata: MetadataMap
 
 export function matchesSourceSearch(group: { title: string }, query: string): boolean {
   const needle = searchForm(query);
-  return needle === "" || group.title.toLocaleLowerCase().includes(needle);
+  return needle === "" || foldForSearch(group.title).includes(needle);
 }
 
 // The last groups made of each list of captures, with the metadata and the source key of each capture they were

@@ -3,9 +3,17 @@
 /** Numeric, base-sensitivity collator of the system's default locale: "2" before "10", case and accents ignored. */
 export const nameCollator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
 
-/** Lower-cases for the locale after trimming: the form search queries and searched texts are compared in. */
+/**
+ * Lower-cased for the locale and composed (NFC): the form searched texts are compared in. Names from some systems
+ * and archives arrive decomposed (an "e" and a combining accent), which must still match "é" typed on a keyboard.
+ */
+export function foldForSearch(text: string): string {
+  return text.toLocaleLowerCase().normalize("NFC");
+}
+
+/** A search query in the form it is compared in: trimmed and folded; "" matches everything. */
 export function searchForm(text: string | null | undefined): string {
-  return (text ?? "").trim().toLocaleLowerCase();
+  return foldForSearch((text ?? "").trim());
 }
 
 /** Code-unit order, the tie-breaker that never depends on the locale. */

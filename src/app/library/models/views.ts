@@ -5,7 +5,7 @@ import type { Capture, CaptureMetadata, MetadataMap } from "../types";
 import { captureKindOf } from "./describe";
 import { defaultMetadata, metadataOf } from "./metadata";
 import { hostOf } from "./sources";
-import { compareCodeUnits, nameCollator, searchForm } from "./text";
+import { compareCodeUnits, foldForSearch, nameCollator, searchForm } from "./text";
 
 export const FILTERS = ["all", "desktop", "mobile", "selectedArea", "png", "jpg", "pdf"] as const;
 export type CaptureFilter = (typeof FILTERS)[number];
@@ -147,14 +147,21 @@ const KEY_SEPARATOR = "\u0000";
 /** The capture's own searched texts, folded, in one string: lists make it once per capture, not per keystroke. */
 export function captureSearchKey(capture: Capture): string {
   return [capture.filename, capture.projectName, hostOf(capture.downloadedFrom), capture.embedded?.hostname]
-    .flatMap((text) => (text ? [text.toLocaleLowerCase()] : []))
+    .flatMap((text) => (text ? [foldForSearch(text)] : []))
     .join(KEY_SEPARATOR);
 }
 
 function recordMatches(metadata: CaptureMetadata, needle: string): boolean {
   if (metadata === defaultMetadata) return false;
-  const contains = (text: string) => text.toLocaleLowerCase().includes(needle);
+  const contains = (text: string) => foldForSearch(text).includes(needle);
   return (!!metadata.sourceURL && contains(metadata.sourceURL)) || metadata.tags.some(contains);
+}
+
+/** The ids whose records match a query in its search form (by a typed source address or a tag). */
+export function idsWithMatchingRecords(metadata: MetadataMap, needle: string): Set<string> {
+  const ids = new Set<string>();
+  for (const [id, record] of Object.entries(metadata)) if (recordMatches(record, needle)) ids.add(id);
+  return ids;
 }
 
 /** Whether a capture with this search key and record matches a query in its search form; "" matches everything. */

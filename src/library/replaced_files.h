@@ -1,0 +1,43 @@
+// Captures whose file another program wrote anew under the same name (an image editor saving over it): the old
+// file's id leaves the library, a new id takes its path, and the capture's records should follow as a rename's do.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace glimbra::library {
+
+struct LibrarySnapshot;
+
+struct ReplacedCapture {
+  std::string old_id;
+  std::string new_id;
+  bool operator==(const ReplacedCapture&) const = default;
+};
+
+// Ids that left their path in a pass with no new file in their place yet. A pass that lists the folder while an
+// editor has taken the old file away and not yet put the new one down sees the two halves in two passes, the
+// second started moments after the first: the watcher's batch of that save asks for it.
+struct VanishedCaptures {
+  struct Entry {
+    std::string id;
+    std::chrono::steady_clock::time_point since;  // the end of the pass that found it gone
+  };
+  std::unordered_map<std::string, Entry> by_path;  // keyed by the path's bytes
+};
+
+// How soon after the pass that found an id gone a later pass must start for a new file at its path to replace it.
+inline constexpr std::chrono::seconds kReplacementWindow{5};
+
+// The captures of `after` whose file took the place of one of `before` at the same path (or of one that `vanished`
+// holds from a pass that ended at most the window before `started`): the old id is gone from `after`, the new id
+// was not in `before`, and both are file ids of one volume. Ids that left their path with nothing in their place
+// are kept in `vanished` as of `ended`; entries older than the window are dropped.
+std::vector<ReplacedCapture> find_replaced_captures(const LibrarySnapshot& before, const LibrarySnapshot& after,
+                                                    VanishedCaptures& vanished,
+                                                    std::chrono::steady_clock::time_point started,
+                                                    std::chrono::steady_clock::time_point ended);
+
+}  // namespace glimbra::library

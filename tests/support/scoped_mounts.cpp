@@ -1,0 +1,32 @@
+#include "scoped_mounts.h"
+
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace glimbra::testing {
+
+ScopedMounts::~ScopedMounts() {
+  while (!mounted_.empty()) unmount(mounted_.back());
+}
+
+int ScopedMounts::tmpfs(const std::filesystem::path& target) {
+  if (::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=4m") != 0) return errno;
+  mounted_.push_back(target);
+  return 0;
+}
+
+int ScopedMounts::bind(const std::filesystem::path& source, const std::filesystem::path& target) {
+  if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return errno;
+  mounted_.push_back(target);
+  return 0;
+}
+
+bool ScopedMounts::unmount(const std::filesystem::path& target) {
+  const auto newest = std::find(mounted_.rbegin(), mounted_.rend(), target);
+  if (newest != mounted_.rend()) mounted_.erase(std::next(newest).base());
+  return ::umount2(target.c_str(), MNT_DETACH) == 0;
+}
+
+}  // namespace glimbra::testing

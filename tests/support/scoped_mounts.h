@@ -1,0 +1,29 @@
+// Volumes mounted on folders for one test: a fresh tmpfs, or a bind of another folder (the same file system, so
+// the same device). Mounting needs root (CAP_SYS_ADMIN); a test skips where it is refused.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace glimbra::testing {
+
+class ScopedMounts {
+ public:
+  ScopedMounts() = default;
+  // Detaches what is still mounted, newest first, so the test's folder can go.
+  ~ScopedMounts();
+  ScopedMounts(const ScopedMounts&) = delete;
+  ScopedMounts& operator=(const ScopedMounts&) = delete;
+
+  // 0, or the errno of a refused mount.
+  int tmpfs(const std::filesystem::path& target);
+  int bind(const std::filesystem::path& source, const std::filesystem::path& target);
+  // Detaches the newest mount on `target` (lazily: a scan or watcher holding it open does not stop it); false on a
+  // failure.
+  bool unmount(const std::filesystem::path& target);
+
+ private:
+  std::vector<std::filesystem::path> mounted_;
+};
+
+}  // namespace glimbra::testing
