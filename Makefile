@@ -9,6 +9,8 @@ export NO_AT_BRIDGE := 1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 # WebKit is built without RTTI; see tests/ubsan.supp.
 export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/ubsan.supp:print_stacktrace=1
+# Where the system's Node.js is older than the page's tools need, scripts/setup brings one into build/node.
+export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
 RELEASE_DIR := build/release
 DEBUG_DIR := build/debug
@@ -48,12 +50,14 @@ build-debug: setup
 	@$(MAKE) --no-print-directory $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
-run: build-release
+# The display is checked before anything is installed or built, which takes many minutes on a first run.
+run:
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "Glimbra Pro needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty)."; \
 	  echo "Start it under Xvfb instead:  xvfb-run -a -s '-screen 0 1920x1080x24' make run"; \
 	  exit 1; \
 	fi
+	@$(MAKE) --no-print-directory build-release
 	$(RELEASE_DIR)/glimbra-pro
 
 # The formatters and linters come first: they fail in seconds where the build takes minutes.
@@ -166,10 +170,10 @@ BUNDLE_DIR ?= build/bundle/glimbra-pro
 install: build-release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
-# Removes exactly what the last `make install` put in place, as its list in the release build says (give it the
-# same DESTDIR).
+# Removes exactly what `make install` put under PREFIX (give it the same PREFIX and DESTDIR), as the list the
+# install left there says; installs to other prefixes stay.
 uninstall:
-	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(CURDIR)/$(RELEASE_DIR)/install_manifest.txt" -P cmake/uninstall.cmake
+	cmake -DPREFIX="$(DESTDIR)$(PREFIX)" -P cmake/uninstall.cmake
 
 # The folder, and beside it the archive of its contents that an update of such a folder downloads (signed with
 # minisign by whoever publishes it).

@@ -17,6 +17,7 @@
 #include "fileops/file_moves.h"
 #include "fileops/file_op_error.h"
 #include "fileops/move_journal.h"
+#include "fileops/open_commands.h"
 #include "fileops/project_commands.h"
 #include "fileops/project_deletion.h"
 #include "fileops/recycle.h"
@@ -102,6 +103,8 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(fileops::kLibraryIndexingText);
   add(fileops::kCapturesMissingText);
   add(fileops::drag_online_only_text("a.png"));
+  add(fileops::nothing_opened_text("a.png"));
+  add(fileops::nothing_showed_text("a.png"));
   add(fileops::project_missing_text("Trips"));
   add_failure("metadata_set", {{"id", "not a capture"}, {"metadata", Json::object()}});
   add_failure("metadata_set", {{"id", "abc"}, {"metadata", {{"tags", {long_name}}}}});

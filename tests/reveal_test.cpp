@@ -35,31 +35,40 @@ constexpr const char* kInterface = R"(
 </node>)";
 
 // A private session bus and a file manager on it that records what it is asked to show. GIO keeps one session
-// bus per process, so the whole suite shares them; they exist before any test runs.
+// bus per process, so the whole suite shares them; they exist before any test runs. No application is installed
+// as far as GIO can see: the folders it reads them from are empty.
 class FakeFileManager : public ::testing::Environment {
  public:
   void SetUp() override {
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+      ::setenv(variable, no_applications_.path().c_str(), 1);
+    }
     bus_ = std::make_unique<testing::PrivateSessionBus>();
-    service_ = std::make_unique<testing::BusService>(bus_->address(), "org.freedesktop.FileManager1",
-                                                     "/org/freedesktop/FileManager1", kInterface,
-                                                     [this](const std::string&, GVariant* parameters) -> GVariant* {
-                                                       const gchar** uris = nullptr;
-                                                       const gchar* startup = nullptr;
-                                                       g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
-                                                       std::vector<std::string> call;
-                                                       for (const gchar** uri = uris; uri && *uri; ++uri)
-                                                         call.emplace_back(*uri);
-                                                       g_free(uris);
-                                                       std::lock_guard lock(mutex_);
-                                                       calls_.push_back(std::move(call));
-                                                       return nullptr;
-                                                     });
-    ASSERT_TRUE(service_->ready()) << "the file manager never took its name";
+    start();
   }
 
   void TearDown() override {
     service_.reset();
     bus_.reset();
+  }
+
+  // The file manager leaves the bus, as when none runs, and comes back.
+  static void quit() { instance->service_.reset(); }
+  static void start() {
+    instance->service_ = std::make_unique<testing::BusService>(
+        instance->bus_->address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kInterface,
+        [](const std::string&, GVariant* parameters) -> GVariant* {
+          const gchar** uris = nullptr;
+          const gchar* startup = nullptr;
+          g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
+          std::vector<std::string> call;
+          for (const gchar** uri = uris; uri && *uri; ++uri) call.emplace_back(*uri);
+          g_free(uris);
+          std::lock_guard lock(instance->mutex_);
+          instance->calls_.push_back(std::move(call));
+          return nullptr;
+        });
+    ASSERT_TRUE(instance->service_->ready()) << "the file manager never took its name";
   }
 
   static std::vector<std::vector<std::string>> take_calls() {
@@ -70,6 +79,7 @@ class FakeFileManager : public ::testing::Environment {
   static inline FakeFileManager* instance = nullptr;
 
  private:
+  testing::TempFolder no_applications_;
   std::unique_ptr<testing::PrivateSessionBus> bus_;
   std::unique_ptr<testing::BusService> service_;
   std::mutex mutex_;
@@ -174,6 +184,25 @@ TEST_F(Reveal, WhatIsNoLongerARegularFileIsNeverHandedOver) {
   EXPECT_TRUE(events.texts().empty());
   EXPECT_EQ(fileops::capture_reveal(context, "p0000000000000000").error,
             "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.");
+}
+
+// With no file manager on the bus and no application for folders or for the file's type, the capture is still
+// there: the failure says that nothing could take it, and nothing is recorded.
+TEST_F(Reveal, WithNoApplicationToTakeTheCaptureTheFailureSaysSo) {
+  FakeFileManager::quit();
+  struct Case {
+    CommandResult (*command)(const fileops::FileOpsContext&, const std::string&);
+    std::string failure;
+  };
+  for (const Case& one :
+       {Case{fileops::capture_reveal, "No application could show \u201Ca b#c.png\u201D in its folder."},
+        Case{fileops::capture_open, "No application could open \u201Ca b#c.png\u201D."}}) {
+    const CommandResult result = one.command(context, id_of("a b#c.png"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, one.failure);
+  }
+  EXPECT_TRUE(events.texts().empty());
+  FakeFileManager::start();
 }
 
 TEST_F(Reveal, OnlyPlainWebAddressesAreOpened) {

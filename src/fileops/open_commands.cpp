@@ -1,6 +1,7 @@
 #include "fileops/open_commands.h"
 
 #include "fileops/capture_commands.h"
+#include "fileops/file_op_error.h"
 #include "platform/item_identity.h"
 #include "text/text_trim.h"
 #include "text/web_address.h"
@@ -13,11 +14,15 @@ namespace fs = std::filesystem;
 
 using Opening = std::function<std::optional<std::string>(const fs::path&)>;
 
+using NoApplication = std::string (*)(const std::string& file_name);
+
 CommandResult hand_capture_to(const FileOpsContext& context, const std::string& id, const Opening& opening,
-                              const char* action) {
+                              NoApplication no_application, const char* action) {
   auto path = capture_path_for_open(context.libraries, id);
   if (auto* failure = std::get_if<std::string>(&path)) return CommandResult::failure(*failure);
-  if (auto error = opening(std::get<fs::path>(path))) return CommandResult::failure(*error);
+  const fs::path& file = std::get<fs::path>(path);
+  // The system's own reason, in the program's language rather than the page's, would only say that in other words.
+  if (opening(file)) return CommandResult::failure(no_application(item_name_text(file)));
   record_statistics(context.record, statistics_event("capture_opened", {{"action", action}}));
   return CommandResult::success(nullptr);
 }
@@ -30,6 +35,14 @@ bool has_control_character(std::string_view text) {
 }
 
 }  // namespace
+
+std::string nothing_opened_text(const std::string& file_name) {
+  return "No application could open " + quoted_name(file_name) + ".";
+}
+
+std::string nothing_showed_text(const std::string& file_name) {
+  return "No application could show " + quoted_name(file_name) + " in its folder.";
+}
 
 std::variant<fs::path, std::string> capture_path_for_open(const LibrarySources& sources, const std::string& id) {
   std::vector<std::shared_ptr<library::LibraryHandle>> open;
@@ -56,11 +69,11 @@ std::variant<fs::path, std::string> capture_path_for_open(const LibrarySources& 
 }
 
 CommandResult capture_open(const FileOpsContext& context, const std::string& id) {
-  return hand_capture_to(context, id, context.opener.open_path, "opened");
+  return hand_capture_to(context, id, context.opener.open_path, nothing_opened_text, "opened");
 }
 
 CommandResult capture_reveal(const FileOpsContext& context, const std::string& id) {
-  return hand_capture_to(context, id, context.opener.reveal_item, "revealed");
+  return hand_capture_to(context, id, context.opener.reveal_item, nothing_showed_text, "revealed");
 }
 
 CommandResult open_source_url(const FileOpsContext& context, const std::string& url) {

@@ -16,6 +16,10 @@ namespace glimbra::fileops {
 std::variant<std::filesystem::path, std::string> capture_path_for_open(const LibrarySources& sources,
                                                                        const std::string& id);
 
+// The failures when the system has no application to open the capture's file, or none to show it in its folder.
+std::string nothing_opened_text(const std::string& file_name);
+std::string nothing_showed_text(const std::string& file_name);
+
 CommandResult capture_open(const FileOpsContext& context, const std::string& id);
 CommandResult capture_reveal(const FileOpsContext& context, const std::string& id);
 

@@ -84,6 +84,10 @@ bool updater_configured(const AppContext& context) {
   return context.plugins.is_object() && context.plugins.contains("updater");
 }
 
+bool updates_set_up(const AppContext& context, const std::optional<platform::SelfInstall>& install) {
+  return updater_configured(context) && install.has_value();
+}
+
 std::string security_policy_text(const SecurityPolicy& policy, const std::vector<std::string>& extra_script_sources) {
   std::string text;
   for (const auto& [name, sources] : policy) {

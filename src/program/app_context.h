@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "ipc/app_handle.h"
+#include "platform/self_replace.h"
 
 namespace glimbra {
 
@@ -58,6 +59,11 @@ AppContext build_app_context(std::string_view configuration = compiled_configura
 
 // Whether the plugin settings hold the key "updater" (its value does not matter).
 bool updater_configured(const AppContext& context);
+
+// Whether the program offers updates: the build has an update address and key, and the program runs
+// self-contained (`install`, platform::self_install) where the user may replace it. An installed program and the
+// build folder report updates as not set up, since no update could ever be installed there.
+bool updates_set_up(const AppContext& context, const std::optional<platform::SelfInstall>& install);
 
 // The policy text; `extra_script_sources` are appended to script-src.
 std::string security_policy_text(const SecurityPolicy& policy, const std::vector<std::string>& extra_script_sources);

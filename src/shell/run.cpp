@@ -12,7 +12,9 @@
 
 #include "base/fatal.h"
 #include "platform/app_folders.h"
+#include "platform/launch_token.h"
 #include "platform/os_error.h"
+#include "platform/self_replace.h"
 #include "platform/threads.h"
 #include "program/app.h"
 #include "shell/main_loop.h"
@@ -25,6 +27,8 @@ namespace glimbra::shell {
 namespace {
 
 constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
+// In the data folder; only taken where no session bus tells the launches apart.
+constexpr const char* kInstanceLockName = "instance.lock";
 
 // SIGTERM and SIGINT close every window, which takes the same exit path as the user closing the last one.
 // The sources are added before the application is built, so a signal that arrives during start-up is kept
@@ -128,24 +132,45 @@ WindowOptions window_options(const AppContext& context) {
   };
 }
 
+WindowedProgram windowed_program(const AppContext& context) {
+  WindowedProgram windowed;
+  windowed.program = std::make_shared<Program>();
+  const std::string launch_token = platform::launch_token();
+  std::string error;
+  auto app =
+      WindowApp::build(context, program_builder(windowed.program, updates_set_up(context, platform::self_install())),
+                       window_options(context), error);
+  if (!app) fatal("error while building Glimbra Pro: " + error);
+  auto data_folder = platform::app_data_folder();
+  windowed.instance = SingleInstance::claim(
+      context.identifier, launch_token, data_folder ? std::optional(*data_folder / kInstanceLockName) : std::nullopt);
+  if (windowed.instance->role() != SingleInstance::Role::first) return windowed;
+  windowed.instance->on_handover([window = app.get()] { window->bring_forward(); });
+  windowed.app = std::move(app);
+  return windowed;
+}
+
 void run() {
   SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
-  bool updater = updater_configured(context);
-  std::string error;
-  auto program = std::make_shared<Program>();
-  auto app = WindowApp::build(context, program_builder(program, updater), window_options(context), error);
-  if (!app) fatal("error while building Glimbra Pro: " + error);
-  close_on_signals(signals, app.get());
-  int status = app->run(run_events(program));
-  app->shut_down();
+  WindowedProgram windowed = windowed_program(context);
+  if (windowed.instance->role() == SingleInstance::Role::refused) {
+    std::fprintf(stderr,
+                 "Glimbra Pro is already running. Without a session bus this launch cannot bring its window "
+                 "forward.\n");
+    end_process(1);
+  }
+  if (!windowed.app) end_process(0);
+  close_on_signals(signals, windowed.app.get());
+  int status = windowed.app->run(run_events(windowed.program));
+  windowed.app->shut_down();
   end_process(status);
 }
 
 void run_test_bridge() {
   SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
-  bool updater = updater_configured(context);
+  bool updater = updates_set_up(context, platform::self_install());
   // The page behind the bridge talks to it by fetch, so its policy allows connecting to its own origin.
   SecurityPolicy policy = context.policy;
   set_policy_directive(policy, "connect-src", "'self'");

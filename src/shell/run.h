@@ -5,6 +5,7 @@
 
 #include "program/app_context.h"
 #include "shell/builder.h"
+#include "shell/single_instance.h"
 #include "shell/window_app.h"
 
 namespace glimbra::shell {
@@ -28,7 +29,20 @@ SecurityPolicy window_policy(SecurityPolicy policy);
 // The text of `policy` as sent with the page's HTML: with the script digests of the embedded page.
 std::string page_policy(const SecurityPolicy& policy);
 
-// Runs the program in its window until the window closes; never returns.
+// The program in its window, ready to run, once this launch is the user's one Glimbra Pro.
+struct WindowedProgram {
+  std::shared_ptr<Program> program;
+  std::unique_ptr<WindowApp> app;  // none when this launch handed over or was refused
+  // Last, so it is let go first and no handover reaches a window on its way out.
+  std::unique_ptr<SingleInstance> instance;
+};
+
+// Opens the display and claims the program's application id; the window comes forward whenever a later launch
+// hands over. A failure to open the display ends the process.
+WindowedProgram windowed_program(const AppContext& context);
+
+// Runs the program in its window until the window closes, or hands over to the one already running; never
+// returns.
 [[noreturn]] void run();
 
 // Runs the back end behind the loopback test bridge, without any window; never returns.

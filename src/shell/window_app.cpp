@@ -57,9 +57,7 @@ std::unique_ptr<WindowApp> WindowApp::build(const AppContext& context, Builder b
   platform::prepare_message_language();
   use_icons_beside_executable();
   gtk_window_set_default_icon_name(context.identifier.c_str());
-  std::unique_ptr<WindowApp> app(new WindowApp(context, std::move(builder), std::move(options)));
-  app->create_web_context();
-  return app;
+  return std::unique_ptr<WindowApp>(new WindowApp(context, std::move(builder), std::move(options)));
 }
 
 WindowApp::WindowApp(const AppContext& context, Builder builder, WindowOptions options)
@@ -128,6 +126,7 @@ void WindowApp::create_web_context() {
 
 void WindowApp::ready(RunEventHandler run_event) {
   run_event_ = std::move(run_event);
+  create_web_context();
   // Before the set-up hook, which shows the main window in the theme the desktop asks for.
   color_scheme_ = std::make_unique<platform::ColorSchemeWatch>([this] { theme_changed(); });
   for (const auto& config : context_.windows) {
@@ -163,6 +162,13 @@ void WindowApp::theme_changed() {
     send_window_event(*window, {WindowEvent::Kind::theme_changed, false, theme});
     emit("theme-changed", theme == Theme::light ? "light" : "dark");
   }
+}
+
+void WindowApp::bring_forward() {
+  auto main = windows_.find("main");
+  GtkWindow* window = main == windows_.end() ? nullptr : window_gtk(*main->second);
+  // A window that set-up has not shown yet shows itself, in front, once it has.
+  if (window && gtk_widget_get_visible(GTK_WIDGET(window))) gtk_window_present(window);
 }
 
 void WindowApp::close_all_windows() {

@@ -34,16 +34,19 @@ struct WindowOptions {
 
 class WindowApp final : public AppHandle {
  public:
-  // Initialises GTK; the text of the failure when there is no display.
+  // Initialises GTK; the text of the failure when there is no display. Nothing is read or written before `ready`.
   static std::unique_ptr<WindowApp> build(const AppContext& context, Builder builder, WindowOptions options,
                                           std::string& error);
   ~WindowApp() override;
 
-  // The ready pass: creates the configured windows, calls the set-up hook, then connects the handlers, loads
-  // the page and passes the ready event on. A window that cannot be made or a failed set-up ends the process.
+  // The ready pass: creates the web context and the configured windows, calls the set-up hook, then connects the
+  // handlers, loads the page and passes the ready event on. A window that cannot be made or a failed set-up ends
+  // the process.
   void ready(RunEventHandler run_event);
   // Runs the ready pass and the main loop until the last window has closed; returns the exit status.
   int run(RunEventHandler run_event);
+  // Raises the main window, once shown, and gives it the focus: another launch of the program asked for it.
+  void bring_forward();
   // The exit path of closing the main window (also taken on SIGTERM and SIGINT).
   void close_all_windows();
   bool finished() const { return finished_; }

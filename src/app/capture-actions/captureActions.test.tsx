@@ -372,6 +372,49 @@ describe("capture dialogs", () => {
     expect(lines[2]).toContain("(Kein Speicherplatz mehr auf dem Datenträger)");
   });
 
+  it.each([
+    {
+      language: "en" as const,
+      command: "capture_open",
+      title: "Can’t open the capture",
+      message: "No application could open “a.png”.",
+    },
+    {
+      language: "en" as const,
+      command: "capture_reveal",
+      title: "Can’t show the capture",
+      message: "No application could show “a.png” in its folder.",
+    },
+    {
+      language: "de" as const,
+      command: "capture_open",
+      title: "Aufnahme kann nicht geöffnet werden",
+      message: "Keine Anwendung konnte „a.png“ öffnen.",
+    },
+    {
+      language: "de" as const,
+      command: "capture_reveal",
+      title: "Aufnahme kann nicht angezeigt werden",
+      message: "Keine Anwendung konnte „a.png“ im Ordner anzeigen.",
+    },
+  ])("says no application could take the capture, not that it is gone ($language, $command)", async (one) => {
+    const failures: Record<string, string> = {
+      capture_open: "No application could open “a.png”.",
+      capture_reveal: "No application could show “a.png” in its folder.",
+    };
+    setChoice(one.language);
+    const harness = await setUp({
+      [one.command]: () => {
+        throw new Error(failures[one.command]);
+      },
+    });
+    await act(() =>
+      one.command === "capture_open" ? harness.hub().openCapture("a") : harness.hub().revealCapture("a"),
+    );
+    const notice = await screen.findByRole("alertdialog", { name: one.title });
+    expect(notice.textContent).toContain(one.message);
+  });
+
   it("shows a notice only once the error before it is closed", async () => {
     const harness = await setUp({
       capture_open: () => {

@@ -114,6 +114,8 @@ export function RecycleDialog() {
 const NOTICE_TITLES: Readonly<Record<string, string>> = {
   "Action needed": "content.notice.actionNeeded",
   "Capture not found": "content.notice.captureNotFound",
+  "Can’t open the capture": "content.notice.cannotOpen",
+  "Can’t show the capture": "content.notice.cannotShow",
 };
 
 function MessageDialogs() {

@@ -3,7 +3,7 @@ export { LanguageRoot, useI18n, type I18n } from "./LanguageRoot";
 export { LiveRegion } from "./LiveRegion";
 export { announceLive, duplicatesAnnouncement, recycledAnnouncement, registerLiveRegion } from "./liveRegion";
 export { formatBytes, formatDate, formatDateTime, formatRelative } from "./format";
-export { nativeText } from "./nativeText";
+export { isNativeSentence, nativeText } from "./nativeText";
 export {
   formatNumber,
   formattingLocale,

@@ -35,6 +35,8 @@ export const PATTERN_KEYS = [
   "metadataNotSaving",
   "metadataNotSaved",
   "dragOnlineOnly",
+  "nothingOpened",
+  "nothingShowed",
   "itemMissing",
   "nameReserved",
   "nameExists",
@@ -103,8 +105,19 @@ function translateMessage(sentence: string, depth: number): string {
   return sentence;
 }
 
+/** The back end's sentence in a failure (text, error or nothing). */
+function sentenceOf(message: unknown): string {
+  const text = message === null || message === undefined ? "" : String(message);
+  return text.replace(/^Error:\s*/, "");
+}
+
+/** Whether a back-end failure is the `native` catalog's sentence `key`, with whatever names it holds. */
+export function isNativeSentence(key: string, message: unknown): boolean {
+  const english = englishTable()[NATIVE + key];
+  return typeof english === "string" && patternOf(english).test(sentenceOf(message));
+}
+
 /** A back-end failure (text, error or nothing) in the current language; unknown sentences stay as written. */
 export function nativeText(message: unknown): string {
-  const text = message === null || message === undefined ? "" : String(message);
-  return translateMessage(text.replace(/^Error:\s*/, ""), 0);
+  return translateMessage(sentenceOf(message), 0);
 }

@@ -1,13 +1,20 @@
 // The hub's operations on capture files: opening, revealing, dragging out, renaming, moving and recycling them, and
 // asking for a scan.
 import { hasBackEnd, invoke } from "../bridge";
-import { announceLive, nativeText, recycledAnnouncement, t, tn } from "../i18n";
+import { announceLive, isNativeSentence, nativeText, recycledAnnouncement, t, tn } from "../i18n";
 import { errorText, type MessageSlots } from "./messageSlots";
 import { recycleFailureText } from "./models";
 import type { Capture, CaptureMetadata, Via } from "./types";
 
 const ACTION_NEEDED = "Action needed";
 const CAPTURE_NOT_FOUND = "Capture not found";
+const CANNOT_OPEN = "Can’t open the capture";
+const CANNOT_SHOW = "Can’t show the capture";
+
+/** The notice's title: the capture is gone, unless the system only lacked an application for it. */
+function handOverTitle(failure: string, noApplication: string, title: string): string {
+  return isNativeSentence(noApplication, failure) ? title : CAPTURE_NOT_FOUND;
+}
 
 export interface CaptureActions {
   openCapture(id: string): Promise<void>;
@@ -40,7 +47,8 @@ export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
         await invoke("capture_open", { id });
         updateMetadata(id, (record) => ({ ...record, lastViewedAt: Date.now() }), null);
       } catch (error) {
-        slots.showNotice(CAPTURE_NOT_FOUND, errorText(error));
+        const failure = errorText(error);
+        slots.showNotice(handOverTitle(failure, "nothingOpened", CANNOT_OPEN), failure);
       }
     },
     async revealCapture(id) {
@@ -48,7 +56,8 @@ export function captureOperations(deps: CaptureOperationsDeps): CaptureActions {
       try {
         await invoke("capture_reveal", { id });
       } catch (error) {
-        slots.showNotice(CAPTURE_NOT_FOUND, errorText(error));
+        const failure = errorText(error);
+        slots.showNotice(handOverTitle(failure, "nothingShowed", CANNOT_SHOW), failure);
       }
     },
     async dragOut(ids) {

@@ -43,6 +43,8 @@ export const de: NativeLanguage<NativeTextKey> = {
       "„{name}“ ist nur online verfügbar, daher hat Glimbra Pro die Datei zum Ziehen nicht heruntergeladen. Machen Sie sie zuerst auf diesem Computer verfügbar.",
     keeperGone:
       "Die Kopie, die Sie behalten wollten, ist nicht mehr in Ihrem Glimbra-Ordner, daher wurde nichts in den Papierkorb verschoben.",
+    nothingOpened: "Keine Anwendung konnte „{name}“ öffnen.",
+    nothingShowed: "Keine Anwendung konnte „{name}“ im Ordner anzeigen.",
     webAddressesOnly: "Nur Webadressen können geöffnet werden.",
     moveFailed: "„{name}“ konnte nicht verschoben werden: {error}",
     itemFailure: "„{name}“: {reason}",

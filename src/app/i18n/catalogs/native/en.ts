@@ -37,6 +37,8 @@ const texts = {
   dragOnlineOnly:
     "“{name}” is online only, so Glimbra Pro did not download it to drag it. Make it available on this computer first.",
   keeperGone: "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Trash.",
+  nothingOpened: "No application could open “{name}”.",
+  nothingShowed: "No application could show “{name}” in its folder.",
   webAddressesOnly: "Only web addresses can be opened.",
   moveFailed: "“{name}” could not be moved: {error}",
   itemFailure: "“{name}”: {reason}",

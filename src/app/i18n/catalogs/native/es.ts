@@ -41,6 +41,8 @@ export const es: NativeLanguage<NativeTextKey> = {
       "«{name}» solo está disponible en línea, así que Glimbra Pro no lo descargó para arrastrarlo. Primero haz que esté disponible en este equipo.",
     keeperGone:
       "La copia que elegiste conservar ya no está en tu carpeta Glimbra, así que no se movió nada a la Papelera.",
+    nothingOpened: "Ninguna aplicación pudo abrir «{name}».",
+    nothingShowed: "Ninguna aplicación pudo mostrar «{name}» en su carpeta.",
     webAddressesOnly: "Solo se pueden abrir direcciones web.",
     moveFailed: "No se pudo mover «{name}»: {error}",
     itemFailure: "«{name}»: {reason}",

@@ -44,6 +44,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
       "«\u202F{name}\u202F» est disponible en ligne uniquement, Glimbra Pro ne l’a donc pas téléchargé pour le faire glisser. Rendez-le d’abord disponible sur cet ordinateur.",
     keeperGone:
       "La copie que vous avez choisi de garder n’est plus dans votre dossier Glimbra, rien n’a donc été placé dans la Corbeille.",
+    nothingOpened: "Aucune application n’a pu ouvrir «\u202F{name}\u202F».",
+    nothingShowed: "Aucune application n’a pu afficher «\u202F{name}\u202F» dans son dossier.",
     webAddressesOnly: "Seules les adresses web peuvent être ouvertes.",
     moveFailed: "Impossible de déplacer «\u202F{name}\u202F»\u00A0: {error}",
     itemFailure: "«\u202F{name}\u202F»\u00A0: {reason}",

@@ -42,6 +42,8 @@ export const it: NativeLanguage<NativeTextKey> = {
       "«{name}» è disponibile solo online, quindi Glimbra Pro non l’ha scaricato per trascinarlo. Prima rendilo disponibile su questo computer.",
     keeperGone:
       "La copia che hai scelto di tenere non è più nella cartella Glimbra, quindi non è stato spostato nulla nel Cestino.",
+    nothingOpened: "Nessuna applicazione è riuscita ad aprire «{name}».",
+    nothingShowed: "Nessuna applicazione è riuscita a mostrare «{name}» nella sua cartella.",
     webAddressesOnly: "Si possono aprire solo indirizzi web.",
     moveFailed: "Impossibile spostare «{name}»: {error}",
     itemFailure: "«{name}»: {reason}",

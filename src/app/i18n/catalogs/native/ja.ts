@@ -39,6 +39,8 @@ export const ja: NativeLanguage<NativeTextKey> = {
     dragOnlineOnly:
       "「{name}」はオンライン専用のため、Glimbra Pro はドラッグするためのダウンロードを行いませんでした。先にこのコンピューターで利用できるようにしてください。",
     keeperGone: "残すことにしたコピーが Glimbra フォルダーにないため、ごみ箱には何も移動しませんでした。",
+    nothingOpened: "「{name}」を開けるアプリケーションがありませんでした。",
+    nothingShowed: "「{name}」をフォルダー内で表示できるアプリケーションがありませんでした。",
     webAddressesOnly: "開けるのは Web アドレスだけです。",
     moveFailed: "「{name}」を移動できませんでした：{error}",
     itemFailure: "「{name}」：{reason}",

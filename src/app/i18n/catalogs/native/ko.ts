@@ -39,6 +39,8 @@ export const ko: NativeLanguage<NativeTextKey> = {
     dragOnlineOnly:
       "“{name}” 파일은 온라인 전용이므로 Glimbra Pro가 끌어 놓기를 위해 다운로드하지 않았습니다. 먼저 이 컴퓨터에서 사용할 수 있게 하세요.",
     keeperGone: "보관하기로 선택한 사본이 더 이상 Glimbra 폴더에 없으므로 휴지통으로 이동한 항목이 없습니다.",
+    nothingOpened: "“{name}” 항목을 열 수 있는 애플리케이션이 없습니다.",
+    nothingShowed: "“{name}” 항목을 폴더에서 보여 줄 수 있는 애플리케이션이 없습니다.",
     webAddressesOnly: "웹 주소만 열 수 있습니다.",
     moveFailed: "“{name}” 항목을 이동할 수 없습니다: {error}",
     itemFailure: "“{name}”: {reason}",

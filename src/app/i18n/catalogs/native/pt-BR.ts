@@ -42,6 +42,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
       "“{name}” está disponível apenas online, então o Glimbra Pro não o baixou para arrastá-lo. Primeiro deixe-o disponível neste computador.",
     keeperGone:
       "A cópia que você escolheu manter não está mais na sua pasta do Glimbra, então nada foi movido para a Lixeira.",
+    nothingOpened: "Nenhum aplicativo conseguiu abrir “{name}”.",
+    nothingShowed: "Nenhum aplicativo conseguiu mostrar “{name}” na pasta.",
     webAddressesOnly: "Somente endereços da web podem ser abertos.",
     moveFailed: "Não foi possível mover “{name}”: {error}",
     itemFailure: "“{name}”: {reason}",

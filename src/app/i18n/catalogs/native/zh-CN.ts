@@ -38,6 +38,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     itemMissing: "找不到“{name}”。它可能已在 Glimbra Pro 之外被移动或删除。",
     dragOnlineOnly: "“{name}”仅在线可用，因此 Glimbra Pro 没有为了拖动而下载它。请先让它在这台电脑上可用。",
     keeperGone: "你选择保留的副本已不在 Glimbra 文件夹中，因此没有任何内容被移到回收站。",
+    nothingOpened: "没有应用程序能够打开“{name}”。",
+    nothingShowed: "没有应用程序能够在文件夹中显示“{name}”。",
     webAddressesOnly: "只能打开网址。",
     moveFailed: "无法移动“{name}”：{error}",
     itemFailure: "“{name}”：{reason}",
@@ -86,7 +88,7 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     settingsSetAside:
       "Glimbra Pro 无法读取你的设置，因此已使用默认设置启动。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
     moveJournalSetAside:
-      "Glimbra Pro 无法读取上次关闭时正在进行的移动记录，因此当时移动的捕获可能会出现两次，或者缺少其收藏、标签和备注。该记录仍保留在原处，名称中带有“corrupt”。",
+      "Glimbra Pro 无法读取上次关闭时正在进行的移动记录，因此当时移动的截图可能会出现两次，或者缺少其收藏、标签和备注。该记录仍保留在原处，名称中带有“corrupt”。",
     projectMissing: "已找不到项目“{name}”。",
     projectMissingById: "已找不到该项目。它可能已在 Glimbra Pro 之外被重命名或删除。",
     projectCreatedCaptureMissing: "已创建“{project}”，但找不到该截图。它可能已在 Glimbra Pro 之外被移动或删除。",

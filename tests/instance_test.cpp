@@ -1,0 +1,227 @@
+// One Glimbra Pro per user: a second launch hands over to the program already running, which comes forward, and
+// ends, so the stores keep one writer. The first launch is the program's own start in this process, so the test
+// can act in its page as the page does; the later launches are the program's executable, on the same private
+// session bus and X server.
+#include <gtest/gtest.h>
+// X11's headers define None, a name gtest's own headers use, so they come after them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program/app_context.h"
+#include "shell/run.h"
+#include "support/bridge_process.h"
+#include "support/private_display.h"
+#include "support/program_folders.h"
+#include "support/session_bus.h"
+#include "support/wait.h"
+#include "support/window_driving.h"
+
+extern char** environ;
+
+namespace glimbra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_js;
+using testing::run_until;
+
+// The bus first: GIO keeps the first session bus it connects to for the life of the process.
+class PrivateBus : public ::testing::Environment {
+ public:
+  void SetUp() override { bus = std::make_unique<testing::PrivateSessionBus>(); }
+  void TearDown() override { bus.reset(); }
+  static inline std::unique_ptr<testing::PrivateSessionBus> bus;
+};
+const auto* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay);
+
+// The program's executable with this process's environment and `extra` (NAME=value) on top; what it prints goes
+// to `output` when given.
+pid_t launch(const std::vector<std::string>& extra, const std::optional<fs::path>& output = std::nullopt) {
+  std::vector<std::string> texts(extra);
+  for (char** entry = environ; *entry; ++entry) texts.emplace_back(*entry);
+  std::vector<char*> environment;
+  environment.reserve(texts.size() + 1);
+  for (std::string& text : texts) environment.push_back(text.data());
+  environment.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
+  char* argv[] = {const_cast<char*>(GLIMBRA_BINARY), nullptr};
+  pid_t child = -1;
+  EXPECT_EQ(posix_spawn(&child, GLIMBRA_BINARY, &actions, nullptr, argv, environment.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// The exit status of `child` once it has ended, while `wait` turns whatever loop the test needs; -1 when it did not
+// end in time or a signal ended it.
+int exit_status(pid_t child, const std::function<bool(const std::function<bool()>&)>& wait) {
+  int status = 0;
+  bool ended = wait([&] { return waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The mapped window highest in the screen's stacking order (with no window manager, top-level windows are the
+// root's children, listed bottom to top).
+::Window topmost_window(Display* display) {
+  ::Window root = 0, parent = 0, top = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  // Another program's window may go while it is looked at.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+      top = children[i];
+    }
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+  if (children) XFree(children);
+  return top;
+}
+
+::Window focused_window(Display* display) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+std::string text_property(Display* display, ::Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    text.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data) XFree(data);
+  return text;
+}
+
+class OneProgram : public testing::ProgramFoldersTest {
+ protected:
+  void SetUp() override {
+    ProgramFoldersTest::SetUp();
+    display_ = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  }
+
+  // Sets the capture's favourite through the page's own channel, as the star on its card does.
+  void star(WebKitWebView* view, const std::string& id) {
+    const Json args{{"id", id}, {"metadata", {{"isFavorite", true}}}, {"via", "menu"}};
+    run_js(view,
+           "window.__starred = undefined; window.webkit.messageHandlers.ipc.postMessage({cmd: 'metadata_set', "
+           "args: " +
+               args.dump() + "}).then((reply) => { window.__starred = reply; })");
+    ASSERT_TRUE(run_until([&] { return run_js(view, "return window.__starred !== undefined") == true; }));
+    EXPECT_EQ(Json::parse(run_js(view, "return window.__starred").get<std::string>())["ok"], true);
+  }
+
+  // Another program's window, in front of everything and with the keyboard focus.
+  ::Window cover_the_screen() {
+    const ::Window cover = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1000, 800, 0, 0, 0);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    EXPECT_TRUE(run_until([&] { return topmost_window(display_) == cover; }));
+    XSetInputFocus(display_, cover, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    return cover;
+  }
+
+  Display* display_ = nullptr;
+};
+
+TEST_F(OneProgram, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
+  AppContext context = build_app_context();
+  shell::WindowedProgram first = shell::windowed_program(context);
+  ASSERT_EQ(first.instance->role(), shell::SingleInstance::Role::first);
+  ASSERT_TRUE(first.app);
+  first.app->ready(shell::run_events(first.program));
+  WebKitWebView* view = first.app->web_view("main");
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  ASSERT_TRUE(run_until([&] {
+    return gtk_widget_get_mapped(window) &&
+           run_js(view, "return location.origin + ' ' + document.readyState") == "app://localhost complete";
+  }));
+  star(view, "before");
+  const ::Window own = gdk_x11_window_get_xid(gtk_widget_get_window(window));
+  const ::Window cover = cover_the_screen();
+  ASSERT_NE(focused_window(display_), own);
+
+  // A launcher's startup id carries the time of the click that launched it, which lets the window take the focus.
+  const std::string startup_id =
+      "glimbra-second-launch_TIME" + std::to_string(gdk_x11_get_server_time(gtk_widget_get_window(window)));
+  const pid_t second = launch({"DESKTOP_STARTUP_ID=" + startup_id});
+  EXPECT_EQ(exit_status(second, run_until), 0) << "the second launch should hand over and end";
+  EXPECT_TRUE(run_until([&] { return topmost_window(display_) == own && focused_window(display_) == own; }))
+      << "the running window should come forward";
+  GdkWindow* leader = gdk_display_get_default_group(gdk_display_get_default());
+  EXPECT_EQ(text_property(display_, gdk_x11_window_get_xid(leader), "_NET_STARTUP_ID"), startup_id);
+
+  // The browser tests' bridge runs stay programs of their own, beside the one in the window.
+  {
+    testing::BridgeProcess bridge(GLIMBRA_BINARY, testing::fresh_folders(root / "bridge"));
+    ASSERT_TRUE(bridge.started()) << bridge.error_output();
+    EXPECT_EQ(bridge.ipc("metadata_all")["ok"], true);
+  }
+
+  star(view, "after");
+  XDestroyWindow(display_, cover);
+  first.app->close_all_windows();
+  ASSERT_TRUE(run_until([&] { return first.app->finished(); }));
+  first.app->shut_down();
+  const Json saved = Json::parse(testing::read_file(root / "data/com.glimapp.GlimbraPro/library-metadata.json"));
+  for (const char* id : {"before", "after"}) {
+    EXPECT_EQ(saved["captures"].value(id, Json::object()).value("isFavorite", false), true) << id << " " << saved;
+  }
+}
+
+// Without a session bus nothing can bring the first window forward, and GLib would let a second program start on
+// the same stores: a lock in the data folder refuses it instead.
+TEST_F(OneProgram, WithoutASessionBusASecondLaunchIsRefused) {
+  const std::string no_bus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root / "no-bus").string();
+  const pid_t first = launch({no_bus});
+  const auto waiting = [](const std::function<bool()>& done) { return testing::wait_until(done); };
+  // The web view's storage appears once the program holds the lock and has its window.
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(root / "data/com.glimapp.GlimbraPro/webview"); }));
+
+  const pid_t second = launch({no_bus}, root / "second.txt");
+  EXPECT_EQ(exit_status(second, waiting), 1);
+  EXPECT_EQ(testing::read_file(root / "second.txt"),
+            "Glimbra Pro is already running. Without a session bus this launch cannot bring its window forward.\n");
+  EXPECT_EQ(kill(first, 0), 0) << "the first program runs on";
+
+  kill(first, SIGTERM);
+  EXPECT_EQ(exit_status(first, waiting), 0);
+}
+
+}  // namespace
+}  // namespace glimbra
