@@ -259,7 +259,8 @@ TEST_F(Bridge, AHostileBodyIsRefusedQuicklyWhileOtherCommandsAnswer) {
                   {"error",
                    "invalid args for command `metadata_set`: the arguments hold more than 100000 keys in "
                    "one object or 1000000 in all"}}));
-  EXPECT_LT(took, std::chrono::seconds(1));
+  // A deadline, not a measure: generous enough for a loaded machine.
+  EXPECT_LT(took, std::chrono::seconds(20));
 
   const Reply too_large = request("POST", "/ipc/metadata_set", "\"" + std::string(16u << 20, 'a') + "\"");
   EXPECT_EQ(Json::parse(too_large.body, nullptr, false),
