@@ -243,19 +243,32 @@ describe("metadata", () => {
   });
 });
 
+// A back end whose one favourite, "a", is also a collection's member; `moveTo` gives the capture and its records a
+// new id on disk, as the back end re-keys them.
+async function mountedWithRecordsThatMove(overrides: Record<string, Handler> = {}) {
+  const favourite = { isFavorite: true, tags: ["Kept"], notes: "", sourceURL: "", viewport: "" };
+  let holder = "a";
+  const { bridge } = await mounted({
+    library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
+    metadata_all: () => ({ [holder]: favourite }),
+    collections_all: () => [collectionOf([holder])],
+    ...overrides,
+  });
+  expect(hub.metadataFor("a").isFavorite).toBe(true);
+  return {
+    bridge,
+    moveTo(id: string) {
+      holder = id;
+    },
+  };
+}
+
 describe("records that followed a replaced file", () => {
   it("reads the records and collections again when the back end says they moved", async () => {
-    const favourite = { isFavorite: true, tags: ["Kept"], notes: "", sourceURL: "", viewport: "" };
-    let holder = "a";
-    const { bridge } = await mounted({
-      library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
-      metadata_all: () => ({ [holder]: favourite }),
-      collections_all: () => [collectionOf([holder])],
-    });
-    expect(hub.metadataFor("a").isFavorite).toBe(true);
+    const { bridge, moveTo } = await mountedWithRecordsThatMove();
 
     // An editor saved a.png anew: the scan lists it under a new id, and its records went with it.
-    holder = "a2";
+    moveTo("a2");
     act(() => bridge.emit("library-changed", 2));
     await waitFor(() => expect(hub.index.revision).toBe(2), WAIT);
     expect(hub.metadataFor("a2").isFavorite).toBe(false);
@@ -284,14 +297,9 @@ describe("records after the page's own renames and moves", () => {
     },
   ];
   it.each(cases)("reads the records and collections again after $what", async ({ act: run, command, reply }) => {
-    const favourite = { isFavorite: true, tags: ["Kept"], notes: "", sourceURL: "", viewport: "" };
-    let holder = "a";
-    const { bridge } = await mounted({
-      library_snapshot: () => snapshot([capture(holder), capture("b")], holder === "a" ? 1 : 2),
-      metadata_all: () => ({ [holder]: favourite }),
-      collections_all: () => [collectionOf([holder])],
+    const { bridge, moveTo } = await mountedWithRecordsThatMove({
       [command]: () => {
-        holder = "a2";
+        moveTo("a2");
         return reply;
       },
     });
