@@ -271,6 +271,8 @@ function orderedMatches(
   const hits = keys === null ? null : idsWithMatchingRecords(metadata, needle);
   const recordsMatch = hits !== null && hits.size > 0;
   const { list } = sorted;
+  // Nothing narrows the whole library: it is the sorted list itself, as when a search is cleared.
+  if (members === null && keys === null && test === null) return { matches: list.slice(), sorted: true };
   const matches: Capture[] = [];
   let taken = 0;
   for (let index = 0; index < list.length; index += 1) {
