@@ -92,6 +92,39 @@ export function filterCountsOf(captures: readonly Capture[], metadata: MetadataM
   return { all: captures.length, desktop, mobile, selectedArea, png, jpg, pdf };
 }
 
+const CLASS_KINDS = [null, "desktop", "mobile", "selectedArea"] as const;
+const CLASS_FORMATS = ["png", "jpeg", "pdf"] as const;
+/** How many chip classes there are: a capture's class is below this. */
+export const CHIP_CLASSES = CLASS_KINDS.length * 4;
+
+/**
+ * The capture's class for the chip counts without a chosen kind: its inferred kind and its format in one small number,
+ * so that a list kept in step with the library counts its chips from plain numbers.
+ */
+export function chipClassOf(capture: Capture): number {
+  const format = CLASS_FORMATS.indexOf(capture.format);
+  return CLASS_KINDS.indexOf(capture.inferredKind ?? null) * 4 + (format < 0 ? 3 : format);
+}
+
+/** Whether the chip classes count the captures under these records: no record chooses a kind. */
+export function chipClassesHold(metadata: MetadataMap): boolean {
+  return chosenKinds(metadata).size === 0;
+}
+
+/** The chip counts of captures counted by class (`chipClassOf`), where `chipClassesHold`. */
+export function filterCountsOfClasses(classes: ArrayLike<number>): FilterCounts {
+  const counts: FilterCounts = { all: 0, desktop: 0, mobile: 0, selectedArea: 0, png: 0, jpg: 0, pdf: 0 };
+  for (let chipClass = 0; chipClass < CHIP_CLASSES; chipClass += 1) {
+    const count = classes[chipClass];
+    const kind = CLASS_KINDS[chipClass >> 2];
+    const format = CLASS_FORMATS[chipClass & 3] as (typeof CLASS_FORMATS)[number] | undefined;
+    counts.all += count;
+    if (kind) counts[kind] += count;
+    if (format) counts[format === "jpeg" ? "jpg" : format] += count;
+  }
+  return counts;
+}
+
 /** The chips of the counts in their fixed order; the PDF chip only when there are PDFs or it is the current one. */
 export function filterChipsOfCounts(counts: FilterCounts, current: CaptureFilter): FilterChip[] {
   return FILTERS.filter((filter) => filter !== "pdf" || counts.pdf > 0 || current === "pdf").map((filter) => ({
