@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { View } from "../frame";
 import {
   defaultMetadata,
+  filterChipsOf,
   matchesSearch,
   metadataOf,
   sortCaptures,
@@ -95,11 +96,16 @@ describe("the capture list", () => {
 });
 
 describe("search keys made ahead", () => {
-  // More captures than are keyed between two looks at the clock, so that keying can stop part of the way.
+  // More captures than are keyed between two looks at the clock, so that keying can stop part of the way; kinds and
+  // formats mixed, so that the chip counts tell each apart.
+  const kinds = [undefined, "desktop", "mobile", "selectedArea"] as const;
+  const formats = ["png", "jpeg", "pdf"] as const;
   const library = Array.from({ length: 700 }, (_, index) =>
     captureFixture(`k${index}`, {
       filename: index % 7 === 0 ? `Invoice ${index}.png` : `capture ${index}.png`,
       capturedAt: index,
+      inferredKind: kinds[index % 4],
+      format: formats[index % 3],
     }),
   );
   const byId = new Map(library.map((capture) => [capture.id, capture]));
@@ -124,11 +130,19 @@ describe("search keys made ahead", () => {
     all: () => () => true,
   };
 
-  it.each(Object.keys(slices) as (keyof typeof slices)[])(
-    "find the same captures when made %s of the way, also after a capture viewed moved in the order",
-    (made) => {
+  // The chip counts come from the keyed captures where no record chooses a kind, else from the records.
+  const records = { "no kind chosen": {}, "a kind chosen": { k35: meta({ kind: "mobile" }) } };
+  const cases = (Object.keys(slices) as (keyof typeof slices)[]).flatMap((made) =>
+    (Object.keys(records) as (keyof typeof records)[]).map((chosen) => [made, chosen] as const),
+  );
+  const countsOf = (chips: readonly { id?: string; filter?: string; count: number }[]) =>
+    Object.fromEntries(chips.map((chip) => [chip.id ?? chip.filter, chip.count]));
+
+  it.each(cases)(
+    "find and count the same captures when made %s of the way with %s, also after a capture viewed moved",
+    (made, chosen) => {
       const all = [...library];
-      const start: MetadataMap = { k14: meta({ lastViewedAt: 1 }) };
+      const start: MetadataMap = { k14: meta({ lastViewedAt: 1 }), ...records[chosen] };
       const history = metadataHistory();
       recordMetadataStart(history, start);
       const shown = nextCaptureList(null, inputOf(all, start, ""));
@@ -137,7 +151,8 @@ describe("search keys made ahead", () => {
       const viewed = { ...start, k21: meta({ lastViewedAt: 2 }) };
       recordMetadataChange(history, start, viewed, ["k21"]);
       const followed = nextCaptureList(shown, inputOf(all, viewed, ""));
-      const searched = nextCaptureList(followed, inputOf(all, viewed, "invoice")).result.list;
+      const result = nextCaptureList(followed, inputOf(all, viewed, "invoice")).result;
+      const searched = result.list;
       const expected = sortCaptures(
         library.filter((capture) => matchesSearch(capture, metadataOf(viewed, capture.id), "invoice")),
         "lastViewed",
@@ -145,6 +160,10 @@ describe("search keys made ahead", () => {
       );
       expect(searched.map((capture) => capture.id)).toEqual(expected.map((capture) => capture.id));
       expect(searched.slice(0, 2).map((capture) => capture.id)).toEqual(["k21", "k14"]);
+      expect(countsOf(result.chips)).toEqual(countsOf(filterChipsOf(expected, viewed, "all")));
+      // Cleared again: the whole library, counted.
+      const cleared = nextCaptureList(null, inputOf(all, viewed, "")).result;
+      expect(countsOf(cleared.chips)).toEqual(countsOf(filterChipsOf(library, viewed, "all")));
     },
   );
 

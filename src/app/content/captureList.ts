@@ -6,10 +6,14 @@ import {
   FILTERS,
   captureComparator,
   changedRecordIds,
+  chipClassesHold,
+  chipClassOf,
+  CHIP_CLASSES,
   cleanupBucketLabel,
   countForFilters,
   filterChipsOfCounts,
   filterCountsOf,
+  filterCountsOfClasses,
   inCleanupBucket,
   matchesFilter,
   captureSearchKey,
@@ -141,6 +145,8 @@ interface Sorted {
   list: readonly Capture[];
   /** The search keys of the list's first captures, in its order; all of them once as long as the list. */
   keys: string[];
+  /** The chip classes (`chipClassOf`) of the same captures, made with their keys. */
+  classes: number[];
 }
 
 const sortedSources = new WeakMap<readonly Capture[], Map<SortOrder, Sorted>>();
@@ -178,20 +184,24 @@ function movedSorted(known: Sorted, viewed: readonly Capture[], metadata: Metada
   const after = captureComparator("lastViewed", metadata);
   const list = known.list.slice();
   // Keys made part of the way are made again from the start rather than followed.
-  const keys = known.keys.length === known.list.length ? known.keys.slice() : null;
+  const complete = known.keys.length === known.list.length;
+  const keys = complete ? known.keys.slice() : null;
+  const classes = complete ? known.classes.slice() : null;
   // Out first, then in: the captures left are in the order under both maps.
   for (const capture of viewed) {
     const at = placeIn(list, capture, before);
     if (list[at] !== capture) continue;
     list.splice(at, 1);
     keys?.splice(at, 1);
+    classes?.splice(at, 1);
   }
   for (const capture of viewed) {
     const at = placeIn(list, capture, after);
     list.splice(at, 0, capture);
     keys?.splice(at, 0, captureSearchKey(capture));
+    classes?.splice(at, 0, chipClassOf(capture));
   }
-  return { metadata, list, keys: keys ?? [] };
+  return { metadata, list, keys: keys ?? [], classes: classes ?? [] };
 }
 
 function sortedAll(sources: Sources, order: SortOrder): Sorted {
@@ -207,7 +217,7 @@ function sortedAll(sources: Sources, order: SortOrder): Sorted {
   const sorted =
     known && viewed
       ? movedSorted(known, viewed, metadata)
-      : { metadata, list: sortCaptures(all, order, metadata), keys: [] };
+      : { metadata, list: sortCaptures(all, order, metadata), keys: [], classes: [] };
   byOrder.set(order, sorted);
   return sorted;
 }
@@ -217,10 +227,12 @@ const KEYS_PER_LOOK = 256;
 
 /** Makes the sorted captures' search keys from where they stand, while `hasTime` allows; true once all are made. */
 function fillKeys(sorted: Sorted, hasTime: () => boolean = () => true): boolean {
-  const { list, keys } = sorted;
+  const { list, keys, classes } = sorted;
   while (keys.length < list.length) {
     if (keys.length % KEYS_PER_LOOK === 0 && !hasTime()) return false;
-    keys.push(captureSearchKey(list[keys.length]));
+    const capture = list[keys.length];
+    keys.push(captureSearchKey(capture));
+    classes.push(chipClassOf(capture));
   }
   return true;
 }
@@ -254,7 +266,8 @@ function keptFor<T>(cache: WeakMap<readonly Capture[], T>, list: readonly Captur
 /**
  * The section's captures in the order that match the query and the test, taken from the sorted sources; `sorted` is
  * false when the section was not part of both sources and was sorted on its own. This pass runs at every letter
- * typed, over the whole library: the records are searched once, by their own few entries, not once per capture.
+ * typed, over the whole library: the records are searched once, by their own few entries, not once per capture, and
+ * the chip counts of the matches are tallied by their classes on the way where no record chooses a kind; else null.
  */
 function orderedMatches(
   section: readonly Capture[],
@@ -262,7 +275,7 @@ function orderedMatches(
   order: SortOrder,
   needle: string,
   test: ((capture: Capture) => boolean) | null,
-): { matches: Capture[]; sorted: boolean } {
+): { matches: Capture[]; sorted: boolean; counts: FilterCounts | null } {
   const { metadata } = sources;
   const sorted = sortedAll(sources, order);
   const members = section === sources.all ? null : keptFor(sectionMembers, section, () => new Set(section));
@@ -270,7 +283,14 @@ function orderedMatches(
   const keys = needle === "" ? null : sorted.keys;
   const hits = keys === null ? null : idsWithMatchingRecords(metadata, needle);
   const recordsMatch = hits !== null && hits.size > 0;
-  const { list } = sorted;
+  const { list, classes } = sorted;
+  const tally = classes.length === list.length && chipClassesHold(metadata) ? new Uint32Array(CHIP_CLASSES) : null;
+  const counts = () => (tally === null ? null : filterCountsOfClasses(tally));
+  // Nothing narrows the whole library: it is the sorted list itself, as when a search is cleared.
+  if (members === null && keys === null && test === null) {
+    if (tally !== null) for (const chipClass of classes) tally[chipClass] += 1;
+    return { matches: list.slice(), sorted: true, counts: counts() };
+  }
   const matches: Capture[] = [];
   let taken = 0;
   for (let index = 0; index < list.length; index += 1) {
@@ -278,16 +298,18 @@ function orderedMatches(
     if (members !== null && !members.has(capture)) continue;
     taken += 1;
     if (keys !== null && !keys[index].includes(needle) && !(recordsMatch && hits.has(capture.id))) continue;
-    if (test === null || test(capture)) matches.push(capture);
+    if (test !== null && !test(capture)) continue;
+    matches.push(capture);
+    if (tally !== null) tally[classes[index]] += 1;
   }
-  if (members === null || taken === members.size) return { matches, sorted: true };
+  if (members === null || taken === members.size) return { matches, sorted: true, counts: counts() };
   // A section is always part of both sources; should one not be, it is sorted and searched on its own.
   const alone = sortCaptures(section, order, metadata).filter(
     (capture) =>
       matchesSearchKey(captureSearchKey(capture), metadataOf(metadata, capture.id), needle) &&
       (test === null || test(capture)),
   );
-  return { matches: alone, sorted: false };
+  return { matches: alone, sorted: false, counts: null };
 }
 
 /** The time and shape choices, where the view offers them and one is made: what no record changes; null for none. */
@@ -323,7 +345,11 @@ function listMemoryOf(input: CaptureListInput): CaptureListMemory {
   const { metadata } = sources;
   const needle = searchForm(input.search);
   const byTimeAndShape = plainTestOf(input);
-  const { matches: refined, sorted } = orderedMatches(section, sources, input.sort, needle, byTimeAndShape);
+  const {
+    matches: refined,
+    sorted,
+    counts: tallied,
+  } = orderedMatches(section, sources, input.sort, needle, byTimeAndShape);
 
   if (isCleanup(view)) {
     // The bucket counts ignore the search, so they stay put while the user types.
@@ -342,7 +368,7 @@ function listMemoryOf(input: CaptureListInput): CaptureListMemory {
     };
   }
 
-  const counts = filterCountsOf(refined, metadata);
+  const counts = tallied ?? filterCountsOf(refined, metadata);
   const filtered =
     refinement.filter === "all"
       ? refined

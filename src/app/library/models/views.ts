@@ -1,9 +1,9 @@
 // What narrows and orders a capture list: kind and format chips, time groups, shapes, search, sort orders, the
 // Cleanup buckets and keyboard steps through a grid.
 import { t } from "../../i18n";
-import type { Capture, CaptureMetadata, MetadataMap } from "../types";
+import type { Capture, CaptureKind, CaptureMetadata, MetadataMap } from "../types";
 import { captureKindOf } from "./describe";
-import { defaultMetadata, metadataOf } from "./metadata";
+import { defaultMetadata } from "./metadata";
 import { hostOf } from "./sources";
 import { compareCodeUnits, foldForSearch, nameCollator, searchForm } from "./text";
 
@@ -54,9 +54,74 @@ export function countForFilters(counts: FilterCounts, capture: Capture, metadata
   counts[capture.format === "jpeg" ? "jpg" : capture.format] += step;
 }
 
+const chosenKindsByMap = new WeakMap<MetadataMap, ReadonlyMap<string, CaptureKind>>();
+
+/** The kinds the user chose, by capture id: the only part of a record the chip counts read. */
+function chosenKinds(metadata: MetadataMap): ReadonlyMap<string, CaptureKind> {
+  let kinds = chosenKindsByMap.get(metadata);
+  if (!kinds) {
+    const found = new Map<string, CaptureKind>();
+    for (const [id, record] of Object.entries(metadata)) if (record.kind) found.set(id, record.kind);
+    kinds = found;
+    chosenKindsByMap.set(metadata, kinds);
+  }
+  return kinds;
+}
+
+// Runs at every letter typed over what the search leaves, up to the whole library: a lookup of each capture's record
+// in a map of tens of thousands costs more than the rest of the count, so only the few chosen kinds are looked up.
 export function filterCountsOf(captures: readonly Capture[], metadata: MetadataMap): FilterCounts {
+  const chosen = chosenKinds(metadata);
+  const anyChosen = chosen.size > 0;
+  // Plain counters: a count kept under a computed key costs a keyed store per capture.
+  let desktop = 0;
+  let mobile = 0;
+  let selectedArea = 0;
+  let png = 0;
+  let jpg = 0;
+  let pdf = 0;
+  for (const capture of captures) {
+    const kind = (anyChosen ? chosen.get(capture.id) : undefined) ?? capture.inferredKind;
+    if (kind === "desktop") desktop += 1;
+    else if (kind === "mobile") mobile += 1;
+    else if (kind === "selectedArea") selectedArea += 1;
+    if (capture.format === "png") png += 1;
+    else if (capture.format === "jpeg") jpg += 1;
+    else if (capture.format === "pdf") pdf += 1;
+  }
+  return { all: captures.length, desktop, mobile, selectedArea, png, jpg, pdf };
+}
+
+const CLASS_KINDS = [null, "desktop", "mobile", "selectedArea"] as const;
+const CLASS_FORMATS = ["png", "jpeg", "pdf"] as const;
+/** How many chip classes there are: a capture's class is below this. */
+export const CHIP_CLASSES = CLASS_KINDS.length * 4;
+
+/**
+ * The capture's class for the chip counts without a chosen kind: its inferred kind and its format in one small number,
+ * so that a list kept in step with the library counts its chips from plain numbers.
+ */
+export function chipClassOf(capture: Capture): number {
+  const format = CLASS_FORMATS.indexOf(capture.format);
+  return CLASS_KINDS.indexOf(capture.inferredKind ?? null) * 4 + (format < 0 ? 3 : format);
+}
+
+/** Whether the chip classes count the captures under these records: no record chooses a kind. */
+export function chipClassesHold(metadata: MetadataMap): boolean {
+  return chosenKinds(metadata).size === 0;
+}
+
+/** The chip counts of captures counted by class (`chipClassOf`), where `chipClassesHold`. */
+export function filterCountsOfClasses(classes: ArrayLike<number>): FilterCounts {
   const counts: FilterCounts = { all: 0, desktop: 0, mobile: 0, selectedArea: 0, png: 0, jpg: 0, pdf: 0 };
-  for (const capture of captures) countForFilters(counts, capture, metadataOf(metadata, capture.id));
+  for (let chipClass = 0; chipClass < CHIP_CLASSES; chipClass += 1) {
+    const count = classes[chipClass];
+    const kind = CLASS_KINDS[chipClass >> 2];
+    const format = CLASS_FORMATS[chipClass & 3] as (typeof CLASS_FORMATS)[number] | undefined;
+    counts.all += count;
+    if (kind) counts[kind] += count;
+    if (format) counts[format === "jpeg" ? "jpg" : format] += count;
+  }
   return counts;
 }
 
