@@ -392,7 +392,7 @@ TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPru
     fs::create_directories(folder);
     fs::create_directories(source);
     testing::ScopedMounts mounts;
-    if (const int error = bind ? mounts.bind(source, folder) : mounts.tmpfs(folder)) {
+    if (const int error = mounts.tmpfs_or_bind(bind, source, folder)) {
       GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
     }
     fs::create_directories(folder / "Trip");

@@ -294,7 +294,7 @@ TEST(FolderVolume, MountsOfTheFolderAndAbove) {
   testing::ScopedMounts mounts;
   for (const bool bind : {false, true}) {
     SCOPED_TRACE(bind ? "bind" : "tmpfs");
-    if (const int error = bind ? mounts.bind(root.path() / "volume", target) : mounts.tmpfs(target)) {
+    if (const int error = mounts.tmpfs_or_bind(bind, root.path() / "volume", target)) {
       GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
     }
     fs::create_directories(target / "inside");

@@ -366,7 +366,7 @@ TEST_F(ScreenshotsTest, AnUnmountedScreenshotsFolderNeedsReconnecting) {
     fs::create_directories(folder);
     fs::create_directories(source);
     testing::ScopedMounts mounts;
-    if (const int error = bind ? mounts.bind(source, folder) : mounts.tmpfs(folder)) {
+    if (const int error = mounts.tmpfs_or_bind(bind, source, folder)) {
       GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
     }
     testing::write_file((folder / "one.png").string(), testing::png_file(2, 2));

@@ -23,6 +23,10 @@ int ScopedMounts::bind(const std::filesystem::path& source, const std::filesyste
   return 0;
 }
 
+int ScopedMounts::tmpfs_or_bind(bool bind, const std::filesystem::path& source, const std::filesystem::path& target) {
+  return bind ? this->bind(source, target) : tmpfs(target);
+}
+
 bool ScopedMounts::unmount(const std::filesystem::path& target) {
   const auto newest = std::find(mounted_.rbegin(), mounted_.rend(), target);
   if (newest != mounted_.rend()) mounted_.erase(std::next(newest).base());

@@ -18,6 +18,8 @@ class ScopedMounts {
   // 0, or the errno of a refused mount.
   int tmpfs(const std::filesystem::path& target);
   int bind(const std::filesystem::path& source, const std::filesystem::path& target);
+  // One of the two kinds of mount point the tests go through: a bind of `source` when `bind`, else a fresh tmpfs.
+  int tmpfs_or_bind(bool bind, const std::filesystem::path& source, const std::filesystem::path& target);
   // Detaches the newest mount on `target` (lazily: a scan or watcher holding it open does not stop it); false on a
   // failure.
   bool unmount(const std::filesystem::path& target);
