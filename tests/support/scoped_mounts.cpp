@@ -28,9 +28,11 @@ int ScopedMounts::tmpfs_or_bind(bool bind, const std::filesystem::path& source, 
 }
 
 bool ScopedMounts::unmount(const std::filesystem::path& target) {
-  const auto newest = std::find(mounted_.rbegin(), mounted_.rend(), target);
+  // A copy: `target` may be the very entry erased below (the destructor passes its newest).
+  const std::filesystem::path path = target;
+  const auto newest = std::find(mounted_.rbegin(), mounted_.rend(), path);
   if (newest != mounted_.rend()) mounted_.erase(std::next(newest).base());
-  return ::umount2(target.c_str(), MNT_DETACH) == 0;
+  return ::umount2(path.c_str(), MNT_DETACH) == 0;
 }
 
 }  // namespace glimbra::testing
