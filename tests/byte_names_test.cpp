@@ -3,6 +3,9 @@
 // the file by its bytes while the records carry the lossy text.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -174,9 +177,10 @@ TEST_F(ByteNames, MoveRenameAndRecycleReachTheFileByItsBytes) {
   rescan();
   std::vector<std::string> trashed;
   platform::FileCalls calls = platform::system_file_calls();
-  calls.trash = [&](const char* path) {
+  calls.trash = [&](int folder, const char* name, const char* path) {
     trashed.emplace_back(path);
-    return std::rename(path, (memory.path() / "trashed").c_str()) == 0 ? 0 : -1;
+    trashed.emplace_back(name);
+    return ::renameat(folder, name, AT_FDCWD, (memory.path() / "trashed").c_str()) == 0 ? 0 : -1;
   };
   const std::string in_plain = id_of("Plain/" + kLatin);
   ASSERT_FALSE(in_plain.empty());
@@ -186,7 +190,7 @@ TEST_F(ByteNames, MoveRenameAndRecycleReachTheFileByItsBytes) {
     ASSERT_TRUE(recycled.ok) << recycled.error;
     EXPECT_EQ(recycled.value["failures"], Json::array()) << recycled.value.dump();
   }
-  EXPECT_EQ(trashed, std::vector<std::string>{(glimbra / "Plain" / kLatin).string()});
+  EXPECT_EQ(trashed, (std::vector<std::string>{(glimbra / "Plain" / kLatin).string(), kLatin}));
   EXPECT_TRUE(fs::exists(glimbra / kReplacement));
 }
 

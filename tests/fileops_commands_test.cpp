@@ -3,6 +3,7 @@
 // statistics each command hands over, a copy stranded by an earlier move, and the rules' part in a rename.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -124,7 +125,9 @@ std::map<std::string, std::string> files_in(const fs::path& folder) {
 // The system's calls with a Trash of the test's own: a rename into `trash`.
 platform::FileCalls calls_with_trash(const fs::path& trash) {
   platform::FileCalls calls = platform::system_file_calls();
-  calls.trash = [trash](const char* path) { return ::rename(path, (trash / fs::path(path).filename()).c_str()); };
+  calls.trash = [trash](int folder, const char* name, const char*) {
+    return ::renameat(folder, name, AT_FDCWD, (trash / name).c_str());
+  };
   return calls;
 }
 
@@ -222,7 +225,6 @@ TEST_F(FileOpsCommands, CaptureWorkInAProjectSwappedForALinkStaysInside) {
     std::function<CommandResult()> run;
     std::string reply;
     std::function<void()> check;
-    bool outside_kept = true;
   };
   const std::vector<Case> cases = {
       {"a rename, swapped before it", std::nullopt, [&] { return fileops::capture_rename(*context, t1, "Beach", {}); },
@@ -254,17 +256,15 @@ TEST_F(FileOpsCommands, CaptureWorkInAProjectSwappedForALinkStaysInside) {
          EXPECT_EQ(files_in(trash), (std::map<std::string, std::string>{{"a.png", capture}}));
          EXPECT_EQ(metadata_get(*metadata.store, t1).tags, std::vector<std::string>{"trip"});
        }},
-      // The Trash takes paths: a swap inside its own call is beyond any check, and the outside file goes to the
-      // Trash. The capture, still in its folder, is not reported gone and keeps its records.
+      // The capture goes out of its held folder: a swap inside the Trash's own call sends the capture, not the
+      // outside file of its name.
       {"a recycle, swapped inside the Trash's own call", testing::acting(testing::FileCall::trash, 1, "t1.png", swap),
        [&] { return fileops::captures_recycle(*context, {t1}, std::nullopt, {}); },
-       replied(Json{{"recycled", Json::array()},
-                    {"failures", Json::array({"\u201Ct1.png\u201D: the system left it where it was"})}}),
+       replied(Json{{"recycled", Json::array({t1})}, {"failures", Json::array()}}),
        [&] {
-         EXPECT_EQ(files_in(real).count("t1.png"), 1u);
-         EXPECT_EQ(metadata_get(*metadata.store, t1).tags, std::vector<std::string>{"trip"});
-       },
-       false},
+         EXPECT_EQ(files_in(trash), (std::map<std::string, std::string>{{"t1.png", capture}}));
+         EXPECT_EQ(files_in(real), (std::map<std::string, std::string>{{"t2.png", capture}}));
+       }},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
@@ -291,9 +291,7 @@ TEST_F(FileOpsCommands, CaptureWorkInAProjectSwappedForALinkStaysInside) {
     }
     EXPECT_EQ(envelope(result), one.reply);
     ASSERT_TRUE(fs::is_symlink(trips));
-    if (one.outside_kept) {
-      EXPECT_EQ(files_in(outside), outside_before);
-    }
+    EXPECT_EQ(files_in(outside), outside_before);
     one.check();
     fs::remove(trips);
   }

@@ -424,9 +424,9 @@ platform::FileCalls announced(const std::function<void(const char* call)>& befor
     before("unlink");
     return system.unlink(path);
   };
-  calls.trash = [&system, before](const char* path) {
+  calls.trash = [&system, before](int folder, const char* name, const char* path) {
     before("trash");
-    return system.trash(path);
+    return system.trash(folder, name, path);
   };
   return calls;
 }

@@ -1,6 +1,7 @@
 #include "fileops/recycle.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "fileops/capture_folder.h"
 #include "fileops/file_op_error.h"
@@ -18,28 +19,37 @@ constexpr const char* kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
 
-// Sends `item` to the Trash by its path. `reached` is the same item as reached through its folder held (the path
-// itself when none is), which tells what became of it.
+// Sends `item` to the Trash out of `folder`, the held folder it lies in; without one, out of its folder as its path
+// leads to it now (the library's folder, which the user chose, link or not). `reached` is the same item as reached
+// through the held folder, which tells what became of it.
 RecycleResult recycle_one(const std::filesystem::path& item, const std::filesystem::path& reached,
                           const platform::FolderHandle* folder) {
   const auto before = platform::item_identity(reached, false);
   if (!before) return kNotFound;
   // A move of the same file finishes first; the Trash then gets what it left.
   const auto held = before->kind == platform::ItemKind::file ? hold_file(reached) : nullptr;
-  // The Trash takes paths: right before it gets one, the path must still lead to the held folder.
-  if (folder != nullptr && !folder->is_at(item.parent_path())) return kNotFound;
+  const auto own = folder == nullptr
+                       ? platform::FolderHandle::open_followed(item.has_parent_path() ? item.parent_path() : ".")
+                       : std::nullopt;
+  if (folder == nullptr) {
+    if (!own) return kNotFound;
+    folder = &*own;
+  } else if (!folder->is_at(item.parent_path())) {
+    // The held folder was moved away, a link put in its place: it is no longer in the library.
+    return kNotFound;
+  }
   const auto in_place = [&] {
     const auto after = platform::item_identity(reached, false);
     return after && after->device == before->device && after->inode == before->inode;
   };
-  if (platform::file_calls().trash(item.c_str()) != 0) {
+  if (platform::file_calls().trash(folder->fd(), item.filename().c_str(), item.c_str()) != 0) {
     const int error = errno;
-    // GIO says "not found" and "not a folder" of the Trash folder as well (a plain file where it must be); the
-    // item still in place tells that the Trash, not the item, is what could not be used.
+    // "Not found" and "not a folder" said of the Trash folder rather than the item: the item still in place tells
+    // that the Trash, not the item, is what could not be used.
     if ((error == ENOENT || error == ENOTDIR) && in_place()) return kNoTrashHere;
     return recycle_failure_reason(error);
   }
-  // Still in its held folder, the item did not go, whatever went in its place.
+  // Still in its folder, the item did not go, whatever went in its place.
   if (in_place()) return kLeftInPlaceText;
   return std::nullopt;
 }

@@ -16,8 +16,8 @@ using RecycleResult = std::optional<std::string>;
 std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items);
 
 // One capture file of the library whose folder is `root`. A folder below `root` is held (reach_capture_file) and
-// checked to be at its path right before the Trash gets the path, and the file is told gone only when it left
-// that folder.
+// checked to be still at its path right before the file goes, and the file goes out of that held folder, so a link
+// put at the folder's path sends nothing outside to the Trash.
 RecycleResult recycle_capture_file(const std::string& root, const std::filesystem::path& path);
 
 // The reason for a failed move to the Trash, by errno.

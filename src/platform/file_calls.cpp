@@ -45,7 +45,7 @@ const FileCalls kSystemCalls{
     [](const char* existing, const char* name) { return ::link(existing, name); },
     [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
     [](const char* path) { return ::unlink(path); },
-    trash_with_gio,
+    trash_item_at,
     take_read_lease,
 };
 

@@ -27,9 +27,10 @@ struct FileCalls {
   std::function<int(const char* existing, const char* name)> link;
   std::function<int(const char* path, mode_t mode)> mkdir;
   std::function<int(const char* path)> unlink;
-  // Moves a file or folder to the user's Trash (never deletes it). On failure errno tells why: ENOENT,
-  // EACCES, EBUSY, ENOTSUP where no Trash serves the item, ECANCELED, or another errno.
-  std::function<int(const char* path)> trash;
+  // Moves the file or folder `name` of the open folder `folder` to the user's Trash (never deletes it), recording
+  // `path` as where it lay (trash_item_at). On failure errno tells why: ENOENT, EACCES, EBUSY, ENOTSUP where no
+  // Trash serves the item, or another errno.
+  std::function<int(int folder, const char* name, const char* path)> trash;
   // Takes a read lease on a descriptor opened for reading (take_read_lease): EAGAIN while another process has
   // the file open for writing.
   std::function<int(int fd)> read_lease;

@@ -53,6 +53,17 @@ std::optional<FolderHandle> FolderHandle::open_below(const std::filesystem::path
   return FolderHandle(fd, info.st_dev, info.st_ino);
 }
 
+std::optional<FolderHandle> FolderHandle::open_followed(const std::filesystem::path& path) {
+  const int fd = file_calls().open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    file_calls().close(fd);
+    return std::nullopt;
+  }
+  return FolderHandle(fd, info.st_dev, info.st_ino);
+}
+
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : fd_(other.fd_), device_(other.device_), inode_(other.inode_) {
   other.fd_ = -1;

@@ -21,6 +21,10 @@ class FolderHandle {
   // file_calls().
   static std::optional<FolderHandle> open_below(const std::filesystem::path& root, const std::filesystem::path& folder);
 
+  // The folder at `path` as it is now, a link there followed: a folder the user chose (the library's folder, link
+  // or not). None when it is no folder or cannot be opened. The open goes through file_calls().
+  static std::optional<FolderHandle> open_followed(const std::filesystem::path& path);
+
   FolderHandle(FolderHandle&& other) noexcept;
   FolderHandle& operator=(FolderHandle&&) = delete;
   FolderHandle(const FolderHandle&) = delete;
@@ -28,6 +32,9 @@ class FolderHandle {
 
   // A path that reaches the held folder itself, whatever name it has now: the kernel's link to the descriptor.
   std::filesystem::path reach() const;
+
+  // The descriptor (O_PATH), for calls made relative to the folder.
+  int fd() const { return fd_; }
 
   // Whether `path` names the held folder itself now, not a link or another item.
   bool is_at(const std::filesystem::path& path) const;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +13,11 @@ namespace glimbra::platform {
 
 namespace {
 
-bool look_at(const std::string& path, struct statx& sx) {
-  return ::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MNT_ID, &sx) == 0;
+bool look_at(int folder, const char* path, struct statx& sx, int flags = 0) {
+  return ::statx(folder, path, flags | AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0;
 }
+
+bool look_at(const std::string& path, struct statx& sx) { return look_at(AT_FDCWD, path.c_str(), sx); }
 
 uint64_t device_of(const struct statx& sx) { return makedev(sx.stx_dev_major, sx.stx_dev_minor); }
 
@@ -51,6 +54,36 @@ std::optional<FolderVolume> folder_volume(const std::string& path) {
   }
   volume.mount_point = std::move(at);
   return volume;
+}
+
+int open_mount_root(int folder) {
+  int here_fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (here_fd < 0) return -1;
+  struct statx here {};
+  if (!look_at(here_fd, "", here, AT_EMPTY_PATH)) {
+    ::close(here_fd);
+    return -1;
+  }
+  for (;;) {
+    // ".." of a mount's root is the folder above the mount, so the climb crosses into the mount above.
+    const int above_fd = ::openat(here_fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct statx above {};
+    if (above_fd < 0 || !look_at(above_fd, "", above, AT_EMPTY_PATH)) {
+      const int error = errno;
+      if (above_fd >= 0) ::close(above_fd);
+      ::close(here_fd);
+      errno = error;
+      return -1;
+    }
+    const bool top = device_of(above) == device_of(here) && above.stx_ino == here.stx_ino;
+    if (top || is_mount_root(here, above)) {
+      ::close(above_fd);
+      return here_fd;
+    }
+    ::close(here_fd);
+    here_fd = above_fd;
+    here = above;
+  }
 }
 
 }  // namespace glimbra::platform

@@ -118,8 +118,8 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   calls.mkdir = [state, base](const char* path, mode_t mode) {
     return apply(fault_for(*state, FileCall::mkdir, path), 0, [&] { return base.mkdir(path, mode); });
   };
-  calls.trash = [state, base](const char* path) {
-    return apply(fault_for(*state, FileCall::trash, path), 0, [&] { return base.trash(path); });
+  calls.trash = [state, base](int folder, const char* name, const char* path) {
+    return apply(fault_for(*state, FileCall::trash, path), 0, [&] { return base.trash(folder, name, path); });
   };
   calls.read_lease = [state, base](int fd) {
     return apply(fault_for(*state, FileCall::read_lease, path_of(*state, fd)), 0, [&] { return base.read_lease(fd); });

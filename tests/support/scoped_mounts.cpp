@@ -8,7 +8,8 @@
 namespace glimbra::testing {
 
 ScopedMounts::~ScopedMounts() {
-  while (!mounted_.empty()) unmount(mounted_.back());
+  // A copy of the name: unmount erases the entry it is given.
+  while (!mounted_.empty()) unmount(std::filesystem::path(mounted_.back()));
 }
 
 int ScopedMounts::tmpfs(const std::filesystem::path& target) {
@@ -23,16 +24,20 @@ int ScopedMounts::bind(const std::filesystem::path& source, const std::filesyste
   return 0;
 }
 
+int ScopedMounts::ramfs(const std::filesystem::path& target) {
+  if (::mount("ramfs", target.c_str(), "ramfs", 0, "mode=0755") != 0) return errno;
+  mounted_.push_back(target);
+  return 0;
+}
+
 int ScopedMounts::tmpfs_or_bind(bool bind, const std::filesystem::path& source, const std::filesystem::path& target) {
   return bind ? this->bind(source, target) : tmpfs(target);
 }
 
 bool ScopedMounts::unmount(const std::filesystem::path& target) {
-  // A copy: `target` may be the very entry erased below (the destructor passes its newest).
-  const std::filesystem::path path = target;
-  const auto newest = std::find(mounted_.rbegin(), mounted_.rend(), path);
+  const auto newest = std::find(mounted_.rbegin(), mounted_.rend(), target);
   if (newest != mounted_.rend()) mounted_.erase(std::next(newest).base());
-  return ::umount2(path.c_str(), MNT_DETACH) == 0;
+  return ::umount2(target.c_str(), MNT_DETACH) == 0;
 }
 
 }  // namespace glimbra::testing

@@ -18,6 +18,9 @@ class ScopedMounts {
   // 0, or the errno of a refused mount.
   int tmpfs(const std::filesystem::path& target);
   int bind(const std::filesystem::path& source, const std::filesystem::path& target);
+  // A fresh RAM volume that the desktop counts as one of the user's own, with a Trash of its own (ramfs: a tmpfs
+  // counts as the system's, as does a bind mount of a folder).
+  int ramfs(const std::filesystem::path& target);
   // One of the two kinds of mount point the tests go through: a bind of `source` when `bind`, else a fresh tmpfs.
   int tmpfs_or_bind(bool bind, const std::filesystem::path& source, const std::filesystem::path& target);
   // Detaches the newest mount on `target` (lazily: a scan or watcher holding it open does not stop it); false on a
