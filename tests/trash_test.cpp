@@ -92,22 +92,35 @@ TEST_F(Trash, AFileAndAFolderGoToTheTrashWithTheirRecords) {
 }
 
 // Two items of one name: the second takes a numbered name, its extension kept, and each keeps its own record, whose
-// place is escaped as a URL path.
+// place is escaped as a URL path. A name too long for its record's name to fit in a folder entry is shortened, at
+// the start of a character.
 TEST_F(Trash, ItemsOfOneNameEachKeepTheirOwnRecord) {
-  const std::string name = "shot 1 \u00E9%.png";
-  for (const char* folder : {"a", "b"}) {
-    fs::create_directories(root / folder);
-    testing::write_file(root / folder / name, folder);
+  std::string long_stem, long_stem_escaped;
+  for (int i = 0; i < 120; ++i) {
+    long_stem += "\u00E9";
+    long_stem_escaped += "%C3%A9";
   }
-  EXPECT_EQ(fileops::recycle_items({root / "a" / name, root / "b" / name}),
-            (std::vector<fileops::RecycleResult>{std::nullopt, std::nullopt}));
-  const std::string numbered = "shot 1 \u00E9%.2.png";
-  EXPECT_EQ(testing::read_file(trash() / "files" / name), "a");
-  EXPECT_EQ(testing::read_file(trash() / "files" / numbered), "b");
-  EXPECT_EQ(recorded_place(trash() / "info" / (name + ".trashinfo")),
-            (root / "a").string() + "/shot%201%20%C3%A9%25.png");
-  EXPECT_EQ(recorded_place(trash() / "info" / (numbered + ".trashinfo")),
-            (root / "b").string() + "/shot%201%20%C3%A9%25.png");
+  struct Case {
+    std::string name, escaped, first, second;
+  };
+  const std::vector<Case> cases = {
+      {"shot 1 \u00E9%.png", "shot%201%20%C3%A9%25.png", "shot 1 \u00E9%.png", "shot 1 \u00E9%.2.png"},
+      {long_stem + ".png", long_stem_escaped + ".png", long_stem + ".png", long_stem.substr(0, 238) + ".2.png"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name.size());
+    fs::remove_all(trash());
+    for (const char* folder : {"a", "b"}) {
+      fs::create_directories(root / folder);
+      testing::write_file(root / folder / one.name, folder);
+    }
+    EXPECT_EQ(fileops::recycle_items({root / "a" / one.name, root / "b" / one.name}),
+              (std::vector<fileops::RecycleResult>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(testing::read_file(trash() / "files" / one.first), "a");
+    EXPECT_EQ(testing::read_file(trash() / "files" / one.second), "b");
+    EXPECT_EQ(recorded_place(trash() / "info" / (one.second + ".trashinfo")),
+              (root / "b").string() + "/" + one.escaped);
+  }
 }
 
 // The item goes out of the folder held open, whatever lies at that folder's path by then: a link put there sends
