@@ -19,25 +19,21 @@ constexpr const char* kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
 
-// Sends `item` to the Trash out of `folder`, the held folder it lies in; without one, out of its folder as its path
-// leads to it now (the library's folder, which the user chose, link or not). `reached` is the same item as reached
-// through the held folder, which tells what became of it.
+// Sends `item` to the Trash out of `held`, the held folder it lies in, which must still be where the library has
+// it (not moved away, a link put in its place); without one, out of its folder as its path leads there now (the
+// library's folder, which the user chose, link or not). `reached` is the same item as reached through the held
+// folder, which tells what became of it.
 RecycleResult recycle_one(const std::filesystem::path& item, const std::filesystem::path& reached,
-                          const platform::FolderHandle* folder) {
+                          const platform::FolderHandle* held) {
   const auto before = platform::item_identity(reached, false);
   if (!before) return kNotFound;
   // A move of the same file finishes first; the Trash then gets what it left.
-  const auto held = before->kind == platform::ItemKind::file ? hold_file(reached) : nullptr;
-  const auto own = folder == nullptr
-                       ? platform::FolderHandle::open_followed(item.has_parent_path() ? item.parent_path() : ".")
-                       : std::nullopt;
-  if (folder == nullptr) {
-    if (!own) return kNotFound;
-    folder = &*own;
-  } else if (!folder->is_at(item.parent_path())) {
-    // The held folder was moved away, a link put in its place: it is no longer in the library.
-    return kNotFound;
-  }
+  const auto held_file = before->kind == platform::ItemKind::file ? hold_file(reached) : nullptr;
+  const auto own = held != nullptr
+                       ? std::nullopt
+                       : platform::FolderHandle::open_followed(item.has_parent_path() ? item.parent_path() : ".");
+  const platform::FolderHandle* folder = held != nullptr ? held : own ? &*own : nullptr;
+  if (folder == nullptr || (held != nullptr && !held->is_at(item.parent_path()))) return kNotFound;
   const auto in_place = [&] {
     const auto after = platform::item_identity(reached, false);
     return after && after->device == before->device && after->inode == before->inode;
