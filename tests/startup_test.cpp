@@ -88,27 +88,24 @@ TEST_F(Startup, UnreadableSettingsStartTheProgramAndFailTheLaunchState) {
   close(program);
 }
 
-TEST_F(Startup, ASettingsFileThatDoesNotParseIsSetAsideAtStart) {
-  fs::create_directories(config());
-  testing::write_file(config() / "settings.json", "{not json");
-  BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
-  ASSERT_TRUE(program.started()) << program.error_output();
-  EXPECT_FALSE(fs::exists(config() / "settings.json"));
-  int set_aside = 0;
-  for (const auto& entry : fs::directory_iterator(config())) {
-    set_aside += entry.path().filename().string().starts_with("settings.corrupt-");
-  }
-  EXPECT_EQ(set_aside, 1);
-  EXPECT_EQ(program.ipc("launch_state"), launch_reply(Settings{}, false, nullptr));
-  close(program);
-}
-
+// The copies of the store `store_name` that were set aside in `folder`.
 std::vector<fs::path> set_aside_in(const fs::path& folder, const std::string& store_name) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
   }
   return found;
+}
+
+TEST_F(Startup, ASettingsFileThatDoesNotParseIsSetAsideAtStart) {
+  fs::create_directories(config());
+  testing::write_file(config() / "settings.json", "{not json");
+  BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
+  ASSERT_TRUE(program.started()) << program.error_output();
+  EXPECT_FALSE(fs::exists(config() / "settings.json"));
+  EXPECT_EQ(set_aside_in(config(), "settings").size(), 1u);
+  EXPECT_EQ(program.ipc("launch_state"), launch_reply(Settings{}, false, nullptr));
+  close(program);
 }
 
 // A file the program could not read whole is kept as it was and the page is told, whichever file it is; a start

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace glimbra::shell {
@@ -11,7 +12,8 @@ namespace {
 
 constexpr const char* kEditLabels = "glimbra-edit-menu-labels";
 
-using EditLabels = std::map<std::string, std::string>;
+// The page's labels by the entry they name, translated from the page's names once, when the page gives them.
+using EditLabels = std::map<WebKitContextMenuAction, std::string>;
 
 // The entries the page names, by the name it gives them.
 constexpr std::array<std::pair<const char*, WebKitContextMenuAction>, 6> kLabelledActions{{
@@ -23,29 +25,26 @@ constexpr std::array<std::pair<const char*, WebKitContextMenuAction>, 6> kLabell
     {"insertEmoji", WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI},
 }};
 
-const std::string* label_for(const EditLabels& labels, WebKitContextMenuAction action) {
-  for (const auto& [name, labelled] : kLabelledActions) {
-    if (labelled != action) continue;
-    auto found = labels.find(name);
-    return found == labels.end() ? nullptr : &found->second;
+// The menu's items as they stand, so the menu can be changed while they are gone through.
+std::vector<WebKitContextMenuItem*> menu_items(WebKitContextMenu* menu) {
+  std::vector<WebKitContextMenuItem*> items;
+  for (GList* link = webkit_context_menu_get_items(menu); link; link = link->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(link->data));
   }
-  return nullptr;
+  return items;
 }
 
 // Puts an entry with the page's label in the place of WebKit's, doing the same and as enabled as it was (Cut and
 // Copy are off without a selection).
 void relabel_entries(WebKitContextMenu* menu, const EditLabels& labels) {
-  std::vector<WebKitContextMenuItem*> items;
-  for (GList* link = webkit_context_menu_get_items(menu); link; link = link->next) {
-    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(link->data));
-  }
+  const std::vector<WebKitContextMenuItem*> items = menu_items(menu);
   for (std::size_t position = 0; position < items.size(); ++position) {
     WebKitContextMenuItem* item = items[position];
     const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
-    const std::string* label = label_for(labels, action);
-    if (!label) continue;
+    const auto label = labels.find(action);
+    if (label == labels.end()) continue;
     WebKitContextMenuItem* relabelled =
-        webkit_context_menu_item_new_from_stock_action_with_label(action, label->c_str());
+        webkit_context_menu_item_new_from_stock_action_with_label(action, label->second.c_str());
     GAction* was = webkit_context_menu_item_get_gaction(item);
     GAction* now = webkit_context_menu_item_get_gaction(relabelled);
     if (was && now && G_IS_SIMPLE_ACTION(now))
@@ -76,11 +75,9 @@ bool is_edit_action(WebKitContextMenuAction action) {
 }
 
 gboolean filter_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-  std::vector<WebKitContextMenuItem*> items;
+  const std::vector<WebKitContextMenuItem*> items = menu_items(menu);
   std::vector<MenuEntry> entries;
-  for (GList* link = webkit_context_menu_get_items(menu); link; link = link->next) {
-    auto* item = WEBKIT_CONTEXT_MENU_ITEM(link->data);
-    items.push_back(item);
+  for (WebKitContextMenuItem* item : items) {
     if (webkit_context_menu_item_is_separator(item)) {
       entries.push_back(MenuEntry::separator);
     } else {
@@ -133,7 +130,11 @@ void install_context_menu_filter(WebKitWebView* view) {
 }
 
 void set_edit_menu_labels(WebKitWebView* view, std::map<std::string, std::string> labels) {
-  g_object_set_data_full(G_OBJECT(view), kEditLabels, new EditLabels(std::move(labels)),
+  auto by_action = std::make_unique<EditLabels>();
+  for (const auto& [name, action] : kLabelledActions) {
+    if (auto given = labels.find(name); given != labels.end()) by_action->emplace(action, std::move(given->second));
+  }
+  g_object_set_data_full(G_OBJECT(view), kEditLabels, by_action.release(),
                          [](gpointer data) { delete static_cast<EditLabels*>(data); });
 }
 
