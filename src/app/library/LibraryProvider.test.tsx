@@ -281,7 +281,7 @@ describe("records that followed a replaced file", () => {
 
 describe("records after the page's own renames and moves", () => {
   // On a folder whose ids come from paths the command re-keys the records on disk before it answers.
-  const cases: { what: string; act: () => Promise<unknown>; command: string; reply: unknown }[] = [
+  const cases: { what: string; act: () => Promise<unknown>; command: string; reply: unknown; failure?: string }[] = [
     { what: "a capture renamed", act: () => hub.renameCapture("a", "renamed"), command: "capture_rename", reply: null },
     {
       what: "captures moved",
@@ -295,22 +295,39 @@ describe("records after the page's own renames and moves", () => {
       command: "project_update",
       reply: null,
     },
+    {
+      what: "a project deleted, its captures kept",
+      act: () => hub.deleteProject("p", true),
+      command: "project_delete",
+      reply: null,
+    },
+    {
+      what: "a project deletion that failed after moving a capture out",
+      act: () => hub.deleteProject("p", true),
+      command: "project_delete",
+      reply: null,
+      failure: "“Receipts” was kept: “b.png” could not be moved",
+    },
   ];
-  it.each(cases)("reads the records and collections again after $what", async ({ act: run, command, reply }) => {
-    const { bridge, moveTo } = await mountedWithRecordsThatMove({
-      [command]: () => {
-        moveTo("a2");
-        return reply;
-      },
-    });
-    await act(async () => {
-      await run();
-    });
-    act(() => bridge.emit("library-changed", 2));
-    await waitFor(() => expect(hub.index.revision).toBe(2), WAIT);
-    await waitFor(() => expect(hub.metadataFor("a2").isFavorite).toBe(true), WAIT);
-    await waitFor(() => expect(hub.library.collections[0].captureIds).toEqual(["a2"]), WAIT);
-  });
+  it.each(cases)(
+    "reads the records and collections again after $what",
+    async ({ act: run, command, reply, failure }) => {
+      const { bridge, moveTo } = await mountedWithRecordsThatMove({
+        [command]: () => {
+          moveTo("a2");
+          if (failure) throw new Error(failure);
+          return reply;
+        },
+      });
+      await act(async () => {
+        await run();
+      });
+      act(() => bridge.emit("library-changed", 2));
+      await waitFor(() => expect(hub.index.revision).toBe(2), WAIT);
+      await waitFor(() => expect(hub.metadataFor("a2").isFavorite).toBe(true), WAIT);
+      await waitFor(() => expect(hub.library.collections[0].captureIds).toEqual(["a2"]), WAIT);
+    },
+  );
 });
 
 describe("captures", () => {

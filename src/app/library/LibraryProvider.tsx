@@ -185,7 +185,6 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     projectRecords: indexState.projectRecords,
     projectsRef: indexState.projectsRef,
     slots,
-    reloadMetadata,
     reloadRecords,
     reloadRules,
   });

@@ -24,7 +24,6 @@ export interface ProjectsDeps {
   projectRecords: readonly ProjectRecord[];
   projectsRef: MutableRefObject<readonly ProjectRecord[]>;
   slots: MessageSlots;
-  reloadMetadata(): Promise<void>;
   /** Reads the records and collections again after captures may have changed ids. */
   reloadRecords(): Promise<void>;
   reloadRules(): Promise<void>;
@@ -39,7 +38,7 @@ export interface ProjectsConcern {
 function ignore(): void {}
 
 export function useProjects(deps: ProjectsDeps): ProjectsConcern {
-  const { alive, projectRecords, projectsRef, slots, reloadMetadata, reloadRecords, reloadRules } = deps;
+  const { alive, projectRecords, projectsRef, slots, reloadRecords, reloadRules } = deps;
   const [appearances, setAppearances] = useState<Readonly<Record<string, Appearance>>>({});
 
   const reloadAppearances = useCallback(async () => {
@@ -96,11 +95,14 @@ export function useProjects(deps: ProjectsDeps): ProjectsConcern {
             reply,
           );
         }
-        reloadMetadata().catch(ignore);
         return true;
       } catch (error) {
         slots.showError(error);
         return false;
+      } finally {
+        // Captures kept were moved out of the folder, those handled before a failure too: their records and
+        // collection places may be under new ids.
+        reloadRecords().catch(ignore);
       }
     },
     async unmanagedFiles(id) {
