@@ -177,7 +177,7 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     // The rename works in the capture's folder held, so a link put at the folder's name is not followed.
     const auto reached = reach_capture_file(found->root, old_path);
     if (!reached) return work.fail(file_op_error_text(not_found_at(old_path)));
-    const fs::path folder = reached->folder ? reached->folder->reach() : old_path.parent_path();
+    const fs::path folder = reached->path.parent_path();
     // A move of the same file that is under way ends first; this rename then finds what it left.
     const auto held = hold_file(reached->path);
     const int error = move_file_no_replace(reached->path, folder / new_name);

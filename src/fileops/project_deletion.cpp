@@ -106,7 +106,8 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   std::size_t handled = 0;
   for (const index::Capture& capture : captures) {
     const fs::path path = capture_file_path(capture);
-    // The Trash takes paths: a folder given over to a link since the project was held is not worked in.
+    // A folder given over to a link since the project was held is no longer the project: the deletion stops
+    // there as for a project gone, before the move or the Trash finds the capture gone.
     if (!held->is_at(folder) || platform::leads_through_link(root, path)) {
       failure = kProjectMissingText;
       break;

@@ -137,15 +137,23 @@ void take_back_ids(MetadataStore& metadata, const std::string& capture_id, const
   });
 }
 
-void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const RuleTargets& targets,
-                      const RunCapture& item) {
+// A capture with the rules that match it and have not acted on it yet.
+struct MatchedCapture {
+  const RunCapture* item;
+  std::vector<const Rule*> candidates;
+};
+
+std::vector<const Rule*> rules_matching(const Run& run, const std::vector<ActiveRule>& active,
+                                        const RuleTargets& targets, const RunCapture& item) {
+  const CaptureMetadata record = metadata_get(run.context.metadata, item.capture->id);
+  LazyHost host(*item.capture, record.sourceURL);
+  return matching_rules(active, *item.capture, item.from_screenshots, record.appliedRuleIDs, host, targets);
+}
+
+void apply_to_capture(Run& run, const MatchedCapture& matched) {
+  const RunCapture& item = *matched.item;
   const index::Capture& capture = *item.capture;
   const RulesRunContext& context = run.context;
-  const CaptureMetadata record = metadata_get(context.metadata, capture.id);
-  LazyHost host(capture, record.sourceURL);
-  const std::vector<const Rule*> candidates =
-      matching_rules(active, capture, item.from_screenshots, record.appliedRuleIDs, host, targets);
-  if (candidates.empty()) return;
   if (!listed_file_in_place(capture)) return;
 
   std::vector<std::string> acted, settled;
@@ -153,7 +161,7 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
   std::string deciding_target;
   bool held = false;
   bool move_decided = false;
-  for (const Rule* rule : candidates) {
+  for (const Rule* rule : matched.candidates) {
     if (std::holds_alternative<Favourite>(rule->action)) {
       update_capture_metadata(context.metadata, capture.id, [](CaptureMetadata& r) { r.isFavorite = true; });
       acted.push_back(rule->id);
@@ -222,18 +230,15 @@ void apply_to_capture(Run& run, const std::vector<ActiveRule>& active, const Rul
 // The captures as a person reads their folders: the Glimbra folder's before the Screenshots folder's, each by path in
 // natural order. The snapshots list them by id, an order nobody sees, and the run's failures are listed in the order
 // it meets the captures.
-std::vector<const RunCapture*> in_reading_order(const std::vector<RunCapture>& captures) {
-  std::vector<std::pair<NaturalSortKey, const RunCapture*>> keyed;
-  keyed.reserve(captures.size());
-  for (const RunCapture& item : captures) keyed.emplace_back(natural_sort_key(item.capture->path), &item);
+void put_in_reading_order(std::vector<MatchedCapture>& matched) {
+  std::vector<std::pair<NaturalSortKey, MatchedCapture>> keyed;
+  keyed.reserve(matched.size());
+  for (MatchedCapture& one : matched) keyed.emplace_back(natural_sort_key(one.item->capture->path), std::move(one));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.second->from_screenshots != b.second->from_screenshots) return !a.second->from_screenshots;
+    if (a.second.item->from_screenshots != b.second.item->from_screenshots) return !a.second.item->from_screenshots;
     return natural_key_less(a.first, b.first);
   });
-  std::vector<const RunCapture*> ordered;
-  ordered.reserve(keyed.size());
-  for (const auto& [key, item] : keyed) ordered.push_back(item);
-  return ordered;
+  for (std::size_t i = 0; i < keyed.size(); ++i) matched[i] = std::move(keyed[i].second);
 }
 
 void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std::vector<RunCapture>& captures) {
@@ -248,7 +253,15 @@ void apply_rules_to_captures(Run& run, const std::vector<Rule>& rules, const std
         return rule_context_find_project(run.projects, move.projectId, move.project).has_value();
       },
       [&run](const std::string& id) { return rule_context_collection_exists(run.context.collections, id); }};
-  for (const RunCapture* item : in_reading_order(captures)) apply_to_capture(run, active, targets, *item);
+  // Only the captures a rule is to act on are put in order: a run that finds nothing to do sorts nothing. Acting on
+  // one capture changes no other capture's records, so what matched before the first act still matches.
+  std::vector<MatchedCapture> matched;
+  for (const RunCapture& item : captures) {
+    std::vector<const Rule*> candidates = rules_matching(run, active, targets, item);
+    if (!candidates.empty()) matched.push_back({&item, std::move(candidates)});
+  }
+  put_in_reading_order(matched);
+  for (const MatchedCapture& one : matched) apply_to_capture(run, one);
   apply_rule_actions(run);
 }
 
