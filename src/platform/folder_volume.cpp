@@ -5,9 +5,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
-#include <utility>
+#include <cstdlib>
+#include <memory>
 
 namespace glimbra::platform {
 
@@ -16,6 +16,8 @@ namespace {
 bool look_at(int folder, const char* path, struct statx& sx, int flags = 0) {
   return ::statx(folder, path, flags | AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0;
 }
+
+bool look_at(const std::string& path, struct statx& sx) { return look_at(AT_FDCWD, path.c_str(), sx); }
 
 uint64_t device_of(const struct statx& sx) { return makedev(sx.stx_dev_major, sx.stx_dev_minor); }
 
@@ -32,25 +34,26 @@ bool is_mount_root(const struct statx& here, const struct statx& above) {
 }  // namespace
 
 std::optional<FolderVolume> folder_volume(const std::string& path) {
-  const int folder = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return std::nullopt;
-  const int top = open_mount_root(folder);
-  std::optional<FolderVolume> volume;
-  if (top >= 0) {
-    FolderVolume found{open_folder_path(folder), open_folder_path(top)};
-    if (!found.resolved.empty() && !found.mount_point.empty()) volume = std::move(found);
-    ::close(top);
-  }
-  ::close(folder);
-  return volume;
-}
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  FolderVolume volume;
+  volume.resolved = resolved.get();
+  struct statx here {};
+  if (!look_at(volume.resolved, here)) return std::nullopt;
 
-std::string open_folder_path(int folder) {
-  char target[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(folder);
-  const ssize_t size = ::readlink(link.c_str(), target, sizeof(target) - 1);
-  if (size <= 0 || target[0] != '/') return {};
-  return std::string(target, static_cast<size_t>(size));
+  // Up from the folder to the root of its mount; a resolved path has no links or dots left to climb through.
+  std::string at = volume.resolved;
+  while (at != "/") {
+    const size_t slash = at.find_last_of('/');
+    std::string parent = slash == 0 ? std::string("/") : at.substr(0, slash);
+    struct statx above {};
+    if (!look_at(parent, above)) return std::nullopt;
+    if (is_mount_root(here, above)) break;
+    at = std::move(parent);
+    here = above;
+  }
+  volume.mount_point = std::move(at);
+  return volume;
 }
 
 int open_mount_root(int folder) {

@@ -17,9 +17,6 @@ struct FolderVolume {
 // of a folder of the same file system counts too.
 std::optional<FolderVolume> folder_volume(const std::string& path);
 
-// Where the open folder `folder` lies now, as the kernel names it, links resolved; empty when it cannot tell.
-std::string open_folder_path(int folder);
-
 // The root folder of the mount that the open folder `folder` lies on, told as folder_volume tells it, opened with
 // O_PATH; -1 with errno set on failure.
 int open_mount_root(int folder);

@@ -137,6 +137,15 @@ std::optional<TrashFolder> open_volume_trash(int top, int& error) {
   return halves;
 }
 
+// Where the open folder `fd` is now, as the kernel names it; empty when it cannot tell.
+std::string path_of(int fd) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t size = ::readlink(link.c_str(), target, sizeof(target) - 1);
+  if (size <= 0 || target[0] != '/') return {};
+  return std::string(target, static_cast<size_t>(size));
+}
+
 // Volumes of the system itself (the root, /tmp, /dev/shm, tmpfs and other kernel file systems), which have no
 // Trash of their own, as GLib tells them.
 bool is_system_volume(const std::string& mount_point) {
@@ -159,7 +168,7 @@ std::optional<std::string> below(const fs::path& path, const std::string& top) {
 // really lies; in full when neither does.
 std::string place_on_volume(const fs::path& path, const std::string& top, int folder, const char* name) {
   if (auto relative = below(path, top)) return *relative;
-  const std::string real = open_folder_path(folder);
+  const std::string real = path_of(folder);
   if (!real.empty()) {
     if (auto relative = below(fs::path(real) / name, top)) return *relative;
   }
@@ -269,7 +278,7 @@ int trash_or_error(int folder, const char* name, const char* path) {
 
   const Descriptor top(open_mount_root(folder));
   if (!top) return no_trash(errno);
-  const std::string mount_point = open_folder_path(top.get());
+  const std::string mount_point = path_of(top.get());
   if (mount_point.empty() || is_system_volume(mount_point)) return ENOTSUP;
   int error = 0;
   const auto trash = open_volume_trash(top.get(), error);
