@@ -27,6 +27,7 @@ using glimbra::testing::read_file;
 using glimbra::testing::reads_failing;
 using glimbra::testing::RecordedEvents;
 using glimbra::testing::renames_failing;
+using glimbra::testing::set_aside_copies;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
 
@@ -115,11 +116,7 @@ TEST_F(CollectionsFile, LoaderTable) {
     const auto loaded = load_collections_store(path);
     ASSERT_TRUE(std::holds_alternative<std::vector<Collection>>(loaded)) << c.name;
     EXPECT_EQ(list_text(std::get<std::vector<Collection>>(loaded)), c.list) << c.name;
-    int set_aside = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      set_aside += entry.path().filename().string().starts_with("collections.corrupt-") ? 1 : 0;
-    }
-    EXPECT_EQ(set_aside, c.set_aside ? 1 : 0) << c.name;
+    EXPECT_EQ(set_aside_copies(folder, "collections").size(), c.set_aside ? 1u : 0u) << c.name;
   }
 }
 
@@ -599,14 +596,6 @@ DrivenStore drive_rules(const fs::path& path) {
           rules::rules_guarded_store(*store)};
 }
 
-std::vector<fs::path> kept_copies(const fs::path& folder, const std::string& store_name) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 }  // namespace
 
 // A rule as rules.json holds it, with the given condition and "isEnabled" value.
@@ -669,16 +658,16 @@ TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSa
                 c.left_out ? Json::array({dropped_entries_text(store.noun)}) : Json::array())
           << c.name;
       EXPECT_TRUE(store_problems(stores).empty()) << c.name << ": a notice, not a problem that holds rules back";
-      EXPECT_TRUE(kept_copies(folder, store.store_name).empty()) << c.name << ": nothing kept before a save";
+      EXPECT_TRUE(set_aside_copies(folder, store.store_name).empty()) << c.name << ": nothing kept before a save";
 
       store.change_and_save(1);
-      const auto kept = kept_copies(folder, store.store_name);
+      const auto kept = set_aside_copies(folder, store.store_name);
       ASSERT_EQ(kept.size(), c.left_out ? 1u : 0u) << c.name;
       if (c.left_out) {
         EXPECT_EQ(read_file(kept[0]), c.text) << c.name;
       }
       store.change_and_save(2);
-      EXPECT_EQ(kept_copies(folder, store.store_name).size(), kept.size()) << c.name << ": kept once";
+      EXPECT_EQ(set_aside_copies(folder, store.store_name).size(), kept.size()) << c.name << ": kept once";
     }
     DrivenStore again = c.drive(path);
     EXPECT_EQ(again.count(), c.loaded + 2) << c.name;
@@ -720,7 +709,7 @@ TEST_F(CollectionsStoreTest, AFileThatCannotBeKeptAsideIsNotSavedOver) {
   EXPECT_EQ(read_file(path), text);
   EXPECT_TRUE(collections_snapshot(store).empty());
   EXPECT_EQ(add(), std::nullopt);
-  EXPECT_EQ(kept_copies(root, "collections").size(), 1u);
+  EXPECT_EQ(set_aside_copies(root, "collections").size(), 1u);
 }
 
 TEST_F(CollectionsStoreTest, AnEditThatWouldTakeTheFileOverTheLimitIsRefused) {

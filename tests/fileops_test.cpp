@@ -779,12 +779,9 @@ TEST_F(CrossVolume, ADamagedJournalIsSetAsideWhole) {
     EXPECT_EQ(recovery.set_aside, one.set_aside);
     EXPECT_EQ(recovery.problem, std::nullopt);
     EXPECT_FALSE(fs::exists(stores.journal_path));
-    std::vector<std::string> kept;
-    for (const std::string& name : names_in(store)) {
-      if (name.rfind("move-journal.corrupt-", 0) == 0) kept.push_back(name);
-    }
+    const auto kept = testing::set_aside_copies(store, "move-journal");
     ASSERT_EQ(kept.size(), one.set_aside ? 1u : 0u);
-    if (one.set_aside) EXPECT_EQ(testing::read_file(store / kept[0]), one.text);
+    if (one.set_aside) EXPECT_EQ(testing::read_file(kept[0]), one.text);
     EXPECT_EQ(testing::read_file(store / "library-metadata.json"), records);
     expect_records(stores, "pshot", "pshot");
   }

@@ -43,14 +43,6 @@ std::string maps_text(const CaptureRecords& captures, const ProjectLooks& projec
   return compact_json_text(out);
 }
 
-std::vector<fs::path> set_aside_files(const fs::path& folder, const std::string& store_name) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 MetadataEntries page_entries(const Json& json) {
   std::string error;
   std::optional<MetadataEntries> entries = read_metadata_entries(json, error);
@@ -211,7 +203,7 @@ TEST_F(MetadataFile, LoaderTable) {
     ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded)) << c.name;
     const auto& maps = std::get<MetadataMaps>(loaded);
     EXPECT_EQ(maps_text(maps.captures, maps.projects), c.maps) << c.name;
-    EXPECT_EQ(set_aside_files(folder, "library-metadata").size(), c.set_aside ? 1u : 0u) << c.name;
+    EXPECT_EQ(glimbra::testing::set_aside_copies(folder, "library-metadata").size(), c.set_aside ? 1u : 0u) << c.name;
     EXPECT_EQ(fs::exists(path), c.file.has_value() && !c.set_aside) << c.name;
   }
 }

@@ -155,14 +155,7 @@ TEST(RuleReader, AcceptsWhatTheFileHoldsAndRefusesEveryOtherType) {
 class RulesStoreTest : public testing::TempFolderTest {
  protected:
   fs::path file() const { return root / "rules.json"; }
-  std::vector<std::string> set_aside() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("rules.corrupt-", 0) == 0) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<fs::path> set_aside() const { return testing::set_aside_copies(root, "rules"); }
 };
 
 TEST_F(RulesStoreTest, WritesTheExactBytes) {
@@ -227,7 +220,7 @@ TEST_F(RulesStoreTest, LoadsWhatParsesAndSetsAsideWhatDoesNot) {
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.text);
-    for (const auto& name : set_aside()) fs::remove(root / name);
+    for (const auto& copy : set_aside()) fs::remove(copy);
     testing::write_file(file(), one.text);
     RulesStore store(file());
     EXPECT_FALSE(rules_read_problem(store));

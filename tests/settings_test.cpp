@@ -52,14 +52,6 @@ Settings full_record() {
   return s;
 }
 
-std::vector<fs::path> set_aside_files(const fs::path& folder) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("settings.corrupt-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 }  // namespace
 
 TEST_F(SettingsFile, WritesTheGoldenBytes) {
@@ -181,7 +173,7 @@ TEST_F(SettingsFile, UnparsableFilesAreSetAsideAndGiveDefaults) {
     EXPECT_FALSE(fs::exists(path));
   }
   // Four set-asides within a second or two: each one kept, none replaced.
-  const auto kept = set_aside_files(root);
+  const auto kept = glimbra::testing::set_aside_copies(root, "settings");
   EXPECT_EQ(kept.size(), 4u);
 
   Settings next;
@@ -265,7 +257,7 @@ TEST_F(SettingsFile, FilesSetAsideAreKeptWholeAndSaid) {
       continue;
     }
     EXPECT_EQ(*read.settings, Settings{});
-    const auto kept = set_aside_files(folder);
+    const auto kept = glimbra::testing::set_aside_copies(folder, "settings");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(read_file(kept[0]), c.text);  // nothing lost
     EXPECT_EQ(load_settings(path).settings, Settings{});

@@ -88,22 +88,13 @@ TEST_F(Startup, UnreadableSettingsStartTheProgramAndFailTheLaunchState) {
   close(program);
 }
 
-// The copies of the store `store_name` that were set aside in `folder`.
-std::vector<fs::path> set_aside_in(const fs::path& folder, const std::string& store_name) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 TEST_F(Startup, ASettingsFileThatDoesNotParseIsSetAsideAtStart) {
   fs::create_directories(config());
   testing::write_file(config() / "settings.json", "{not json");
   BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
   ASSERT_TRUE(program.started()) << program.error_output();
   EXPECT_FALSE(fs::exists(config() / "settings.json"));
-  EXPECT_EQ(set_aside_in(config(), "settings").size(), 1u);
+  EXPECT_EQ(testing::set_aside_copies(config(), "settings").size(), 1u);
   EXPECT_EQ(program.ipc("launch_state"), launch_reply(Settings{}, false, nullptr));
   close(program);
 }
@@ -151,10 +142,11 @@ TEST_F(Startup, AFileThatDoesNotReadWholeIsKeptAndSaid) {
     if (one.store_name == "rules") {
       const Json rules = program.ipc("rules_all");
       ASSERT_EQ(rules["value"].size(), 2u) << rules;
-      EXPECT_TRUE(set_aside_in(one.file.parent_path(), one.store_name).empty()) << "kept only before a save";
+      EXPECT_TRUE(testing::set_aside_copies(one.file.parent_path(), one.store_name).empty())
+          << "kept only before a save";
       ASSERT_EQ(program.ipc("rules_delete", {{"id", "r4"}}), ipc_success(nullptr));
     }
-    const auto kept = set_aside_in(one.file.parent_path(), one.store_name);
+    const auto kept = testing::set_aside_copies(one.file.parent_path(), one.store_name);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(testing::read_file(kept[0]), one.text);
     if (settings) {

@@ -50,6 +50,15 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ec);
 }
 
+std::vector<fs::path> set_aside_copies(const fs::path& folder, const std::string& store_name) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(store_name + ".corrupt-")) found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream content;

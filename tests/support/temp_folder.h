@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimbra::testing {
 
@@ -49,6 +50,10 @@ class TempFolder {
 inline const std::filesystem::path kMemoryVolume = "/dev/shm";
 
 std::string read_file(const std::filesystem::path& path);
+
+// The copies of the store `store_name` ("settings", "rules", ...) set aside in `folder` as
+// <store_name>.corrupt-<seconds>.json, in name order.
+std::vector<std::filesystem::path> set_aside_copies(const std::filesystem::path& folder, const std::string& store_name);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 #ifdef GLIMBRA_SOURCE_DIR
