@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/file_calls.h"
 #include "platform/random.h"
 #include "platform/read_lease.h"
@@ -31,37 +32,6 @@ FileState state_of(const struct stat& info) {
   return FileState{info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim),
                    nanoseconds(info.st_ctim)};
 }
-
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-// Owns a descriptor opened through file_calls().
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) file_calls().close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now; the close's own failure (a write-back error on some file systems) is returned.
-  int close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return file_calls().close(fd);
-  }
-  // Hands the descriptor over to the caller.
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // What copy_data answers when a process asked to write to the leased source.
 constexpr int kWriterArrived = -1;
@@ -190,7 +160,7 @@ void StagedCopy::release() {
 int StagedCopy::place(const std::filesystem::path& to) {
   if (file_calls().rename_no_replace(temporary_.c_str(), to.c_str()) != 0) return errno;
   // Until the folder is on disk, a crash could lose the name the copy now has: the source stays until it is.
-  if (const std::error_code error = sync_folder(folder_of(to))) {
+  if (const std::error_code error = sync_folder(to.parent_path())) {
     file_calls().unlink(to.c_str());
     return error.value();
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/descriptor.h"
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
 
@@ -29,24 +30,6 @@ namespace fs = std::filesystem;
 // How many names "shot.png", "shot.2.png", ... are tried before the Trash counts as full of that name.
 constexpr int kMostNames = 100000;
 constexpr const char* kRecordEnding = ".trashinfo";
-
-// A descriptor, closed with its scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&&) = delete;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // A Trash folder, by its two halves: the items, and a record of where each came from.
 struct TrashFolder {
