@@ -23,8 +23,6 @@ constexpr const char* kInUse = "it is open in another app";
 
 using MoveResult = std::variant<fs::path, FileOpError>;
 
-fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
-
 bool same_folder(const fs::path& a, const fs::path& b) {
   const auto first = platform::item_identity(a, true), second = platform::item_identity(b, true);
   return first && second && first->device == second->device && first->inode == second->inode;
@@ -45,7 +43,7 @@ MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, 
   if (gone(source)) return copy;
   if (platform::file_calls().unlink(copy.c_str()) != 0) return stranded(copy, reason);
   if (!gone(copy)) return stranded(copy, reason);
-  platform::sync_folder(folder_of(copy));
+  platform::sync_folder(copy.parent_path());
   return FileOpError{FileOpError::Kind::SourceNotRemoved, reason, {}};
 }
 
@@ -89,7 +87,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUse);
   const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
   if (gone(source)) {
-    platform::sync_folder(folder_of(source));
+    platform::sync_folder(source.parent_path());
     return *target;
   }
   return undo_cross_volume_copy(source, *target, removed != 0 ? file_error_reason(removed) : kLeftInPlaceText);
@@ -130,7 +128,7 @@ std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source
     const int error = move_file_no_replace(source, target);
     if (error == 0) {
       platform::sync_folder(folder);
-      platform::sync_folder(folder_of(source));
+      platform::sync_folder(source.parent_path());
       return target;
     }
     if (error == EEXIST) continue;

@@ -183,7 +183,7 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
     // The copy was complete before it took its name; a target of another size is not the file that was moved.
     if (!target || target->size != move.source_state.size) return drop();
     if (platform::file_calls().unlink(source.c_str()) != 0) return drop();
-    platform::sync_folder(source.has_parent_path() ? source.parent_path() : fs::path("."));
+    platform::sync_folder(source.parent_path());
   } else if (now) {
     // Something else is at the source now, or it was written to: both stay, and the records with the source.
     return drop();
