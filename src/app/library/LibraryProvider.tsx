@@ -267,14 +267,12 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       listen("rules-applied", () => {
         if (!alive.current) return;
         reloadRules().catch(ignore);
-        reloadMetadata().catch(ignore);
-        reloadCollections().catch(ignore);
+        reloadRecords().catch(ignore);
       }),
       // A file another program saved anew under its name took its capture's records along.
       listen("records-changed", () => {
         if (!alive.current) return;
-        reloadMetadata().catch(ignore);
-        reloadCollections().catch(ignore);
+        reloadRecords().catch(ignore);
       }),
       // A run brought a rule's project in step with a folder renamed on disk.
       listen("rules-changed", () => {
@@ -291,8 +289,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
       }),
       listen("stores-recovered", () => {
         if (!alive.current) return;
-        reloadMetadata().catch(ignore);
-        reloadCollections().catch(ignore);
+        reloadRecords().catch(ignore);
         reloadRules().catch(ignore);
         reloadAppearances().catch(ignore);
       }),
@@ -343,6 +340,7 @@ export function LibraryProvider({ children, onUnavailable }: LibraryProviderProp
     reloadMetadata,
     reloadAppearances,
     reloadCollections,
+    reloadRecords,
     reloadRules,
   ]);
 
