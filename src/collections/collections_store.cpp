@@ -106,11 +106,7 @@ std::optional<StoreProblem> collections_read_problem(CollectionsStore& store) {
 GuardedStore collections_guarded_store(CollectionsStore& store) {
   GuardedStore guarded{kCollectionsNoun, [&store] { return collections_read_problem(store); },
                        [&store] { ensure_collections_loaded(store); }};
-  guarded.notice = [&store]() -> std::optional<std::string> {
-    std::lock_guard load_lock(store.load_mutex);
-    if (!store.dropped_on_load) return std::nullopt;
-    return dropped_entries_text(kCollectionsNoun);
-  };
+  guarded.notice = dropped_entries_notice(kCollectionsNoun, store.load_mutex, store.dropped_on_load);
   return guarded;
 }
 

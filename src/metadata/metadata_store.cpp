@@ -230,11 +230,7 @@ GuardedStore metadata_guarded_store(MetadataStore& store) {
                          retry_metadata_save(store);
                        }};
   guarded.save_problem = [&store] { return metadata_save_problem(store); };
-  guarded.notice = [&store]() -> std::optional<std::string> {
-    std::lock_guard lock(store.mutex);
-    if (!store.dropped_on_load) return std::nullopt;
-    return dropped_entries_text(kMetadataNoun);
-  };
+  guarded.notice = dropped_entries_notice(kMetadataNoun, store.mutex, store.dropped_on_load);
   return guarded;
 }
 

@@ -81,11 +81,7 @@ std::optional<StoreProblem> rules_read_problem(RulesStore& store) {
 GuardedStore rules_guarded_store(RulesStore& store) {
   GuardedStore guarded{kRulesNoun, [&store] { return rules_read_problem(store); },
                        [&store] { lock_rules_store(store); }};
-  guarded.notice = [&store]() -> std::optional<std::string> {
-    std::lock_guard load(store.load_mutex);
-    if (!store.dropped_on_load) return std::nullopt;
-    return dropped_entries_text(kRulesNoun);
-  };
+  guarded.notice = dropped_entries_notice(kRulesNoun, store.load_mutex, store.dropped_on_load);
   return guarded;
 }
 

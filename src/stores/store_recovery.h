@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -31,6 +32,18 @@ struct GuardedStore {
   // when it was read). Shown by stores_status; not a problem.
   std::function<std::optional<std::string>()> notice = {};
 };
+
+// The notice of a store that left out entries it could not read (dropped_entries_text), told by `dropped` as read
+// under the store's own `mutex`.
+template <class Mutex>
+std::function<std::optional<std::string>()> dropped_entries_notice(std::string_view noun, Mutex& mutex,
+                                                                   const bool& dropped) {
+  return [noun, &mutex, &dropped]() -> std::optional<std::string> {
+    std::lock_guard lock(mutex);
+    if (!dropped) return std::nullopt;
+    return dropped_entries_text(noun);
+  };
+}
 
 inline constexpr std::chrono::milliseconds kStoresPollInterval{3000};
 
