@@ -385,7 +385,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
   FileWorkCounted counted(context.file_work_count);
   if (!context.store_problems().empty()) return {};
 
-  Run run{context, {}, {}, {}, {}};
+  Run run{context, {}, {}, {}, {}, {}};
   std::vector<Rule> rules = rules_snapshot(context.rules);
   const bool any_enabled = std::any_of(rules.begin(), rules.end(), [](const Rule& rule) { return rule.isEnabled; });
   if (any_enabled) {
