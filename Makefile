@@ -3,6 +3,8 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
+# Units built with a precompiled header are cached only when ccache may skip what it cannot see through one.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 # System libraries (fonts, the JavaScript engine) keep caches for the life of the process; see tests/lsan.supp.
 # The window tests need no accessibility bus; without one the bridge only adds noise and start-up races.
 export NO_AT_BRIDGE := 1
