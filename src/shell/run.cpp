@@ -113,7 +113,9 @@ std::string page_policy(const SecurityPolicy& policy) {
 }
 
 SecurityPolicy window_policy(SecurityPolicy policy) {
-  set_policy_directive(policy, "connect-src", std::string(kAppOrigin) + std::string(kParkedReplyPath));
+  std::string parked_replies(kAppOrigin);
+  parked_replies.append(kParkedReplyPath);
+  set_policy_directive(policy, "connect-src", parked_replies);
   return policy;
 }
 

@@ -248,8 +248,9 @@ std::string WindowApp::window_label(WebKitWebView* view) const {
 void WindowApp::receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send) {
   CommandReply reply = envelope_reply(runtime_, std::move(send), park_large_replies(window_label(view)));
   const char* page = webkit_web_view_get_uri(view);
-  const std::string page_uri = page ? page : "";
-  if (page_uri.rfind(std::string(kAppOrigin) + "/", 0) != 0) return reply(refused_message());
+  const std::string_view page_uri = page ? page : "";
+  const std::string_view origin = kAppOrigin;
+  if (!page_uri.starts_with(origin) || page_uri.substr(origin.size(), 1) != "/") return reply(refused_message());
   // Reading the message costs time in its size, so it happens on a worker: the window and every other call
   // go on meanwhile.
   runtime_.spawn([this, message = std::move(message), reply = std::move(reply)]() mutable {
