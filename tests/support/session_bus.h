@@ -3,13 +3,16 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace glimbra::testing {
 
@@ -61,5 +64,33 @@ class BusService {
   GMainLoop* loop_ = nullptr;
   GDBusConnection* connection_ = nullptr;
 };
+
+// Watches the bus at `address` as a monitor (org.freedesktop.DBus.Monitoring), keeping the sender of every method
+// call that `match_rule` selects: what a program was asked, and by whom, without being the one asked.
+class BusMonitor {
+ public:
+  BusMonitor(const std::string& address, const std::string& match_rule);
+  ~BusMonitor();
+  BusMonitor(const BusMonitor&) = delete;
+  BusMonitor& operator=(const BusMonitor&) = delete;
+
+  // The unique names of the callers seen so far, in order.
+  std::vector<std::string> callers();
+
+ private:
+  struct Seen {
+    std::mutex mutex;
+    std::vector<std::string> callers;
+  };
+  GDBusConnection* connection_ = nullptr;
+  // Shared with the filter, which may still run on GDBus's thread while the monitor goes.
+  std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+};
+
+// The process behind a unique name on the session bus this process uses; -1 when it is gone.
+pid_t bus_peer_pid(const std::string& unique_name);
+
+// The unique name that owns `name` on the session bus this process uses; empty when none does.
+std::string bus_name_owner(const std::string& name);
 
 }  // namespace glimbra::testing
