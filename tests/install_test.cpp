@@ -35,13 +35,7 @@ using testing::shell_quoted;
 
 // The launched program gets a display and a session bus of the suite's own; the bus first, as GIO keeps the first
 // one it connects to.
-class PrivateBus : public ::testing::Environment {
- public:
-  void SetUp() override { bus = std::make_unique<testing::PrivateSessionBus>(); }
-  void TearDown() override { bus.reset(); }
-  static inline std::unique_ptr<testing::PrivateSessionBus> bus;
-};
-const auto* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+const auto* const kBus = ::testing::AddGlobalTestEnvironment(new testing::PrivateBusEnvironment);
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay);
 
 const fs::path kBuildDir = fs::path(GLIMBRA_BINARY).parent_path();

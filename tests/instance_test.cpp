@@ -45,13 +45,7 @@ using testing::run_js;
 using testing::run_until;
 
 // The bus first: GIO keeps the first session bus it connects to for the life of the process.
-class PrivateBus : public ::testing::Environment {
- public:
-  void SetUp() override { bus = std::make_unique<testing::PrivateSessionBus>(); }
-  void TearDown() override { bus.reset(); }
-  static inline std::unique_ptr<testing::PrivateSessionBus> bus;
-};
-const auto* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+const auto* const kBus = ::testing::AddGlobalTestEnvironment(new testing::PrivateBusEnvironment);
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay);
 
 // The program's executable with this process's environment and `extra` (NAME=value) on top; what it prints goes
@@ -89,23 +83,28 @@ int exit_status(pid_t child, const std::function<bool(const std::function<bool()
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The mapped window highest in the screen's stacking order (with no window manager, top-level windows are the
-// root's children, listed bottom to top).
-::Window topmost_window(Display* display) {
-  ::Window root = 0, parent = 0, top = 0;
+// Looks at each mapped top-level window (with no window manager, the root's children), bottom to top of the
+// stacking order. Another program's window may go while it is looked at: X's errors are ignored meanwhile.
+void for_each_mapped_window(Display* display, const std::function<void(::Window)>& look) {
+  ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
   unsigned int count = 0;
-  // Another program's window may go while it is looked at.
   gdk_x11_display_error_trap_push(gdk_display_get_default());
   XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
-      top = children[i];
+      look(children[i]);
     }
   }
   gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   if (children) XFree(children);
+}
+
+// The mapped window highest in the screen's stacking order.
+::Window topmost_window(Display* display) {
+  ::Window top = 0;
+  for_each_mapped_window(display, [&](::Window window) { top = window; });
   return top;
 }
 
@@ -206,25 +205,14 @@ class ProgramWindows {
 
   std::vector<pid_t> now() {
     std::vector<pid_t> owners;
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    gdk_x11_display_error_trap_push(gdk_display_get_default());
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
+    for_each_mapped_window(display_, [&](::Window window) {
       XClassHint hint{};
-      if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable ||
-          !XGetClassHint(display_, children[i], &hint)) {
-        continue;
-      }
+      if (!XGetClassHint(display_, window, &hint)) return;
       const bool ours = hint.res_class && std::string(hint.res_class) == "com.glimapp.GlimbraPro";
       XFree(hint.res_name);
       XFree(hint.res_class);
-      if (ours) owners.push_back(window_pid(children[i]));
-    }
-    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
-    if (children) XFree(children);
+      if (ours) owners.push_back(window_pid(window));
+    });
     most_ = std::max(most_, owners.size());
     return owners;
   }
@@ -272,7 +260,8 @@ TEST_F(OneProgram, ALaunchWhileTheFirstClosesWaitsForItToEndAndThenRunsAlone) {
   ASSERT_TRUE(watching([&] { return windows.shown_by(first); })) << testing::read_file(root / "first.txt");
   const std::string owner = testing::bus_name_owner("com.glimapp.GlimbraPro");
   ASSERT_EQ(testing::bus_peer_pid(owner), first);
-  testing::BusMonitor calls_to_first(PrivateBus::bus->address(), "type='method_call',destination='" + owner + "'");
+  testing::BusMonitor calls_to_first(testing::PrivateBusEnvironment::bus->address(),
+                                     "type='method_call',destination='" + owner + "'");
 
   // The first closes and stops at its last step, reading the FIFO: only then can its other end be opened.
   kill(first, SIGTERM);

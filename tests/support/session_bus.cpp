@@ -9,6 +9,29 @@
 
 namespace glimbra::testing {
 
+namespace {
+
+// A connection of its own to the bus at `address`, as another program has.
+GDBusConnection* connect_to_bus(const std::string& address, GError** error) {
+  return g_dbus_connection_new_for_address_sync(address.c_str(),
+                                                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                nullptr, nullptr, error);
+}
+
+// A call to the bus itself on the session bus this process uses; its reply, or null.
+GVariant* ask_the_bus(const char* method, const std::string& name, const char* reply_type) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  return reply;
+}
+
+}  // namespace
+
 PrivateSessionBus::PrivateSessionBus() {
   char pattern[] = "/tmp/glimbra-bus-XXXXXX";
   if (!::mkdtemp(pattern)) {
@@ -69,11 +92,7 @@ void BusService::serve(const std::string& address, const std::string& xml) {
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   GError* error = nullptr;
-  connection_ =
-      g_dbus_connection_new_for_address_sync(address.c_str(),
-                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                             nullptr, nullptr, &error);
+  connection_ = connect_to_bus(address, &error);
   GDBusNodeInfo* node = connection_ ? g_dbus_node_info_new_for_xml(xml.c_str(), &error) : nullptr;
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   if (node) {
@@ -131,11 +150,7 @@ void BusService::serve(const std::string& address, const std::string& xml) {
 
 BusMonitor::BusMonitor(const std::string& address, const std::string& match_rule) {
   GError* error = nullptr;
-  connection_ =
-      g_dbus_connection_new_for_address_sync(address.c_str(),
-                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                             nullptr, nullptr, &error);
+  connection_ = connect_to_bus(address, &error);
   if (!connection_) {
     ADD_FAILURE() << "no connection for the monitor: " << error->message;
     g_clear_error(&error);
@@ -179,21 +194,6 @@ std::vector<std::string> BusMonitor::callers() {
   std::lock_guard lock(seen_->mutex);
   return seen_->callers;
 }
-
-namespace {
-
-// A call to the bus itself on the session bus this process uses; its reply, or null.
-GVariant* ask_the_bus(const char* method, const std::string& name, const char* reply_type) {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  g_object_unref(bus);
-  return reply;
-}
-
-}  // namespace
 
 pid_t bus_peer_pid(const std::string& unique_name) {
   GVariant* reply = ask_the_bus("GetConnectionUnixProcessID", unique_name, "(u)");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -31,6 +32,15 @@ class PrivateSessionBus {
   std::filesystem::path folder_;
   std::string address_;
   pid_t daemon_ = -1;
+};
+
+// A private bus for a whole suite, as a global test environment: added before any other, so it exists before
+// anything in the process connects to a session bus.
+class PrivateBusEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { bus = std::make_unique<PrivateSessionBus>(); }
+  void TearDown() override { bus.reset(); }
+  static inline std::unique_ptr<PrivateSessionBus> bus;
 };
 
 // One object of one interface at `path`, under the well-known `name`, on the bus at `address`. `answer` gets each
