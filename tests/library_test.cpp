@@ -18,6 +18,7 @@
 #include "library/root_volumes.h"
 #include "library/scan_pass.h"
 #include "platform/file_ids.h"
+#include "platform/mount_root.h"
 #include "support/capture_fixtures.h"
 #include "support/scoped_mounts.h"
 #include "support/wait.h"
@@ -281,6 +282,34 @@ TEST(LibraryScan, MountPointsAreSkipped) {
     EXPECT_TRUE(lib.snapshot()->projects.empty());
   }
   ::umount((root / "Mounted").c_str());
+}
+
+// The one test of a mount's root, as the kernel's answers allow: its mount-root attribute where given (a btrfs
+// subvolume, a device of its own, is no mount), else the mount id, else the device.
+TEST(FolderVolume, AMountRootIsToldByTheAttributeThenTheMountIdThenTheDevice) {
+  const auto look = [](bool attribute_given, bool root, uint64_t mount_id, unsigned device) {
+    struct statx sx {};
+    sx.stx_attributes_mask = attribute_given ? STATX_ATTR_MOUNT_ROOT : 0;
+    sx.stx_attributes = root ? STATX_ATTR_MOUNT_ROOT : 0;
+    sx.stx_mask = mount_id != 0 ? STATX_MNT_ID : 0;
+    sx.stx_mnt_id = mount_id;
+    sx.stx_dev_minor = device;
+    return sx;
+  };
+  const struct {
+    const char* what;
+    struct statx here, above;
+    bool root;
+  } cases[] = {
+      {"the attribute says so", look(true, true, 5, 1), look(true, false, 5, 1), true},
+      {"the attribute says not, on a device of its own", look(true, false, 5, 2), look(true, false, 5, 1), false},
+      {"no attribute: another mount id", look(false, false, 6, 1), look(false, false, 5, 1), true},
+      {"no attribute: the same mount id on a device of its own", look(false, false, 5, 2), look(false, false, 5, 1),
+       false},
+      {"neither: another device", look(false, false, 0, 2), look(false, false, 0, 1), true},
+      {"neither: the same device", look(false, false, 0, 1), look(false, false, 0, 1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::is_mount_root(c.here, c.above), c.root) << c.what;
 }
 
 // A tmpfs mounted on a folder, and a bind mount of another folder of the same file system (the same device): each

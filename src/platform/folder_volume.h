@@ -12,13 +12,12 @@ struct FolderVolume {
   bool operator==(const FolderVolume&) const = default;
 };
 
-// None when the folder cannot be resolved or looked at. The root of a mount is told by the kernel's mount-root
-// attribute, or where that is not given by a change of mount id or device from the folder above, so a bind mount
-// of a folder of the same file system counts too.
+// None when the folder cannot be resolved or looked at. The root of a mount is told by is_mount_root
+// (mount_root.h), climbing the resolved path.
 std::optional<FolderVolume> folder_volume(const std::string& path);
 
-// The root folder of the mount that the open folder `folder` lies on, told as folder_volume tells it, opened with
-// O_PATH; -1 with errno set on failure.
+// The root folder of the mount that the open folder `folder` lies on, told by the same test, climbing by
+// descriptors; opened with O_PATH; -1 with errno set on failure.
 int open_mount_root(int folder);
 
 }  // namespace glimbra::platform
