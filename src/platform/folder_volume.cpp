@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/file_ids.h"
 #include "platform/mount_root.h"
 
 namespace glimbra::platform {
@@ -45,6 +46,7 @@ std::optional<FolderVolume> folder_volume(const std::string& path) {
     here = above;
   }
   volume.mount_point = std::move(at);
+  if (const auto identity = volume_identity(volume.resolved)) volume.serial = identity->serial;
   return volume;
 }
 

@@ -1,6 +1,7 @@
 // Which mount a folder lies on: what tells a volume's folder from the empty folder the volume was mounted on.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace glimbra::platform {
 struct FolderVolume {
   std::string resolved;     // the folder's path with links followed
   std::string mount_point;  // where its mount is attached: the folder itself or the nearest folder above it
+  uint64_t serial = 0;      // the volume's serial as capture ids carry it (file_ids.h); 0 where it has none
   bool operator==(const FolderVolume&) const = default;
 };
 
