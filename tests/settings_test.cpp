@@ -49,6 +49,8 @@ Settings full_record() {
                             Milestone::FirstMeaningfulUse};
   t.analytics_last_version = "1.0.1";
   t.analytics_updated_from = "1.0.0";
+  s.glimbra_folder_volume = platform::FolderVolume{"/media/ana/Shots", "/media/ana/Shots", 0x52dcafcbc1f3163eu};
+  s.screenshots_folder_volume = platform::FolderVolume{"/home/ana/Pictures/Screenshots", "/", 0};
   return s;
 }
 
@@ -147,6 +149,18 @@ TEST(SettingsReader, Table) {
       {"{\"GlimbraFolder\":5}", true},          // keys match with case; others are ignored
       {"{\"glimbraFolder\":\"\xFF\"}", false},  // not UTF-8
       {"{\"a\":1,}", false},
+      // The volumes of the folders: a path where the links end, the mount point and, when known, the serial.
+      {"{\"glimbraFolderVolume\":null,\"screenshotsFolderVolume\":null}", true},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/m\",\"serial\":\"00ff00ff00ff00ff\"}}",
+       true},
+      {"{\"screenshotsFolderVolume\":{\"resolvedPath\":\"/m/s\",\"mountPoint\":\"/\",\"later\":1}}", true},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\"}}", false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":7}}", false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/\",\"serial\":\"00FF00FF00FF00FF\"}}",
+       false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/\",\"serial\":\"ff\"}}", false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/\",\"serial\":255}}", false},
+      {"{\"glimbraFolderVolume\":\"/m\"}", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_settings(c.text).has_value(), c.parses) << c.text;
 }

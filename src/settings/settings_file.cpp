@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/app_folders.h"
+#include "platform/file_ids.h"
 #include "platform/file_stamp.h"
 #include "stores/store_file.h"
 #include "stores/store_json.h"
@@ -67,6 +68,37 @@ bool read_milestones(const Json& value, std::vector<Milestone>& out) {
   return true;
 }
 
+// {"resolvedPath", "mountPoint"} with "serial" as 16 lower-case hexadecimal digits, left out for none; null for none.
+bool read_folder_volume(const Json& value, std::optional<platform::FolderVolume>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_object()) return false;
+  platform::FolderVolume volume;
+  const auto text = [&value](const char* key, std::string& into) {
+    const auto found = value.find(key);
+    if (found == value.end() || !found->is_string()) return false;
+    into = found->get<std::string>();
+    return into.find('\0') == std::string::npos;
+  };
+  if (!text("resolvedPath", volume.resolved) || !text("mountPoint", volume.mount_point)) return false;
+  if (value.contains("serial")) {
+    std::string digits;
+    if (!text("serial", digits)) return false;
+    const std::optional<uint64_t> serial = platform::volume_serial_of_text(digits);
+    if (!serial) return false;
+    volume.serial = *serial;
+  }
+  out = std::move(volume);
+  return true;
+}
+
+Json folder_volume_json(const platform::FolderVolume& volume) {
+  Json object = Json::object();
+  object["resolvedPath"] = volume.resolved;
+  object["mountPoint"] = volume.mount_point;
+  if (volume.serial != 0) object["serial"] = platform::volume_serial_text(volume.serial);
+  return object;
+}
+
 bool read_entry(const std::string& key, const Json& value, Settings& settings) {
   StatisticsSettings& stats = settings.statistics;
   if (key == "glimbraFolder") return read_folder(value, settings.glimbra_folder);
@@ -88,6 +120,8 @@ bool read_entry(const std::string& key, const Json& value, Settings& settings) {
   if (key == "analyticsMilestones") return read_milestones(value, stats.analytics_milestones);
   if (key == "analyticsLastVersion") return read_optional(value, stats.analytics_last_version);
   if (key == "analyticsUpdatedFrom") return read_optional(value, stats.analytics_updated_from);
+  if (key == "glimbraFolderVolume") return read_folder_volume(value, settings.glimbra_folder_volume);
+  if (key == "screenshotsFolderVolume") return read_folder_volume(value, settings.screenshots_folder_volume);
   return true;  // other keys are ignored, whatever they hold
 }
 
@@ -250,6 +284,10 @@ Json settings_to_json(const Settings& settings) {
   }
   put_if_set(object, "analyticsLastVersion", stats.analytics_last_version);
   put_if_set(object, "analyticsUpdatedFrom", stats.analytics_updated_from);
+  if (settings.glimbra_folder_volume)
+    object["glimbraFolderVolume"] = folder_volume_json(*settings.glimbra_folder_volume);
+  if (settings.screenshots_folder_volume)
+    object["screenshotsFolderVolume"] = folder_volume_json(*settings.screenshots_folder_volume);
   return object;
 }
 

@@ -17,6 +17,8 @@
 #include "platform/self_replace.h"
 #include "platform/threads.h"
 #include "program/app.h"
+#include "program/app_state.h"
+#include "program/mount_changes.h"
 #include "shell/main_loop.h"
 #include "shell/test_bridge.h"
 #include "shell/web_files.h"
@@ -105,7 +107,14 @@ Builder program_builder(const std::shared_ptr<Program>& program, bool updater) {
   Builder builder;
   builder.service(Service::dialog).service(Service::opener);
   if (updater) builder.service(Service::updater);
-  builder.setup_hook([program, updater](AppHandle& app) { return setup_app(*program, app, updater); })
+  // The mounts are watched by the running program alone: the watch hears the whole system, which tests that set up
+  // programs side by side in one process drive by hand (on_mounts_changed).
+  builder
+      .setup_hook([program, updater](AppHandle& app) {
+        std::optional<std::string> error = setup_app(*program, app, updater);
+        if (!error) watch_mounts(app, *program->state);
+        return error;
+      })
       .scheme("thumb",
               [program](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
                 thumb_protocol_handler(*program, request, respond);
