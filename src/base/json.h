@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -26,6 +27,10 @@ struct JsonLimits {
   std::size_t max_depth = 127;
   // Objects at this depth or shallower refuse a repeated key; deeper ones keep its last value.
   std::size_t refuse_duplicates_to_depth = static_cast<std::size_t>(-1);
+  // When set, decides in place of refuse_duplicates_to_depth what a key met a second time in one object does:
+  // refuses the text (true) or keeps the key's last value (false). `path` holds the keys under which the object
+  // and the objects around it stand, outermost first (an element of an array adds none).
+  bool (*repeated_key)(std::span<const std::string_view> path, std::string_view key) = nullptr;
   // One object may hold this many keys, and all objects together `max_keys`.
   std::size_t max_object_keys = static_cast<std::size_t>(-1);
   std::size_t max_keys = static_cast<std::size_t>(-1);
