@@ -40,6 +40,7 @@ class BoundedBuilder : public JsonSaxTypes {
     if (!inserted) {
       if (refuses_repeated(name)) return refuse(JsonRefusal::repeated_key);
       level.replace_index = slot->second;
+      repeated_kept_ = true;
     }
     pending_key_ = std::move(name);
     return true;
@@ -50,6 +51,7 @@ class BoundedBuilder : public JsonSaxTypes {
   }
 
   JsonRefusal refusal() const { return refusal_; }
+  bool repeated_kept() const { return repeated_kept_; }
 
   std::optional<Json> result() && {
     if (!complete_) return std::nullopt;
@@ -129,6 +131,7 @@ class BoundedBuilder : public JsonSaxTypes {
   string_t pending_key_;
   std::size_t keys_ = 0;
   JsonRefusal refusal_ = JsonRefusal::malformed;
+  bool repeated_kept_ = false;
   bool complete_ = false;
 };
 
@@ -164,12 +167,20 @@ std::optional<JsonRefusal> json_shape_refusal(std::string_view text, const JsonL
   return std::nullopt;
 }
 
-std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal) {
+bool holds_nul_byte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal,
+                                       bool* repeated_kept) {
+  if (holds_nul_byte(text)) {
+    if (refusal != nullptr) *refusal = JsonRefusal::malformed;
+    return std::nullopt;
+  }
   BoundedBuilder builder(limits);
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                                   /*strict=*/true, /*ignore_comments=*/false);
   if (refusal != nullptr) *refusal = builder.refusal();
   if (!ok) return std::nullopt;
+  if (repeated_kept != nullptr && builder.repeated_kept()) *repeated_kept = true;
   return std::move(builder).result();
 }
 

@@ -49,12 +49,20 @@ std::optional<T> json_as(const Json& value) {
   }
 }
 
+// Whether the text holds a NUL byte. nlohmann's reader takes one for the end of the text, so "{}\0junk" would read
+// as "{}"; JSON never holds a NUL byte (a string escapes it), so every reader that runs nlohmann's parser refuses
+// such a text first.
+bool holds_nul_byte(std::string_view text);
+
 // Why parse_json_bounded gave nothing.
 enum class JsonRefusal { malformed, too_deep, too_many_keys, repeated_key };
 
 // The one JSON value that the text holds, or none (with the reason in `refusal`, when given) when the text
-// is not UTF-8 JSON throughout, holds anything but white space after the value, or breaks a limit. Each key
-// is placed in constant time, so objects with many keys cost no more than arrays.
-std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal = nullptr);
+// is not UTF-8 JSON throughout (a NUL byte included, which nlohmann would take for the end of the text), holds
+// anything but white space after the value, or breaks a limit. `repeated_kept`, when given, is set when a key
+// met twice kept its last value, so its earlier one is lost. Each key is placed in constant time, so objects with
+// many keys cost no more than arrays.
+std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal = nullptr,
+                                       bool* repeated_kept = nullptr);
 
 }  // namespace glimbra
