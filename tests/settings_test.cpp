@@ -247,14 +247,18 @@ TEST_F(SettingsFile, FilesSetAsideAreKeptWholeAndSaid) {
   struct Case {
     std::string name;
     std::string text;
-    bool set_aside;
+    std::optional<std::string> said;  // none: the file is read
   };
   const std::vector<Case> cases = {
-      {"as large as allowed", padded(kMaxSettingsBytes), false},
-      {"a byte larger", padded(kMaxSettingsBytes + 1), true},
-      {"not JSON", "{\"glimbraFolder\":", true},
-      {"a Glimbra folder holding a NUL", "{\"glimbraFolder\":\"/g\\u0000/x\",\"folderSetupCompleted\":true}", true},
-      {"a Screenshots folder holding a NUL", "{\"glimbraFolder\":\"/g\",\"screenshotsFolder\":\"/s\\u0000\"}", true},
+      {"as large as allowed", padded(kMaxSettingsBytes), std::nullopt},
+      {"a byte larger", padded(kMaxSettingsBytes + 1), settings_too_large_text()},
+      {"not JSON", "{\"glimbraFolder\":", settings_set_aside_text()},
+      {"a Glimbra folder holding a NUL", "{\"glimbraFolder\":\"/g\\u0000/x\",\"folderSetupCompleted\":true}",
+       settings_set_aside_text()},
+      {"a Screenshots folder holding a NUL", "{\"glimbraFolder\":\"/g\",\"screenshotsFolder\":\"/s\\u0000\"}",
+       settings_set_aside_text()},
+      {"a NUL after the object", std::string("{\"glimbraFolder\":\"/g\"}\0", 23), settings_set_aside_text()},
+      {"white space after the object", "{\"glimbraFolder\":\"/g\"} \r\n\t", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,8 +268,8 @@ TEST_F(SettingsFile, FilesSetAsideAreKeptWholeAndSaid) {
     write_file(path, c.text);
     const SettingsRead read = load_settings(path);
     ASSERT_TRUE(read.settings.has_value()) << read.problem_text;
-    EXPECT_EQ(settings_set_aside(path), c.set_aside);
-    if (!c.set_aside) {
+    EXPECT_EQ(settings_set_aside_notice(path), c.said);
+    if (!c.said) {
       EXPECT_EQ(read.settings->glimbra_folder, "/g");
       EXPECT_TRUE(fs::exists(path));
       continue;

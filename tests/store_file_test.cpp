@@ -282,6 +282,9 @@ TEST(StoreJson, StrictReaderTable) {
       {"   ", false},
       {"{} x", false},
       {"{}{}", false},
+      {std::string("{}\0", 3), false},  // the parser would take the NUL for the end of the text
+      {std::string("{} \0 x", 6), false},
+      {"{\"a\":\"\\u0000\"}", true},
       {"{\"a\":1,\"a\":2}", false},
       {"{\"a\":{\"b\":1,\"b\":1}}", false},
       {"[{\"a\":1},{\"a\":1}]", true},
@@ -302,6 +305,16 @@ TEST(StoreJson, StrictReaderTable) {
   const auto kept = parse_store_json("{\"x\":{\"b\":1,\"c\":2,\"b\":3}}", top_only);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(compact_json_text(*kept), "{\"x\":{\"b\":3,\"c\":2}}");
+
+  // Where the last value counts, the reader tells that an earlier one was lost.
+  bool repeated = false;
+  const auto last = parse_store_json("{\"a\":[1],\"a\":[]}", {.refuse_duplicates_to_depth = 0}, &repeated);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(compact_json_text(*last), "{\"a\":[]}");
+  EXPECT_TRUE(repeated);
+  repeated = false;
+  ASSERT_TRUE(parse_store_json("{\"a\":1,\"b\":{\"a\":1}}", {.refuse_duplicates_to_depth = 0}, &repeated));
+  EXPECT_FALSE(repeated);
 }
 
 TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
@@ -370,7 +383,7 @@ TEST_F(StoreFile, NothingLargerThanTheReaderAcceptsIsWritten) {
   EXPECT_EQ(read_store_file(path), StoreRead(std::string(1000, 'a')));
 
   write_file(path, std::string(1001, 'c'));
-  EXPECT_EQ(read_store_file(path), StoreRead(StoreProblem::OpenFailed)) << "the reader's limit is the same";
+  EXPECT_EQ(read_store_file(path), StoreRead(StoreProblem::TooLarge)) << "the reader's limit is the same";
 }
 
 namespace {
@@ -432,6 +445,24 @@ platform::FileCalls announced(const std::function<void(const char* call)>& befor
 }
 
 }  // namespace
+
+// A file above the limit is told by its size, before a byte of it is read: a store of hundreds of megabytes
+// costs nothing to refuse, however often it is tried.
+TEST_F(StoreFile, AFileAboveTheLimitIsRefusedUnread) {
+  const fs::path sparse = root / "library-metadata.json";
+  write_file(sparse, "{}");
+  fs::resize_file(sparse, 300'000'000);  // sparse: its size is real to the reader, its blocks are not written
+  const fs::path small = root / "settings.json";
+  write_file(small, std::string(1025, ' '));
+  int reads = 0;
+  platform::ScopedFileCalls counted(announced([&reads](const char* call) {
+    if (std::string_view(call) == "read") ++reads;
+  }));
+  EXPECT_EQ(read_store_file(sparse), StoreRead(StoreProblem::TooLarge));
+  EXPECT_EQ(read_store_file(small, 1024, nullptr), StoreRead(StoreProblem::TooLarge));
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(read_store_file(small, 1025, nullptr), StoreRead(std::string(1025, ' ')));
+}
 
 // A writer killed at any point leaves the old complete file or the new one, never a mixture: the writer process is
 // killed just before each of its file calls in turn, and once more after the last. Both forms of the write: one

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <limits>
 #include <map>
-#include <set>
 
 #include "platform/app_folders.h"
 #include "platform/file_ids.h"
@@ -169,22 +168,25 @@ SettingsCache& settings_cache() {
   return cache;
 }
 
-// The settings files this process set aside, so the user hears of it once the library opens.
+// The settings files this process set aside, with whether each was too large, so the user hears of it once the
+// library opens.
 class SetAsideFiles {
  public:
-  void note(const fs::path& path) {
+  void note(const fs::path& path, bool too_large) {
     const std::lock_guard lock(mutex_);
-    paths_.insert(path.native());
+    too_large_.insert_or_assign(path.native(), too_large);
   }
 
-  bool holds(const fs::path& path) {
+  std::optional<bool> too_large(const fs::path& path) {
     const std::lock_guard lock(mutex_);
-    return paths_.contains(path.native());
+    const auto found = too_large_.find(path.native());
+    if (found == too_large_.end()) return std::nullopt;
+    return found->second;
   }
 
  private:
   std::mutex mutex_;
-  std::set<std::string> paths_;
+  std::map<std::string, bool> too_large_;
 };
 
 SetAsideFiles& set_aside_files() {
@@ -192,8 +194,8 @@ SetAsideFiles& set_aside_files() {
   return files;
 }
 
-SettingsRead defaults_after_setting_aside(const fs::path& path) {
-  if (set_aside_corrupt_store(path, kSettingsStoreName)) set_aside_files().note(path);
+SettingsRead defaults_after_setting_aside(const fs::path& path, bool too_large) {
+  if (set_aside_corrupt_store(path, kSettingsStoreName)) set_aside_files().note(path, too_large);
   return {Settings{}, {}};
 }
 
@@ -231,10 +233,6 @@ SettingsRead load_settings(const fs::path& path) {
   }
   if (current && current->regular) {
     if (std::optional<Settings> kept = cache.find(path, *current)) return {std::move(kept), {}};
-    if (static_cast<std::uint64_t>(current->size) > kMaxSettingsBytes) {
-      cache.forget(path);
-      return defaults_after_setting_aside(path);
-    }
   }
 
   const std::int64_t read_started = platform::wall_clock_ns();
@@ -242,20 +240,32 @@ SettingsRead load_settings(const fs::path& path) {
   StoreRead read = read_store_file(path, kMaxSettingsBytes, &stamp);
   cache.forget(path);
   if (std::holds_alternative<StoreMissing>(read)) return {Settings{}, {}};
-  if (const auto* problem = std::get_if<StoreProblem>(&read))
+  if (const auto* problem = std::get_if<StoreProblem>(&read)) {
+    if (*problem == StoreProblem::TooLarge) return defaults_after_setting_aside(path, true);
     return {std::nullopt, read_problem_text(kSettingsNoun, *problem)};
+  }
   if (std::optional<Settings> settings = parse_settings(std::get<std::string>(read))) {
     if (platform::stamp_is_settled(stamp, read_started)) cache.keep(path, stamp, *settings);
     return {std::move(settings), {}};
   }
-  return defaults_after_setting_aside(path);
+  return defaults_after_setting_aside(path, false);
 }
 
-bool settings_set_aside(const fs::path& path) { return set_aside_files().holds(path); }
+std::optional<std::string> settings_set_aside_notice(const fs::path& path) {
+  const std::optional<bool> too_large = set_aside_files().too_large(path);
+  if (!too_large) return std::nullopt;
+  return *too_large ? settings_too_large_text() : settings_set_aside_text();
+}
 
 std::string settings_set_aside_text() {
   return "Glimbra Pro couldn\u2019t read your settings, so it started with the default settings. Nothing has been "
          "lost: the file is kept where it was, with \u201Ccorrupt\u201D in its name.";
+}
+
+std::string settings_too_large_text() {
+  return "Glimbra Pro couldn\u2019t read your settings because the file where it keeps them is too large, so it "
+         "started with the default settings. Nothing has been lost: the file is kept where it was, with "
+         "\u201Ccorrupt\u201D in its name.";
 }
 
 Json settings_to_json(const Settings& settings) {
