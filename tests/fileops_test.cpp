@@ -953,6 +953,34 @@ TEST_F(CrossVolume, AHardLinkInTheTargetFolderIsNotTakenForTheMovedCapture) {
   }
 }
 
+// A move on one volume gives its file the new name and takes the old one in one rename, so a file at the new
+// name while the source still has its old one is another link to it, made by the user: a start after a kill
+// removes neither name and leaves the records where they were.
+TEST_F(CrossVolume, ASourceOnOneVolumeThatKeptItsNameIsNeitherRemovedNorGivenAway) {
+  const fs::path inbox = root / "Glimbra" / "Inbox", trips = root / "Glimbra" / "Trips";
+  const fs::path store = root / "store";
+  start_afresh(store, {inbox, trips});
+  const fs::path source = inbox / "shot.png";
+  testing::write_file(source, "capture");
+  fs::create_hard_link(source, trips / "shot.png");
+  const auto state = platform::item_state(source);
+  ASSERT_TRUE(state);
+  give_records(store, {"pshot"});
+  testing::write_file(store / "move-journal.json",
+                      fileops::move_journal_text(fileops::JournalEntries{
+                          {fileops::JournalledMove{source.string(), *state, state->device, state->inode, trips.string(),
+                                                   (root / "Glimbra").string(), "pshot"}},
+                          {}}));
+
+  Stores stores(store);
+  const fileops::JournalRecovery recovery = stores.start();
+  EXPECT_EQ(recovery.dropped, 1u);
+  EXPECT_EQ(recovery.finished, 0u);
+  EXPECT_EQ(testing::read_file(source), "capture");
+  EXPECT_EQ(testing::read_file(trips / "shot.png"), "capture");
+  expect_records(stores, "pshot", "pshot");
+}
+
 // The hooks by which the rules follow a renamed project, as the program gives them.
 fileops::RulesHooks rules_hooks(rules::RulesStore& store) {
   return {[&store] { return rules::lock_rules_store(store); },
