@@ -1255,6 +1255,57 @@ TEST_F(CrossVolume, AJournalLeftForTheNextStartOutlivesThisRunsMoves) {
   expect_records(stores, fileops::capture_id_for_path(glimbra.string(), glimbra / "Journey" / "t.png"), old_id);
 }
 
+// A journal that cannot be read at all is set aside unread, never removed: the start goes on (a FIFO does not
+// hold it up), the stores stay as they were, and the page is told.
+TEST_F(CrossVolume, AJournalThatCannotBeReadIsSetAsideNotRemoved) {
+  const fs::path store = root / "store";
+  const std::string text = fileops::move_journal_text(fileops::JournalEntries{
+      {fileops::JournalledMove{(memory / "shot.png").string(), {}, 0, 0, target.string(), root.string(), "pshot"}},
+      {}});
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& journal)> make;
+    std::vector<FileFault> faults;
+    std::size_t limit;
+  };
+  const std::vector<Case> cases = {
+      {"denied",
+       [&](const fs::path& journal) { testing::write_file(journal, text); },
+       {testing::failing(FileCall::open, 0, EACCES, "move-journal.json")},
+       kMaxStoreBytes},
+      {"above the read limit",
+       [&](const fs::path& journal) { testing::write_file(journal, text); },
+       {},
+       text.size() - 1},
+      {"a FIFO", [](const fs::path& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, {}, kMaxStoreBytes},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(store);
+    give_records(store, {"pshot"});
+    const std::string records = testing::read_file(store / "library-metadata.json");
+    one.make(store / "move-journal.json");
+    Stores stores(store);
+    fileops::JournalRecovery recovery;
+    {
+      const ScopedMaxStoreBytes limit(one.limit);
+      const platform::ScopedFileCalls faults(testing::faulty_file_calls(one.faults));
+      recovery = stores.start();
+    }
+    EXPECT_TRUE(recovery.set_aside);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stores.journal_path)));
+    const auto kept = testing::set_aside_copies(store, "move-journal");
+    ASSERT_EQ(kept.size(), 1u);
+    if (fs::is_regular_file(kept[0])) {
+      EXPECT_EQ(testing::read_file(kept[0]), text);
+    } else {
+      EXPECT_TRUE(fs::is_fifo(kept[0]));
+    }
+    EXPECT_EQ(testing::read_file(store / "library-metadata.json"), records);
+    expect_records(stores, "pshot", "pshot");
+  }
+}
+
 TEST_F(CrossVolume, AMoveKilledHalfWayLeavesTheCaptureCompleteInOnePlace) {
   const std::string bytes = capture_bytes(3 << 20);
   struct Case {

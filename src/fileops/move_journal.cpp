@@ -409,15 +409,14 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
   JournalRecovery recovery;
   const StoreRead read = read_store_file(path);
   if (std::holds_alternative<StoreMissing>(read)) return recovery;
-  JournalEntries entries;
-  if (const auto* text = std::get_if<std::string>(&read)) {
-    auto parsed = parse_move_journal(*text);
-    if (!parsed) {
-      recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
-      return recovery;
-    }
-    entries = std::move(*parsed);
+  std::optional<JournalEntries> parsed;
+  if (const auto* text = std::get_if<std::string>(&read)) parsed = parse_move_journal(*text);
+  if (!parsed) {
+    // Never removed unread: what it recorded can still be looked at, and the next start reads it no more.
+    recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
+    return recovery;
   }
+  JournalEntries& entries = *parsed;
   const auto keep = [&](std::string problem) {
     recovery.problem = std::move(problem);
     recovery.left = std::move(entries);

@@ -151,9 +151,9 @@ std::string move_journal_set_aside_text();
 // item has its new name (that very file or folder, or by name where the volume does not keep inode numbers) is
 // finished: the records of its captures follow their new ids, and a project's look and the rules that name it
 // (`rules`) follow the project; one whose item kept its old name, or is at neither name, is dropped. The stores
-// are written, then the journal removed. A journal that does not read is set aside as
-// move-journal.corrupt-<seconds>.json instead, so what it held can still be looked at. Call before any move or
-// rename of this process begins.
+// are written, then the journal removed. A journal that cannot be read (denied, no regular file, above the size
+// limit) or does not parse is set aside as move-journal.corrupt-<seconds>.json instead, unread, so what it held
+// can still be looked at. Call before any move or rename of this process begins.
 JournalRecovery recover_moves(const std::filesystem::path& path, MetadataStore& metadata, CollectionsStore& collections,
                               const RulesHooks& rules = {});
 
