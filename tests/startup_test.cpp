@@ -2,9 +2,12 @@
 // launch state the page sees, onboarding across a restart, unusable folders, and saving on SIGTERM/SIGINT.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "fileops/move_journal.h"
 #include "settings/folder_choice.h"
@@ -195,6 +198,40 @@ TEST_F(Startup, AFileThatDoesNotReadWholeIsKeptAndSaid) {
       EXPECT_EQ(program.ipc("choose_glimbra_folder", {{"path", with_nul}, {"fromSetup", true}}),
                 ipc_failure(std::string(kFolderMissingText)));
     }
+    close(program);
+  }
+}
+
+// A move journal that cannot be read as a file is set aside unread and said, never removed; a FIFO in its place
+// does not hold the start up.
+TEST_F(Startup, AMoveJournalThatCannotBeReadIsSetAsideAndSaid) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> kept_as_made;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       [](const fs::path& path) { return fs::is_fifo(path); }},
+      {"a folder",
+       [](const fs::path& path) {
+         fs::create_directory(path);
+         testing::write_file(path / "inside", "kept");
+       },
+       [](const fs::path& path) { return testing::read_file(path / "inside") == "kept"; }},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(root);
+    fs::create_directories(data());
+    one.make(data() / "move-journal.json");
+    BridgeProcess program(GLIMBRA_BINARY, fresh_folders(root));
+    ASSERT_TRUE(program.started()) << program.error_output();
+    EXPECT_EQ(program.ipc("stores_status"), ipc_success(Json::array({fileops::move_journal_set_aside_text()})));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data() / "move-journal.json")));
+    const auto kept = testing::set_aside_copies(data(), "move-journal");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(one.kept_as_made(kept[0]));
     close(program);
   }
 }

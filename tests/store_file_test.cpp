@@ -18,6 +18,7 @@
 #include "platform/os_error.h"
 #include "stores/store_file.h"
 #include "stores/store_json.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
@@ -392,56 +393,14 @@ namespace {
 // so a store file takes several of them.
 platform::FileCalls announced(const std::function<void(const char* call)>& before) {
   const platform::FileCalls& system = platform::system_file_calls();
-  platform::FileCalls calls;
-  calls.open = [&system, before](const char* path, int flags, mode_t mode) {
-    before("open");
-    return system.open(path, flags, mode);
-  };
-  calls.read = [&system, before](int fd, void* buffer, size_t size) {
-    before("read");
-    return system.read(fd, buffer, size);
-  };
-  calls.write = [&system, before](int fd, const void* buffer, size_t size) {
-    before("write");
+  platform::FileCalls limited = system;
+  limited.write = [&system](int fd, const void* buffer, size_t size) {
     return system.write(fd, buffer, std::min<size_t>(size, 16 * 1024));
   };
-  calls.writev = [&system, before](int fd, const struct iovec* pieces, int count) {
-    before("writev");
+  limited.writev = [&system](int fd, const struct iovec* pieces, int count) {
     return system.writev(fd, pieces, std::min(count, 2));
   };
-  calls.fsync = [&system, before](int fd) {
-    before("fsync");
-    return system.fsync(fd);
-  };
-  calls.close = [&system, before](int fd) {
-    before("close");
-    return system.close(fd);
-  };
-  calls.rename = [&system, before](const char* from, const char* to) {
-    before("rename");
-    return system.rename(from, to);
-  };
-  calls.rename_no_replace = [&system, before](const char* from, const char* to) {
-    before("rename_no_replace");
-    return system.rename_no_replace(from, to);
-  };
-  calls.link = [&system, before](const char* existing, const char* name) {
-    before("link");
-    return system.link(existing, name);
-  };
-  calls.mkdir = [&system, before](const char* path, mode_t mode) {
-    before("mkdir");
-    return system.mkdir(path, mode);
-  };
-  calls.unlink = [&system, before](const char* path) {
-    before("unlink");
-    return system.unlink(path);
-  };
-  calls.trash = [&system, before](int folder, const char* name, const char* path) {
-    before("trash");
-    return system.trash(folder, name, path);
-  };
-  return calls;
+  return glimbra::testing::announced_file_calls(before, limited);
 }
 
 }  // namespace
