@@ -50,6 +50,7 @@
 #include "shell/main_loop.h"
 #include "shell/run.h"
 #include "shell/window_app.h"
+#include "support/bench_sizes.h"
 #include "support/processes.h"
 
 using namespace glimbra;
@@ -621,13 +622,7 @@ int main(int argc, char** argv) {
                     frames);
   }
   if (!frames.empty()) fs::create_directories(frames);
-  const char* sizes_text = std::getenv("GLIMBRA_BENCH_SIZES");
-  std::vector<int> sizes;
-  for (std::string rest = sizes_text != nullptr ? sizes_text : "500,50000"; !rest.empty();) {
-    const size_t comma = rest.find(',');
-    sizes.push_back(std::stoi(rest.substr(0, comma)));
-    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-  }
+  const std::vector<int> sizes = bench::bench_sizes("500,50000");
   if (!node("import { buildBarePage } from './bench/support/bare_page.mjs'; await buildBarePage();")) {
     std::fprintf(stderr, "could not build the bare page\n");
     return 1;
