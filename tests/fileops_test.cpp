@@ -34,6 +34,7 @@
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
+#include "support/capture_fixtures.h"
 #include "support/file_faults.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -402,10 +403,7 @@ TEST_F(CrossVolume, TheFaultTable) {
         testing::faulty_file_calls(one.faults(source), counting_copy_writes(written)));
     MetadataStoreHandle metadata = open_metadata_store(root / "store" / "library-metadata.json");
     CollectionsStore collections(root / "store" / "collections.json");
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = source.string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture("pshot", source);
     const fileops::CaptureMoveOutcome outcome =
         fileops::move_capture_to_folder(*metadata.store, collections, root.string(), capture, target);
 
@@ -697,10 +695,7 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
     const fs::path source = memory / "shot.png";
     testing::write_file(source, bytes);
     give_records(store, {"pshot"});
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = source.string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture("pshot", source);
 
     kill_child_at(one.stop, [&] {
       Stores stores(store);
@@ -729,10 +724,7 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
 TEST_F(CrossVolume, AMoveThatMovesNothingWritesNoRecords) {
   const fs::path source = memory / "shot.png";
   testing::write_file(source, "capture");
-  index::Capture capture;
-  capture.id = "pshot";
-  capture.path = source.string();
-  capture.filename = "shot.png";
+  const index::Capture capture = testing::listed_capture("pshot", source);
   Stores stores(root / "store");
   stores.start();
   // Only the move's own saves write the file from here on.
@@ -804,10 +796,7 @@ TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) 
     fs::create_directories(target);
     fs::create_directories(one.from);
     testing::write_file(one.from / "shot.png", "capture");
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = (one.from / "shot.png").string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture("pshot", one.from / "shot.png");
     Stores stores(root / "store");
     stores.start();
     const platform::ScopedFileCalls faults(
@@ -846,11 +835,10 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
     std::vector<index::Capture> captures;
     std::vector<std::string> ids;
     for (int n = 1; n <= 24; ++n) {
-      index::Capture capture;
-      capture.filename = "shot" + std::to_string(n) + ".png";
-      capture.path = (inbox / capture.filename).string();
-      testing::write_file(capture.path, "capture " + std::to_string(n));
-      capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+      const fs::path path = inbox / ("shot" + std::to_string(n) + ".png");
+      testing::write_file(path, "capture " + std::to_string(n));
+      const index::Capture capture =
+          testing::listed_capture(fileops::capture_id_for_path(glimbra.string(), path), path);
       ids.push_back(capture.id);
       captures.push_back(capture);
     }
@@ -920,12 +908,10 @@ TEST_F(CrossVolume, AHardLinkInTheTargetFolderIsNotTakenForTheMovedCapture) {
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
     start_afresh(store, {inbox, trips});
-    index::Capture capture;
-    capture.filename = "shot.png";
-    capture.path = (inbox / "shot.png").string();
-    testing::write_file(capture.path, "capture");
-    fs::create_hard_link(capture.path, trips / one.link);
-    capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+    testing::write_file(inbox / "shot.png", "capture");
+    fs::create_hard_link(inbox / "shot.png", trips / one.link);
+    const index::Capture capture =
+        testing::listed_capture(fileops::capture_id_for_path(glimbra.string(), inbox / "shot.png"), inbox / "shot.png");
     const std::string link_id = fileops::capture_id_for_path(glimbra.string(), trips / one.link);
     give_records(store, {capture.id, link_id});
 

@@ -424,9 +424,9 @@ platform::FileCalls announced(const std::function<void(const char* call)>& befor
     before("unlink");
     return system.unlink(path);
   };
-  calls.trash = [&system, before](int folder, const char* name, const char* path) {
+  calls.trash = [&system, before](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
     before("trash");
-    return system.trash(folder, name, path);
+    return system.trash(folder, name, path, device, inode);
   };
   return calls;
 }

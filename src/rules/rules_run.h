@@ -51,8 +51,8 @@ struct RulesRunContext {
   std::function<std::vector<std::string>()> store_problems;
   EventEmitter emit;
   StatisticsRecorder record;
-  // Tells whether a file cannot be removed from its folder (the errno, or 0); the system's check by default.
-  std::function<int(const std::string& path)> removal_error = platform::source_removal_error;
+  // Tells whether a file cannot be removed from its folder (the error, or none); the system's check by default.
+  std::function<std::error_code(const std::string& path)> removal_error = platform::source_removal_error;
 };
 
 // The project name and id that an out-of-step "moveToProject" action should get, or none.

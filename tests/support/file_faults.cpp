@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 namespace glimbra::testing {
 
@@ -118,8 +119,17 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   calls.mkdir = [state, base](const char* path, mode_t mode) {
     return apply(fault_for(*state, FileCall::mkdir, path), 0, [&] { return base.mkdir(path, mode); });
   };
-  calls.trash = [state, base](int folder, const char* name, const char* path) {
-    return apply(fault_for(*state, FileCall::trash, path), 0, [&] { return base.trash(folder, name, path); });
+  calls.trash = [state, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
+    const FileFault* fault = fault_for(*state, FileCall::trash, path);
+    std::error_code error;
+    const int result = apply(fault, 0, [&] {
+      error = base.trash(folder, name, path, device, inode);
+      return error ? -1 : 0;
+    });
+    if (result == 0) return std::error_code();
+    // The fault's own errno when it failed the call, else the call's own error.
+    if (fault != nullptr && fault->error != 0) return std::error_code(fault->error, std::system_category());
+    return error;
   };
   calls.read_lease = [state, base](int fd) {
     return apply(fault_for(*state, FileCall::read_lease, path_of(*state, fd)), 0, [&] { return base.read_lease(fd); });
