@@ -477,6 +477,34 @@ TEST_F(FileOpsCommands, ABatchRecycleSendsNothingButTheCapturesThemselves) {
   }
 }
 
+// A second command for a capture that this program has just moved or renamed, before its snapshot caught up, acts on
+// the capture where it went, never on a new file another program wrote under its old name meanwhile.
+TEST_F(FileOpsCommands, ACommandForACaptureJustMovedActsWhereItWent) {
+  fs::create_directories(glimbra / "Sea");
+  picture_now();
+  const std::string a = id_of("a.png"), original = testing::read_file(glimbra / "a.png");
+  update_capture_metadata(*metadata.store, a, [](CaptureMetadata& record) { record.tags = {"mine"}; });
+  const auto tags_of = [&](const fs::path& path) {
+    return metadata_get(*metadata.store, fileops::capture_id_for_path(glimbra.string(), path)).tags;
+  };
+
+  ASSERT_EQ(envelope(fileops::capture_move(*context, a, "Trips", "menu")), R"({"ok":true,"value":"a.png"})");
+  testing::write_file(glimbra / "a.png", "a new file under the old name");
+  EXPECT_EQ(envelope(fileops::capture_move(*context, a, "Sea", "menu")), R"({"ok":true,"value":"a.png"})");
+  EXPECT_EQ(testing::read_file(glimbra / "Sea" / "a.png"), original);
+  EXPECT_EQ(tags_of(glimbra / "Sea" / "a.png"), std::vector<std::string>{"mine"});
+  EXPECT_FALSE(fs::exists(glimbra / "Trips" / "a.png"));
+  EXPECT_EQ(testing::read_file(glimbra / "a.png"), "a new file under the old name");
+  EXPECT_EQ(tags_of(glimbra / "a.png"), std::vector<std::string>{});
+
+  EXPECT_EQ(envelope(fileops::capture_rename(*context, a, "Beach", "menu")), R"({"ok":true,"value":"Beach.png"})");
+  EXPECT_EQ(testing::read_file(glimbra / "Sea" / "Beach.png"), original);
+  EXPECT_EQ(tags_of(glimbra / "Sea" / "Beach.png"), std::vector<std::string>{"mine"});
+  EXPECT_EQ(envelope(fileops::capture_move(*context, a, std::nullopt, "menu")), R"({"ok":true,"value":"Beach.png"})");
+  EXPECT_EQ(testing::read_file(glimbra / "Beach.png"), original);
+  EXPECT_EQ(testing::read_file(glimbra / "a.png"), "a new file under the old name");
+}
+
 // A file another program put at a capture's name, as a command for the capture began, is not the capture: every
 // command that acts on the capture refuses it, and the capture's records stay where they were.
 TEST_F(FileOpsCommands, AFilePutAtACapturesNameIsNotTheCapture) {

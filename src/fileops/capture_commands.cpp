@@ -9,6 +9,7 @@
 #include "fileops/file_moves.h"
 #include "fileops/files_in_flight.h"
 #include "fileops/item_names.h"
+#include "fileops/recent_moves.h"
 #include "fileops/recycle.h"
 #include "platform/file_calls.h"
 #include "platform/folder_handle.h"
@@ -193,6 +194,8 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(folder);
     const std::string new_id = capture_id_for_path(found->root, new_path);
+    note_capture_moved(found->capture, found->root, new_path, new_id, static_cast<dev_t>(found->capture.device),
+                       static_cast<ino_t>(found->capture.inode));
     const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
     // Where ids follow paths the records now sit under the new name's id: on disk before the reply, as a move's
     // are, or a crash in the saver's delay leaves them under an id that names nothing.

@@ -5,6 +5,7 @@
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/move_journal.h"
+#include "fileops/recent_moves.h"
 #include "fileops/sources.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
@@ -113,6 +114,10 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
     }
     MovedCapture result{target_folder / std::get<fs::path>(moved).filename(), {}};
     result.id = capture_id_for_path(root, result.path);
+    const auto item = platform::item_identity(into / result.path.filename(), false);
+    if (item && result.path != source) {
+      note_capture_moved(captures[i], root, result.path, result.id, item->device, item->inode);
+    }
     changes.push_back({captures[i].id, result.id});
     moved_at.push_back(i);
     outcomes[i] = {std::move(result), std::nullopt};

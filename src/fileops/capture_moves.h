@@ -32,7 +32,8 @@ struct CaptureMoveOutcome {
 // took, when its turn comes counts as gone, and each file is moved out of its folder held at that moment
 // (reach_capture). The files are moved into `reach` when given (a held folder's reach), else into
 // `target_folder`. The batch costs one journal write before the first file moves, one save of each store once the
-// records followed, and one journal write to drop the entries. Asks for no rescan.
+// records followed, and one journal write to drop the entries. Asks for no rescan. Each move is noted
+// (note_capture_moved), so that a command for the capture finds it where it went.
 std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata, CollectionsStore& collections,
                                                         const std::string& root,
                                                         const std::vector<index::Capture>& captures,
