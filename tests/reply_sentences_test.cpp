@@ -137,6 +137,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(fileops::recycle_failure_reason({EACCES, platform::trash_folder_category()}));
   add(fileops::kLeftInPlaceText);
   add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason({EXDEV, std::system_category()})));
+  add(fileops::item_failure_line("a.png", fileops::kNoLongerACopyReason));
   add(fileops::kKeeperGoneText);
 
   // Projects.

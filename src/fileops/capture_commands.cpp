@@ -214,10 +214,11 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
 CommandResult captures_recycle(const FileOpsContext& context, const std::vector<std::string>& ids,
                                const std::optional<std::string>& keep, const std::optional<std::string>& via) {
   CommandWork work(context, "recycle_failed");
+  std::optional<FoundCapture> keeper;
   if (keep) {
     bool kept = std::find(ids.begin(), ids.end(), *keep) == ids.end();
     if (kept) {
-      const auto keeper = find_capture(context.libraries, *keep);
+      keeper = find_capture(context.libraries, *keep);
       kept = keeper && !check_capture_file(keeper->capture, {std::nullopt, capture_file_path(keeper->capture)});
     }
     if (!kept) {
@@ -251,11 +252,21 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
     }
   }
   // Each is checked again as its turn comes (recycle_capture): a capture whose folder became a link to elsewhere,
-  // or whose name another item took, since the batch began is not the capture the library listed.
+  // or whose name another item took, since the batch began is not the capture the library listed. An extra copy
+  // goes only while it is still the copy of the kept one that the duplicate check found.
   Json recycled = Json::array();
   for (const Item* item : to_recycle) {
     const index::Capture& capture = item->found.capture;
-    if (const RecycleResult result = recycle_capture(item->found.root, capture)) {
+    ReasonToKeep still_a_copy;
+    if (keeper && context.duplicates.still_copies) {
+      still_a_copy = [&context, &keep, &keeper, item](const fs::path& reached) -> RecycleResult {
+        if (context.duplicates.still_copies(*keep, capture_file_path(keeper->capture), item->id, reached)) {
+          return std::nullopt;
+        }
+        return kNoLongerACopyReason;
+      };
+    }
+    if (const RecycleResult result = recycle_capture(item->found.root, capture, still_a_copy)) {
       failures.push_back(item_failure_line(item_name_text(capture_file_path(capture)), *result));
       continue;
     }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <functional>
 
 #include "fileops/capture_folder.h"
 #include "fileops/file_op_error.h"
@@ -68,7 +67,8 @@ std::string recycle_failure_reason(const std::error_code& error) {
   }
 }
 
-RecycleResult recycle_capture(const std::string& root, const index::Capture& capture) {
+RecycleResult recycle_capture(const std::string& root, const index::Capture& capture,
+                              const ReasonToKeep& reason_to_keep) {
   const fs::path path = capture_file_path(capture);
   auto reach = reach_capture_file(root, path);
   if (auto* error = std::get_if<std::error_code>(&reach)) return recycle_failure_reason(*error);
@@ -84,6 +84,10 @@ RecycleResult recycle_capture(const std::string& root, const index::Capture& cap
   // A move of the same file finishes first; the Trash then gets what it left.
   const FileInFlight held_file(static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode));
   if (reached.folder && !reached.folder->is_at(path.parent_path())) return kGoneReason;
+  if (const std::error_code error = check_capture_file(capture, reached)) return recycle_failure_reason(error);
+  if (reason_to_keep) {
+    if (RecycleResult reason = reason_to_keep(reached.path)) return reason;
+  }
   return recycle_from(folder, path, static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode),
                       [&] { return check_capture_file(capture, reached); });
 }

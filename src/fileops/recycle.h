@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -18,11 +19,15 @@ inline constexpr const char* kGoneReason = "it can no longer be found";
 // Success (none) or the reason, for one item.
 using RecycleResult = std::optional<std::string>;
 
+// Asked last before a capture goes, with the path that reaches its file: a reason keeps the file where it is.
+using ReasonToKeep = std::function<RecycleResult(const std::filesystem::path& reached)>;
+
 // One capture of the library whose folder is `root`, at its turn: a folder of it below `root` is held
 // (reach_capture_file) and checked to be still at its path, what lies at the file's name must be the capture's own
 // file (check_capture_file), and it goes out of the folder held, so neither a link put at the folder's path nor
 // another item put at the file's name goes to the Trash: those fail as "it can no longer be found" and stay.
-RecycleResult recycle_capture(const std::string& root, const index::Capture& capture);
+RecycleResult recycle_capture(const std::string& root, const index::Capture& capture,
+                              const ReasonToKeep& reason_to_keep = {});
 
 // The folder `path` (a project's, in the Glimbra folder), held as `held`: it goes only while its name still holds
 // that very folder, not a link or another item put there.
