@@ -62,7 +62,7 @@ class ByteNames : public ::testing::Test {
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
     context.emplace(fileops::FileOpsContext{
-        *metadata.store, *collections, {[this] { return handle; }, {}}, work, events.recorder(), {}, {}});
+        *metadata.store, *collections, {[this] { return handle; }, {}}, work, events.recorder(), {}, {}, {}});
   }
   void TearDown() override {
     handle->stop();

@@ -161,7 +161,8 @@ struct LibraryOptions {
   // The clock of the staleness rule: when a pass ended and how long ago.
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
   // The mounts the program's folders were on, shared by its libraries and its folder checks, so a library opened again
-  // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone.
+  // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone, for
+  // this run.
   std::shared_ptr<RootVolumes> root_volumes;
 };
 
