@@ -480,8 +480,9 @@ TEST_F(FileOpsCommands, ABatchRecycleSendsNothingButTheCapturesThemselves) {
   }
 }
 
-// A second command for a capture that this program has just moved or renamed, before its snapshot caught up, acts on
-// the capture where it went, never on a new file another program wrote under its old name meanwhile.
+// A second command for a capture that this program has just moved or renamed (itself or its project), before its
+// snapshot caught up, acts on the capture where it went, never on a new file another program wrote under its old
+// name meanwhile.
 TEST_F(FileOpsCommands, ACommandForACaptureJustMovedActsWhereItWent) {
   fs::create_directories(glimbra / "Sea");
   picture_now();
@@ -506,6 +507,13 @@ TEST_F(FileOpsCommands, ACommandForACaptureJustMovedActsWhereItWent) {
   EXPECT_EQ(envelope(fileops::capture_move(*context, a, std::nullopt, "menu")), R"({"ok":true,"value":"Beach.png"})");
   EXPECT_EQ(testing::read_file(glimbra / "Beach.png"), original);
   EXPECT_EQ(testing::read_file(glimbra / "a.png"), "a new file under the old name");
+
+  // The captures of a project renamed are found below its new name.
+  const std::string t1 = id_of("Trips/t1.png");
+  ASSERT_EQ(envelope(fileops::project_update(*context, project_id("Trips"), "Journeys", "star", "blue")),
+            R"({"ok":true,"value":"Journeys"})");
+  EXPECT_EQ(envelope(fileops::capture_rename(*context, t1, "First", "menu")), R"({"ok":true,"value":"First.png"})");
+  EXPECT_TRUE(fs::exists(glimbra / "Journeys" / "First.png"));
 }
 
 // A file another program put at a capture's name, as a command for the capture began, is not the capture: every

@@ -10,6 +10,7 @@
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
 #include "fileops/move_journal.h"
+#include "fileops/recent_moves.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -212,6 +213,14 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
       return work.fail(kProjectMissingText);
     }
     platform::sync_folder(parent);
+    // Until the snapshot catches up, a command for one of its captures finds it below the new name.
+    for (const index::Capture& capture : captures) {
+      if (auto relative = relative_below(capture_file_path(capture), old_path)) {
+        const fs::path moved = new_path / *relative;
+        note_capture_moved(capture, root, moved, capture_id_for_path(root, moved), static_cast<dev_t>(capture.device),
+                           static_cast<ino_t>(capture.inode));
+      }
+    }
   }
 
   const std::string new_id = capture_id_for_path(root, new_path);
