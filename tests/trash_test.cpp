@@ -71,8 +71,10 @@ const std::string kTrashUnusable =
 // Each file, as a capture of the library whose folder is `library`, sent to the Trash in turn.
 std::vector<fileops::RecycleResult> recycle_files(const fs::path& library, const std::vector<fs::path>& files) {
   std::vector<index::Capture> captures;
+  captures.reserve(files.size());
   for (const fs::path& file : files) captures.push_back(testing::listed_capture("ptest", file));
   std::vector<fileops::RecycleResult> results;
+  results.reserve(captures.size());
   for (const index::Capture& capture : captures) results.push_back(fileops::recycle_capture(library, capture));
   return results;
 }
