@@ -62,7 +62,7 @@ class ByteNames : public ::testing::Test {
     handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
     context.emplace(fileops::FileOpsContext{
-        *metadata.store, *collections, {[this] { return handle; }, {}}, work, events.recorder(), {}, {}});
+        *metadata.store, *collections, {[this] { return handle; }, {}}, work, events.recorder(), {}, {}, {}});
   }
   void TearDown() override {
     handle->stop();
@@ -177,10 +177,11 @@ TEST_F(ByteNames, MoveRenameAndRecycleReachTheFileByItsBytes) {
   rescan();
   std::vector<std::string> trashed;
   platform::FileCalls calls = platform::system_file_calls();
-  calls.trash = [&](int folder, const char* name, const char* path) {
+  calls.trash = [&](int folder, const char* name, const char* path, dev_t, ino_t) {
     trashed.emplace_back(path);
     trashed.emplace_back(name);
-    return ::renameat(folder, name, AT_FDCWD, (memory.path() / "trashed").c_str()) == 0 ? 0 : -1;
+    if (::renameat(folder, name, AT_FDCWD, (memory.path() / "trashed").c_str()) == 0) return std::error_code();
+    return std::error_code(errno, std::system_category());
   };
   const std::string in_plain = id_of("Plain/" + kLatin);
   ASSERT_FALSE(in_plain.empty());

@@ -1,5 +1,6 @@
 // The duplicates commands through the program's test bridge: arguments, the library that must be open, the
-// events of a check, a result that is current, a folder opened again, and the hash cache across a restart.
+// events of a check, a result that is current, a folder opened again, the hash cache across a restart, and the
+// extra copies sent to the Trash after a check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,6 +130,30 @@ TEST_F(DuplicatesBridge, ACheckACurrentResultAndAForcedCheck) {
   check_runs(true);
   EXPECT_EQ(state()["stats"]["fromCache"], 3);
   EXPECT_EQ(state()["stats"]["hashed"], 0);
+}
+
+// "Move Extras" after a check: an extra copy still as the check saw it goes to the Trash; one edited since stays,
+// with the reason.
+TEST_F(DuplicatesBridge, MoveExtrasSendsOnlyCopiesStillAsTheCheckSawThem) {
+  testing::write_file(glimbra_ / "d.png", "same bytes");
+  open_library();
+  check_runs(false);
+  ASSERT_EQ(state()["groups"].size(), 1u);
+  ASSERT_EQ(state()["groups"][0]["members"].size(), 3u);
+  const auto id = [&](const char* relative) {
+    return testing::listed_capture_id(*program_, {(glimbra_ / relative).string()});
+  };
+  const std::string a = id("a.png"), b = id("Trip/b.png"), d = id("d.png");
+  testing::write_file(glimbra_ / "d.png", "edited since the check");
+
+  EXPECT_EQ(
+      ipc("captures_recycle", {{"ids", {b, d}}, {"keep", a}, {"via", "duplicates"}}),
+      ipc_success({{"recycled", {b}},
+                   {"failures",
+                    {"\u201Cd.png\u201D: it no longer matches the copy you chose to keep, so Glimbra Pro kept it"}}}));
+  EXPECT_EQ(testing::read_file(root / "data" / "Trash" / "files" / "b.png"), "same bytes");
+  EXPECT_EQ(testing::read_file(glimbra_ / "d.png"), "edited since the check");
+  EXPECT_EQ(testing::read_file(glimbra_ / "a.png"), "same bytes");
 }
 
 TEST_F(DuplicatesBridge, AFolderOpenedAgainIsCheckedAgain) {

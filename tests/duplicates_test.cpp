@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "duplicates/check.h"
+#include "duplicates/copy_confirmation.h"
 #include "duplicates/duplicates_commands.h"
 #include "duplicates/hash_cache.h"
 #include "platform/file_calls.h"
@@ -268,6 +270,39 @@ TEST_F(DuplicateCheck, GroupsByWastedSpaceThenHashAndMembersOldestFirst) {
   EXPECT_EQ(result.groups[3].members[0].file_size, 4u);
   EXPECT_EQ(result.groups[3].members[0].modified_at, (1577836800 + 7) * int64_t{1000});
   EXPECT_EQ(result.stats.candidates, 10u);
+}
+
+// Before an extra copy goes to the Trash, it and the copy to keep are confirmed to be what the last check found them:
+// each as the check saw it (size and modification time), or read again and still of the group's contents.
+TEST_F(DuplicateCheck, ACopyIsConfirmedAsTheCheckSawItBeforeItGoes) {
+  const fs::path keep = glimbra_ / "keep.png", extra = glimbra_ / "Trip" / "extra.png";
+  constexpr int64_t kSeenAt = 1577836800000;  // put() with no seconds
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->groups = {HashGroup{kAbc, {{"pkeep", 3, kSeenAt, {}}, {"pextra", 3, kSeenAt, {}}}, 3}};
+  }
+  struct Case {
+    std::string name;
+    std::function<void()> change;
+    std::string extra_id;
+    bool confirmed;
+  };
+  const std::vector<Case> cases = {
+      {"both as the check saw them", [] {}, "pextra", true},
+      {"the extra written anew with the same bytes", [&] { put(extra, "abc", 60); }, "pextra", true},
+      {"the extra edited, its size kept", [&] { put(extra, "abd", 60); }, "pextra", false},
+      {"the extra grown", [&] { put(extra, "abcd"); }, "pextra", false},
+      {"the copy to keep edited", [&] { put(keep, "abd", 60); }, "pextra", false},
+      {"the extra gone", [&] { fs::remove(extra); }, "pextra", false},
+      {"a capture the check found no copy of the one kept", [] {}, "pother", false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    put(keep, "abc");
+    put(extra, "abc");
+    one.change();
+    EXPECT_EQ(still_copies(*state_, "pkeep", keep, one.extra_id, extra, {}), one.confirmed);
+  }
 }
 
 TEST(GroupOrder, IsTotalOverWastedSpaceAndHash) {

@@ -210,9 +210,13 @@ TEST_F(FileOpsBridge, RecycleFailureLinesComeInTheirOrder) {
   EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", b}}), failure(keeper_gone));
   EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", "p0000000000000000"}}), failure(keeper_gone));
   EXPECT_TRUE(fs::exists(glimbra_ / "b.png"));
-  EXPECT_EQ(ipc("captures_recycle", {{"ids", {b}}, {"keep", capture_id("Trips/t.png")}}),
-            success({{"recycled", {b}}, {"failures", Json::array()}}));
-  EXPECT_TRUE(fs::exists(trash_files() / "b.png"));
+  // Nor does an extra go that no duplicate check has found to be a copy of the one kept.
+  EXPECT_EQ(
+      ipc("captures_recycle", {{"ids", {b}}, {"keep", capture_id("Trips/t.png")}}),
+      success({{"recycled", Json::array()},
+               {"failures",
+                {"\u201Cb.png\u201D: it no longer matches the copy you chose to keep, so Glimbra Pro kept it"}}}));
+  EXPECT_TRUE(fs::exists(glimbra_ / "b.png"));
 }
 
 TEST_F(FileOpsBridge, ProjectDeletionSentences) {

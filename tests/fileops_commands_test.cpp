@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "fileops/capture_commands.h"
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
+#include "fileops/drag_out.h"
 #include "fileops/move_journal.h"
 #include "fileops/open_commands.h"
 #include "fileops/project_commands.h"
@@ -61,6 +63,7 @@ class FileOpsCommands : public ::testing::Test {
                                                renames.push_back(rename);
                                                return std::optional<std::string>();
                                              }},
+                                            {},
                                             {}});
   }
   void TearDown() override {
@@ -68,6 +71,17 @@ class FileOpsCommands : public ::testing::Test {
     library::wait_library_stopped(handle->library(), testing::kPatience);
     handle.reset();
     release_metadata_saver(metadata);
+  }
+
+  // A picture of the folder as it is now, which then stays as it is: what a command that raced a later change to
+  // the folder would see.
+  void picture_now() {
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
   }
 
   std::string id_of(const std::string& relative) {
@@ -125,11 +139,13 @@ std::map<std::string, std::string> files_in(const fs::path& folder) {
   return files;
 }
 
-// The system's calls with a Trash of the test's own: a rename into `trash`.
+// The system's calls with a Trash of the test's own: a bare rename into `trash` of whatever has the name, so that
+// what the commands check themselves is what keeps anything else out.
 platform::FileCalls calls_with_trash(const fs::path& trash) {
   platform::FileCalls calls = platform::system_file_calls();
-  calls.trash = [trash](int folder, const char* name, const char*) {
-    return ::renameat(folder, name, AT_FDCWD, (trash / name).c_str());
+  calls.trash = [trash](int folder, const char* name, const char*, dev_t, ino_t) {
+    if (::renameat(folder, name, AT_FDCWD, (trash / name).c_str()) == 0) return std::error_code();
+    return std::error_code(errno, std::system_category());
   };
   return calls;
 }
@@ -279,6 +295,7 @@ TEST_F(FileOpsCommands, CaptureWorkInAProjectSwappedForALinkStaysInside) {
     fs::create_directories(trash);
     fs::create_directories(trips);
     for (const char* file : {"a.png", "Trips/t1.png", "Trips/t2.png"}) testing::write_file(glimbra / file, capture);
+    picture_now();
     for (const std::string& id : {t1, t2}) {
       update_capture_metadata(*metadata.store, id, [](CaptureMetadata& record) { record.tags = {"trip"}; });
     }
@@ -313,13 +330,7 @@ TEST_F(FileOpsCommands, ACaptureArrivingAsTheProjectGoesToTheTrashIsKept) {
       if (!fs::exists(glimbra / "Trips" / name)) testing::write_file(glimbra / "Trips" / name, testing::png_file(2, 2));
       fs::remove(glimbra / name);
     }
-    // A picture of this round's folder, which stays as the scan made it.
-    handle->stop();
-    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
-    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
-    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
-    handle->stop();
-    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+    picture_now();
 
     // Without its captures the folder is the third item to go to the Trash, after them; with them, the first.
     const testing::FileFault arrive = testing::acting(testing::FileCall::trash, keep ? 1 : 3, "Glimbra/Trips", [&] {
@@ -335,6 +346,307 @@ TEST_F(FileOpsCommands, ACaptureArrivingAsTheProjectGoesToTheTrashIsKept) {
     EXPECT_TRUE(fs::is_empty(trash / "Trips"));
     fs::remove(glimbra / "late.png");
   }
+}
+
+// A deletion with recycling that stops half-way because the project's folder was renamed outside, or given over to a
+// link, as a capture went: only the captures that went to the Trash lose their records. What is left of the folder
+// is read through the folder held, so a link to a folder of other files put at its name as its last capture goes
+// is neither listed as the project's nor sent to the Trash.
+TEST_F(FileOpsCommands, ADeletionStoppedHalfWayForgetsOnlyWhatWentToTheTrash) {
+  const fs::path trips = glimbra / "Trips", renamed = glimbra / "Trips renamed", trash = folder / "Trash";
+  testing::TempFolder outside_folder{testing::kMemoryVolume};
+  const fs::path& outside = outside_folder.path();
+  for (const char* name : {"x.txt", "y.txt"}) testing::write_file(outside / name, name);
+  const auto outside_before = files_in(outside);
+  const auto rename_outside = [&] { fs::rename(trips, renamed); };
+  const auto swap = [&] {
+    fs::rename(trips, renamed);
+    fs::create_directory_symlink(outside, trips);
+  };
+  const std::string missing =
+      "That Project can no longer be found. It may have been renamed or removed outside Glimbra Pro.";
+  struct Case {
+    std::string name;
+    int at_trash;  // the call to the Trash before which the folder changes
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"renamed outside as the first capture goes", 1, rename_outside},
+      {"given over to a link as the first capture goes", 1, swap},
+      {"given over to a link to a folder of other files as the last capture goes", 2, swap},
+  };
+  const std::string t1 = id_of("Trips/t1.png"), t2 = id_of("Trips/t2.png");
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    if (fs::is_symlink(trips)) fs::remove(trips);
+    fs::remove_all(trips);
+    fs::remove_all(renamed);
+    fs::remove_all(trash);
+    fs::create_directories(trash);
+    fs::create_directories(trips);
+    for (const char* name : {"t1.png", "t2.png"}) testing::write_file(trips / name, testing::png_file(2, 2));
+    picture_now();
+    ASSERT_FALSE(edit_collections(*collections, [](std::vector<Collection>& list) -> std::optional<CollectionError> {
+      list.clear();
+      return std::nullopt;
+    }));
+    collect({t1, t2});
+    for (const std::string& id : {t1, t2}) {
+      update_capture_metadata(*metadata.store, id, [](CaptureMetadata& record) { record.tags = {"trip"}; });
+    }
+
+    CommandResult result;
+    {
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(
+          {testing::acting(testing::FileCall::trash, one.at_trash, "Trips", one.change)}, calls_with_trash(trash)));
+      result = fileops::project_delete(*context, project_id("Trips"), false);
+    }
+    EXPECT_EQ(envelope(result), Json({{"ok", false}, {"error", missing}}).dump());
+    const auto trashed = files_in(trash);
+    EXPECT_EQ(trashed.size(), static_cast<std::size_t>(one.at_trash));
+    for (const auto& [id, name] : {std::pair{t1, "t1.png"}, std::pair{t2, "t2.png"}}) {
+      const bool gone = trashed.count(name) == 1;
+      EXPECT_EQ(metadata_get(*metadata.store, id).tags,
+                gone ? std::vector<std::string>{} : std::vector<std::string>{"trip"})
+          << name;
+      const auto listed = members();
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), id), gone ? 0 : 1) << name;
+    }
+    EXPECT_EQ(files_in(outside), outside_before);
+    EXPECT_TRUE(fs::is_directory(renamed));
+  }
+}
+
+// In a batch recycle, what another program puts at a capture's name, before the batch or while an earlier capture
+// goes, is not the capture: it fails as gone and stays, with the capture's records; the others go.
+TEST_F(FileOpsCommands, ABatchRecycleSendsNothingButTheCapturesThemselves) {
+  const fs::path trash = folder / "Trash", b_path = glimbra / "b.png";
+  testing::TempFolder outside_folder{testing::kMemoryVolume};
+  const fs::path& outside = outside_folder.path();
+  testing::write_file(outside / "outside.png", "outside");
+  const std::string a = id_of("a.png"), b = id_of("b.png"), c = id_of("c.png");
+  struct Case {
+    std::string name;
+    std::function<void()> put;  // at b's name, the capture itself put aside
+    bool at_turn;               // while a goes, else before the batch
+    std::function<bool()> still_there;
+  };
+  const auto kind = [&](fs::file_type type) { return [&, type] { return fs::symlink_status(b_path).type() == type; }; };
+  const std::vector<Case> cases = {
+      {"a folder, as a goes", [&] { fs::create_directory(b_path); }, true, kind(fs::file_type::directory)},
+      {"a FIFO, as a goes", [&] { ASSERT_EQ(::mkfifo(b_path.c_str(), 0600), 0); }, true, kind(fs::file_type::fifo)},
+      {"a link to a file outside, as a goes", [&] { fs::create_symlink(outside / "outside.png", b_path); }, true,
+       kind(fs::file_type::symlink)},
+      {"another file, as a goes", [&] { testing::write_file(b_path, "another"); }, true,
+       [&] { return testing::read_file(b_path) == "another"; }},
+      {"a FIFO, before the batch", [&] { ASSERT_EQ(::mkfifo(b_path.c_str(), 0600), 0); }, false,
+       kind(fs::file_type::fifo)},
+      {"a link to a file outside, before the batch", [&] { fs::create_symlink(outside / "outside.png", b_path); },
+       false, kind(fs::file_type::symlink)},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(trash);
+    fs::create_directories(trash);
+    fs::remove_all(b_path);
+    fs::remove(outside / "b.png");
+    for (const char* name : {"a.png", "b.png", "c.png"}) testing::write_file(glimbra / name, testing::png_file(2, 2));
+    picture_now();
+    update_capture_metadata(*metadata.store, b, [](CaptureMetadata& record) { record.tags = {"kept"}; });
+    const auto substitute = [&] {
+      fs::rename(b_path, outside / "b.png");
+      one.put();
+    };
+    if (!one.at_turn) substitute();
+
+    CommandResult result;
+    {
+      std::vector<testing::FileFault> faults;
+      if (one.at_turn) faults.push_back(testing::acting(testing::FileCall::trash, 1, "a.png", substitute));
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults, calls_with_trash(trash)));
+      result = fileops::captures_recycle(*context, {a, b, c}, std::nullopt, "menu");
+    }
+    EXPECT_EQ(
+        envelope(result),
+        Json({{"ok", true},
+              {"value",
+               {{"recycled", {a, c}}, {"failures", Json::array({"\u201Cb.png\u201D: it can no longer be found"})}}}})
+            .dump());
+    EXPECT_EQ(files_in(trash).size(), 2u);
+    EXPECT_EQ(fs::exists(trash / "b.png") || fs::is_symlink(trash / "b.png"), false);
+    EXPECT_TRUE(one.still_there());
+    EXPECT_EQ(metadata_get(*metadata.store, b).tags, std::vector<std::string>{"kept"});
+    EXPECT_EQ(testing::read_file(outside / "outside.png"), "outside");
+  }
+}
+
+// A second command for a capture that this program has just moved or renamed (itself or its project), before its
+// snapshot caught up, acts on the capture where it went, never on a new file another program wrote under its old
+// name meanwhile.
+TEST_F(FileOpsCommands, ACommandForACaptureJustMovedActsWhereItWent) {
+  fs::create_directories(glimbra / "Sea");
+  picture_now();
+  const std::string a = id_of("a.png"), original = testing::read_file(glimbra / "a.png");
+  update_capture_metadata(*metadata.store, a, [](CaptureMetadata& record) { record.tags = {"mine"}; });
+  const auto tags_of = [&](const fs::path& path) {
+    return metadata_get(*metadata.store, fileops::capture_id_for_path(glimbra.string(), path)).tags;
+  };
+
+  ASSERT_EQ(envelope(fileops::capture_move(*context, a, "Trips", "menu")), R"({"ok":true,"value":"a.png"})");
+  testing::write_file(glimbra / "a.png", "a new file under the old name");
+  EXPECT_EQ(envelope(fileops::capture_move(*context, a, "Sea", "menu")), R"({"ok":true,"value":"a.png"})");
+  EXPECT_EQ(testing::read_file(glimbra / "Sea" / "a.png"), original);
+  EXPECT_EQ(tags_of(glimbra / "Sea" / "a.png"), std::vector<std::string>{"mine"});
+  EXPECT_FALSE(fs::exists(glimbra / "Trips" / "a.png"));
+  EXPECT_EQ(testing::read_file(glimbra / "a.png"), "a new file under the old name");
+  EXPECT_EQ(tags_of(glimbra / "a.png"), std::vector<std::string>{});
+
+  EXPECT_EQ(envelope(fileops::capture_rename(*context, a, "Beach", "menu")), R"({"ok":true,"value":"Beach.png"})");
+  EXPECT_EQ(testing::read_file(glimbra / "Sea" / "Beach.png"), original);
+  EXPECT_EQ(tags_of(glimbra / "Sea" / "Beach.png"), std::vector<std::string>{"mine"});
+  EXPECT_EQ(envelope(fileops::capture_move(*context, a, std::nullopt, "menu")), R"({"ok":true,"value":"Beach.png"})");
+  EXPECT_EQ(testing::read_file(glimbra / "Beach.png"), original);
+  EXPECT_EQ(testing::read_file(glimbra / "a.png"), "a new file under the old name");
+
+  // The captures of a project renamed are found below its new name.
+  const std::string t1 = id_of("Trips/t1.png");
+  ASSERT_EQ(envelope(fileops::project_update(*context, project_id("Trips"), "Journeys", "star", "blue")),
+            R"({"ok":true,"value":"Journeys"})");
+  EXPECT_EQ(envelope(fileops::capture_rename(*context, t1, "First", "menu")), R"({"ok":true,"value":"First.png"})");
+  EXPECT_TRUE(fs::exists(glimbra / "Journeys" / "First.png"));
+}
+
+// A file another program put at a capture's name, as a command for the capture began, is not the capture: every
+// command that acts on the capture refuses it, and the capture's records stay where they were.
+TEST_F(FileOpsCommands, AFilePutAtACapturesNameIsNotTheCapture) {
+  fs::create_directories(glimbra / "Sea");
+  const fs::path t1_path = glimbra / "Trips" / "t1.png", trash = folder / "Trash";
+  fs::create_directories(trash);
+  testing::TempFolder aside{testing::kMemoryVolume};
+  const std::string gone =
+      "\u201Ct1.png\u201D can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
+  std::vector<fs::path> opened;
+  context->opener.open_path = [&](const fs::path& path) {
+    opened.push_back(path);
+    return std::optional<std::string>();
+  };
+  const auto drag = [&](const std::vector<fs::path>& files) {
+    opened.insert(opened.end(), files.begin(), files.end());
+    return fileops::DragOutcome{fileops::DragOutcome::Kind::finished, {}};
+  };
+  struct Case {
+    std::string name;
+    std::optional<testing::FileFault> at;  // the call before which the file is put; none: before the command
+    std::function<CommandResult(const std::string& id)> run;
+    Json reply;
+  };
+  const auto opening = [](const std::string& folder) {
+    return testing::acting(testing::FileCall::open, 1, folder, {});
+  };
+  const std::vector<Case> cases = {
+      {"a move",
+       opening("Glimbra/Sea"),
+       [&](const std::string& id) { return fileops::capture_move(*context, id, "Sea", "menu"); },
+       {{"ok", false}, {"error", gone}}},
+      {"a batch move",
+       opening("Glimbra/Sea"),
+       [&](const std::string& id) { return fileops::captures_move(*context, {id}, "Sea", "menu"); },
+       {{"ok", true}, {"value", {{"moved", 0}, {"failures", {"\u201Ct1.png\u201D: " + gone}}}}}},
+      {"a rename",
+       opening("Glimbra"),
+       [&](const std::string& id) { return fileops::capture_rename(*context, id, "Beach", "menu"); },
+       {{"ok", false}, {"error", gone}}},
+      {"a recycle",
+       opening("Glimbra"),
+       [&](const std::string& id) { return fileops::captures_recycle(*context, {id}, std::nullopt, "menu"); },
+       {{"ok", true},
+        {"value", {{"recycled", Json::array()}, {"failures", {"\u201Ct1.png\u201D: it can no longer be found"}}}}}},
+      {"an opening",
+       std::nullopt,
+       [&](const std::string& id) { return fileops::capture_open(*context, id); },
+       {{"ok", false}, {"error", gone}}},
+      {"a drag out",
+       std::nullopt,
+       [&](const std::string& id) { return fileops::captures_drag_out(context->libraries, {id}, drag); },
+       {{"ok", true}, {"value", {{"started", false}, {"problem", gone}, {"needsAction", false}}}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    for (const char* name : {"Trips/t1.png", "Sea/t1.png", "Trips/Beach.png"}) fs::remove(glimbra / name);
+    testing::write_file(t1_path, testing::png_file(2, 2));
+    picture_now();
+    const std::string t1 = id_of("Trips/t1.png");
+    update_capture_metadata(*metadata.store, t1, [](CaptureMetadata& record) { record.tags = {"trip"}; });
+    const auto put = [&] {
+      fs::rename(t1_path, aside.path() / "t1.png");
+      testing::write_file(t1_path, "another program's file");
+    };
+    if (!one.at) put();
+    opened.clear();
+
+    CommandResult result;
+    {
+      std::vector<testing::FileFault> faults;
+      if (one.at) {
+        faults.push_back(*one.at);
+        faults.back().action = put;
+      }
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults, calls_with_trash(trash)));
+      result = one.run(t1);
+    }
+    EXPECT_TRUE(fs::is_empty(trash));
+    EXPECT_EQ(envelope(result), Json(one.reply).dump());
+    EXPECT_EQ(testing::read_file(t1_path), "another program's file");
+    EXPECT_EQ(files_in(glimbra / "Sea"), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(opened, std::vector<fs::path>{});
+    EXPECT_EQ(metadata_get(*metadata.store, t1).tags, std::vector<std::string>{"trip"});
+  }
+}
+
+// A folder on the way that cannot be held for another reason than being gone gives the system's reason, not "can no
+// longer be found".
+TEST_F(FileOpsCommands, AFolderThatCannotBeHeldGivesTheSystemsReason) {
+  handle->stop();
+  ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+  const std::string a = id_of("a.png"), t1 = id_of("Trips/t1.png");
+  struct Case {
+    std::string name;
+    testing::FileFault fault;
+    std::function<CommandResult()> run;
+    Json reply;
+  };
+  const std::vector<Case> cases = {
+      {"a move into a project that may not be opened",
+       testing::failing(testing::FileCall::open, 1, EACCES, "Glimbra/Trips"),
+       [&] { return fileops::capture_move(*context, a, "Trips", "menu"); },
+       {{"ok", false}, {"error", "Permission denied"}}},
+      {"a rename whose folder may not be opened",
+       testing::failing(testing::FileCall::open, 1, EACCES, "Glimbra"),
+       [&] { return fileops::capture_rename(*context, t1, "Beach", "menu"); },
+       {{"ok", false}, {"error", "Permission denied"}}},
+      {"a recycle whose folder fails to open",
+       testing::failing(testing::FileCall::open, 1, EIO, "Glimbra"),
+       [&] { return fileops::captures_recycle(*context, {t1}, std::nullopt, "menu"); },
+       {{"ok", true},
+        {"value",
+         {{"recycled", Json::array()},
+          {"failures", {"\u201Ct1.png\u201D: the system reported an error: Input/output error"}}}}}},
+      {"a deletion of a project that may not be opened",
+       testing::failing(testing::FileCall::open, 1, EACCES, "Glimbra/Trips"),
+       [&] { return fileops::project_delete(*context, project_id("Trips"), true); },
+       {{"ok", false}, {"error", "Permission denied"}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    CommandResult result;
+    {
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls({one.fault}));
+      result = one.run();
+    }
+    EXPECT_EQ(envelope(result), Json(one.reply).dump());
+  }
+  EXPECT_TRUE(fs::exists(glimbra / "a.png"));
+  EXPECT_TRUE(fs::exists(glimbra / "Trips" / "t1.png"));
 }
 
 TEST_F(FileOpsCommands, EachCommandHandsOverItsEventsAndLeavesNoFileWorkCounted) {

@@ -43,6 +43,7 @@
 #include "rules/project_follow.h"
 #include "rules/rules_store.h"
 #include "stores/store_file.h"
+#include "support/capture_fixtures.h"
 #include "support/file_faults.h"
 #include "support/piece_writer.h"
 #include "support/temp_folder.h"
@@ -415,10 +416,7 @@ TEST_F(CrossVolume, TheFaultTable) {
         testing::faulty_file_calls(one.faults(source), counting_copy_writes(written)));
     MetadataStoreHandle metadata = open_metadata_store(root / "store" / "library-metadata.json");
     CollectionsStore collections(root / "store" / "collections.json");
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = source.string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture("pshot", source);
     const fileops::CaptureMoveOutcome outcome =
         fileops::move_capture_to_folder(*metadata.store, collections, root.string(), capture, target);
 
@@ -871,10 +869,7 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
     const fs::path source = memory / "shot.png";
     testing::write_file(source, bytes);
     give_records(store, {"pshot"});
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = source.string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture("pshot", source);
 
     kill_child_at(one.stop, [&] {
       Stores stores(store);
@@ -903,10 +898,7 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
 TEST_F(CrossVolume, AMoveThatMovesNothingWritesNoRecords) {
   const fs::path source = memory / "shot.png";
   testing::write_file(source, "capture");
-  index::Capture capture;
-  capture.id = "pshot";
-  capture.path = source.string();
-  capture.filename = "shot.png";
+  const index::Capture capture = testing::listed_capture("pshot", source);
   Stores stores(root / "store");
   stores.start();
   // Only the move's own saves write the file from here on.
@@ -979,10 +971,7 @@ TEST_F(CrossVolume, AMoveWhoseJournalCannotBeWrittenLeavesTheCaptureWhereItWas) 
     fs::create_directories(target);
     fs::create_directories(one.from);
     testing::write_file(one.from / "shot.png", "capture");
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = (one.from / "shot.png").string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture("pshot", one.from / "shot.png");
     Stores stores(root / "store");
     stores.start();
     const platform::ScopedFileCalls faults(
@@ -1021,11 +1010,10 @@ TEST_F(CrossVolume, ABatchMoveKilledAtEachStepKeepsEveryCapturesRecords) {
     std::vector<index::Capture> captures;
     std::vector<std::string> ids;
     for (int n = 1; n <= 24; ++n) {
-      index::Capture capture;
-      capture.filename = "shot" + std::to_string(n) + ".png";
-      capture.path = (inbox / capture.filename).string();
-      testing::write_file(capture.path, "capture " + std::to_string(n));
-      capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+      const fs::path path = inbox / ("shot" + std::to_string(n) + ".png");
+      testing::write_file(path, "capture " + std::to_string(n));
+      const index::Capture capture =
+          testing::listed_capture(fileops::capture_id_for_path(glimbra.string(), path), path);
       ids.push_back(capture.id);
       captures.push_back(capture);
     }
@@ -1095,12 +1083,10 @@ TEST_F(CrossVolume, AHardLinkInTheTargetFolderIsNotTakenForTheMovedCapture) {
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
     start_afresh(store, {inbox, trips});
-    index::Capture capture;
-    capture.filename = "shot.png";
-    capture.path = (inbox / "shot.png").string();
-    testing::write_file(capture.path, "capture");
-    fs::create_hard_link(capture.path, trips / one.link);
-    capture.id = fileops::capture_id_for_path(glimbra.string(), capture.path);
+    testing::write_file(inbox / "shot.png", "capture");
+    fs::create_hard_link(inbox / "shot.png", trips / one.link);
+    const index::Capture capture =
+        testing::listed_capture(fileops::capture_id_for_path(glimbra.string(), inbox / "shot.png"), inbox / "shot.png");
     const std::string link_id = fileops::capture_id_for_path(glimbra.string(), trips / one.link);
     give_records(store, {capture.id, link_id});
 
@@ -1248,6 +1234,7 @@ TEST_F(CrossVolume, ARenameKilledAtEachFileCallKeepsEveryRecordWithItsCapture) {
                                           work,
                                           {},
                                           rules_hooks(process.rules),
+                                          {},
                                           {}};
     return one.command(context);
   };
@@ -1403,10 +1390,8 @@ TEST_F(CrossVolume, AJournalLeftForTheNextStartOutlivesThisRunsMoves) {
           testing::faulty_file_calls({testing::failing(FileCall::open, 0, EACCES, "collections.json")}));
       EXPECT_TRUE(stores.start().problem);
     }
-    index::Capture capture;
-    capture.id = fileops::capture_id_for_path(glimbra.string(), glimbra / "shot.png");
-    capture.path = (glimbra / "shot.png").string();
-    capture.filename = "shot.png";
+    const index::Capture capture = testing::listed_capture(
+        fileops::capture_id_for_path(glimbra.string(), glimbra / "shot.png"), glimbra / "shot.png");
     EXPECT_TRUE(fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, glimbra.string(), capture,
                                                 glimbra / "Journey")
                     .moved);

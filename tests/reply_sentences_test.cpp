@@ -23,6 +23,7 @@
 #include "fileops/recycle.h"
 #include "metadata/metadata_file.h"
 #include "platform/os_error.h"
+#include "platform/trash.h"
 #include "program/app.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
@@ -130,9 +131,13 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(fileops::move_failed_text(
       "a.png", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kLeftInPlaceText, {}})));
   for (int error : {EBUSY, EACCES}) add(fileops::file_error_reason(error));
-  for (int error : {EBUSY, EACCES, EXDEV, ENOSPC, ENOENT, ECANCELED}) add(fileops::recycle_failure_reason(error));
+  for (int error : {EBUSY, EACCES, EXDEV, ENOSPC, ENOENT, ECANCELED}) {
+    add(fileops::recycle_failure_reason({error, std::system_category()}));
+  }
+  add(fileops::recycle_failure_reason({EACCES, platform::trash_folder_category()}));
   add(fileops::kLeftInPlaceText);
-  add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason(EXDEV)));
+  add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason({EXDEV, std::system_category()})));
+  add(fileops::item_failure_line("a.png", fileops::kNoLongerACopyReason));
   add(fileops::kKeeperGoneText);
 
   // Projects.
@@ -147,7 +152,8 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
       add(fileops::leftovers_summary("Trips", captures, keep, {"a.txt", "b.doc", "c"}));
     }
   }
-  add(fileops::project_folder_not_recycled_text("Trips", fileops::recycle_failure_reason(EIO)));
+  add(fileops::project_folder_not_recycled_text("Trips",
+                                                fileops::recycle_failure_reason({EIO, std::system_category()})));
 
   // Collections.
   for (const CollectionError& error : {CollectionError::empty_name(), CollectionError::name_too_long(),

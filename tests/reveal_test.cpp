@@ -127,7 +127,8 @@ class Reveal : public testing::TempFolderTest {
                                   work,
                                   {},
                                   {},
-                                  {platform::open_path, platform::open_url, platform::reveal_item}};
+                                  {platform::open_path, platform::open_url, platform::reveal_item},
+                                  {}};
 };
 
 TEST_F(Reveal, ACaptureIsShownSelectedInTheFileManager) {

@@ -7,17 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fileops/recycle.h"
 #include "platform/folder_handle.h"
 #include "platform/trash.h"
+#include "support/capture_fixtures.h"
 #include "support/file_faults.h"
 #include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
@@ -61,6 +64,20 @@ class Trash : public testing::TempFolderTest {
 const std::string kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
+const std::string kTrashUnusable =
+    "your Trash can\u2019t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro "
+    "didn\u2019t delete it";
+
+// Each file, as a capture of the library whose folder is `library`, sent to the Trash in turn.
+std::vector<fileops::RecycleResult> recycle_files(const fs::path& library, const std::vector<fs::path>& files) {
+  std::vector<index::Capture> captures;
+  captures.reserve(files.size());
+  for (const fs::path& file : files) captures.push_back(testing::listed_capture("ptest", file));
+  std::vector<fileops::RecycleResult> results;
+  results.reserve(captures.size());
+  for (const index::Capture& capture : captures) results.push_back(fileops::recycle_capture(library, capture));
+  return results;
+}
 
 // The place a record in a Trash folder gives, checked to be dated as the freedesktop Trash dates it.
 std::string recorded_place(const fs::path& record) {
@@ -77,10 +94,10 @@ TEST_F(Trash, AFileAndAFolderGoToTheTrashWithTheirRecords) {
   fs::create_directories(root / "Trips" / ".hidden");
   testing::write_file(root / "Trips" / ".hidden" / "notes", "kept with the folder");
 
-  const auto results = fileops::recycle_items({root / "shot.png", root / "Trips"});
-  ASSERT_EQ(results.size(), 2u);
-  EXPECT_EQ(results[0], std::nullopt);
-  EXPECT_EQ(results[1], std::nullopt);
+  EXPECT_EQ(recycle_files(root, {root / "shot.png"}), std::vector<fileops::RecycleResult>{std::nullopt});
+  const platform::HeldFolder trips = platform::FolderHandle::open_below(root, root / "Trips");
+  ASSERT_TRUE(trips.folder) << trips.error.message();
+  EXPECT_EQ(fileops::recycle_held_folder(root / "Trips", *trips.folder), std::nullopt);
 
   EXPECT_FALSE(fs::exists(root / "shot.png"));
   EXPECT_FALSE(fs::exists(root / "Trips"));
@@ -114,7 +131,7 @@ TEST_F(Trash, ItemsOfOneNameEachKeepTheirOwnRecord) {
       fs::create_directories(root / folder);
       testing::write_file(root / folder / one.name, folder);
     }
-    EXPECT_EQ(fileops::recycle_items({root / "a" / one.name, root / "b" / one.name}),
+    EXPECT_EQ(recycle_files(root, {root / "a" / one.name, root / "b" / one.name}),
               (std::vector<fileops::RecycleResult>{std::nullopt, std::nullopt}));
     EXPECT_EQ(testing::read_file(trash() / "files" / one.first), "a");
     EXPECT_EQ(testing::read_file(trash() / "files" / one.second), "b");
@@ -124,58 +141,92 @@ TEST_F(Trash, ItemsOfOneNameEachKeepTheirOwnRecord) {
 }
 
 // The item goes out of the folder held open, whatever lies at that folder's path by then: a link put there sends
-// nothing outside to the Trash.
+// nothing outside to the Trash. Only the item asked for goes: another item at its name is not taken.
 TEST_F(Trash, AnItemGoesOutOfItsHeldFolderWhateverLiesAtItsPathNow) {
   fs::create_directories(root / "Trips");
   testing::write_file(root / "Trips" / "t1.png", "capture");
+  testing::write_file(root / "Trips" / "t2.png", "another");
   const testing::TempFolder outside;
   testing::write_file(outside.path() / "t1.png", "outside");
-  const auto held = platform::FolderHandle::open_below(root, root / "Trips");
-  ASSERT_TRUE(held);
+  const index::Capture t1 = testing::listed_capture("pt1", root / "Trips" / "t1.png");
+  const platform::HeldFolder held = platform::FolderHandle::open_below(root, root / "Trips");
+  ASSERT_TRUE(held.folder);
   fs::rename(root / "Trips", root / "Trips-real");
   fs::create_directory_symlink(outside.path(), root / "Trips");
+  const auto trash_t1_at = [&](const char* name) {
+    return platform::trash_item_at(held.folder->fd(), name, (root / "Trips" / name).c_str(),
+                                   static_cast<dev_t>(t1.device), static_cast<ino_t>(t1.inode));
+  };
 
-  ASSERT_EQ(platform::trash_item_at(held->fd(), "t1.png", (root / "Trips" / "t1.png").c_str()), 0)
-      << std::strerror(errno);
+  EXPECT_EQ(trash_t1_at("t2.png"), std::error_code(ENOENT, std::system_category()));
+  EXPECT_EQ(testing::read_file(root / "Trips-real" / "t2.png"), "another");
+  const std::error_code error = trash_t1_at("t1.png");
+  ASSERT_FALSE(error) << error.message();
   EXPECT_EQ(testing::read_file(outside.path() / "t1.png"), "outside");
   EXPECT_FALSE(fs::exists(root / "Trips-real" / "t1.png"));
   EXPECT_EQ(testing::read_file(trash() / "files" / "t1.png"), "capture");
+  EXPECT_FALSE(fs::exists(trash() / "files" / "t2.png"));
+}
+
+// The names at the top of a folder.
+std::vector<std::string> names_at(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // An item on another volume than the home Trash's goes to that volume's own Trash folder, made for this user at
 // its root, and its record gives its place from the root, so that it holds wherever the volume is mounted. A
 // shared `.Trash` serves only as the freedesktop rules allow (a folder with the sticky bit, not a link), and a
 // Trash folder that is no folder of this user's own is never written to. A bind mount of a folder has no Trash, as
-// the desktop's Trash would not list what went there.
+// the desktop's Trash would not list what went there. Where the item does not go, the volume is left as it was:
+// no Trash folder is made for it, or left made.
 TEST_F(Trash, AnItemOnAnotherVolumeGoesToTheTrashOfThatVolume) {
   const std::string uid = std::to_string(::getuid());
   const testing::TempFolder outside;
+  testing::write_file(outside.path() / "elsewhere.png", "elsewhere");
   const auto shared = [](const fs::path& at, mode_t mode) {
     fs::create_directory(at);
     ::chmod(at.c_str(), mode);
   };
-  const auto nothing = [](const fs::path&) {};
+  const auto nothing = [](const fs::path&, testing::ScopedMounts&) {};
+  // The capture's name given to a file by a bind mount: a mount point cannot be renamed into the Trash.
+  const auto mounted_over = [](const fs::path& file) {
+    return [file](const fs::path& top, testing::ScopedMounts& mounts) {
+      ASSERT_EQ(mounts.bind(file.empty() ? top / "other.png" : file, top / "Trip" / "shot.png"), 0);
+    };
+  };
   struct Case {
     std::string name;
-    std::function<void(const fs::path& top)> prepare;
-    std::optional<std::string> trash;  // none: refused
+    std::function<void(const fs::path& top, testing::ScopedMounts& mounts)> prepare;
+    std::string trash_or_reason;  // the Trash folder the capture lands in, or why it stays
     bool bind = false;
   };
   const std::vector<Case> cases = {
       {"no Trash folder yet", nothing, ".Trash-" + uid},
-      {"a shared .Trash with the sticky bit", [&](const fs::path& top) { shared(top / ".Trash", 01777); },
-       ".Trash/" + uid},
-      {"a .Trash without the sticky bit", [&](const fs::path& top) { shared(top / ".Trash", 0777); }, ".Trash-" + uid},
+      {"a shared .Trash with the sticky bit",
+       [&](const fs::path& top, testing::ScopedMounts&) { shared(top / ".Trash", 01777); }, ".Trash/" + uid},
+      {"a .Trash without the sticky bit",
+       [&](const fs::path& top, testing::ScopedMounts&) { shared(top / ".Trash", 0777); }, ".Trash-" + uid},
       {"a .Trash that is a link to a shared folder",
-       [&](const fs::path& top) {
+       [&](const fs::path& top, testing::ScopedMounts&) {
          shared(outside.path() / "shared", 01777);
          fs::create_directory_symlink(outside.path() / "shared", top / ".Trash");
        },
        ".Trash-" + uid},
       {"this user's Trash folder a link elsewhere",
-       [&](const fs::path& top) { fs::create_directory_symlink(outside.path(), top / (".Trash-" + uid)); },
-       std::nullopt},
-      {"a bind mount of a folder", nothing, std::nullopt, true},
+       [&](const fs::path& top, testing::ScopedMounts&) {
+         fs::create_directory_symlink(outside.path(), top / (".Trash-" + uid));
+       },
+       kNoTrashHere},
+      {"this user's Trash folder a plain file",
+       [&](const fs::path& top, testing::ScopedMounts&) { testing::write_file(top / (".Trash-" + uid), "a file"); },
+       kTrashUnusable},
+      {"a bind mount of a folder", nothing, kNoTrashHere, true},
+      {"the capture a file of another volume mounted there", mounted_over(outside.path() / "elsewhere.png"),
+       kNoTrashHere},
+      {"the capture a file of this volume mounted there", mounted_over({}), "it is open in another app"},
   };
   int round = 0;
   for (const Case& one : cases) {
@@ -190,49 +241,57 @@ TEST_F(Trash, AnItemOnAnotherVolumeGoesToTheTrashOfThatVolume) {
     }
     fs::create_directories(top / "Trip");
     testing::write_file(top / "Trip" / "shot.png", "capture");
-    one.prepare(top);
+    testing::write_file(top / "other.png", "other");
+    one.prepare(top, mounts);
+    const std::string bytes = testing::read_file(top / "Trip" / "shot.png");
+    const std::vector<std::string> before = names_at(top);
 
-    const auto results = fileops::recycle_items({top / "Trip" / "shot.png"});
-    if (one.trash) {
+    const auto results = recycle_files(top, {top / "Trip" / "shot.png"});
+    if (one.trash_or_reason.rfind(".Trash", 0) == 0) {
       EXPECT_EQ(results, std::vector<fileops::RecycleResult>{std::nullopt});
-      EXPECT_EQ(testing::read_file(top / *one.trash / "files" / "shot.png"), "capture");
-      EXPECT_EQ(recorded_place(top / *one.trash / "info" / "shot.png.trashinfo"), "Trip/shot.png");
+      EXPECT_EQ(testing::read_file(top / one.trash_or_reason / "files" / "shot.png"), "capture");
+      EXPECT_EQ(recorded_place(top / one.trash_or_reason / "info" / "shot.png.trashinfo"), "Trip/shot.png");
     } else {
-      EXPECT_EQ(results, std::vector<fileops::RecycleResult>{kNoTrashHere});
-      EXPECT_EQ(testing::read_file(top / "Trip" / "shot.png"), "capture");
+      EXPECT_EQ(results, std::vector<fileops::RecycleResult>{one.trash_or_reason});
+      EXPECT_EQ(testing::read_file(top / "Trip" / "shot.png"), bytes);
+      EXPECT_EQ(names_at(top), before);
     }
     EXPECT_FALSE(fs::exists(trash() / "files" / "shot.png"));
     for (const auto& entry : fs::recursive_directory_iterator(outside.path())) {
-      EXPECT_TRUE(entry.is_directory()) << entry.path();
+      EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "elsewhere.png") << entry.path();
     }
   }
 }
 
+// What the Trash answers, and the reason the capture gets for it; a success that left the capture in place is no
+// success.
 TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
+  const auto system = [](int error) { return std::error_code(error, std::system_category()); };
+  const auto of_trash_folder = [](int error) { return std::error_code(error, platform::trash_folder_category()); };
   struct Case {
     std::string name;
-    testing::FileFault fault;
+    std::error_code answer;
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"no Trash for the item", testing::failing(FileCall::trash, 0, ENOTSUP), kNoTrashHere},
-      {"in use", testing::failing(FileCall::trash, 0, EBUSY), "it is open in another app"},
-      {"access refused", testing::failing(FileCall::trash, 0, EACCES), "the system denied access to it"},
-      {"not permitted", testing::failing(FileCall::trash, 0, EPERM), "the system denied access to it"},
-      {"cancelled", testing::failing(FileCall::trash, 0, ECANCELED), "moving it to the Trash was cancelled"},
-      {"no Trash folder, item in place", testing::failing(FileCall::trash, 0, ENOENT), kNoTrashHere},
-      {"Trash folder not a folder", testing::failing(FileCall::trash, 0, ENOTDIR), kNoTrashHere},
-      {"anything else", testing::failing(FileCall::trash, 0, EIO), "the system reported an error: Input/output error"},
-      {"read-only volume", testing::failing(FileCall::trash, 0, EROFS),
-       "the system reported an error: Read-only file system"},
-      {"success reported, item still there", testing::pretending(FileCall::trash, 0),
-       "the system left it where it was"},
+      {"no Trash for the item", system(ENOTSUP), kNoTrashHere},
+      {"in use", system(EBUSY), "it is open in another app"},
+      {"access refused", system(EACCES), "the system denied access to it"},
+      {"not permitted", system(EPERM), "the system denied access to it"},
+      {"cancelled", system(ECANCELED), "moving it to the Trash was cancelled"},
+      {"the Trash folder may not be written to", of_trash_folder(EACCES), kTrashUnusable},
+      {"the Trash folder not a folder", of_trash_folder(ENOTDIR), kTrashUnusable},
+      {"anything else", system(EIO), "the system reported an error: Input/output error"},
+      {"read-only volume", system(EROFS), "the system reported an error: Read-only file system"},
+      {"success reported, item still there", {}, "the system left it where it was"},
   };
   testing::write_file(root / "shot.png", "capture");
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
-    const platform::ScopedFileCalls faults(testing::faulty_file_calls({one.fault}));
-    EXPECT_EQ(fileops::recycle_items({root / "shot.png"}), std::vector<fileops::RecycleResult>{one.reason});
+    platform::FileCalls calls = platform::system_file_calls();
+    calls.trash = [answer = one.answer](int, const char*, const char*, dev_t, ino_t) { return answer; };
+    const platform::ScopedFileCalls faults(calls);
+    EXPECT_EQ(recycle_files(root, {root / "shot.png"}), std::vector<fileops::RecycleResult>{one.reason});
     EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
   }
 }
@@ -242,32 +301,32 @@ TEST_F(Trash, AnItemGoneBeforeTheTrashTookItCanNoLongerBeFound) {
   testing::FileFault gone = testing::failing(FileCall::trash, 1, ENOENT);
   gone.action = [this] { fs::remove(root / "shot.png"); };
   const platform::ScopedFileCalls faults(testing::faulty_file_calls({gone}));
-  EXPECT_EQ(fileops::recycle_items({root / "shot.png"}),
-            std::vector<fileops::RecycleResult>{"it can no longer be found"});
+  EXPECT_EQ(recycle_files(root, {root / "shot.png"}), std::vector<fileops::RecycleResult>{"it can no longer be found"});
 }
 
-// A plain file where the Trash folder must be: the Trash cannot be made, and the capture is still in place, so
-// the answer names the Trash rather than the capture.
+// The user's own Trash that cannot be used (a plain file where its folder, or one of its halves, must be): the
+// capture is still in place, and the answer names the Trash rather than the capture or the drive.
 TEST_F(Trash, AnUnusableTrashIsNamedAsTheReason) {
   std::error_code ignored;
   fs::rename(trash(), TrashFolder::home / "Trash.kept", ignored);
-  fs::create_directories(trash().parent_path());
-  testing::write_file(trash(), "not a folder");
   testing::write_file(root / "shot.png", "capture");
-
-  const auto results = fileops::recycle_items({root / "shot.png"});
-
-  fs::remove(trash());
+  for (const fs::path& plain : {trash(), trash() / "files", trash() / "info"}) {
+    SCOPED_TRACE(plain.filename().string());
+    fs::remove_all(trash());
+    fs::create_directories(plain.parent_path());
+    testing::write_file(plain, "not a folder");
+    EXPECT_EQ(recycle_files(root, {root / "shot.png"}), std::vector<fileops::RecycleResult>{kTrashUnusable});
+    EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
+  }
+  fs::remove_all(trash());
   fs::rename(TrashFolder::home / "Trash.kept", trash(), ignored);
-  EXPECT_EQ(results, std::vector<fileops::RecycleResult>{kNoTrashHere});
-  EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
 }
 
 TEST_F(Trash, OneFailureDoesNotStopTheOthers) {
   for (const char* name : {"a.png", "b.png", "c.png"}) testing::write_file(root / name, name);
   const platform::ScopedFileCalls faults(
       testing::faulty_file_calls({testing::failing(FileCall::trash, 1, EBUSY, "b.png")}));
-  const auto results = fileops::recycle_items({root / "a.png", root / "gone.png", root / "b.png", root / "c.png"});
+  const auto results = recycle_files(root, {root / "a.png", root / "gone.png", root / "b.png", root / "c.png"});
   EXPECT_EQ(results, (std::vector<fileops::RecycleResult>{std::nullopt, "it can no longer be found",
                                                           "it is open in another app", std::nullopt}));
   EXPECT_EQ(fs::exists(root / "b.png"), true);
@@ -278,7 +337,7 @@ TEST_F(Trash, AnItemOnASystemMemoryVolumeIsNeverDeleted) {
   const testing::TempFolder folder(testing::kMemoryVolume);
   const fs::path& memory = folder.path();
   testing::write_file(memory / "shot.png", "capture");
-  EXPECT_EQ(fileops::recycle_items({memory / "shot.png"}), std::vector<fileops::RecycleResult>{kNoTrashHere});
+  EXPECT_EQ(recycle_files(memory, {memory / "shot.png"}), std::vector<fileops::RecycleResult>{kNoTrashHere});
   EXPECT_EQ(testing::read_file(memory / "shot.png"), "capture");
 }
 

@@ -10,6 +10,7 @@
 #include "fileops/files_in_flight.h"
 #include "fileops/item_names.h"
 #include "fileops/move_journal.h"
+#include "fileops/recent_moves.h"
 #include "fileops/recycle.h"
 #include "platform/file_calls.h"
 #include "platform/folder_handle.h"
@@ -47,8 +48,10 @@ std::variant<TargetFolder, std::string> target_folder(const library::LibraryHand
   const library::SnapshotPtr snapshot = library::current_index_snapshot(handle.library());
   if (const library::LibraryProject* found = library::project_named(snapshot.get(), *project)) {
     const fs::path path = project_folder_path(*found);
-    auto held = platform::FolderHandle::open(path, static_cast<dev_t>(found->device), static_cast<ino_t>(found->inode));
-    if (held) return TargetFolder{path, std::move(held)};
+    platform::HeldFolder held =
+        platform::FolderHandle::open(path, static_cast<dev_t>(found->device), static_cast<ino_t>(found->inode));
+    if (held.folder) return TargetFolder{path, std::move(held.folder)};
+    if (!says_gone(held.error)) return platform::os_error_text(held.error);
   }
   return project_missing_text(*project);
 }
@@ -176,19 +179,22 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
   const fs::path new_path = old_path.parent_path() / new_name;
 
   if (new_path != old_path) {
-    // The rename works in the capture's folder held, so a link put at the folder's name is not followed.
-    const auto reached = reach_capture_file(found->root, old_path);
-    if (!reached) return work.fail(file_op_error_text(not_found_at(old_path)));
-    const fs::path folder = reached->path.parent_path();
     // A move of the same file that is under way ends first; this rename then finds what it left.
-    const auto held = hold_file(reached->path);
-    const auto file = platform::item_identity(reached->path, false);
-    if (!file) return work.fail(file_op_error_text(not_found_at(old_path)));
+    const FileInFlight held(static_cast<dev_t>(found->capture.device), static_cast<ino_t>(found->capture.inode));
+    // The rename works in the capture's folder held, so a link put at the folder's name is not followed, and on
+    // the capture's own file, not another put at its name.
+    const auto reach = reach_capture(found->root, found->capture);
+    if (const auto* failed = std::get_if<std::error_code>(&reach)) {
+      if (!says_gone(*failed)) return work.fail(platform::os_error_text(*failed));
+      return work.fail(file_op_error_text(not_found_at(old_path)));
+    }
+    const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+    const fs::path folder = reached.path.parent_path();
     // Journalled first, so that a crash between the rename and the records' save is finished at the next start.
     const auto entry = RenameEntry::begin(JournalledRename{old_path.native(),
                                                            new_path.native(),
-                                                           file->device,
-                                                           file->inode,
+                                                           static_cast<dev_t>(found->capture.device),
+                                                           static_cast<ino_t>(found->capture.inode),
                                                            false,
                                                            found->root,
                                                            {{found->capture.id, ""}},
@@ -196,13 +202,15 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
                                                            ""});
     if (const auto* refused = std::get_if<std::error_code>(&entry)) return work.fail(platform::os_error_text(*refused));
     const RenameEntry& journalled = std::get<RenameEntry>(entry);
-    const int error = move_file_no_replace(reached->path, folder / new_name);
+    const int error = move_file_no_replace(reached.path, folder / new_name);
     if (error != 0) journalled.drop();
     if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
     if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
     if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(folder);
     const std::string new_id = capture_id_for_path(found->root, new_path);
+    note_capture_moved(found->capture, found->root, new_path, new_id, static_cast<dev_t>(found->capture.device),
+                       static_cast<ino_t>(found->capture.inode));
     const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
     // Where ids follow paths the records now sit under the new name's id: on disk before the entry goes.
     if (!flush_metadata_if_dirty(context.metadata) && !failure) journalled.drop();
@@ -220,11 +228,12 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
 CommandResult captures_recycle(const FileOpsContext& context, const std::vector<std::string>& ids,
                                const std::optional<std::string>& keep, const std::optional<std::string>& via) {
   CommandWork work(context, "recycle_failed");
+  std::optional<FoundCapture> keeper;
   if (keep) {
     bool kept = std::find(ids.begin(), ids.end(), *keep) == ids.end();
     if (kept) {
-      const auto keeper = find_capture(context.libraries, *keep);
-      kept = keeper && !check_source_file(capture_file_path(keeper->capture));
+      keeper = find_capture(context.libraries, *keep);
+      kept = keeper && !check_capture_file(keeper->capture, {std::nullopt, capture_file_path(keeper->capture)});
     }
     if (!kept) {
       release_library_guard(context.libraries);
@@ -232,16 +241,16 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
     }
   }
 
+  // Each capture by the id the page gave and as it is now (where this program may have moved it since).
   struct Item {
     std::string id;
-    fs::path path;
-    std::string root;
+    FoundCapture found;
   };
   std::vector<Item> found;
   std::size_t not_found = 0;
   for (const std::string& id : unique_ids(ids)) {
     if (auto capture = find_capture(context.libraries, id)) {
-      found.push_back(Item{id, capture_file_path(capture->capture), capture->root});
+      found.push_back(Item{id, std::move(*capture)});
     } else {
       ++not_found;
     }
@@ -249,28 +258,35 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
   Json failures = Json::array();
   std::vector<const Item*> to_recycle;
   for (const Item& item : found) {
-    if (check_source_file(item.path)) {
-      failures.push_back(quoted_name(item_name_text(item.path)) + ": it can no longer be found");
+    const fs::path path = capture_file_path(item.found.capture);
+    if (check_capture_file(item.found.capture, {std::nullopt, path})) {
+      failures.push_back(item_failure_line(item_name_text(path), kGoneReason));
     } else {
       to_recycle.push_back(&item);
     }
   }
-  // Each is checked again as its turn comes: a capture whose folder became a link to elsewhere since the batch
-  // began is not the capture the library listed.
-  std::vector<fs::path> recycled_paths;
-  for (const Item* item : to_recycle) {
-    if (const RecycleResult result = recycle_capture_file(item->root, item->path)) {
-      failures.push_back(item_failure_line(item_name_text(item->path), *result));
-    } else {
-      recycled_paths.push_back(item->path);
-    }
-  }
+  // Each is checked again as its turn comes (recycle_capture): a capture whose folder became a link to elsewhere,
+  // or whose name another item took, since the batch began is not the capture the library listed. An extra copy
+  // goes only while it is still the copy of the kept one that the duplicate check found.
   Json recycled = Json::array();
-  for (const Item& item : found) {
-    if (std::find(recycled_paths.begin(), recycled_paths.end(), item.path) == recycled_paths.end()) continue;
-    forget_capture_metadata(context.metadata, item.id);
-    remove_captures_from_collections(context.collections, item.id);
-    recycled.push_back(item.id);
+  for (const Item* item : to_recycle) {
+    const index::Capture& capture = item->found.capture;
+    ReasonToKeep still_a_copy;
+    if (keeper && context.duplicates.still_copies) {
+      still_a_copy = [&context, &keep, &keeper, item](const fs::path& reached) -> RecycleResult {
+        if (context.duplicates.still_copies(*keep, capture_file_path(keeper->capture), item->id, reached)) {
+          return std::nullopt;
+        }
+        return kNoLongerACopyReason;
+      };
+    }
+    if (const RecycleResult result = recycle_capture(item->found.root, capture, still_a_copy)) {
+      failures.push_back(item_failure_line(item_name_text(capture_file_path(capture)), *result));
+      continue;
+    }
+    forget_capture_metadata(context.metadata, capture.id);
+    remove_captures_from_collections(context.collections, capture.id);
+    recycled.push_back(item->id);
   }
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);

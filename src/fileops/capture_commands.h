@@ -15,6 +15,9 @@ inline constexpr const char* kCaptureMissingText =
     "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
 inline constexpr const char* kLibraryNotOpenText = "The library is not open.";
 inline constexpr const char* kLibraryIndexingText = "The library is still being indexed.";
+// Why an extra copy stayed: it, or the copy to keep, changed since the duplicate check found them the same.
+inline constexpr const char* kNoLongerACopyReason =
+    "it no longer matches the copy you chose to keep, so Glimbra Pro kept it";
 inline constexpr const char* kKeeperGoneText =
     "The copy you chose to keep is no longer in your Glimbra folder, so nothing was moved to the Trash.";
 

@@ -7,6 +7,7 @@
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/move_journal.h"
+#include "fileops/recent_moves.h"
 #include "fileops/sources.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
@@ -101,14 +102,16 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
       };
     }
     // Checked where it acts: the file is reached through its folder held, so a link put at the folder's name
-    // since the batch began is not followed.
+    // since the batch began is not followed, and it must still be the capture's own file, not another put at its
+    // name.
     const fs::path source = capture_file_path(captures[i]);
-    const auto reached = reach_capture_file(root, source);
-    if (!reached) {
-      outcomes[i] = {std::nullopt, not_found_at(source)};
+    const auto reach = reach_capture(root, captures[i]);
+    if (const auto* error = std::get_if<std::error_code>(&reach)) {
+      outcomes[i] = {std::nullopt, failure_to_reach(source, *error)};
       continue;
     }
-    auto moved = move_file_into_folder(reached->path, into, before_placed, seen_still(captures[i]));
+    const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+    auto moved = move_file_into_folder(reached.path, into, before_placed, seen_still(captures[i]));
     if (auto* error = std::get_if<FileOpError>(&moved)) {
       if (error->kind == FileOpError::Kind::Stranded) {
         // The copy is named in the target folder as the library knows it, not by the way the move reached it.
@@ -122,6 +125,10 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
     }
     MovedCapture result{target_folder / std::get<fs::path>(moved).filename(), {}};
     result.id = capture_id_for_path(root, result.path);
+    const auto item = platform::item_identity(into / result.path.filename(), false);
+    if (item && result.path != source) {
+      note_capture_moved(captures[i], root, result.path, result.id, item->device, item->inode);
+    }
     changes.push_back({captures[i].id, result.id});
     moved_at.push_back(i);
     outcomes[i] = {std::move(result), std::nullopt};

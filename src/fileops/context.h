@@ -1,6 +1,6 @@
 // What the capture and project commands work with: the stores, the two libraries, the counter of file work
 // that keeps an update from replacing the program meanwhile, the statistics recorder, the rules' part in a
-// project rename, and the system's opener.
+// project rename, the system's opener, and the duplicates' part in recycling extra copies.
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,15 @@ struct Opener {
   std::function<std::optional<std::string>(const std::filesystem::path&)> reveal_item;
 };
 
+// The duplicates' part in moving extra copies to the Trash; a hook left empty confirms nothing.
+struct DuplicatesHooks {
+  // Whether the capture `extra`, its file reached at `extra_path`, is still what the last duplicate check found:
+  // a copy of the capture `keep`, whose file is at `keep_path`.
+  std::function<bool(const std::string& keep, const std::filesystem::path& keep_path, const std::string& extra,
+                     const std::filesystem::path& extra_path)>
+      still_copies;
+};
+
 struct FileOpsContext {
   MetadataStore& metadata;
   CollectionsStore& collections;
@@ -46,6 +55,7 @@ struct FileOpsContext {
   StatisticsRecorder record;
   RulesHooks rules;
   Opener opener;
+  DuplicatesHooks duplicates;
 };
 
 // A command's file work: counted from its start until it finishes (at the latest when it goes away), and its

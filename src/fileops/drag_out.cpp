@@ -1,7 +1,8 @@
 #include "fileops/drag_out.h"
 
 #include "fileops/capture_commands.h"
-#include "platform/item_identity.h"
+#include "fileops/capture_folder.h"
+#include "fileops/file_op_error.h"
 
 namespace glimbra::fileops {
 
@@ -35,13 +36,10 @@ CommandResult captures_drag_out(const LibrarySources& sources, const std::vector
   std::vector<std::filesystem::path> files;
   for (const index::Capture& capture : found) {
     const std::filesystem::path path = capture_file_path(capture);
-    if (!platform::is_plain_file(path)) {
+    // Another file put at the capture's name is not the capture: it is not handed to another app.
+    if (check_capture_file(capture, {std::nullopt, path})) {
       release_library_guard(sources);
-      return CommandResult::success(
-          reply(false,
-                quoted_name(capture.filename) +
-                    " can no longer be found. It may have been moved or deleted outside Glimbra Pro.",
-                false));
+      return CommandResult::success(reply(false, file_op_error_text(FileOpError::not_found(capture.filename)), false));
     }
     if (capture.is_offline) {
       return CommandResult::success(reply(false, drag_online_only_text(capture.filename), true));

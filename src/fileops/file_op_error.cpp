@@ -27,6 +27,16 @@ std::string item_name_text(const std::filesystem::path& path) {
 
 FileOpError not_found_at(const std::filesystem::path& path) { return FileOpError::not_found(item_name_text(path)); }
 
+bool says_gone(const std::error_code& error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+         error == std::errc::too_many_symbolic_link_levels;
+}
+
+FileOpError failure_to_reach(const std::filesystem::path& path, const std::error_code& error) {
+  if (says_gone(error)) return not_found_at(path);
+  return FileOpError::message(file_error_reason(error.value()));
+}
+
 std::string file_op_error_text(const FileOpError& error) {
   using Kind = FileOpError::Kind;
   switch (error.kind) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace glimbra::fileops {
 
@@ -42,6 +43,14 @@ std::string file_op_error_text(const FileOpError& error);
 
 // NotFound naming the last component of `path` (empty when it has none).
 FileOpError not_found_at(const std::filesystem::path& path);
+
+// Whether the error of reaching an item says that it is not there: gone, or a link, a file or another item where
+// the way or the item should be.
+bool says_gone(const std::error_code& error);
+
+// What keeps the work on an item that could not be reached: NotFound naming the last component of `path` when the
+// error says it is gone, else the reason of the failed call.
+FileOpError failure_to_reach(const std::filesystem::path& path, const std::error_code& error);
 
 // The reason a failed file call gives inside the move sentences: a file in use, access refused, or the
 // system's own reason.

@@ -1,8 +1,8 @@
 #include "fileops/open_commands.h"
 
 #include "fileops/capture_commands.h"
+#include "fileops/capture_folder.h"
 #include "fileops/file_op_error.h"
-#include "platform/item_identity.h"
 #include "text/text_trim.h"
 #include "text/web_address.h"
 
@@ -45,27 +45,18 @@ std::string nothing_showed_text(const std::string& file_name) {
 }
 
 std::variant<fs::path, std::string> capture_path_for_open(const LibrarySources& sources, const std::string& id) {
-  std::vector<std::shared_ptr<library::LibraryHandle>> open;
-  for (const LibraryAccess* access : {&sources.glimbra, &sources.screenshots}) {
-    if (auto handle = *access ? (*access)() : nullptr) open.push_back(std::move(handle));
+  const std::optional<FoundCapture> found = find_capture(sources, id);
+  if (!found) {
+    release_library_guard(sources);
+    return std::string(kCaptureMissingText);
   }
-  const auto rescan_all = [&] {
-    for (const auto& handle : open) library::request_rescan(handle->library(), false);
-  };
-  for (const auto& handle : open) {
-    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
-    const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id);
-    if (!capture) continue;
-    const fs::path path = capture_file_path(*capture);
-    if (!platform::is_plain_file(path)) {
-      rescan_all();
-      return quoted_name(capture->filename) +
-             " can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
-    }
-    return path;
+  const fs::path path = capture_file_path(found->capture);
+  // Another file put at the capture's name is not the capture: the system is not handed it.
+  if (check_capture_file(found->capture, {std::nullopt, path})) {
+    release_library_guard(sources);
+    return file_op_error_text(FileOpError::not_found(found->capture.filename));
   }
-  rescan_all();
-  return std::string(kCaptureMissingText);
+  return path;
 }
 
 CommandResult capture_open(const FileOpsContext& context, const std::string& id) {

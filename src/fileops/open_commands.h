@@ -11,8 +11,9 @@
 
 namespace glimbra::fileops {
 
-// The capture's file when it is still a regular file at its path (a link there is refused); otherwise the
-// failure text, after asking the open libraries to rescan.
+// The capture's file when it is still the capture's own file at its path, or where this program moved it since (a
+// link, or another file put at its name, is refused); otherwise the failure text, after asking the open libraries
+// to rescan.
 std::variant<std::filesystem::path, std::string> capture_path_for_open(const LibrarySources& sources,
                                                                        const std::string& id);
 

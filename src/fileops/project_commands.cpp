@@ -10,6 +10,7 @@
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
 #include "fileops/move_journal.h"
+#include "fileops/recent_moves.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -59,9 +60,13 @@ std::variant<FoundProject, std::string> find_project(const LibrarySources& sourc
   return std::string(kProjectMissingText);
 }
 
-std::optional<platform::FolderHandle> hold_project_folder(const library::LibraryProject& project) {
+platform::HeldFolder hold_project_folder(const library::LibraryProject& project) {
   return platform::FolderHandle::open(project_folder_path(project), static_cast<dev_t>(project.device),
                                       static_cast<ino_t>(project.inode));
+}
+
+std::string project_not_held_text(const std::error_code& error) {
+  return says_gone(error) ? std::string(kProjectMissingText) : platform::os_error_text(error);
 }
 
 std::vector<index::Capture> project_captures(const library::LibraryHandle& library,
@@ -125,11 +130,11 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
     move_error = project_created_capture_missing_text(project_name);
   } else if (capture) {
     // The new folder is held, so a link put at its name is not followed.
-    const auto held = platform::FolderHandle::open_below(root, folder);
+    const platform::HeldFolder held = platform::FolderHandle::open_below(root, folder);
     const CaptureMoveOutcome outcome =
-        held ? move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture, folder,
-                                      held->reach())
-             : CaptureMoveOutcome{std::nullopt, not_found_at(folder)};
+        held.folder ? move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture,
+                                             folder, held.folder->reach())
+                    : CaptureMoveOutcome{std::nullopt, failure_to_reach(folder, held.error)};
     if (outcome.error) {
       move_error = outcome.moved ? file_op_error_text(*outcome.error)
                                  : project_created_move_failed_text(project_name, capture->capture.filename,
@@ -171,8 +176,9 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   }
 
   const fs::path old_path = project_folder_path(found.project);
-  const auto held = hold_project_folder(found.project);
-  if (!held) return work.fail(kProjectMissingText);
+  const platform::HeldFolder holding = hold_project_folder(found.project);
+  if (!holding.folder) return work.fail(project_not_held_text(holding.error));
+  const platform::FolderHandle* held = &*holding.folder;
   const auto checked = validate_item_name(name, "");
   if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
   const fs::path parent = old_path.parent_path();
@@ -207,6 +213,14 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
       return work.fail(kProjectMissingText);
     }
     platform::sync_folder(parent);
+    // Until the snapshot catches up, a command for one of its captures finds it below the new name.
+    for (const index::Capture& capture : captures) {
+      if (auto relative = relative_below(capture_file_path(capture), old_path)) {
+        const fs::path moved = new_path / *relative;
+        note_capture_moved(capture, root, moved, capture_id_for_path(root, moved), static_cast<dev_t>(capture.device),
+                           static_cast<ino_t>(capture.inode));
+      }
+    }
   }
 
   const std::string new_id = capture_id_for_path(root, new_path);

@@ -26,7 +26,11 @@ struct FoundProject {
 std::variant<FoundProject, std::string> find_project(const LibrarySources& sources, const std::string& id);
 
 // The project's folder held open, when it is still the folder the scan saw (not a link put at its name).
-std::optional<platform::FolderHandle> hold_project_folder(const library::LibraryProject& project);
+platform::HeldFolder hold_project_folder(const library::LibraryProject& project);
+
+// What a project command says when the project's folder could not be held: that the project is gone, or the
+// system's reason.
+std::string project_not_held_text(const std::error_code& error);
 
 // The captures of the snapshot that lie in the project (by its folder name), in snapshot order.
 std::vector<index::Capture> project_captures(const library::LibraryHandle& library,

@@ -96,19 +96,21 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
   const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
   const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
-  const auto held = hold_project_folder(found.project);
-  if (!held) return work.fail(kProjectMissingText);
+  const platform::HeldFolder holding = hold_project_folder(found.project);
+  if (!holding.folder) return work.fail(project_not_held_text(holding.error));
+  const platform::FolderHandle& held = *holding.folder;
 
   const fs::path folder = project_folder_path(found.project);
   const std::string label = item_name_text(folder);
   const std::string& root = found.library->library().root();
   std::optional<std::string> failure;
-  std::size_t handled = 0;
+  // The ids of the captures dealt with: moved out, or sent to the Trash.
+  std::vector<std::string> handled;
   for (const index::Capture& capture : captures) {
     const fs::path path = capture_file_path(capture);
-    // A folder given over to a link since the project was held is no longer the project: the deletion stops
-    // there as for a project gone, before the move or the Trash finds the capture gone.
-    if (!held->is_at(folder) || platform::leads_through_link(root, path)) {
+    // A folder given over to a link, or renamed, since the project was held is no longer the project: the
+    // deletion stops there as for a project gone, before the move or the Trash finds the capture gone.
+    if (!held.is_at(folder) || platform::leads_through_link(root, path)) {
       failure = kProjectMissingText;
       break;
     }
@@ -118,36 +120,40 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
       const CaptureMoveOutcome moved =
           move_capture_to_folder(context.metadata, context.collections, root, capture, root);
       if (!moved.moved) {
-        failure = project_kept_text(label, handled, true, item_name_text(path),
+        failure = project_kept_text(label, handled.size(), true, item_name_text(path),
                                     file_op_error_text(moved.error.value_or(not_found_at(path))));
         break;
       }
-    } else if (const RecycleResult result = recycle_capture_file(root, path)) {
-      failure = project_kept_text(label, handled, false, item_name_text(path), *result);
+      handled.push_back(capture.id);
+    } else if (const RecycleResult result = recycle_capture(root, capture)) {
+      failure = project_kept_text(label, handled.size(), false, item_name_text(path), *result);
       break;
+    } else {
+      handled.push_back(capture.id);
     }
-    ++handled;
   }
 
+  // What is left is read through the folder held, and the folder goes only while its name still holds it: a link
+  // or another folder put at its name is neither listed as the project's nor sent to the Trash.
   std::optional<std::string> summary;
   if (!failure) {
     std::vector<std::string> entries;
-    collect_folder_entries(folder, "", true, entries);
+    collect_folder_entries(held.reach(), "", true, entries);
     if (!entries.empty()) {
       summary = leftovers_summary(found.project.name, captures.size(), keep_captures, entries);
-    } else if (!held->is_at(folder)) {
+    } else if (!held.is_at(folder)) {
       failure = kProjectMissingText;
-    } else if (const RecycleResult result = recycle_items({folder}).front()) {
+    } else if (const RecycleResult result = recycle_held_folder(folder, held)) {
       failure = project_folder_not_recycled_text(label, *result);
     } else {
-      keep_late_arrivals(held->reach(), root);
+      keep_late_arrivals(held.reach(), root);
     }
   }
+  // Only the captures that went to the Trash lose their records; those a stop left behind keep theirs.
   if (!keep_captures) {
-    for (const index::Capture& capture : captures) {
-      if (platform::item_identity(capture_file_path(capture), true)) continue;
-      forget_capture_metadata(context.metadata, capture.id);
-      remove_captures_from_collections(context.collections, capture.id);
+    for (const std::string& capture_id : handled) {
+      forget_capture_metadata(context.metadata, capture_id);
+      remove_captures_from_collections(context.collections, capture_id);
     }
   }
   library::request_rescan(found.library->library(), false);

@@ -1,62 +1,56 @@
 #include "fileops/recycle.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
-#include <optional>
 
 #include "fileops/capture_folder.h"
 #include "fileops/file_op_error.h"
 #include "fileops/files_in_flight.h"
+#include "fileops/sources.h"
 #include "platform/file_calls.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
+#include "platform/trash.h"
 
 namespace glimbra::fileops {
 
 namespace {
 
-constexpr const char* kNotFound = "it can no longer be found";
+namespace fs = std::filesystem;
+
 constexpr const char* kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
+constexpr const char* kTrashFolderUnusable =
+    "your Trash can\u2019t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro "
+    "didn\u2019t delete it";
 
-// Sends `item` to the Trash out of `held`, the held folder it lies in, which must still be where the library has
-// it (not moved away, a link put in its place); without one, out of its folder as its path leads there now (the
-// library's folder, which the user chose, link or not). `reached` is the same item as reached through the held
-// folder, which tells what became of it.
-RecycleResult recycle_one(const std::filesystem::path& item, const std::filesystem::path& reached,
-                          const platform::FolderHandle* held) {
-  const auto before = platform::item_identity(reached, false);
-  if (!before) return kNotFound;
-  // A move of the same file finishes first; the Trash then gets what it left.
-  const auto held_file = before->kind == platform::ItemKind::file ? hold_file(reached) : nullptr;
-  const auto own = held != nullptr
-                       ? std::nullopt
-                       : platform::FolderHandle::open_followed(item.has_parent_path() ? item.parent_path() : ".");
-  const platform::FolderHandle* folder = held != nullptr ? held : own ? &*own : nullptr;
-  if (folder == nullptr || (held != nullptr && !held->is_at(item.parent_path()))) return kNotFound;
-  const auto in_place = [&] {
-    const auto after = platform::item_identity(reached, false);
-    return after && after->device == before->device && after->inode == before->inode;
-  };
-  if (platform::file_calls().trash(folder->fd(), item.filename().c_str(), item.c_str()) != 0) {
-    const int error = errno;
-    // "Not found" and "not a folder" said of the Trash folder rather than the item: the item still in place tells
-    // that the Trash, not the item, is what could not be used.
-    if ((error == ENOENT || error == ENOTDIR) && in_place()) return kNoTrashHere;
+std::error_code system_error(int error) { return {error, std::system_category()}; }
+
+// Sends the item `path`, of that device and inode, to the Trash out of `folder`, the folder it lies in, held.
+// `still_there` tells whether what lies at the item's name is the item meant: checked right before it goes, and
+// after, when the Trash's success would leave it where it was.
+RecycleResult recycle_from(const platform::FolderHandle& folder, const fs::path& path, dev_t device, ino_t inode,
+                           const std::function<std::error_code()>& still_there) {
+  if (const std::error_code error = still_there()) return recycle_failure_reason(error);
+  if (const std::error_code error =
+          platform::file_calls().trash(folder.fd(), path.filename().c_str(), path.c_str(), device, inode)) {
     return recycle_failure_reason(error);
   }
-  // Still in its folder, the item did not go, whatever went in its place.
-  if (in_place()) return kLeftInPlaceText;
+  if (!still_there()) return kLeftInPlaceText;
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string recycle_failure_reason(int error_number) {
-  switch (error_number) {
+std::string recycle_failure_reason(const std::error_code& error) {
+  if (error.category() == platform::trash_folder_category()) return kTrashFolderUnusable;
+  switch (error.value()) {
     case ENOENT:
     case ENOTDIR:
-      return kNotFound;
+    case ELOOP:
+      return kGoneReason;
     case ECANCELED:
       return "moving it to the Trash was cancelled";
     case EACCES:
@@ -69,21 +63,46 @@ std::string recycle_failure_reason(int error_number) {
     case EXDEV:
       return kNoTrashHere;
     default:
-      return "the system reported an error: " + platform::os_error_text(error_number);
+      return "the system reported an error: " + platform::os_error_text(error);
   }
 }
 
-std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items) {
-  std::vector<RecycleResult> results;
-  results.reserve(items.size());
-  for (const auto& item : items) results.push_back(recycle_one(item, item, nullptr));
-  return results;
+RecycleResult recycle_capture(const std::string& root, const index::Capture& capture,
+                              const ReasonToKeep& reason_to_keep) {
+  const fs::path path = capture_file_path(capture);
+  auto reach = reach_capture_file(root, path);
+  if (auto* error = std::get_if<std::error_code>(&reach)) return recycle_failure_reason(*error);
+  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+  // Directly in the library's folder, the file goes out of that folder as its path leads there now (the user chose
+  // it, link or not).
+  const platform::HeldFolder own =
+      reached.folder
+          ? platform::HeldFolder{}
+          : platform::FolderHandle::open_followed(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!reached.folder && !own.folder) return recycle_failure_reason(own.error);
+  const platform::FolderHandle& folder = reached.folder ? *reached.folder : *own.folder;
+  // A move of the same file finishes first; the Trash then gets what it left.
+  const FileInFlight held_file(static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode));
+  if (reached.folder && !reached.folder->is_at(path.parent_path())) return kGoneReason;
+  if (const std::error_code error = check_capture_file(capture, reached)) return recycle_failure_reason(error);
+  if (reason_to_keep) {
+    if (RecycleResult reason = reason_to_keep(reached.path)) return reason;
+  }
+  return recycle_from(folder, path, static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode),
+                      [&] { return check_capture_file(capture, reached); });
 }
 
-RecycleResult recycle_capture_file(const std::string& root, const std::filesystem::path& path) {
-  const auto reached = reach_capture_file(root, path);
-  if (!reached) return kNotFound;
-  return recycle_one(path, reached->path, reached->folder ? &*reached->folder : nullptr);
+RecycleResult recycle_held_folder(const fs::path& path, const platform::FolderHandle& held) {
+  const platform::HeldFolder parent =
+      platform::FolderHandle::open_followed(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!parent.folder) return recycle_failure_reason(parent.error);
+  return recycle_from(*parent.folder, path, held.device(), held.inode(), [&] {
+    const auto item = platform::item_identity_at(parent.folder->fd(), path.filename().c_str());
+    if (!item) return system_error(errno);
+    const bool same =
+        item->kind == platform::ItemKind::folder && item->device == held.device() && item->inode == held.inode();
+    return same ? std::error_code() : system_error(ENOENT);
+  });
 }
 
 }  // namespace glimbra::fileops

@@ -3,24 +3,37 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+#include <system_error>
+
+#include "index/capture_record.h"
+#include "platform/folder_handle.h"
 
 namespace glimbra::fileops {
+
+// Why an item was not recycled: it is gone, or another item (a link, a folder, another file) lies at its name.
+inline constexpr const char* kGoneReason = "it can no longer be found";
 
 // Success (none) or the reason, for one item.
 using RecycleResult = std::optional<std::string>;
 
-// One result per item, in order; one item's failure does not stop the others.
-std::vector<RecycleResult> recycle_items(const std::vector<std::filesystem::path>& items);
+// Asked last before a capture goes, with the path that reaches its file: a reason keeps the file where it is.
+using ReasonToKeep = std::function<RecycleResult(const std::filesystem::path& reached)>;
 
-// One capture file of the library whose folder is `root`. A folder below `root` is held (reach_capture_file) and
-// checked to be still at its path right before the file goes, and the file goes out of that held folder, so a link
-// put at the folder's path sends nothing outside to the Trash.
-RecycleResult recycle_capture_file(const std::string& root, const std::filesystem::path& path);
+// One capture of the library whose folder is `root`, at its turn: a folder of it below `root` is held
+// (reach_capture_file) and checked to be still at its path, what lies at the file's name must be the capture's own
+// file (check_capture_file), and it goes out of the folder held, so neither a link put at the folder's path nor
+// another item put at the file's name goes to the Trash: those fail as "it can no longer be found" and stay.
+RecycleResult recycle_capture(const std::string& root, const index::Capture& capture,
+                              const ReasonToKeep& reason_to_keep = {});
 
-// The reason for a failed move to the Trash, by errno.
-std::string recycle_failure_reason(int error_number);
+// The folder `path` (a project's, in the Glimbra folder), held as `held`: it goes only while its name still holds
+// that very folder, not a link or another item put there.
+RecycleResult recycle_held_folder(const std::filesystem::path& path, const platform::FolderHandle& held);
+
+// The reason for a failed move to the Trash, by its error.
+std::string recycle_failure_reason(const std::error_code& error);
 
 }  // namespace glimbra::fileops

@@ -1,5 +1,7 @@
 #include "fileops/sources.h"
 
+#include "fileops/recent_moves.h"
+
 namespace glimbra::fileops {
 
 namespace {
@@ -11,15 +13,17 @@ std::shared_ptr<library::LibraryHandle> open_library(const LibraryAccess& access
 }  // namespace
 
 std::optional<FoundCapture> find_capture(const LibrarySources& sources, const std::string& id) {
+  std::optional<FoundCapture> listed;
   for (const LibraryAccess* access : {&sources.glimbra, &sources.screenshots}) {
     const auto handle = open_library(*access);
     if (!handle) continue;
     const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
     if (const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id)) {
-      return FoundCapture{*capture, handle->library().root()};
+      listed = FoundCapture{*capture, handle->library().root()};
+      break;
     }
   }
-  return std::nullopt;
+  return capture_where_it_went(id, std::move(listed));
 }
 
 void release_library_guard(const LibrarySources& sources) {

@@ -25,7 +25,8 @@ struct FoundCapture {
   std::string root;  // the folder of the library that lists it
 };
 
-// The capture in the latest snapshot of the Glimbra folder's library, else of the Screenshots library.
+// The capture in the latest snapshot of the Glimbra folder's library, else of the Screenshots library; where this
+// program moved or renamed it since, while the snapshot has not caught up with that (capture_where_it_went).
 std::optional<FoundCapture> find_capture(const LibrarySources& sources, const std::string& id);
 
 // An incremental rescan of both libraries (those open).

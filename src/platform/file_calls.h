@@ -12,7 +12,8 @@
 
 namespace glimbra::platform {
 
-// Each call has the POSIX meaning: -1 with errno set on failure.
+// Each call has the POSIX meaning, -1 with errno set on failure; the Trash, which is no system call, answers
+// with its error.
 struct FileCalls {
   std::function<int(const char* path, int flags, mode_t mode)> open;
   std::function<ssize_t(int fd, void* buffer, size_t size)> read;
@@ -27,10 +28,10 @@ struct FileCalls {
   std::function<int(const char* existing, const char* name)> link;
   std::function<int(const char* path, mode_t mode)> mkdir;
   std::function<int(const char* path)> unlink;
-  // Moves the file or folder `name` of the open folder `folder` to the user's Trash (never deletes it), recording
-  // `path` as where it lay (trash_item_at). On failure errno tells why: ENOENT, EACCES, EBUSY, ENOTSUP where no
-  // Trash serves the item, or another errno.
-  std::function<int(int folder, const char* name, const char* path)> trash;
+  // Moves the file or folder `name` of the open folder `folder`, the item of that device and inode, to the user's
+  // Trash (never deletes it), recording `path` as where it lay (trash_item_at): no error, or why not (ENOENT,
+  // EACCES, EBUSY, ENOTSUP where no Trash serves the item, an error of the user's Trash folder, ...).
+  std::function<std::error_code(int folder, const char* name, const char* path, dev_t device, ino_t inode)> trash;
   // Takes a read lease on a descriptor opened for reading (take_read_lease): EAGAIN while another process has
   // the file open for writing.
   std::function<int(int fd)> read_lease;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -11,57 +12,65 @@
 
 namespace glimbra::platform {
 
-std::optional<FolderHandle> FolderHandle::open(const std::filesystem::path& path, dev_t device, ino_t inode) {
+namespace {
+
+HeldFolder failed(int error) { return HeldFolder{std::nullopt, {error, std::system_category()}}; }
+
+}  // namespace
+
+HeldFolder FolderHandle::open(const std::filesystem::path& path, dev_t device, ino_t inode) {
   const int fd = file_calls().open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  FolderHandle handle(fd, device, inode);
+  if (fd < 0) return failed(errno);
+  HeldFolder held{FolderHandle(fd, device, inode), {}};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != device || info.st_ino != inode) {
-    return std::nullopt;
-  }
-  return handle;
+  if (::fstat(fd, &info) != 0) return failed(errno);
+  // Another folder at the name is not the folder asked for: that one is gone from it.
+  if (!S_ISDIR(info.st_mode) || info.st_dev != device || info.st_ino != inode) return failed(ENOENT);
+  return held;
 }
 
-std::optional<FolderHandle> FolderHandle::open_below(const std::filesystem::path& root,
-                                                     const std::filesystem::path& folder) {
+HeldFolder FolderHandle::open_below(const std::filesystem::path& root, const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> way;
   auto at = folder.begin();
   for (auto part = root.begin(); part != root.end(); ++part, ++at) {
     if (part->empty() && std::next(part) == root.end()) break;  // a trailing separator
-    if (at == folder.end() || *at != *part) return std::nullopt;
+    if (at == folder.end() || *at != *part) return failed(ENOTDIR);
   }
   for (; at != folder.end(); ++at) {
     if (at->empty() || *at == ".") continue;
-    if (*at == "..") return std::nullopt;
+    if (*at == "..") return failed(ENOTDIR);
     way.push_back(*at);
   }
-  if (way.empty()) return std::nullopt;
+  if (way.empty()) return failed(ENOTDIR);
 
   int fd = file_calls().open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return failed(errno);
   for (const std::filesystem::path& name : way) {
     const int next = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
     file_calls().close(fd);
-    if (next < 0) return std::nullopt;
+    if (next < 0) return failed(error);
     fd = next;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+  const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) {
     file_calls().close(fd);
-    return std::nullopt;
+    return failed(error);
   }
-  return FolderHandle(fd, info.st_dev, info.st_ino);
+  return HeldFolder{FolderHandle(fd, info.st_dev, info.st_ino), {}};
 }
 
-std::optional<FolderHandle> FolderHandle::open_followed(const std::filesystem::path& path) {
+HeldFolder FolderHandle::open_followed(const std::filesystem::path& path) {
   const int fd = file_calls().open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return failed(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
+    const int error = errno;
     file_calls().close(fd);
-    return std::nullopt;
+    return failed(error);
   }
-  return FolderHandle(fd, info.st_dev, info.st_ino);
+  return HeldFolder{FolderHandle(fd, info.st_dev, info.st_ino), {}};
 }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept

@@ -16,10 +16,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/descriptor.h"
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
+#include "platform/os_error.h"
 
 namespace glimbra::platform {
 
@@ -31,32 +33,61 @@ namespace fs = std::filesystem;
 constexpr int kMostNames = 100000;
 constexpr const char* kRecordEnding = ".trashinfo";
 
-// A Trash folder, by its two halves: the items, and a record of where each came from.
-struct TrashFolder {
-  Descriptor files;
-  Descriptor info;
+class TrashFolderCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "trash folder"; }
+  std::string message(int error) const override { return os_error_text(error); }
 };
 
-// The errno for a Trash folder that cannot be made or used: what the volume says when it is full, read-only or
-// failing, since that is worth telling; otherwise there is no Trash for the item here.
-int no_trash(int error) {
-  return error == EROFS || error == ENOSPC || error == EDQUOT || error == EIO ? error : ENOTSUP;
+std::error_code system_error(int error) { return {error, std::system_category()}; }
+
+bool is_volume_error(int error) { return error == EROFS || error == ENOSPC || error == EDQUOT || error == EIO; }
+
+// A Trash folder that cannot be made or used: a volume that is full, read-only or failing says so itself; anything
+// else is the Trash folder's own fault.
+std::error_code trash_folder_error(int error) {
+  return is_volume_error(error) ? system_error(error) : std::error_code(error, trash_folder_category());
 }
 
-// The folder `name` in `parent`, made (for this user only) when missing, and opened without following a link at
-// its name.
-Descriptor folder_in(int parent, const char* name) {
-  if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return Descriptor();
+// No Trash for the item on its volume: what the volume says when it is full, read-only or failing, since that is
+// worth telling; otherwise there is no Trash for the item here.
+std::error_code no_trash(int error) { return system_error(is_volume_error(error) ? error : ENOTSUP); }
+
+// A Trash folder, by its two halves, the items and a record of where each came from, with the folder that holds
+// them and the shared `.Trash` it may lie in. What this call made of it on a volume (each folder by its parent and
+// name, outermost first) is taken away again when the item does not go, so that the volume is left as it was.
+struct TrashFolder {
+  Descriptor shared;
+  Descriptor trash;
+  Descriptor files;
+  Descriptor info;
+  std::vector<std::pair<int, std::string>> made;
+
+  void unmake() {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+      ::unlinkat(folder->first, folder->second.c_str(), AT_REMOVEDIR);
+    }
+    made.clear();
+  }
+};
+
+// The folder `name` in `parent`, made (for this user only) when missing and noted in `made`, and opened without
+// following a link at its name; errno set when it cannot be.
+Descriptor folder_in(int parent, const char* name, std::vector<std::pair<int, std::string>>* made) {
+  if (::mkdirat(parent, name, 0700) == 0) {
+    if (made != nullptr) made->emplace_back(parent, name);
+  } else if (errno != EEXIST) {
+    return Descriptor();
+  }
   return Descriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The halves of the Trash folder `trash`; none with errno set.
-std::optional<TrashFolder> halves_of(const Descriptor& trash) {
-  Descriptor files = folder_in(trash.get(), "files");
-  if (!files) return std::nullopt;
-  Descriptor info = folder_in(trash.get(), "info");
-  if (!info) return std::nullopt;
-  return TrashFolder{std::move(files), std::move(info)};
+// Opens (and makes) the halves of `folder.trash`, noting what it made when `note` is set; errno set on failure.
+bool open_halves(TrashFolder& folder, bool note) {
+  folder.files = folder_in(folder.trash.get(), "files", note ? &folder.made : nullptr);
+  if (!folder.files) return false;
+  folder.info = folder_in(folder.trash.get(), "info", note ? &folder.made : nullptr);
+  return static_cast<bool>(folder.info);
 }
 
 bool is_this_users_folder(const Descriptor& folder) {
@@ -79,45 +110,66 @@ std::optional<dev_t> home_trash_device(const fs::path& trash) {
   }
 }
 
-// The home Trash, made when missing. It is the user's own, reached as the desktop reaches it, link or not.
-std::optional<TrashFolder> open_home_trash(const fs::path& trash, int& error) {
+// The home Trash, made when missing. It is the user's own, reached as the desktop reaches it, link or not, so
+// whatever keeps it from being used is the Trash folder's fault.
+std::optional<TrashFolder> open_home_trash(const fs::path& trash, std::error_code& error) {
   std::error_code ignored;
   fs::create_directories(trash.parent_path(), ignored);
   if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = no_trash(errno);
+    error = trash_folder_error(errno);
     return std::nullopt;
   }
-  const Descriptor folder(::open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  std::optional<TrashFolder> halves = folder ? halves_of(folder) : std::nullopt;
-  if (!halves) error = no_trash(errno);
-  return halves;
+  TrashFolder folder;
+  folder.trash = Descriptor(::open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.trash || !open_halves(folder, false)) {
+    error = trash_folder_error(errno);
+    return std::nullopt;
+  }
+  return folder;
 }
 
 // The Trash folder of the volume whose root is open as `top`: `.Trash/<uid>` when the administrator made a shared
 // `.Trash` (a folder, not a link, with the sticky bit set), else `.Trash-<uid>`. Either must be this user's own
-// folder, not a link: anyone may write at a volume's root.
-std::optional<TrashFolder> open_volume_trash(int top, int& error) {
+// folder, not a link: anyone may write at a volume's root. A root where no Trash folder can be made has no Trash;
+// a Trash folder of this user's that cannot be opened or written is the Trash folder's fault.
+std::optional<TrashFolder> open_volume_trash(int top, std::error_code& error) {
   const std::string uid = std::to_string(::getuid());
-  const Descriptor shared(::openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  TrashFolder folder;
+  folder.shared = Descriptor(::openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat shared_info {};
-  if (shared && ::fstat(shared.get(), &shared_info) == 0 && (shared_info.st_mode & S_ISVTX) != 0) {
-    const Descriptor mine = folder_in(shared.get(), uid.c_str());
-    if (is_this_users_folder(mine)) {
-      if (auto halves = halves_of(mine)) return halves;
-    }
+  if (folder.shared && ::fstat(folder.shared.get(), &shared_info) == 0 && (shared_info.st_mode & S_ISVTX) != 0) {
+    folder.trash = folder_in(folder.shared.get(), uid.c_str(), &folder.made);
+    if (is_this_users_folder(folder.trash) && open_halves(folder, true)) return folder;
+    folder.unmake();
   }
-  const Descriptor mine = folder_in(top, (".Trash-" + uid).c_str());
-  if (!mine) {
+
+  const std::string own = ".Trash-" + uid;
+  if (::mkdirat(top, own.c_str(), 0700) == 0) {
+    folder.made.emplace_back(top, own);
+  } else if (errno != EEXIST) {
     error = no_trash(errno);
     return std::nullopt;
   }
-  if (!is_this_users_folder(mine)) {
-    error = ENOTSUP;
+  folder.trash = Descriptor(::openat(top, own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.trash) {
+    // A link at the name is refused as unsafe; anything else keeps this user's own Trash folder from being used.
+    const int failure = errno;
+    struct stat there {};
+    const bool link = ::fstatat(top, own.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode);
+    error = link ? no_trash(ELOOP) : trash_folder_error(failure);
+    folder.unmake();
     return std::nullopt;
   }
-  std::optional<TrashFolder> halves = halves_of(mine);
-  if (!halves) error = no_trash(errno);
-  return halves;
+  if (!is_this_users_folder(folder.trash)) {
+    error = system_error(ENOTSUP);
+    return std::nullopt;
+  }
+  if (!open_halves(folder, true)) {
+    error = trash_folder_error(errno);
+    folder.unmake();
+    return std::nullopt;
+  }
+  return folder;
 }
 
 // Where the open folder `fd` is now, as the kernel names it; empty when it cannot tell.
@@ -217,9 +269,30 @@ int rename_no_replace(int from_folder, const char* from, int to_folder, const ch
   return ::renameat(from_folder, from, to_folder, to);
 }
 
+// Whether `name` of the folder `folder` is the item `item` (by device and inode), a link there not followed.
+bool is_item(int folder, const char* name, const struct stat& item) {
+  struct stat there {};
+  return ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == item.st_dev &&
+         there.st_ino == item.st_ino;
+}
+
+// Why the rename into the Trash failed: the Trash folder's fault when its items' half may not be written to, or
+// when "not found" is said while the item is still in its folder; else the item's own.
+std::error_code rename_error(int error, const TrashFolder& trash, int folder, const char* name) {
+  if (error == EACCES || error == EPERM) {
+    if (::faccessat(trash.files.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return trash_folder_error(error);
+  } else if (error == ENOENT || error == ENOTDIR) {
+    struct stat item {};
+    if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) == 0) return trash_folder_error(error);
+    return system_error(ENOENT);
+  }
+  return system_error(error);
+}
+
 // Records where the item came from under a name of its own in the Trash, then moves the item in under that name:
-// the record first, so that an item in the Trash always has one. 0 or the errno.
-int put_in(const TrashFolder& trash, int folder, const char* name, const std::string& place) {
+// the record first, so that an item in the Trash always has one.
+std::error_code put_in(const TrashFolder& trash, int folder, const char* name, const struct stat& item,
+                       const std::string& place) {
   const std::string record = "[Trash Info]\nPath=" + escaped(place) + "\nDeletionDate=" + deletion_date() + "\n";
   for (int nth = 1; nth <= kMostNames; ++nth) {
     const std::string taken = name_in_trash(name, nth);
@@ -228,47 +301,31 @@ int put_in(const TrashFolder& trash, int folder, const char* name, const std::st
         ::openat(trash.info.get(), record_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return errno;
+      return trash_folder_error(errno);
     }
     const bool written = write_all(fd, record);
     int error = written ? 0 : errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && rename_no_replace(folder, name, trash.files.get(), taken.c_str()) == 0) return 0;
-    if (error == 0) error = errno;
+    if (error != 0) {
+      ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+      return trash_folder_error(error);
+    }
+    if (rename_no_replace(folder, name, trash.files.get(), taken.c_str()) == 0) {
+      if (is_item(trash.files.get(), taken.c_str(), item)) return {};
+      // Another item took the name while the rename was on its way: it goes back, and the item is not there.
+      if (rename_no_replace(trash.files.get(), taken.c_str(), folder, name) == 0) {
+        ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+      }
+      return system_error(ENOENT);
+    }
+    error = errno;
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-    if (error != EEXIST) return error;
+    if (error != EEXIST) return rename_error(error, trash, folder, name);
   }
-  return EEXIST;
+  return system_error(EEXIST);
 }
 
-int trash_or_error(int folder, const char* name, const char* path) {
-  struct stat item {};
-  if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  struct statfs volume {};
-  if (::fstatfs(folder, &volume) == 0 && is_network_file_system_type(static_cast<long>(volume.f_type))) return ENOTSUP;
-  std::error_code ignored;
-  const fs::path place = fs::absolute(path, ignored).lexically_normal();
-
-  const auto home = home_trash_path();
-  if (home && home_trash_device(*home) == item.st_dev) {
-    int error = 0;
-    const auto trash = open_home_trash(*home, error);
-    if (!trash) return error;
-    error = put_in(*trash, folder, name, place.string());
-    // The same device on another mount (a bind mount): the volume's own Trash takes it.
-    if (error != EXDEV) return error;
-  }
-
-  const Descriptor top(open_mount_root(folder));
-  if (!top) return no_trash(errno);
-  const std::string mount_point = path_of(top.get());
-  if (mount_point.empty() || is_system_volume(mount_point)) return ENOTSUP;
-  int error = 0;
-  const auto trash = open_volume_trash(top.get(), error);
-  if (!trash) return error;
-  error = put_in(*trash, folder, name, place_on_volume(place, mount_point, folder, name));
-  return error == EXDEV ? ENOTSUP : error;
-}
+bool is_cross_device(const std::error_code& error) { return error == std::error_code(EXDEV, std::system_category()); }
 
 }  // namespace
 
@@ -290,11 +347,47 @@ bool is_network_file_system_type(long type) {
   }
 }
 
-int trash_item_at(int folder, const char* name, const char* path) {
-  const int error = trash_or_error(folder, name, path);
-  if (error == 0) return 0;
-  errno = error;
-  return -1;
+const std::error_category& trash_folder_category() {
+  static const TrashFolderCategory category;
+  return category;
+}
+
+std::error_code trash_item_at(int folder, const char* name, const char* path, dev_t device, ino_t inode) {
+  struct stat item {};
+  if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) != 0) return system_error(errno);
+  if (item.st_dev != device || item.st_ino != inode) return system_error(ENOENT);
+  struct statfs volume {};
+  if (::fstatfs(folder, &volume) == 0 && is_network_file_system_type(static_cast<long>(volume.f_type))) {
+    return system_error(ENOTSUP);
+  }
+  std::error_code ignored;
+  const fs::path place = fs::absolute(path, ignored).lexically_normal();
+
+  const auto home = home_trash_path();
+  if (home && home_trash_device(*home) == item.st_dev) {
+    std::error_code error;
+    const auto trash = open_home_trash(*home, error);
+    if (!trash) return error;
+    error = put_in(*trash, folder, name, item, place.string());
+    // The same device on another mount (a bind mount): the volume's own Trash takes it.
+    if (!is_cross_device(error)) return error;
+  }
+
+  const Descriptor top(open_mount_root(folder));
+  if (!top) return no_trash(errno);
+  // Only what a rename can bring into the volume's Trash goes there: an item of another file system inside the
+  // mount (a btrfs subvolume) has no Trash there, and nothing is made for it.
+  struct stat top_info {};
+  if (::fstat(top.get(), &top_info) != 0) return no_trash(errno);
+  if (top_info.st_dev != item.st_dev) return system_error(ENOTSUP);
+  const std::string mount_point = path_of(top.get());
+  if (mount_point.empty() || is_system_volume(mount_point)) return system_error(ENOTSUP);
+  std::error_code error;
+  auto trash = open_volume_trash(top.get(), error);
+  if (!trash) return error;
+  error = put_in(*trash, folder, name, item, place_on_volume(place, mount_point, folder, name));
+  if (error) trash->unmake();
+  return is_cross_device(error) ? system_error(ENOTSUP) : error;
 }
 
 }  // namespace glimbra::platform

@@ -2,16 +2,28 @@
 // item's own volume) from the folder they lie in, held open: never a permanent delete.
 #pragma once
 
+#include <sys/types.h>
+
+#include <system_error>
+
 namespace glimbra::platform {
 
+// The errors of the user's own Trash folder rather than of the item or its volume: the errno with which that
+// folder could not be made, opened or written to (EACCES where it may not be written, ENOTDIR where a plain
+// file has its name, ...).
+const std::error_category& trash_folder_category();
+
 // Moves the item `name` of the folder open as `folder` (any descriptor of it, O_PATH too; a link at `name` is taken
-// as itself) to the Trash: the home Trash when the item is on its volume, else the Trash folder of the item's
-// volume. The item is taken out of that folder by a rename, so a link put at the folder's path meanwhile changes
-// nothing. `path` is where the item lies as the user knows it: the Trash records it, so that the file manager can
-// put the item back. 0, or -1 with errno set: ENOTSUP when no Trash serves the item (a network share, a system
-// volume, a Trash folder that cannot be made or is not safe to use), ENOENT when the item is gone, else the errno
-// of the step that failed (EACCES, EROFS, ENOSPC, ...).
-int trash_item_at(int folder, const char* name, const char* path);
+// as itself), the item of `device` and `inode`, to the Trash: the home Trash when the item is on its volume, else
+// the Trash folder of the item's volume. The item is taken out of that folder by a rename, so a link put at the
+// folder's path meanwhile changes nothing; another item at the name is not taken (ENOENT), and one put there
+// while the rename was on its way is put back. `path` is where the item lies as the user knows it: the Trash
+// records it, so that the file manager can put the item back. No Trash folder is made, or left made, on a volume
+// where the item then does not go. The error, of the system's category: ENOTSUP when no Trash serves the item (a
+// network share, a system volume, a volume whose Trash folder cannot be made or is not safe to use), ENOENT when
+// the item is gone, else the errno of the step that failed (EACCES, EROFS, ENOSPC, ...); of
+// trash_folder_category() when the user's Trash folder is what failed.
+std::error_code trash_item_at(int folder, const char* name, const char* path, dev_t device, ino_t inode);
 
 // True for the file-system types (statfs f_type) of network shares: NFS, SMB/CIFS, AFS, Coda, Ceph, 9P, NCP.
 bool is_network_file_system_type(long type);

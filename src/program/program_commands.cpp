@@ -8,6 +8,7 @@
 #include "analytics/recorder.h"
 #include "collections/collection_commands.h"
 #include "collections/memberships.h"
+#include "duplicates/copy_confirmation.h"
 #include "duplicates/duplicates_commands.h"
 #include "feature_events/feature_events.h"
 #include "fileops/capture_commands.h"
@@ -110,6 +111,10 @@ fileops::FileOpsContext file_ops(AppState& state) {
       analytics::statistics_recorder(state.analytics),
       project_rules_hooks(state),
       {platform::open_path, platform::open_url, platform::reveal_item},
+      {[&state](const std::string& keep, const std::filesystem::path& keep_path, const std::string& extra,
+                const std::filesystem::path& extra_path) {
+        return duplicates::still_copies(*state.duplicates, keep, keep_path, extra, extra_path, {});
+      }},
   };
 }
 

@@ -116,11 +116,11 @@ constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
   const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
   // The folder the scan saw, held: a link put at its name since is not followed, before the move or during it.
-  const auto held = found ? fileops::hold_project_folder(*found) : std::nullopt;
-  if (!held) return MoveFailure{rule_project_gone_reason(project), true};
+  const platform::HeldFolder held = found ? fileops::hold_project_folder(*found) : platform::HeldFolder{};
+  if (!held.folder) return MoveFailure{rule_project_gone_reason(project), true};
   fileops::CaptureMoveOutcome outcome =
       fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture,
-                                      fileops::project_folder_path(*found), held->reach());
+                                      fileops::project_folder_path(*found), held.folder->reach());
   if (outcome.moved) return std::nullopt;
   const fileops::FileOpError error = outcome.error.value_or(fileops::FileOpError::message({}));
   const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
@@ -212,8 +212,8 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
         // made again at every run.
         std::optional<std::string> failure = held_back_failure(context.held_back, capture, rule_to_json(*rule).dump());
         if (!failure) {
-          if (const int error = context.removal_error(index::capture_path_bytes(capture))) {
-            failure = rule_move_failure_text(capture.filename, target, fileops::file_error_reason(error));
+          if (const std::error_code error = context.removal_error(index::capture_path_bytes(capture))) {
+            failure = rule_move_failure_text(capture.filename, target, fileops::file_error_reason(error.value()));
           }
         }
         if (failure) {

@@ -52,8 +52,8 @@ struct RulesRunContext {
   std::function<std::vector<std::string>()> store_problems;
   EventEmitter emit;
   StatisticsRecorder record;
-  // Tells whether a file cannot be removed from its folder (the errno, or 0); the system's check by default.
-  std::function<int(const std::string& path)> removal_error = platform::source_removal_error;
+  // Tells whether a file cannot be removed from its folder (the error, or none); the system's check by default.
+  std::function<std::error_code(const std::string& path)> removal_error = platform::source_removal_error;
   // Asks for another run after the given time. A run that leaves a capture for later because its file may still be
   // being written asks to come back once the file can have stood still for the quiet period; empty: nothing asked.
   std::function<void(std::chrono::milliseconds)> come_back = {};

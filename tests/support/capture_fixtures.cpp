@@ -3,6 +3,7 @@
 #include "support/pdf_bytes.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -183,6 +184,19 @@ std::string metadata_document(const std::string& extra_members) {
   std::string doc = R"({"schema": "glimbra-capture-metadata")";
   if (!extra_members.empty()) doc += ", " + extra_members;
   return doc + "}";
+}
+
+index::Capture listed_capture(const std::string& id, const std::filesystem::path& path) {
+  index::Capture capture;
+  capture.id = id;
+  capture.path = path.string();
+  capture.filename = path.filename().string();
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    capture.device = info.st_dev;
+    capture.inode = info.st_ino;
+  }
+  return capture;
 }
 
 }  // namespace glimbra::testing

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "index/capture_record.h"
 #include "support/temp_folder.h"
 
 namespace glimbra::testing {
@@ -50,5 +52,9 @@ std::string pdf_file(const std::vector<PdfPage>& pages);
 
 // A complete embedded document with the given extra members ("\"key\": value" texts).
 std::string metadata_document(const std::string& extra_members = "");
+
+// The capture a scan lists, under `id`, for the file at `path`: its path, name, device and inode (none there: a
+// capture whose file is gone).
+index::Capture listed_capture(const std::string& id, const std::filesystem::path& path);
 
 }  // namespace glimbra::testing

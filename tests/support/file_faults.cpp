@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace glimbra::testing {
 
@@ -120,8 +121,17 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   calls.mkdir = [state, base](const char* path, mode_t mode) {
     return apply(fault_for(*state, FileCall::mkdir, path), 0, [&] { return base.mkdir(path, mode); });
   };
-  calls.trash = [state, base](int folder, const char* name, const char* path) {
-    return apply(fault_for(*state, FileCall::trash, path), 0, [&] { return base.trash(folder, name, path); });
+  calls.trash = [state, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
+    const FileFault* fault = fault_for(*state, FileCall::trash, path);
+    std::error_code error;
+    const int result = apply(fault, 0, [&] {
+      error = base.trash(folder, name, path, device, inode);
+      return error ? -1 : 0;
+    });
+    if (result == 0) return std::error_code();
+    // The fault's own errno when it failed the call, else the call's own error.
+    if (fault != nullptr && fault->error != 0) return std::error_code(fault->error, std::system_category());
+    return error;
   };
   calls.read_lease = [state, base](int fd) {
     return apply(fault_for(*state, FileCall::read_lease, path_of(*state, fd)), 0, [&] { return base.read_lease(fd); });
@@ -176,9 +186,9 @@ platform::FileCalls announced_file_calls(const std::function<void(const char* ca
     before("unlink");
     return base.unlink(path);
   };
-  calls.trash = [before, base](int folder, const char* name, const char* path) {
+  calls.trash = [before, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
     before("trash");
-    return base.trash(folder, name, path);
+    return base.trash(folder, name, path, device, inode);
   };
   calls.read_lease = [before, base](int fd) {
     before("read_lease");
@@ -221,8 +231,8 @@ platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::File
   calls.link = [dead, base](const char* existing, const char* name) { return dead() ? -1 : base.link(existing, name); };
   calls.mkdir = [dead, base](const char* path, mode_t mode) { return dead() ? -1 : base.mkdir(path, mode); };
   calls.unlink = [dead, base](const char* path) { return dead() ? -1 : base.unlink(path); };
-  calls.trash = [dead, base](int folder, const char* name, const char* path) {
-    return dead() ? -1 : base.trash(folder, name, path);
+  calls.trash = [dead, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
+    return dead() ? std::error_code(EIO, std::system_category()) : base.trash(folder, name, path, device, inode);
   };
   calls.read_lease = [dead, base](int fd) { return dead() ? -1 : base.read_lease(fd); };
   return calls;

@@ -71,6 +71,10 @@ export const de: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "das Verschieben in den Papierkorb ist unerwartet fehlgeschlagen",
     reasonNoRecycleBin:
       "sie kann hier nicht in den Papierkorb (ein Netzlaufwerk oder ein Laufwerk ohne Papierkorb), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonTrashFolderUnusable:
+      "Ihr Papierkorb kann nicht verwendet werden (sein Ordner fehlt oder Glimbra Pro darf nicht hineinschreiben), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoLongerACopy:
+      "sie stimmt nicht mehr mit der Kopie überein, die Sie behalten wollten, daher hat Glimbra Pro sie behalten",
     reasonRecycleCancelled: "das Verschieben in den Papierkorb wurde abgebrochen",
     reasonSystemError: "das System hat einen Fehler gemeldet: {error}",
     reasonCollectionGone: "die Sammlung, zu der diese Regel Aufnahmen hinzufügt, existiert nicht mehr",

@@ -64,6 +64,9 @@ const texts = {
   reasonRecycleUnexpected: "moving to the Trash failed unexpectedly",
   reasonNoRecycleBin:
     "it can’t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn’t delete it",
+  reasonTrashFolderUnusable:
+    "your Trash can’t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro didn’t delete it",
+  reasonNoLongerACopy: "it no longer matches the copy you chose to keep, so Glimbra Pro kept it",
   reasonRecycleCancelled: "moving it to the Trash was cancelled",
   reasonSystemError: "the system reported an error: {error}",
   reasonCollectionGone: "the Collection this rule adds captures to no longer exists",

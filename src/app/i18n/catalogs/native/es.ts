@@ -68,6 +68,9 @@ export const es: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "el traslado a la Papelera falló de forma inesperada",
     reasonNoRecycleBin:
       "aquí no puede ir a la Papelera (es una unidad de red o una unidad sin Papelera), así que Glimbra Pro no lo eliminó",
+    reasonTrashFolderUnusable:
+      "no se puede usar tu Papelera (falta su carpeta o Glimbra Pro no puede escribir en ella), así que Glimbra Pro no lo eliminó",
+    reasonNoLongerACopy: "ya no coincide con la copia que elegiste conservar, así que Glimbra Pro lo conservó",
     reasonRecycleCancelled: "se canceló el traslado a la Papelera",
     reasonSystemError: "el sistema notificó un error: {error}",
     reasonCollectionGone: "la colección a la que esta regla añade capturas ya no existe",

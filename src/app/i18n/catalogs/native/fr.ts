@@ -72,6 +72,10 @@ export const fr: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "le placement dans la Corbeille a échoué de manière inattendue",
     reasonNoRecycleBin:
       "il ne peut pas aller dans la Corbeille ici (lecteur réseau ou lecteur sans Corbeille), Glimbra Pro ne l’a donc pas supprimé",
+    reasonTrashFolderUnusable:
+      "votre Corbeille est inutilisable (son dossier est absent ou Glimbra Pro n’a pas le droit d’y écrire), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoLongerACopy:
+      "il ne correspond plus à la copie que vous avez choisi de garder, Glimbra Pro l’a donc conservé",
     reasonRecycleCancelled: "le placement dans la Corbeille a été annulé",
     reasonSystemError: "le système a signalé une erreur\u00A0: {error}",
     reasonCollectionGone: "la collection à laquelle cette règle ajoute des captures n’existe plus",

@@ -70,6 +70,9 @@ export const it: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "lo spostamento nel Cestino non è riuscito per un errore imprevisto",
     reasonNoRecycleBin:
       "qui non può andare nel Cestino (un’unità di rete o un’unità senza Cestino), quindi Glimbra Pro non l’ha eliminato",
+    reasonTrashFolderUnusable:
+      "il Cestino non si può usare (manca la sua cartella oppure Glimbra Pro non ha il permesso di scriverci), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoLongerACopy: "non corrisponde più alla copia che hai scelto di tenere, quindi Glimbra Pro l’ha conservato",
     reasonRecycleCancelled: "lo spostamento nel Cestino è stato annullato",
     reasonSystemError: "il sistema ha segnalato un errore: {error}",
     reasonCollectionGone: "la raccolta a cui questa regola aggiunge catture non esiste più",

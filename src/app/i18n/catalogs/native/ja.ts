@@ -66,6 +66,9 @@ export const ja: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "ごみ箱への移動が予期せず失敗しました",
     reasonNoRecycleBin:
       "ここではごみ箱に移動できないため（ネットワークドライブ、またはごみ箱のないドライブ）、Glimbra Pro は削除しませんでした",
+    reasonTrashFolderUnusable:
+      "ごみ箱を使用できないため（フォルダーが見つからないか、Glimbra Pro に書き込みの権限がありません）、Glimbra Pro は削除しませんでした",
+    reasonNoLongerACopy: "残すことにしたコピーと一致しなくなったため、Glimbra Pro は残しました",
     reasonRecycleCancelled: "ごみ箱への移動がキャンセルされました",
     reasonSystemError: "システムがエラーを報告しました：{error}",
     reasonCollectionGone: "このルールがキャプチャを追加するコレクションはもう存在しません",

@@ -66,6 +66,9 @@ export const ko: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "휴지통으로 이동하는 중 예기치 않은 오류가 발생했습니다",
     reasonNoRecycleBin:
       "여기서는 휴지통으로 보낼 수 없어(네트워크 드라이브이거나 휴지통이 없는 드라이브임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonTrashFolderUnusable:
+      "휴지통을 사용할 수 없어(폴더가 없거나 Glimbra Pro에 쓰기 권한이 없음) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoLongerACopy: "보관하기로 선택한 사본과 더 이상 일치하지 않아 Glimbra Pro가 그대로 두었습니다",
     reasonRecycleCancelled: "휴지통으로 이동이 취소되었습니다",
     reasonSystemError: "시스템에서 오류를 보고했습니다: {error}",
     reasonCollectionGone: "이 규칙이 캡처를 추가하는 컬렉션이 더 이상 없습니다",

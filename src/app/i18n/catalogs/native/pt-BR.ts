@@ -70,6 +70,9 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "a movimentação para a Lixeira falhou inesperadamente",
     reasonNoRecycleBin:
       "ele não pode ir para a Lixeira aqui (uma unidade de rede ou uma unidade sem Lixeira), então o Glimbra Pro não o excluiu",
+    reasonTrashFolderUnusable:
+      "sua Lixeira não pode ser usada (a pasta dela não existe ou o Glimbra Pro não tem permissão para gravar nela), então o Glimbra Pro não o excluiu",
+    reasonNoLongerACopy: "ele não corresponde mais à cópia que você escolheu manter, então o Glimbra Pro o manteve",
     reasonRecycleCancelled: "a movimentação para a Lixeira foi cancelada",
     reasonSystemError: "o sistema informou um erro: {error}",
     reasonCollectionGone: "a coleção à qual esta regra adiciona capturas não existe mais",

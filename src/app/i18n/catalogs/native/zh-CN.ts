@@ -64,6 +64,9 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     reasonRecycleNotStarted: "系统无法开始将文件移到回收站",
     reasonRecycleUnexpected: "移到回收站时意外失败",
     reasonNoRecycleBin: "它在此处无法移到回收站（网络驱动器，或没有回收站的驱动器），因此 Glimbra Pro 没有删除它",
+    reasonTrashFolderUnusable:
+      "无法使用你的回收站（它的文件夹不存在，或 Glimbra Pro 无权写入），因此 Glimbra Pro 没有删除它",
+    reasonNoLongerACopy: "它与你选择保留的副本已不再一致，因此 Glimbra Pro 保留了它",
     reasonRecycleCancelled: "移到回收站的操作已取消",
     reasonSystemError: "系统报告了错误：{error}",
     reasonCollectionGone: "此规则要添加截图的合集已不存在",
