@@ -404,9 +404,12 @@ TEST_F(FileOpsCommands, AMovedCaptureWhoseRecordsCannotFollowIsReportedAsMoved) 
   EXPECT_FALSE(one.ok);
   EXPECT_EQ(one.error.rfind("Your Collections could not be saved: ", 0), 0u) << one.error;
   EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
-  // The record already follows the file; the membership stays under the old id.
+  // Neither the record nor the membership follows the file: they stay together under the old id, where the
+  // journal's entry finds them at the next start.
   const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "a.png");
-  EXPECT_EQ(metadata_get(*metadata.store, moved).notes, "kept");
+  EXPECT_EQ(metadata_get(*metadata.store, a).notes, "kept");
+  EXPECT_TRUE(is_bare_record(metadata_get(*metadata.store, moved)));
+  EXPECT_EQ(members(), (std::vector<std::string>{a, c}));
   EXPECT_EQ(events.texts(), (std::vector<std::string>{
                                 R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)",
                                 R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}));

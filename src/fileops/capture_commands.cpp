@@ -186,7 +186,8 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(folder);
     const std::string new_id = capture_id_for_path(found->root, new_path);
-    const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
+    const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id,
+                                       capture_place(found->root, new_path.native()));
     // Where ids follow paths the records now sit under the new name's id: on disk before the reply, as a move's
     // are, or a crash in the saver's delay leaves them under an id that names nothing.
     flush_metadata_if_dirty(context.metadata);

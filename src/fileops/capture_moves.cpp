@@ -111,12 +111,13 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
     }
     MovedCapture result{target_folder / std::get<fs::path>(moved).filename(), {}};
     result.id = capture_id_for_path(root, result.path);
-    changes.push_back({captures[i].id, result.id});
+    changes.push_back({captures[i].id, result.id, capture_place(root, result.path.native())});
     moved_at.push_back(i);
     outcomes[i] = {std::move(result), std::nullopt};
   }
 
-  auto failure = rekey_captures(metadata, collections, changes);
+  const Carry carry = rekey_captures(metadata, collections, changes);
+  const std::optional<std::string>& failure = carry.failure;
   if (failure) {
     for (const std::size_t i : moved_at) outcomes[i].error = FileOpError::message(*failure);
   }

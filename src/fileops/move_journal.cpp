@@ -132,16 +132,17 @@ std::optional<unsigned> move_name_number(const std::string& source_name, const s
   return n;
 }
 
-// Whether carrying the records of `old_id` to `new_id` would write over records of another capture. A finished
-// move never leaves records under both ids (the carried record goes from the old id in the same save), so both
-// holding one means the new name already belonged to a capture of its own: another name of the same file.
-bool records_of_another_capture(MetadataStore& metadata, const std::string& old_id, const std::string& new_id) {
-  return new_id != old_id && !is_empty_record(metadata_get(metadata, new_id)) &&
-         !is_empty_record(metadata_get(metadata, old_id));
+// Whether the name is another capture's: a finished move never leaves records under both ids (the carried records
+// go from the old id in the same save), so both holding some means the new name already belonged to a capture of
+// its own, another name of the same file.
+bool records_of_another_capture(MetadataStore& metadata, CollectionsStore& collections, const std::string& old_id,
+                                const std::string& new_id) {
+  return new_id != old_id && has_records(metadata, collections, new_id) && has_records(metadata, collections, old_id);
 }
 
 // Finishes or drops one move; the id change to carry the records, when its file took its new name.
-std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& metadata, JournalRecovery& recovery) {
+std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& metadata, CollectionsStore& collections,
+                                    JournalRecovery& recovery) {
   const fs::path folder = move.target_folder;
   const fs::path source = move.source;
   const std::string source_name = source.filename().native();
@@ -161,9 +162,9 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
     if (!number || (placed && *number > placed_number)) continue;
     const fs::path path = folder / entry.name;
     const std::string new_id = capture_id_for_path(move.root, path);
-    if (records_of_another_capture(metadata, move.old_id, new_id)) continue;
+    if (records_of_another_capture(metadata, collections, move.old_id, new_id)) continue;
     placed = path;
-    change = IdChange{move.old_id, new_id};
+    change = IdChange{move.old_id, new_id, capture_place(move.root, path.native())};
     placed_number = *number;
   }
   for (const platform::DirectoryEntry& entry : listing.entries) platform::remove_stale_copy(folder, entry.name);
@@ -302,10 +303,10 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
   }
   std::vector<IdChange> changes;
   for (const JournalledMove& move : moves) {
-    if (auto change = recover_one(move, metadata, recovery)) changes.push_back(std::move(*change));
+    if (auto change = recover_one(move, metadata, collections, recovery)) changes.push_back(std::move(*change));
   }
   if (!changes.empty()) {
-    if (auto failure = rekey_captures(metadata, collections, changes)) {
+    if (auto failure = rekey_captures(metadata, collections, changes).failure) {
       recovery.problem = std::move(failure);
       return recovery;
     }

@@ -201,8 +201,10 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   for (const index::Capture& capture : captures) {
     const auto below = relative_below(capture_file_path(capture), old_path);
     if (!below) continue;
-    const std::string capture_id = capture_id_for_path(root, new_path / *below);
-    auto failure = rekey_capture(context.metadata, context.collections, capture.id, capture_id);
+    const fs::path now = new_path / *below;
+    const std::string capture_id = capture_id_for_path(root, now);
+    auto failure = rekey_capture(context.metadata, context.collections, capture.id, capture_id,
+                                 capture_place(root, now.native()));
     if (failure && !first_failure) first_failure = std::move(failure);
   }
   const std::string new_name = item_name_text(new_path);
