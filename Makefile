@@ -11,7 +11,8 @@ export NO_AT_BRIDGE := 1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 # WebKit is built without RTTI; see tests/ubsan.supp.
 export UBSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/ubsan.supp:print_stacktrace=1
-# Where the system's Node.js is older than the page's tools need, scripts/setup brings one into build/node.
+# Where the system's Node.js is older than the page's tools need, scripts/setup brings one into build/node; it
+# removes that folder once the system's is new enough, so the system's is found past the missing folder.
 export PATH := $(CURDIR)/build/node/bin:$(PATH)
 
 RELEASE_DIR := build/release

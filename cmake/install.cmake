@@ -2,7 +2,7 @@
 #
 # `cmake --install` (make install) puts under the prefix: bin/glimbra-pro; the PDF helper in
 # libexec/glimbra-pro/, where the program looks when it is not beside it (src/decode/pdf_helpers.cpp); the
-# launcher, the AppStream metadata and the icon in the hicolor theme, at every size docks and switchers ask for;
+# launcher (naming bin/glimbra-pro by its full path), the AppStream metadata and the icon in the hicolor theme, at every size docks and switchers ask for;
 # and share/glimbra-pro/installed-files, the list of all of these that `make uninstall` removes.
 # `cmake --install --component bundle` (make bundle) makes the self-contained folder instead: both executables,
 # the icons the window looks up beside its executable, and the marker that lets the updater replace the folder.
@@ -81,7 +81,11 @@ install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)" ALL_COMPONENTS)
 
 install(TARGETS glimbra-pro RUNTIME DESTINATION bin)
 install(TARGETS glimbra-pdf-helper RUNTIME DESTINATION libexec/glimbra-pro)
-install(FILES ${GLIMBRA_DESKTOP_DIR}/${GLIMBRA_APP_ID}.desktop DESTINATION share/applications)
+# The launcher names the executable by its full path, which only the install knows (cmake/install_launcher.cmake).
+install(CODE "
+  set(GLIMBRA_LAUNCHER_TEMPLATE [[${GLIMBRA_DESKTOP_DIR}/${GLIMBRA_APP_ID}.desktop]])
+  set(GLIMBRA_LAUNCHER_NAME [[${GLIMBRA_APP_ID}.desktop]])
+  include([[${CMAKE_SOURCE_DIR}/cmake/install_launcher.cmake]])")
 install(FILES ${GLIMBRA_METAINFO} DESTINATION share/metainfo)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION share/icons)
 # Last: the list of what this install put in place, kept in the prefix itself, so `make uninstall` removes this

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/allocator.h"
-#include "platform/threads.h"
 #include "shell/run.h"
 
 namespace {
@@ -41,6 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   glimbra::platform::limit_allocator_arenas();
-  glimbra::platform::set_current_thread_name("main");
+  // The main thread keeps the process's own name: on Linux naming it renames the process, which `pgrep`, `killall`
+  // and system monitors then no longer find as glimbra-pro.
   glimbra::shell::app_main(option == "--test-bridge");
 }

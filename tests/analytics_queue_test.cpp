@@ -178,10 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"RepeatedTopMember", R"({"next_send_at":1,"next_send_at":2})", std::nullopt},
         FileCase{"RepeatedEnvelopeMember", with_entry(replaced(kEntry, R"("os":"linux")", R"("os":"linux","os":"x")")),
                  std::nullopt},
-        FileCase{"RepeatedPropsKey",
-                 with_entry(replaced(kEntry, R"({"trigger":"launch"})", R"({"trigger":"launch","trigger":"x"})")),
+        FileCase{"RepeatedEntryMember", with_entry(replaced(kEntry, R"("count":3)", R"("count":3,"count":3)")),
                  std::nullopt},
-        FileCase{"RepeatedUnknownMember", R"({"extra":1,"extra":2})", std::nullopt},
+        FileCase{"RepeatedOutboxMember", R"({"outbox":{"tier":"usage","batch_id":"b","batch_id":"b","body":"{}"}})",
+                 std::nullopt},
+        // The props are the event's own: a repeated key keeps its last value, whichever member it names.
+        FileCase{"RepeatedPropsKeysKeepTheLast",
+                 with_entry(replaced(kEntry, R"({"trigger":"launch"})",
+                                     R"({"trigger":"x","os":"a","trigger":"launch","os":"b"})")),
+                 queue_with([](Queue& q) {
+                   q.entries.push_back(entry(Tier::Aggregate, "app_opened", {{"os", "b"}, {"trigger", "launch"}}, 3));
+                 })},
+        FileCase{"RepeatedUnknownMembersSkipped",
+                 R"({"extra":1,"extra":{"next_send_at":1,"next_send_at":2},"entries":[)" +
+                     replaced(kEntry, R"("count":3)", R"("count":3,"later":1,"later":2)") + "]}",
+                 one_entry_queue()},
         FileCase{"SecondValueAfter", "{} {}", std::nullopt}, FileCase{"TextAfter", "{}x", std::nullopt},
         FileCase{"TopLevelArray", R"([[],null,0,0,0,0,null,null,null])", std::nullopt},
         FileCase{"TopLevelString", R"("queue")", std::nullopt}, FileCase{"Empty", "", std::nullopt},
@@ -192,23 +203,25 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST(AnalyticsQueueFile, HostileFilesLoadBoundedAndFast) {
-  // 10,000 entries with counts far above the cap: the first 500 are kept, their counts held at 10,000.
+// The file is taken as it stands: the recording's limits apply to what it records, not to what it finds. Only
+// the file's size bounds a load.
+TEST(AnalyticsQueueFile, EntriesAndCountsBeyondTheRecordingsLimitsAreTakenAsTheyStand) {
   std::string text = R"({"entries":[)";
-  for (int i = 0; i < 10000; ++i) {
+  for (std::size_t i = 0; i <= kMaxQueueEntries; ++i) {
     if (i > 0) text += ',';
     text += R"({"envelope":{"tier":"usage","app_version":"1","os":"linux","locale":"en"},"day":"2026-03-07",)";
-    text += R"("name":"e)" + std::to_string(i) + R"(","props":{},"count":4294967295})";
+    text += R"("name":"e)" + std::to_string(i) + R"(","props":{},"count":)" +
+            std::to_string(i == 0 ? 20000u : 4294967295u) + "}";
   }
   text += "]}";
   const auto queue = deserialize_queue(text);
   ASSERT_TRUE(queue);
-  ASSERT_EQ(queue->entries.size(), kMaxQueueEntries);
-  EXPECT_EQ(queue->entries[0].name, "e0");
-  EXPECT_EQ(queue->entries[499].name, "e499");
-  for (const QueueEntry& e : queue->entries) EXPECT_EQ(e.count, kMaxEntryCount);
+  ASSERT_EQ(queue->entries.size(), kMaxQueueEntries + 1);
+  EXPECT_EQ(queue->entries[0].count, 20000u);
+  EXPECT_EQ(queue->entries[kMaxQueueEntries].name, "e500");
+  EXPECT_EQ(queue->entries[kMaxQueueEntries].count, 4294967295u);
 
-  // One bad entry after the kept ones still refuses the file.
+  // One bad entry after the others still refuses the file.
   text.insert(text.size() - 2, R"(,{"envelope":{}})");
   EXPECT_FALSE(deserialize_queue(text));
 

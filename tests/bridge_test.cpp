@@ -269,6 +269,93 @@ TEST_F(Bridge, AHostileBodyIsRefusedQuicklyWhileOtherCommandsAnswer) {
   EXPECT_EQ(ipc("stores_status", Json::object())["ok"], true);
 }
 
+// The resident memory of a process, in KiB.
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Sends a request's head and then `body` (in pieces, as the socket takes it) over a connection of its own, and
+// gives what the bridge answered, read until it closes the connection.
+std::string raw_exchange(const std::string& url, const std::string& head, const std::string& body = "") {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  const std::string sent = head + body;
+  for (std::size_t at = 0; at < sent.size();) {
+    const ssize_t wrote = send(fd, sent.data() + at, sent.size() - at, MSG_NOSIGNAL);
+    if (wrote <= 0) break;
+    at += static_cast<std::size_t>(wrote);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(testing::kPatience).count())) != 1) break;
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return answer;
+}
+
+// A request is judged by its head: one without the token, or whose body is larger than any call may be, is
+// answered before a byte of its body is sent (the client asked to hear first), so a declared 512 MiB costs the
+// program nothing. A body that comes anyway is dropped as it arrives, and one of undeclared length is cut off at
+// the limit.
+TEST_F(Bridge, ABodyIsJudgedByTheHeadBeforeItIsRead) {
+  const long before = resident_kib(pid_);
+  const auto head = [&](const std::string& path, const std::string& token, const std::string& length_and_more) {
+    std::string text = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    if (!token.empty()) text += "X-Glimbra-Token: " + token + "\r\n";
+    return text + length_and_more + "\r\n";
+  };
+  const std::string huge = "Content-Length: 536870912\r\nExpect: 100-continue\r\n";
+  struct Case {
+    const char* name;
+    std::string head;
+    std::string answer_start;
+    std::string answer_part;
+  };
+  const std::vector<Case> cases = {
+      {"no token", head("/ipc/launch_state", "", huge), "HTTP/1.1 403", "forbidden"},
+      {"a wrong token", head("/ipc/launch_state", std::string(token_.size(), 'a'), huge), "HTTP/1.1 403", "forbidden"},
+      {"a call too large", head("/ipc/metadata_set", token_, huge), "HTTP/1.1 200",
+       R"({"ok":false,"error":"invalid args for command `metadata_set`: the arguments are larger than 16 MiB"})"},
+      {"an event too large", head("/events/update-available", token_, huge), "HTTP/1.1 413", "too large"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = raw_exchange(url_, c.head);
+    EXPECT_EQ(answer.rfind(c.answer_start, 0), 0u) << c.name << ": " << answer;
+    EXPECT_NE(answer.find(c.answer_part), std::string::npos) << c.name << ": " << answer;
+  }
+  EXPECT_LT(resident_kib(pid_) - before, 64 * 1024) << "nothing was set aside for the bodies announced";
+
+  // A client that does not ask first is answered once its body is in, none of it kept.
+  const std::string body(32u << 20, 'x');
+  const std::string forbidden = raw_exchange(
+      url_, head("/ipc/launch_state", "", "Content-Length: " + std::to_string(body.size()) + "\r\n"), body);
+  EXPECT_EQ(forbidden.rfind("HTTP/1.1 403", 0), 0u) << forbidden;
+
+  std::string chunked;
+  const std::string piece(1u << 20, 'x');
+  for (int i = 0; i < 17; ++i) chunked += "100000\r\n" + piece + "\r\n";
+  chunked += "0\r\n\r\n";
+  const std::string cut =
+      raw_exchange(url_, head("/ipc/metadata_set", token_, "Transfer-Encoding: chunked\r\n"), chunked);
+  EXPECT_EQ(cut.rfind("HTTP/1.1 200", 0), 0u) << cut;
+  EXPECT_NE(cut.find("the arguments are larger than 16 MiB"), std::string::npos) << cut;
+  EXPECT_EQ(ipc("launch_state", Json::object())["ok"], true);
+}
+
 TEST_F(Bridge, ServesTheEmbeddedPageMarkedForTheBridge) {
   Reply index = request("GET", "/");
   EXPECT_EQ(index.status, 200);

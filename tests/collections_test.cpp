@@ -17,7 +17,9 @@
 #include "collections/memberships.h"
 #include "platform/file_calls.h"
 #include "rules/rules_store.h"
+#include "stores/store_file.h"
 #include "stores/store_json.h"
+#include "support/file_faults.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
 
@@ -598,8 +600,8 @@ TEST(RuleContext, FindProjectAndCollection) {
 }
 
 TEST_F(CollectionsStoreTest, StoresStatusNamesTheSideStoresThatCannotBeRead) {
-  write_file(root / "library-metadata.json", "{}");
-  write_file(root / "collections.json", "{}");
+  write_file(root / "library-metadata.json", R"({"captures":{}})");
+  write_file(root / "collections.json", R"({"collections":[]})");
   std::optional<platform::ScopedFileCalls> busy(std::in_place, reads_failing(EBUSY));
   MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
   CollectionsStore collections(root / "collections.json");
@@ -717,6 +719,15 @@ TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSa
        2, true},
       {"rules that all read", drive_rules, "rules.json",
        R"({"version":1,"rules":[)" + good_rule("r1", R"({"kind":"isScreenshot"})") + "]}", 1, false},
+      // A key given again counts with its last value; what the earlier one held is left out the same way.
+      {"metadata with its captures given again", drive_metadata, "library-metadata.json",
+       R"({"version":1,"captures":{"a":{"notes":"x"},"b":{"isFavorite":true}},"projects":{},"captures":{}})", 0, true},
+      {"a record's notes and a capture given twice", drive_metadata, "library-metadata.json",
+       R"({"captures":{"a":{"notes":"x","notes":"y"},"b":{"notes":"1"},"b":{"notes":"2"}}})", 2, true},
+      {"collections given again", drive_collections, "collections.json",
+       R"({"version":1,"collections":[)" + good + R"(],"collections":[]})", 0, true},
+      {"rules given again", drive_rules, "rules.json",
+       R"({"version":1,"rules":[)" + good_rule("r1", R"({"kind":"isScreenshot"})") + R"(],"rules":[]})", 0, true},
   };
   for (const auto& c : cases) {
     const fs::path folder = root / c.name;
@@ -751,6 +762,86 @@ TEST_F(CollectionsStoreTest, AFileWithEntriesThatDoNotReadIsKeptBeforeTheFirstSa
             "Glimbra Pro couldn\u2019t read part of your Collections, so that part is left out. Nothing has been lost: "
             "before saving over the file, Glimbra Pro keeps a copy of it in the same folder, with \u201Ccorrupt\u201D "
             "in its name.");
+}
+
+// A file that cannot be used at all is set aside whole, byte for byte, and the user is told, whichever store it is;
+// one above the read limit is moved aside unread and is never tried again. The store goes on, empty and readable.
+TEST_F(CollectionsStoreTest, AWholeFileThatCannotBeUsedIsSetAsideAndSaid) {
+  constexpr std::size_t kLimit = 4096;
+  const ScopedMaxStoreBytes limit(kLimit);
+  const std::string good = R"({"id":"c1","name":"A","icon":"star","color":"blue","createdAt":5,"members":[]})";
+  struct Store {
+    DrivenStore (*drive)(const fs::path&);
+    const char* file_name;
+    std::string text;
+  };
+  const std::vector<Store> stores = {
+      {drive_metadata, "library-metadata.json", R"({"version":1,"captures":{"a":{"notes":"x"}}})"},
+      {drive_collections, "collections.json", R"({"version":1,"collections":[)" + good + "]}"},
+      {drive_rules, "rules.json", R"({"version":1,"rules":[)" + good_rule("r1", R"({"kind":"isScreenshot"})") + "]}"},
+  };
+  // Each turns a good file into one that cannot be used; the extra member goes last in the top-level object.
+  const auto with_member = [](const std::string& text, const std::string& member) {
+    return text.substr(0, text.size() - 1) + ",\"z\":" + member + "}";
+  };
+  struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    StoreFileState state;
+  };
+  const std::vector<Damage> damages = {
+      {"cut short", [](const std::string& text) { return text.substr(0, text.size() / 2); }, StoreFileState::SetAside},
+      {"not UTF-8", [&](const std::string& text) { return with_member(text, "\"\xC3\x28\""); },
+       StoreFileState::SetAside},
+      {"NaN", [&](const std::string& text) { return with_member(text, "NaN"); }, StoreFileState::SetAside},
+      {"1e400", [&](const std::string& text) { return with_member(text, "1e400"); }, StoreFileState::SetAside},
+      {"nested 200 deep",
+       [&](const std::string& text) { return with_member(text, std::string(200, '[') + std::string(200, ']')); },
+       StoreFileState::SetAside},
+      {"a NUL after the object", [](const std::string& text) { return text + std::string(1, '\0'); },
+       StoreFileState::SetAside},
+      {"above the read limit", [](const std::string& text) { return text + std::string(kLimit, ' '); },
+       StoreFileState::TooLarge},
+  };
+  for (const Store& one : stores) {
+    for (const Damage& damage : damages) {
+      const std::string name = std::string(one.file_name) + ", " + damage.name;
+      SCOPED_TRACE(name);
+      const fs::path folder = root / name;
+      fs::create_directories(folder);
+      const fs::path path = folder / one.file_name;
+      const std::string text = damage.damage(one.text);
+      write_file(path, text);
+      {
+        DrivenStore store = one.drive(path);
+        EXPECT_EQ(store.count(), 0u);
+        EXPECT_FALSE(fs::exists(path));
+        const auto kept = set_aside_copies(folder, store.store_name);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(read_file(kept[0]), text);
+        const std::vector<GuardedStore> guarded = {store.guarded};
+        EXPECT_EQ(stores_status_texts(guarded), Json::array({*store_file_notice(store.noun, damage.state)}));
+        EXPECT_TRUE(store_problems(guarded).empty()) << "nothing is left for the poller to try again";
+
+        int opens = 0;
+        {
+          const platform::ScopedFileCalls counted(glimbra::testing::faulty_file_calls(
+              {glimbra::testing::acting(glimbra::testing::FileCall::open, 0, path.string(), [&opens] { ++opens; })}));
+          EXPECT_FALSE(stores_recovery_check(
+              guarded, [] {}, [] {}));
+          stores_status_texts(guarded);
+        }
+        EXPECT_EQ(opens, 0);
+
+        store.change_and_save(1);
+        EXPECT_EQ(set_aside_copies(folder, store.store_name).size(), 1u) << "set aside once, never copied again";
+      }
+      DrivenStore again = one.drive(path);
+      EXPECT_EQ(again.count(), 1u);
+      const std::vector<GuardedStore> guarded = {again.guarded};
+      EXPECT_EQ(stores_status_texts(guarded), Json::array());
+    }
+  }
 }
 
 TEST_F(CollectionsStoreTest, AFileThatCannotBeKeptAsideIsNotSavedOver) {

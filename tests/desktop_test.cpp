@@ -1,6 +1,7 @@
 // The program on the desktop: its window's name and icon as docks and switchers see them, the "System" theme
-// following the desktop's dark style through a stand-in portal on a private session bus, and GTK's own dialogs
-// speaking the language the user chose in the page.
+// following the desktop's dark style through a stand-in portal on a private session bus, GTK's own dialogs
+// speaking the language the user chose in the page, and the startup id the file manager gets.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // X11's headers define None, a name gtest's own headers use, so they come after them.
 #include <X11/Xutil.h>
@@ -13,15 +14,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/color_scheme.h"
 #include "platform/message_language.h"
+#include "platform/opener.h"
 #include "platform/os_error.h"
 #include "program/app_context.h"
 #include "shell/run.h"
@@ -64,15 +70,30 @@ std::string portal_xml(bool with_read_one) {
 }
 
 // The private bus, made before anything in the process connects to a session bus. Settings live in memory, so
-// the tests can set GNOME's colour scheme.
+// the tests can set GNOME's colour scheme. An application for folders, as a desktop has its file manager, is
+// installed where GIO looks first, before GIO first looks.
 class DesktopEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
     bus = std::make_unique<testing::PrivateSessionBus>();
+    applications = std::make_unique<testing::TempFolder>();
+    fs::create_directories(applications->path() / "applications");
+    testing::write_file(applications->path() / "applications/folders.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Folders\nExec=true %U\nMimeType=inode/directory;\n");
+    // The index of the folder's types that a desktop's packages keep (update-desktop-database), which GIO reads.
+    testing::write_file(applications->path() / "applications/mimeinfo.cache",
+                        "[MIME Cache]\ninode/directory=folders.desktop;\n");
+    const char* system = std::getenv("XDG_DATA_DIRS");
+    const std::string rest = system && *system ? system : "/usr/local/share:/usr/share";
+    ::setenv("XDG_DATA_DIRS", (applications->path().string() + ":" + rest).c_str(), 1);
   }
-  void TearDown() override { bus.reset(); }
+  void TearDown() override {
+    bus.reset();
+    applications.reset();
+  }
   static inline std::unique_ptr<testing::PrivateSessionBus> bus;
+  static inline std::unique_ptr<testing::TempFolder> applications;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
 
@@ -279,6 +300,42 @@ TEST_F(DesktopWindow, SystemThemeFollowsTheDesktopsColorSchemeInTheWindowAndTheP
   portal.set(1);
   follows(Theme::dark, "1 again");
   g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita", nullptr);
+}
+
+// The file manager is asked to show a capture from a command's thread, and gets a startup id made on the main
+// loop for the desktop's application for folders, which lets its window take the focus.
+TEST_F(DesktopWindow, TheFileManagerGetsAStartupIdOfThisDesktop) {
+  start_with_a_blank_page();
+  std::mutex mutex;
+  std::vector<std::string> startup_ids;
+  testing::BusService manager(
+      DesktopEnvironment::bus->address(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      R"(<node><interface name="org.freedesktop.FileManager1"><method name="ShowItems">)"
+      R"(<arg type="as" direction="in"/><arg type="s" direction="in"/></method></interface></node>)",
+      [&](const std::string&, GVariant* parameters) -> GVariant* {
+        const gchar* startup_id = nullptr;
+        g_variant_get_child(parameters, 1, "&s", &startup_id);
+        std::lock_guard lock(mutex);
+        startup_ids.emplace_back(startup_id);
+        return nullptr;
+      });
+  ASSERT_TRUE(manager.ready());
+  std::atomic<bool> done{false};
+  std::optional<std::string> error;
+  std::thread command([&] {
+    error = platform::reveal_item(data_.path());
+    done = true;
+  });
+  ASSERT_TRUE(run_until([&] { return done.load(); }));
+  command.join();
+  EXPECT_EQ(error, std::nullopt);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(startup_ids.size(), 1u);
+  EXPECT_NE(startup_ids[0], "");
+  // X11's startup ids end with the time of the user's last action, which the window manager weighs.
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    EXPECT_THAT(startup_ids[0], ::testing::MatchesRegex(".+_TIME[0-9]+"));
+  }
 }
 
 // The folder chooser the page opens, once it is on screen.

@@ -7,10 +7,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "fileops/capture_commands.h"
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
+#include "fileops/move_journal.h"
 #include "fileops/open_commands.h"
 #include "fileops/project_commands.h"
 #include "fileops/project_deletion.h"
@@ -424,18 +427,22 @@ TEST_F(FileOpsCommands, AMovedCaptureWhoseRecordsCannotFollowIsReportedAsMoved) 
   EXPECT_TRUE(fs::exists(glimbra / "Trips" / "c.png"));
 }
 
-TEST_F(FileOpsCommands, ARenamedProjectCarriesOnPastACaptureWhoseRecordsCannotFollow) {
+// The captures' memberships follow a renamed project in one write of the collections; when that write fails, the
+// look and the rules still follow, the failure is said, and the rename stays in the journal, so the next start
+// carries the memberships.
+TEST_F(FileOpsCommands, ARenamedProjectWhoseMembershipsCannotBeSavedHasThemCarriedAtTheNextStart) {
   const std::string trips = project_id("Trips"), t1 = id_of("Trips/t1.png"), t2 = id_of("Trips/t2.png");
   collect({t1, t2});
-  const std::string first = t1 < t2 ? "t1.png" : "t2.png";
+  const fs::path journal = folder / "store" / "move-journal.json";
+  fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal));
   {
-    // Only the first capture's membership fails to follow.
     const platform::ScopedFileCalls faults(
         testing::faulty_file_calls({testing::failing(testing::FileCall::open, 1, ENOSPC, "collections")}));
     const CommandResult result = fileops::project_update(*context, trips, "Sea", "star", "blue");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error.rfind("Your Collections could not be saved: ", 0), 0u) << result.error;
   }
+  fileops::install_move_journal(nullptr);
   EXPECT_TRUE(fs::exists(glimbra / "Sea" / "t1.png"));
   EXPECT_FALSE(fs::exists(glimbra / "Trips"));
   const std::string sea = fileops::capture_id_for_path(glimbra.string(), glimbra / "Sea");
@@ -445,12 +452,24 @@ TEST_F(FileOpsCommands, ARenamedProjectCarriesOnPastACaptureWhoseRecordsCannotFo
   EXPECT_EQ(renames[0].new_id, sea);
   EXPECT_EQ(renames[0].new_name, "Sea");
   EXPECT_EQ(project_appearances_snapshot(*metadata.store).at(sea), (ProjectAppearance{"star", "blue"}));
-  // The other capture's membership followed it.
-  const std::string later = first == "t1.png" ? "t2.png" : "t1.png";
-  const std::vector<std::string> now = members();
-  EXPECT_NE(std::find(now.begin(), now.end(), fileops::capture_id_for_path(glimbra.string(), glimbra / "Sea" / later)),
-            now.end());
+  EXPECT_EQ(members(), (std::vector<std::string>{t1, t2}));
   EXPECT_EQ(work.load(), 0u);
+
+  MetadataStoreHandle restarted = open_metadata_store(folder / "store" / "library-metadata.json");
+  CollectionsStore collections_restarted(folder / "store" / "collections.json");
+  const fileops::JournalRecovery recovery = fileops::recover_moves(journal, *restarted.store, collections_restarted);
+  EXPECT_EQ(recovery.problem, std::nullopt);
+  EXPECT_EQ(recovery.renames_finished, 1u);
+  std::vector<std::string> now;
+  for (const Collection& collection : collections_snapshot(collections_restarted)) {
+    for (const Member& member : collection.members) now.push_back(member.captureId);
+  }
+  std::sort(now.begin(), now.end());
+  std::vector<std::string> carried = {fileops::capture_id_for_path(glimbra.string(), glimbra / "Sea" / "t1.png"),
+                                      fileops::capture_id_for_path(glimbra.string(), glimbra / "Sea" / "t2.png")};
+  std::sort(carried.begin(), carried.end());
+  EXPECT_EQ(now, carried);
+  release_metadata_saver(restarted);
 }
 
 TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {

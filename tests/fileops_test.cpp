@@ -25,15 +25,21 @@
 
 #include "collections/collection.h"
 #include "collections/collections_store.h"
+#include "fileops/capture_commands.h"
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
 #include "fileops/drag_out.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
 #include "fileops/move_journal.h"
+#include "fileops/project_commands.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
+#include "platform/item_identity.h"
+#include "rules/project_follow.h"
+#include "rules/rules_store.h"
+#include "stores/store_file.h"
 #include "support/file_faults.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -613,11 +619,11 @@ struct Stores {
     fileops::install_move_journal(nullptr);
     release_metadata_saver(metadata);
   }
-  // What a start does before any command: the moves a crash cut short are finished, then the journal is in
-  // force for this process's moves.
-  fileops::JournalRecovery start() {
-    auto recovery = fileops::recover_moves(journal_path, *metadata.store, collections);
-    fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path));
+  // What a start does before any command: the moves and renames a crash cut short are finished, then the journal
+  // is in force for this process's moves, holding what could not be finished yet.
+  fileops::JournalRecovery start(const fileops::RulesHooks& rules = {}) {
+    auto recovery = fileops::recover_moves(journal_path, *metadata.store, collections, rules);
+    fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path, recovery.left));
     return recovery;
   }
   fs::path journal_path;
@@ -754,8 +760,9 @@ TEST_F(CrossVolume, AMoveThatMovesNothingWritesNoRecords) {
 // A journal that does not read is set aside like any store, never deleted: what it held can still be looked at,
 // and the stores are left as they were.
 TEST_F(CrossVolume, ADamagedJournalIsSetAsideWhole) {
-  const std::string whole = fileops::move_journal_text(
-      {fileops::JournalledMove{(memory / "shot.png").string(), {}, 0, 0, target.string(), root.string(), "pshot"}});
+  const std::string whole = fileops::move_journal_text(fileops::JournalEntries{
+      {fileops::JournalledMove{(memory / "shot.png").string(), {}, 0, 0, target.string(), root.string(), "pshot"}},
+      {}});
   struct Case {
     std::string name;
     std::string text;
@@ -943,6 +950,359 @@ TEST_F(CrossVolume, AHardLinkInTheTargetFolderIsNotTakenForTheMovedCapture) {
     EXPECT_EQ(testing::read_file(trips / one.link), "capture");
     expect_records(stores, fileops::capture_id_for_path(glimbra.string(), now), capture.id);
     expect_records(stores, link_id, link_id);
+  }
+}
+
+// A move on one volume gives its file the new name and takes the old one in one rename, so a file at the new
+// name while the source still has its old one is another link to it, made by the user: a start after a kill
+// removes neither name and leaves the records where they were.
+TEST_F(CrossVolume, ASourceOnOneVolumeThatKeptItsNameIsNeitherRemovedNorGivenAway) {
+  const fs::path inbox = root / "Glimbra" / "Inbox", trips = root / "Glimbra" / "Trips";
+  const fs::path store = root / "store";
+  start_afresh(store, {inbox, trips});
+  const fs::path source = inbox / "shot.png";
+  testing::write_file(source, "capture");
+  fs::create_hard_link(source, trips / "shot.png");
+  const auto state = platform::item_state(source);
+  ASSERT_TRUE(state);
+  give_records(store, {"pshot"});
+  testing::write_file(store / "move-journal.json",
+                      fileops::move_journal_text(fileops::JournalEntries{
+                          {fileops::JournalledMove{source.string(), *state, state->device, state->inode, trips.string(),
+                                                   (root / "Glimbra").string(), "pshot"}},
+                          {}}));
+
+  Stores stores(store);
+  const fileops::JournalRecovery recovery = stores.start();
+  EXPECT_EQ(recovery.dropped, 1u);
+  EXPECT_EQ(recovery.finished, 0u);
+  EXPECT_EQ(testing::read_file(source), "capture");
+  EXPECT_EQ(testing::read_file(trips / "shot.png"), "capture");
+  expect_records(stores, "pshot", "pshot");
+}
+
+// The hooks by which the rules follow a renamed project, as the program gives them.
+fileops::RulesHooks rules_hooks(rules::RulesStore& store) {
+  return {[&store] { return rules::lock_rules_store(store); },
+          [&store](const fileops::ProjectRename& rename) {
+            return rules::rules_follow_project_change(store, rename.old_id, rename.old_name, rename.new_id,
+                                                      rename.new_name);
+          }};
+}
+
+// A process as it starts over the stores: the journal finished and in force, the rules read, and the saver stopped,
+// so that every file call after it is a command's own, in the same order each time.
+struct StartedProcess {
+  explicit StartedProcess(const fs::path& store) : stores(store), rules(store / "rules.json") {
+    stores.start(rules_hooks(rules));
+    stop_metadata_saver(*stores.metadata.store);
+    stores.metadata.saver.join();
+  }
+  Stores stores;
+  rules::RulesStore rules;
+};
+
+// A rename killed before each of its file calls in turn, and once not at all, on a volume whose ids come from
+// paths, then a start over the same folders: every capture's record and membership is on the id of wherever its
+// file is, and a project's look and the rule that moves captures into it follow the folder.
+TEST_F(CrossVolume, ARenameKilledAtEachFileCallKeepsEveryRecordWithItsCapture) {
+  const fs::path glimbra = memory / "Glimbra";
+  const fs::path store = memory / "store";
+  fs::create_directories(glimbra / "Trips" / "Day");
+  const std::vector<std::string> files = {"shot.png", "Trips/t1.png", "Trips/t2.png", "Trips/Day/t3.png"};
+  for (const std::string& file : files) testing::write_file(glimbra / file, "capture " + file);
+  // The picture the commands act on, taken once; the library then stays still, so the file calls counted are
+  // the command's own.
+  std::shared_ptr<library::LibraryHandle> library =
+      library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+  ASSERT_TRUE(library::wait_for_scans(library->library(), 1, testing::kPatience));
+  library->stop();
+  ASSERT_TRUE(library::wait_library_stopped(library->library(), testing::kPatience));
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(library->library());
+  std::map<std::string, std::string> id_of;  // by the path below the Glimbra folder
+  for (const index::Capture& capture : snapshot->captures) {
+    id_of[fs::path(capture.path).lexically_relative(glimbra).string()] = capture.id;
+  }
+  ASSERT_EQ(id_of.size(), files.size());
+  ASSERT_EQ(id_of["shot.png"].substr(0, 1), "p") << "ids from paths are what this test is about";
+  ASSERT_EQ(snapshot->projects.size(), 1u);
+  const std::string trips = snapshot->projects[0].id;
+  std::vector<std::string> ids;
+  ids.reserve(id_of.size());
+  for (const auto& [file, id] : id_of) ids.push_back(id);
+
+  struct Case {
+    std::string name;
+    std::string before, after;  // the renamed item below the Glimbra folder
+    std::function<CommandResult(const fileops::FileOpsContext&)> command;
+  };
+  const std::vector<Case> cases = {
+      {"a project rename", "Trips", "Journey",
+       [&](const fileops::FileOpsContext& context) {
+         return fileops::project_update(context, trips, "Journey", "star", "blue");
+       }},
+      {"a capture rename", "shot.png", "renamed.png",
+       [&](const fileops::FileOpsContext& context) {
+         return fileops::capture_rename(context, id_of["shot.png"], "renamed", {});
+       }},
+  };
+  // The records as the user left them; each round begins from these files and stores. The folder and the file
+  // are given their old names back, so they keep their inodes.
+  give_records(store, ids);
+  {
+    Stores stores(store);
+    set_project_appearance(*stores.metadata.store, trips, ProjectAppearance{"star", "blue"});
+  }
+  rules::Rule rule;
+  rule.id = "r1";
+  rule.name = "Into the trip";
+  rule.isEnabled = true;
+  rule.action = rules::MoveToProject{"Trips", trips};
+  ASSERT_FALSE(rules::write_rules_store(store / "rules.json", {rule}));
+  std::map<std::string, std::string> stored;
+  for (const auto& entry : fs::directory_iterator(store)) {
+    stored[entry.path().filename().string()] = testing::read_file(entry.path());
+  }
+  const auto reset = [&] {
+    for (const Case& one : cases) {
+      if (fs::exists(glimbra / one.after)) fs::rename(glimbra / one.after, glimbra / one.before);
+    }
+    fs::remove_all(store);
+    fs::create_directories(store);
+    for (const auto& [name, bytes] : stored) testing::write_file(store / name, bytes);
+  };
+  // The command in a process that has just started over the stores.
+  const auto run = [&](const Case& one, StartedProcess& process) {
+    std::atomic<std::uint64_t> work{0};
+    const fileops::FileOpsContext context{*process.stores.metadata.store,
+                                          process.stores.collections,
+                                          {[&] { return library; }, {}},
+                                          work,
+                                          {},
+                                          rules_hooks(process.rules),
+                                          {}};
+    return one.command(context);
+  };
+
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    reset();
+    std::atomic<std::size_t> calls{0};
+    {
+      StartedProcess process(store);
+      const platform::ScopedFileCalls counted(testing::announced_file_calls([&](const char*) { ++calls; }));
+      ASSERT_TRUE(run(one, process).ok);
+    }
+    for (std::size_t kill_before = 0; kill_before <= calls; ++kill_before) {
+      SCOPED_TRACE("killed before call " + std::to_string(kill_before) + " of " + std::to_string(calls));
+      reset();
+      {
+        // The process dies at that call: it goes on, but nothing it does from there on, its end included,
+        // reaches the disk.
+        auto process = std::make_unique<StartedProcess>(store);
+        const platform::ScopedFileCalls dying(testing::dying_file_calls(kill_before));
+        const CommandResult result = run(one, *process);
+        if (kill_before == calls) EXPECT_TRUE(result.ok) << result.error;
+        process.reset();
+      }
+
+      Stores stores(store);
+      rules::RulesStore rules_store(store / "rules.json");
+      EXPECT_EQ(stores.start(rules_hooks(rules_store)).problem, std::nullopt);
+      EXPECT_FALSE(fs::exists(stores.journal_path));
+      const bool renamed = fs::exists(glimbra / one.after);
+      ASSERT_NE(renamed, fs::exists(glimbra / one.before));
+      for (const auto& [file, id] : id_of) {
+        std::string now = file;
+        if (renamed && (file == one.before || file.starts_with(one.before + "/"))) {
+          now = one.after + file.substr(one.before.size());
+        }
+        const std::string now_id = fileops::capture_id_for_path(glimbra.string(), glimbra / now);
+        expect_records(stores, now_id, id);
+        if (now_id != id) {
+          EXPECT_TRUE(is_empty_record(metadata_get(*stores.metadata.store, id))) << file;
+        }
+      }
+      const std::string project_now = fileops::capture_id_for_path(
+          glimbra.string(), glimbra / (fs::exists(glimbra / "Trips") ? "Trips" : "Journey"));
+      EXPECT_EQ(project_appearances_snapshot(*stores.metadata.store).at(project_now),
+                (ProjectAppearance{"star", "blue"}));
+      const std::vector<rules::Rule> rules_now = rules::rules_snapshot(rules_store);
+      ASSERT_EQ(rules_now.size(), 1u);
+      const auto* move = std::get_if<rules::MoveToProject>(&rules_now[0].action);
+      ASSERT_NE(move, nullptr);
+      EXPECT_EQ(move->projectId, project_now);
+    }
+  }
+}
+
+// A journalled rename is finished at a start only when its own item has the new name: known by its inode, or,
+// where the volume numbered it anew since (as FAT and exFAT do), by a folder or file of its kind at the new name
+// and nothing at the old one. Anything else leaves the records where they are.
+TEST_F(CrossVolume, AJournalledRenameIsFinishedOnlyWhereItsItemHasTheNewName) {
+  const fs::path glimbra = memory / "Glimbra";
+  const fs::path store = root / "store";
+  struct Case {
+    std::string name;
+    std::string before, after;  // the renamed item below the Glimbra folder
+    std::function<void()> arrange;
+    bool renumbered;  // the journal knows the item by an inode number it no longer has
+    bool finished;
+  };
+  const auto rename = [&](const std::string& from, const std::string& to) { fs::rename(glimbra / from, glimbra / to); };
+  const std::vector<Case> cases = {
+      {"the folder has its new name", "Trips", "Journey", [&] { rename("Trips", "Journey"); }, false, true},
+      {"the folder kept its name, another took the new one", "Trips", "Journey",
+       [&] { fs::create_directory(glimbra / "Journey"); }, false, false},
+      {"renumbered, the folder at its new name", "Trips", "Journey", [&] { rename("Trips", "Journey"); }, true, true},
+      {"renumbered, a folder at each name", "Trips", "Journey", [&] { fs::create_directory(glimbra / "Journey"); },
+       true, false},
+      {"a link at the new name, nothing at the old", "Trips", "Journey",
+       [&] {
+         rename("Trips", "Elsewhere");
+         fs::create_directory_symlink(glimbra / "Elsewhere", glimbra / "Journey");
+       },
+       false, false},
+      {"the file has its new name", "shot.png", "renamed.png", [&] { rename("shot.png", "renamed.png"); }, false, true},
+      {"the file kept its name, a link to it has the new one", "shot.png", "renamed.png",
+       [&] { fs::create_hard_link(glimbra / "shot.png", glimbra / "renamed.png"); }, false, false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    start_afresh(store, {glimbra, glimbra / "Trips"});
+    testing::write_file(glimbra / "Trips" / "t.png", "capture");
+    testing::write_file(glimbra / "shot.png", "capture");
+    const bool folder = one.before == "Trips";
+    const std::string below = folder ? "t.png" : "";
+    const auto path_of = [&](const std::string& item) {
+      return below.empty() ? glimbra / item : glimbra / item / below;
+    };
+    const std::string old_id = fileops::capture_id_for_path(glimbra.string(), path_of(one.before));
+    const std::string new_id = fileops::capture_id_for_path(glimbra.string(), path_of(one.after));
+    give_records(store, {old_id});
+    const auto item = platform::item_identity(glimbra / one.before, false);
+    ASSERT_TRUE(item);
+    fileops::JournalledRename entry{(glimbra / one.before).string(),
+                                    (glimbra / one.after).string(),
+                                    item->device,
+                                    one.renumbered ? item->inode + 1000 : item->inode,
+                                    folder,
+                                    glimbra.string(),
+                                    {{old_id, below}},
+                                    folder ? "pproject" : "",
+                                    folder ? one.before : ""};
+    testing::write_file(store / "move-journal.json", fileops::move_journal_text(fileops::JournalEntries{{}, {entry}}));
+    one.arrange();
+
+    Stores stores(store);
+    const fileops::JournalRecovery recovery = stores.start();
+    EXPECT_EQ(recovery.renames_finished, one.finished ? 1u : 0u);
+    EXPECT_EQ(recovery.renames_dropped, one.finished ? 0u : 1u);
+    EXPECT_FALSE(fs::exists(stores.journal_path));
+    expect_records(stores, one.finished ? new_id : old_id, old_id);
+    EXPECT_TRUE(is_empty_record(metadata_get(*stores.metadata.store, one.finished ? old_id : new_id)));
+  }
+}
+
+// A journal that could not be finished at a start (a store could not be read) stays whole in the journal file
+// through that run's own moves and renames, and the next start finishes it.
+TEST_F(CrossVolume, AJournalLeftForTheNextStartOutlivesThisRunsMoves) {
+  const fs::path glimbra = memory / "Glimbra";
+  const fs::path store = root / "store";
+  fs::create_directories(glimbra / "Trips");
+  testing::write_file(glimbra / "Trips" / "t.png", "capture");
+  testing::write_file(glimbra / "shot.png", "capture");
+  const std::string old_id = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "t.png");
+  const auto folder = platform::item_identity(glimbra / "Trips", false);
+  ASSERT_TRUE(folder);
+  give_records(store, {old_id});
+  // The project took its new name just before the kill.
+  const fileops::JournalledRename rename{(glimbra / "Trips").string(),
+                                         (glimbra / "Journey").string(),
+                                         folder->device,
+                                         folder->inode,
+                                         true,
+                                         glimbra.string(),
+                                         {{old_id, "t.png"}},
+                                         fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips"),
+                                         "Trips"};
+  testing::write_file(store / "move-journal.json", fileops::move_journal_text(fileops::JournalEntries{{}, {rename}}));
+  fs::rename(glimbra / "Trips", glimbra / "Journey");
+  {
+    Stores stores(store);
+    {
+      const platform::ScopedFileCalls unreadable(
+          testing::faulty_file_calls({testing::failing(FileCall::open, 0, EACCES, "collections.json")}));
+      EXPECT_TRUE(stores.start().problem);
+    }
+    index::Capture capture;
+    capture.id = fileops::capture_id_for_path(glimbra.string(), glimbra / "shot.png");
+    capture.path = (glimbra / "shot.png").string();
+    capture.filename = "shot.png";
+    EXPECT_TRUE(fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, glimbra.string(), capture,
+                                                glimbra / "Journey")
+                    .moved);
+    const auto kept = fileops::parse_move_journal(testing::read_file(stores.journal_path));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->renames, std::vector<fileops::JournalledRename>{rename});
+    EXPECT_TRUE(kept->moves.empty());
+  }
+  Stores stores(store);
+  const fileops::JournalRecovery recovery = stores.start();
+  EXPECT_EQ(recovery.problem, std::nullopt);
+  EXPECT_EQ(recovery.renames_finished, 1u);
+  EXPECT_FALSE(fs::exists(stores.journal_path));
+  expect_records(stores, fileops::capture_id_for_path(glimbra.string(), glimbra / "Journey" / "t.png"), old_id);
+}
+
+// A journal that cannot be read at all is set aside unread, never removed: the start goes on (a FIFO does not
+// hold it up), the stores stay as they were, and the page is told.
+TEST_F(CrossVolume, AJournalThatCannotBeReadIsSetAsideNotRemoved) {
+  const fs::path store = root / "store";
+  const std::string text = fileops::move_journal_text(fileops::JournalEntries{
+      {fileops::JournalledMove{(memory / "shot.png").string(), {}, 0, 0, target.string(), root.string(), "pshot"}},
+      {}});
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& journal)> make;
+    std::vector<FileFault> faults;
+    std::size_t limit;
+  };
+  const std::vector<Case> cases = {
+      {"denied",
+       [&](const fs::path& journal) { testing::write_file(journal, text); },
+       {testing::failing(FileCall::open, 0, EACCES, "move-journal.json")},
+       kMaxStoreBytes},
+      {"above the read limit",
+       [&](const fs::path& journal) { testing::write_file(journal, text); },
+       {},
+       text.size() - 1},
+      {"a FIFO", [](const fs::path& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, {}, kMaxStoreBytes},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(store);
+    give_records(store, {"pshot"});
+    const std::string records = testing::read_file(store / "library-metadata.json");
+    one.make(store / "move-journal.json");
+    Stores stores(store);
+    fileops::JournalRecovery recovery;
+    {
+      const ScopedMaxStoreBytes limit(one.limit);
+      const platform::ScopedFileCalls faults(testing::faulty_file_calls(one.faults));
+      recovery = stores.start();
+    }
+    EXPECT_TRUE(recovery.set_aside);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stores.journal_path)));
+    const auto kept = testing::set_aside_copies(store, "move-journal");
+    ASSERT_EQ(kept.size(), 1u);
+    if (fs::is_regular_file(kept[0])) {
+      EXPECT_EQ(testing::read_file(kept[0]), text);
+    } else {
+      EXPECT_TRUE(fs::is_fifo(kept[0]));
+    }
+    EXPECT_EQ(testing::read_file(store / "library-metadata.json"), records);
+    expect_records(stores, "pshot", "pshot");
   }
 }
 

@@ -1,18 +1,30 @@
 // Installing the program as a desktop program and making its self-contained folder, from this very build: what
 // lands where, stripped of debug information, that the desktop's own validators accept the launcher and the
-// metadata, that the program finds its helper in both layouts, that only the self-contained folder offers updates,
-// and that uninstalling removes exactly one install and leaves nothing of it behind.
+// metadata, that the launcher starts the installed program with its bin off PATH, that the program finds its
+// helper in both layouts, that only the self-contained folder offers updates, and that uninstalling removes exactly
+// one install and leaves nothing of it behind.
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "decode/pdf_helpers.h"
 #include "platform/self_replace.h"
 #include "program/app_context.h"
 #include "support/command_output.h"
+#include "support/private_display.h"
+#include "support/session_bus.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace glimbra {
 namespace {
@@ -21,7 +33,13 @@ namespace fs = std::filesystem;
 using testing::run_command;
 using testing::shell_quoted;
 
+// The launched program gets a display and a session bus of the suite's own; the bus first, as GIO keeps the first
+// one it connects to.
+const auto* const kBus = ::testing::AddGlobalTestEnvironment(new testing::PrivateBusEnvironment);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay);
+
 const fs::path kBuildDir = fs::path(GLIMBRA_BINARY).parent_path();
+constexpr const char* kLauncher = "share/applications/com.glimapp.GlimbraPro.desktop";
 const std::string kIconSizes[] = {"16", "24", "32", "48", "64", "128", "256", "512"};
 
 // The folder name of a square icon size, "WxW", which is also the size its PNG header gives.
@@ -69,6 +87,25 @@ void uninstall(const fs::path& destdir, const std::string& prefix) {
   ASSERT_EQ(removed.exit_code, 0) << removed.output;
 }
 
+// The command line the installed launcher under `prefix` gives, as a launcher reads it: the Exec= value unescaped,
+// its field code %% made %, then split into arguments.
+std::vector<std::string> launcher_command(const fs::path& prefix) {
+  GKeyFile* file = g_key_file_new();
+  EXPECT_TRUE(g_key_file_load_from_file(file, (prefix / kLauncher).c_str(), G_KEY_FILE_NONE, nullptr));
+  gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
+  g_key_file_free(file);
+  std::string line = exec ? exec : "";
+  g_free(exec);
+  for (std::size_t at = line.find("%%"); at != std::string::npos; at = line.find("%%", at + 1)) line.erase(at, 1);
+  gchar** argv = nullptr;
+  std::vector<std::string> arguments;
+  if (g_shell_parse_argv(line.c_str(), nullptr, &argv, nullptr)) {
+    for (gchar** argument = argv; *argument; ++argument) arguments.emplace_back(*argument);
+  }
+  g_strfreev(argv);
+  return arguments;
+}
+
 // Whether the ELF file carries debug information.
 bool has_debug_information(const fs::path& file) {
   const auto sections = run_command("readelf --section-headers --wide " + shell_quoted(file.string()));
@@ -108,8 +145,9 @@ TEST(Install, PutsProgramHelperLauncherMetadataAndIconsInPlaceAndUninstallRemove
             (prefix / "libexec/glimbra-pro/glimbra-pdf-helper").string());
   EXPECT_FALSE(updates_set_up(context_with_updates(), platform::self_install_for(prefix / "bin/glimbra-pro")));
 
-  const auto desktop = run_command(
-      "desktop-file-validate " + shell_quoted((prefix / "share/applications/com.glimapp.GlimbraPro.desktop").string()));
+  // The launcher names the executable where it runs from, without the staging folder.
+  EXPECT_EQ(launcher_command(prefix), std::vector<std::string>{"/usr/local/bin/glimbra-pro"});
+  const auto desktop = run_command("desktop-file-validate " + shell_quoted((prefix / kLauncher).string()));
   EXPECT_EQ(desktop.exit_code, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "");
   const auto metainfo =
@@ -153,6 +191,74 @@ TEST(Install, AListWithPathsOutsideThePrefixRemovesNothingThere) {
   testing::write_file(list, testing::read_file(list) + "../keep.txt\n" + outside.string() + "\n");
   uninstall(destdir.path(), "/usr/local");
   EXPECT_EQ(files_under(destdir.path()), std::set<std::string>{"usr/keep.txt"});
+}
+
+// Whatever the prefix's path holds, the launcher's command line is the installed executable, as one argument. Only
+// the install's step that writes the launcher runs here; the tests around it run the whole install.
+TEST(Install, TheLauncherNamesTheInstalledExecutableInAnyPrefix) {
+  testing::TempFolder destdir;
+  for (const std::string prefix : {"/opt/Glimbra Pro", "/opt/100% sure", "/opt/it's \"$HOME\" `here`", "/opt/a;b&c"}) {
+    SCOPED_TRACE(prefix);
+    const auto written = run_command(
+        "DESTDIR=" + shell_quoted(destdir.path().string()) + " cmake -DCMAKE_INSTALL_PREFIX=" + shell_quoted(prefix) +
+        " -DGLIMBRA_LAUNCHER_TEMPLATE=" + shell_quoted(GLIMBRA_SOURCE_DIR "/desktop/com.glimapp.GlimbraPro.desktop") +
+        " -DGLIMBRA_LAUNCHER_NAME=com.glimapp.GlimbraPro.desktop -P " +
+        shell_quoted(GLIMBRA_SOURCE_DIR "/cmake/install_launcher.cmake"));
+    ASSERT_EQ(written.exit_code, 0) << written.output;
+    const fs::path staged = destdir.path().string() + prefix;
+    EXPECT_EQ(launcher_command(staged), std::vector<std::string>{prefix + "/bin/glimbra-pro"});
+    const auto desktop = run_command("desktop-file-validate " + shell_quoted((staged / kLauncher).string()));
+    EXPECT_EQ(desktop.exit_code, 0) << desktop.output;
+    EXPECT_EQ(desktop.output, "");
+  }
+}
+
+// ~/.local/bin is on PATH only from a login after it exists, and the first install makes it: the launcher still
+// starts the installed program, which the shell's tools then find by its name.
+TEST(Install, UnderHomeTheLauncherStartsTheProgramWithItsBinOffPath) {
+  testing::TempFolder root;
+  const fs::path home = root.path() / "the user";
+  const fs::path prefix = home / ".local";
+  install("", prefix.string());
+  const fs::path executable = prefix / "bin/glimbra-pro";
+
+  // gtk-launch ends once the program has started; the program, orphaned, comes to this process.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const auto launched = run_command(
+      "env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u DESKTOP_STARTUP_ID HOME=" +
+      shell_quoted(home.string()) + " XDG_DATA_DIRS=/usr/share PATH=/usr/bin:/bin gtk-launch com.glimapp.GlimbraPro >" +
+      shell_quoted(root / "launch.txt") + " 2>&1");
+  EXPECT_EQ(launched.exit_code, 0) << testing::read_file(root / "launch.txt");
+  pid_t program = -1;
+  EXPECT_TRUE(testing::wait_until([&] {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::error_code unreadable;
+      if (fs::read_symlink(entry.path() / "exe", unreadable) == executable) {
+        program = std::stoi(entry.path().filename().string());
+        return true;
+      }
+    }
+    return false;
+  })) << "the installed program never ran: "
+      << testing::read_file(root / "launch.txt");
+
+  if (program > 0) {
+    EXPECT_TRUE(testing::wait_until([&] {
+      return testing::bus_peer_pid(testing::bus_name_owner("com.glimapp.GlimbraPro")) == program;
+    })) << "the program should run as the user's one Glimbra Pro";
+    // The process keeps its own name, by which pgrep, killall and ps -C look for it.
+    std::istringstream found(run_command("pgrep -x glimbra-pro").output);
+    std::set<std::string> pids;
+    for (std::string pid; std::getline(found, pid);) pids.insert(pid);
+    EXPECT_TRUE(pids.contains(std::to_string(program)))
+        << testing::read_file(fs::path("/proc") / std::to_string(program) / "comm");
+    kill(program, SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(testing::wait_until([&] { return waitpid(program, &status, WNOHANG) == program; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": " << testing::read_file(root / "launch.txt");
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(Bundle, HoldsBothExecutablesTheIconsAndItsMarkerAndFindsItsHelperBesideItself) {

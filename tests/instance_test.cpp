@@ -2,19 +2,23 @@
 // ends, so the stores keep one writer. The first launch is the program's own start in this process, so the test
 // can act in its page as the page does; the later launches are the program's executable, on the same private
 // session bus and X server.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // X11's headers define None, a name gtest's own headers use, so they come after them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -41,13 +45,7 @@ using testing::run_js;
 using testing::run_until;
 
 // The bus first: GIO keeps the first session bus it connects to for the life of the process.
-class PrivateBus : public ::testing::Environment {
- public:
-  void SetUp() override { bus = std::make_unique<testing::PrivateSessionBus>(); }
-  void TearDown() override { bus.reset(); }
-  static inline std::unique_ptr<testing::PrivateSessionBus> bus;
-};
-const auto* const kBus = ::testing::AddGlobalTestEnvironment(new PrivateBus);
+const auto* const kBus = ::testing::AddGlobalTestEnvironment(new testing::PrivateBusEnvironment);
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay);
 
 // The program's executable with this process's environment and `extra` (NAME=value) on top; what it prints goes
@@ -85,23 +83,28 @@ int exit_status(pid_t child, const std::function<bool(const std::function<bool()
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The mapped window highest in the screen's stacking order (with no window manager, top-level windows are the
-// root's children, listed bottom to top).
-::Window topmost_window(Display* display) {
-  ::Window root = 0, parent = 0, top = 0;
+// Looks at each mapped top-level window (with no window manager, the root's children), bottom to top of the
+// stacking order. Another program's window may go while it is looked at: X's errors are ignored meanwhile.
+void for_each_mapped_window(Display* display, const std::function<void(::Window)>& look) {
+  ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
   unsigned int count = 0;
-  // Another program's window may go while it is looked at.
   gdk_x11_display_error_trap_push(gdk_display_get_default());
   XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
-      top = children[i];
+      look(children[i]);
     }
   }
   gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
   if (children) XFree(children);
+}
+
+// The mapped window highest in the screen's stacking order.
+::Window topmost_window(Display* display) {
+  ::Window top = 0;
+  for_each_mapped_window(display, [&](::Window window) { top = window; });
   return top;
 }
 
@@ -159,6 +162,135 @@ class OneProgram : public testing::ProgramFoldersTest {
   Display* display_ = nullptr;
 };
 
+// A program started without a session bus cannot be reached by a later launch, on a bus or not, and GLib would
+// let a second program start on the same stores: the lock in the data folder that the running program holds
+// refuses it instead. A launch on the bus first waits a while, as for a program that is closing.
+TEST_F(OneProgram, WhereTheRunningProgramCannotBeReachedASecondLaunchIsRefused) {
+  const std::string no_bus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root / "no-bus").string();
+  const pid_t first = launch({no_bus});
+  const auto waiting = [](const std::function<bool()>& done) { return testing::wait_until(done); };
+  // The web view's storage appears once the program holds the lock and has its window.
+  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(root / "data/com.glimapp.GlimbraPro/webview"); }));
+
+  struct Case {
+    std::string what;
+    std::vector<std::string> environment;
+    std::string refusal;
+  };
+  for (const Case& one : {
+           Case{"without a session bus",
+                {no_bus},
+                "Glimbra Pro is already running. Without a session bus this launch cannot bring its window "
+                "forward.\n"},
+           Case{"on the session bus",
+                {},
+                "Glimbra Pro is already running but does not answer, so this launch cannot bring its window "
+                "forward.\n"},
+       }) {
+    SCOPED_TRACE(one.what);
+    const pid_t second = launch(one.environment, root / "second.txt");
+    EXPECT_EQ(exit_status(second, waiting), 1);
+    EXPECT_THAT(testing::read_file(root / "second.txt"), ::testing::EndsWith(one.refusal));
+    EXPECT_EQ(kill(first, 0), 0) << "the first program runs on";
+  }
+
+  kill(first, SIGTERM);
+  EXPECT_EQ(exit_status(first, waiting), 0);
+}
+
+// The program's mapped windows on the display, by the process each belongs to; the most seen at once is kept.
+class ProgramWindows {
+ public:
+  explicit ProgramWindows(Display* display) : display_(display) {}
+
+  std::vector<pid_t> now() {
+    std::vector<pid_t> owners;
+    for_each_mapped_window(display_, [&](::Window window) {
+      XClassHint hint{};
+      if (!XGetClassHint(display_, window, &hint)) return;
+      const bool ours = hint.res_class && std::string(hint.res_class) == "com.glimapp.GlimbraPro";
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      if (ours) owners.push_back(window_pid(window));
+    });
+    most_ = std::max(most_, owners.size());
+    return owners;
+  }
+  bool shown_by(pid_t process) {
+    const auto owners = now();
+    return std::find(owners.begin(), owners.end(), process) != owners.end();
+  }
+  std::size_t most() const { return most_; }
+
+ private:
+  pid_t window_pid(::Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = -1;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &items, &after, &data) == Success &&
+        data && items == 1 && format == 32) {
+      pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data) XFree(data);
+    return pid;
+  }
+
+  Display* display_;
+  std::size_t most_ = 0;
+};
+
+// A launch that reaches the bus in the last moments of the first program's exit (its window closed and its
+// stores saved, its name on the bus still held but no longer answered) must not run beside it, nor run without the
+// name: it waits for the first to end and then becomes the one program, which later launches hand over to.
+TEST_F(OneProgram, ALaunchWhileTheFirstClosesWaitsForItToEndAndThenRunsAlone) {
+  ProgramWindows windows(display_);
+  // Every wait looks at the windows, so a second program would be seen whenever it showed.
+  const auto watching = [&](const std::function<bool()>& done) {
+    return testing::wait_until([&] {
+      windows.now();
+      return done();
+    });
+  };
+  const fs::path hold = root / "exit-hold";
+  ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+  const pid_t first = launch({"GLIMBRA_HOLD_EXIT=" + hold.string()}, root / "first.txt");
+  ASSERT_TRUE(watching([&] { return windows.shown_by(first); })) << testing::read_file(root / "first.txt");
+  const std::string owner = testing::bus_name_owner("com.glimapp.GlimbraPro");
+  ASSERT_EQ(testing::bus_peer_pid(owner), first);
+  testing::BusMonitor calls_to_first(testing::PrivateBusEnvironment::bus->address(),
+                                     "type='method_call',destination='" + owner + "'");
+
+  // The first closes and stops at its last step, reading the FIFO: only then can its other end be opened.
+  kill(first, SIGTERM);
+  int holding = -1;
+  ASSERT_TRUE(watching([&] {
+    holding = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return holding >= 0;
+  }));
+  const pid_t second = launch({}, root / "second.txt");
+  ASSERT_TRUE(watching([&] {
+    for (const std::string& caller : calls_to_first.callers()) {
+      if (testing::bus_peer_pid(caller) == second) return true;
+    }
+    return false;
+  })) << "the second launch should ask the closing program to come forward";
+  close(holding);
+  EXPECT_EQ(exit_status(first, watching), 0);
+
+  ASSERT_TRUE(watching([&] { return windows.shown_by(second); })) << testing::read_file(root / "second.txt");
+  const pid_t third = launch({});
+  EXPECT_EQ(exit_status(third, watching), 0) << "a later launch should hand over to the second";
+  EXPECT_TRUE(windows.shown_by(second));
+  kill(second, SIGTERM);
+  EXPECT_EQ(exit_status(second, watching), 0);
+  EXPECT_EQ(windows.most(), 1u) << "two programs ran at once";
+}
+
+// Last: the test process keeps the program's name on the bus after this (GTK keeps the application it registered),
+// and the tests before it need the name free for the programs they launch.
 TEST_F(OneProgram, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
   AppContext context = build_app_context();
   shell::WindowedProgram first = shell::windowed_program(context);
@@ -202,25 +334,6 @@ TEST_F(OneProgram, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
   for (const char* id : {"before", "after"}) {
     EXPECT_EQ(saved["captures"].value(id, Json::object()).value("isFavorite", false), true) << id << " " << saved;
   }
-}
-
-// Without a session bus nothing can bring the first window forward, and GLib would let a second program start on
-// the same stores: a lock in the data folder refuses it instead.
-TEST_F(OneProgram, WithoutASessionBusASecondLaunchIsRefused) {
-  const std::string no_bus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root / "no-bus").string();
-  const pid_t first = launch({no_bus});
-  const auto waiting = [](const std::function<bool()>& done) { return testing::wait_until(done); };
-  // The web view's storage appears once the program holds the lock and has its window.
-  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(root / "data/com.glimapp.GlimbraPro/webview"); }));
-
-  const pid_t second = launch({no_bus}, root / "second.txt");
-  EXPECT_EQ(exit_status(second, waiting), 1);
-  EXPECT_EQ(testing::read_file(root / "second.txt"),
-            "Glimbra Pro is already running. Without a session bus this launch cannot bring its window forward.\n");
-  EXPECT_EQ(kill(first, 0), 0) << "the first program runs on";
-
-  kill(first, SIGTERM);
-  EXPECT_EQ(exit_status(first, waiting), 0);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The library and Screenshots commands through the program's test bridge, over folders of the test's own:
-// the events of open, rescan and close in order, a Glimbra folder that goes away and comes back, and the
-// Screenshots source connected, synced, lost, reconnected and disconnected.
+// the events of open, rescan and close in order, a Glimbra folder that goes away and comes back, the
+// Screenshots source connected, synced, lost, reconnected and disconnected, and both folders' volumes absent at a
+// start and mounted again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "support/bridge_events.h"
 #include "support/bridge_process.h"
 #include "support/capture_fixtures.h"
 #include "support/program_folders.h"
+#include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
+#include "thumbnails/cache_files.h"
 
 namespace glimbra {
 namespace {
@@ -31,17 +36,27 @@ class LibraryBridge : public testing::TempFolderTest {
     fs::create_directories(glimbra_ / "Trip");
     testing::write_file((glimbra_ / "a.png").string(), testing::png_file(4, 3));
     testing::write_file((glimbra_ / "Trip" / "b.jpg").string(), testing::jpeg_file(2, 2));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
+  }
+  void TearDown() override {
+    quit();
+    TempFolderTest::TearDown();
+  }
+
+  void quit() {
+    events_.reset();
+    program_->post("/window/close");
+    EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
+  }
+
+  // Starts the program over the test's folders (again, after quit()), listening to its events.
+  void start() {
     program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
     ASSERT_TRUE(program_->started()) << program_->error_output();
     events_.emplace(program_->url(), program_->token());
     ASSERT_TRUE(events_->connected());
-    ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
-  }
-  void TearDown() override {
-    events_.reset();
-    program_->post("/window/close");
-    EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
-    TempFolderTest::TearDown();
+    seen_ = 0;
   }
 
   Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
@@ -184,6 +199,92 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
   EXPECT_EQ(ipc("screenshots_reveal"), ipc_failure("Screenshots is not connected."));
   // A disconnected source stays so at the next start of the page.
   EXPECT_EQ(ipc("screenshots_open")["value"]["status"], "notConnected");
+}
+
+// The Glimbra folder and the Screenshots folder are each a volume of their own (bind mounts of folders the test keeps,
+// so what they hold stays while they are unmounted). A start with both unmounted finds both missing, not empty: no
+// thumbnail is pruned and the rule that moves screenshots into a project moves nothing under the empty mount point.
+// Mounted again, each comes back by itself: no rescan, no retry.
+TEST_F(LibraryBridge, VolumesAbsentAtAStartAreMissingUntilMountedAgain) {
+  const fs::path glimbra = root / "Glimbra", glimbra_volume = root / "glimbra-volume";
+  const fs::path shots = root / "Shots", shots_volume = root / "shots-volume";
+  for (const fs::path& folder : {glimbra, glimbra_volume / "Trip", shots, shots_volume}) fs::create_directories(folder);
+  testing::write_file(glimbra_volume / "a.png", testing::png_file(4, 3));
+  testing::write_file(glimbra_volume / "Trip" / "b.png", testing::png_file(2, 2));
+  testing::ScopedMounts mounts;
+  if (const int error = mounts.bind(glimbra_volume, glimbra)) {
+    GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+  }
+  ASSERT_EQ(mounts.bind(shots_volume, shots), 0);
+  const auto snapshot_captures = [&] { return ipc("library_snapshot")["value"]["result"]["captures"]; };
+
+  // The first run, with both volumes mounted: the scans learn the volumes, and a rule waits for screenshots.
+  ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra.string()}})["ok"], true);
+  ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
+  until("library-changed");
+  ASSERT_EQ(ipc("screenshots_connect", {{"path", shots.string()}})["value"]["status"], "connected");
+  ASSERT_TRUE(testing::wait_until([&] { return ipc("screenshots_state")["value"]["hasScanned"] == true; }));
+  EXPECT_EQ(settings_file()["glimbraFolderVolume"]["mountPoint"], fs::canonical(glimbra).string());
+  EXPECT_EQ(settings_file()["screenshotsFolderVolume"]["mountPoint"], fs::canonical(shots).string());
+  const Json rule = {{"id", "r0123456789abcdef0123456789abcdef"},
+                     {"name", "Screenshots to Trip"},
+                     {"isEnabled", true},
+                     {"condition", {{"kind", "isScreenshot"}}},
+                     {"action", {{"kind", "moveToProject"}, {"project", "Trip"}}},
+                     {"createdAt", 1},
+                     {"appliedCount", 0},
+                     {"scope", "existingAndFuture"},
+                     {"activeFrom", 0}};
+  ASSERT_EQ(ipc("rules_commit", {{"rule", rule}, {"clearHistory", false}})["value"]["applied"], 0);
+  // The thumbnails of the Glimbra folder's captures, as the window left them.
+  const fs::path cache = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
+  fs::create_directories(cache);
+  std::vector<fs::path> thumbnails;
+  const Json mounted = snapshot_captures();
+  ASSERT_EQ(mounted.size(), 2u);
+  for (const Json& capture : mounted) {
+    thumbnails.push_back(
+        cache / thumbnails::thumbnail_cache_name(capture["id"].get<std::string>(), capture["modifiedAt"].get<int64_t>(),
+                                                 capture["fileSize"].get<uint64_t>(), thumbnails::ThumbnailSize::grid));
+    testing::write_file(thumbnails.back(), "jpeg");
+  }
+
+  // Between the runs both volumes are unmounted, and a screenshot is taken onto its volume.
+  quit();
+  ASSERT_TRUE(mounts.unmount(shots));
+  ASSERT_TRUE(mounts.unmount(glimbra));
+  testing::write_file(shots_volume / "new.png", testing::png_file(3, 3));
+  ASSERT_NO_FATAL_FAILURE(start());
+
+  EXPECT_EQ(ipc("launch_state")["value"]["folderStatus"], "missing");
+  // A page that opens both anyway finds the library unavailable and the Screenshots folder missing.
+  ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
+  until("library-unavailable");
+  const Json lost = ipc("screenshots_open")["value"];
+  EXPECT_EQ(lost["status"], "needsReconnect");
+  EXPECT_EQ(lost["reason"], "The folder can\u2019t be found. It may have been moved, renamed or deleted.");
+
+  // The Screenshots volume comes back first: the source connects again by itself, and with the Glimbra folder still
+  // away the rule, run at once by a commit, moves nothing.
+  ASSERT_EQ(mounts.bind(shots_volume, shots), 0);
+  ASSERT_TRUE(testing::wait_until([&] {
+    const Json state = ipc("screenshots_state")["value"];
+    return state["status"] == "connected" && state["captures"].size() == 1;
+  })) << ipc("screenshots_state").dump();
+  EXPECT_EQ(ipc("rules_commit", {{"rule", rule}, {"clearHistory", true}})["value"]["applied"], 0);
+  EXPECT_TRUE(fs::exists(shots_volume / "new.png"));
+  EXPECT_TRUE(fs::is_empty(glimbra)) << "something was put under the empty mount point";
+
+  // The Glimbra volume comes back: the page hears it, the library lists its captures with no rescan asked for, and
+  // the rule then moves the screenshot onto the volume.
+  ASSERT_EQ(mounts.bind(glimbra_volume, glimbra), 0);
+  until("library-available");
+  EXPECT_EQ(ipc("launch_state")["value"]["folderStatus"], "available");
+  ASSERT_TRUE(testing::wait_until([&] { return snapshot_captures().size() == 3; })) << snapshot_captures().dump();
+  EXPECT_TRUE(testing::wait_until([&] { return fs::exists(glimbra_volume / "Trip" / "new.png"); }));
+  for (const fs::path& file : thumbnails) EXPECT_TRUE(fs::exists(file)) << file;
+  ASSERT_TRUE(mounts.unmount(glimbra));
+  EXPECT_TRUE(fs::is_empty(glimbra)) << "something was put under the mount point";
 }
 
 }  // namespace

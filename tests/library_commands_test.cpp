@@ -17,6 +17,7 @@
 #include "program/capture_lookup.h"
 #include "program/library_prune.h"
 #include "program/library_sinks.h"
+#include "program/mount_changes.h"
 #include "program/replaced_captures.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
@@ -71,6 +72,15 @@ class LibraryCommandsTest : public testing::AppFixture {
     } else {
       library::request_rescan(open->library(), false);
     }
+    ASSERT_TRUE(library::wait_for_scans(open->library(), done + 1, testing::kPatience));
+  }
+
+  // What the mount watch does after a change of the mount table, and the pass that follows.
+  void mounts_changed_and_wait() {
+    auto open = managed_library(state());
+    ASSERT_TRUE(open);
+    const uint64_t done = library::library_scans_completed(open->library());
+    on_mounts_changed(*app_, state());
     ASSERT_TRUE(library::wait_for_scans(open->library(), done + 1, testing::kPatience));
   }
 
@@ -615,7 +625,8 @@ TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {
 // The Glimbra folder is a mount point (a volume of its own, or a bind mount of a folder of the same file system, so
 // of the same device) and the volume is unmounted: the empty folder left behind is the folder gone, not a library
 // without captures. Nothing is pruned for it, the start finds it missing too, and a library opened on it again (as
-// the page does) still knows. Mounted again, the same captures are back; chosen again, it is taken as it is.
+// the page does) still knows. Mounted again, the change of the mount table brings the same captures back, with no
+// rescan asked for, and tells the page; chosen again, it is taken as it is.
 TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPruned) {
   const fs::path cache_folder = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
   // What the passes since the last look reported, once one has ended (the watcher may add passes of its own).
@@ -672,7 +683,7 @@ TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPru
     seen_ = app_->events().size();
 
     ASSERT_TRUE(mounts.unmount(folder));
-    rescan_and_wait(false);
+    mounts_changed_and_wait();
     EXPECT_EQ(reported(), "unavailable");
     EXPECT_EQ(folder_status(), "missing");
     EXPECT_EQ(live_thumbnail_captures(state()), std::nullopt);
@@ -685,9 +696,12 @@ TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPru
 
     if (bind) {
       ASSERT_EQ(mounts.bind(source, folder), 0);
-      EXPECT_EQ(folder_status(), "available");
-      rescan_and_wait(false);
+      mounts_changed_and_wait();
       EXPECT_EQ(reported(), "changed");
+      EXPECT_EQ(folder_status(), "available");
+      const Events all = app_->events();
+      EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, Json>{"library-available", nullptr}),
+                all.end());
       EXPECT_EQ(library::current_index_snapshot(managed_library(state())->library())->captures, mounted->captures);
     } else {
       ASSERT_TRUE(testing::call_command(*app_, "choose_glimbra_folder", {{"path", folder.string()}}).ok);

@@ -18,6 +18,7 @@
 #include "library/root_volumes.h"
 #include "library/scan_pass.h"
 #include "platform/file_ids.h"
+#include "platform/mount_root.h"
 #include "support/capture_fixtures.h"
 #include "support/scoped_mounts.h"
 #include "support/wait.h"
@@ -283,6 +284,34 @@ TEST(LibraryScan, MountPointsAreSkipped) {
   ::umount((root / "Mounted").c_str());
 }
 
+// The one test of a mount's root, as the kernel's answers allow: its mount-root attribute where given (a btrfs
+// subvolume, a device of its own, is no mount), else the mount id, else the device.
+TEST(FolderVolume, AMountRootIsToldByTheAttributeThenTheMountIdThenTheDevice) {
+  const auto look = [](bool attribute_given, bool root, uint64_t mount_id, unsigned device) {
+    struct statx sx {};
+    sx.stx_attributes_mask = attribute_given ? STATX_ATTR_MOUNT_ROOT : 0;
+    sx.stx_attributes = root ? STATX_ATTR_MOUNT_ROOT : 0;
+    sx.stx_mask = mount_id != 0 ? STATX_MNT_ID : 0;
+    sx.stx_mnt_id = mount_id;
+    sx.stx_dev_minor = device;
+    return sx;
+  };
+  const struct {
+    const char* what;
+    struct statx here, above;
+    bool root;
+  } cases[] = {
+      {"the attribute says so", look(true, true, 5, 1), look(true, false, 5, 1), true},
+      {"the attribute says not, on a device of its own", look(true, false, 5, 2), look(true, false, 5, 1), false},
+      {"no attribute: another mount id", look(false, false, 6, 1), look(false, false, 5, 1), true},
+      {"no attribute: the same mount id on a device of its own", look(false, false, 5, 2), look(false, false, 5, 1),
+       false},
+      {"neither: another device", look(false, false, 0, 2), look(false, false, 0, 1), true},
+      {"neither: the same device", look(false, false, 0, 1), look(false, false, 0, 1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::is_mount_root(c.here, c.above), c.root) << c.what;
+}
+
 // A tmpfs mounted on a folder, and a bind mount of another folder of the same file system (the same device): each
 // is the mount of the folder and of what lies in it, and once unmounted the folder lies on the mount above again.
 TEST(FolderVolume, MountsOfTheFolderAndAbove) {
@@ -299,10 +328,14 @@ TEST(FolderVolume, MountsOfTheFolderAndAbove) {
     }
     fs::create_directories(target / "inside");
     fs::create_directory_symlink(target / "inside", root.path() / "link");
-    EXPECT_EQ(platform::folder_volume(target.string()),
-              (platform::FolderVolume{fs::canonical(target).string(), fs::canonical(target).string()}));
-    EXPECT_EQ(platform::folder_volume((root.path() / "link").string()),
-              (platform::FolderVolume{fs::canonical(target / "inside").string(), fs::canonical(target).string()}));
+    const auto volume = platform::folder_volume(target.string());
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->resolved, fs::canonical(target).string());
+    EXPECT_EQ(volume->mount_point, fs::canonical(target).string());
+    const auto inside = platform::folder_volume((root.path() / "link").string());
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->resolved, fs::canonical(target / "inside").string());
+    EXPECT_EQ(inside->mount_point, fs::canonical(target).string());
     ASSERT_TRUE(mounts.unmount(target));
     EXPECT_EQ(platform::folder_volume(target.string())->mount_point, above);
     EXPECT_EQ(platform::folder_volume((root.path() / "link").string()), std::nullopt);
@@ -310,23 +343,28 @@ TEST(FolderVolume, MountsOfTheFolderAndAbove) {
   }
 }
 
-// What a library folder's remembered mount makes of the mounts read later (through a stand-in reader).
-TEST(RootVolumes, OnlyTheSameFolderOnAMountFurtherUpIsOffItsVolume) {
+// What a library folder's remembered volume makes of the volumes read later (through a stand-in reader): each look
+// is a pass that read the folder (confirm, which remembers) or a look alone (on_its_volume, as a start's check).
+TEST(RootVolumes, OnlyTheSameFolderOnAMountFurtherUpOrOnAnotherVolumeIsOffIt) {
   using platform::FolderVolume;
-  const std::optional<FolderVolume> mounted = FolderVolume{"/media/usb", "/media/usb"};
-  const std::optional<FolderVolume> empty_mount_point = FolderVolume{"/media/usb", "/"};
-  const std::optional<FolderVolume> inside = FolderVolume{"/media/usb/Glimbra", "/media/usb"};
-  const std::optional<FolderVolume> inside_left_behind = FolderVolume{"/media/usb/Glimbra", "/"};
-  const std::optional<FolderVolume> plain = FolderVolume{"/home/u/Glimbra", "/"};
-  const std::optional<FolderVolume> mounted_over = FolderVolume{"/home/u/Glimbra", "/home/u/Glimbra"};
-  const std::optional<FolderVolume> nested = FolderVolume{"/media/a/b", "/media/a/b"};
-  const std::optional<FolderVolume> nested_gone = FolderVolume{"/media/a/b", "/media/a"};
-  const std::optional<FolderVolume> elsewhere = FolderVolume{"/srv/other", "/srv"};
+  const std::optional<FolderVolume> mounted = FolderVolume{"/media/usb", "/media/usb", 0x11};
+  const std::optional<FolderVolume> empty_mount_point = FolderVolume{"/media/usb", "/", 0x22};
+  const std::optional<FolderVolume> other_volume = FolderVolume{"/media/usb", "/media/usb", 0x33};
+  const std::optional<FolderVolume> without_serial = FolderVolume{"/media/usb", "/media/usb", 0};
+  const std::optional<FolderVolume> inside = FolderVolume{"/media/usb/Glimbra", "/media/usb", 0x11};
+  const std::optional<FolderVolume> inside_left_behind = FolderVolume{"/media/usb/Glimbra", "/", 0x22};
+  const std::optional<FolderVolume> inside_other_volume = FolderVolume{"/media/usb/Glimbra", "/media/usb", 0x33};
+  const std::optional<FolderVolume> plain = FolderVolume{"/home/u/Glimbra", "/", 0x22};
+  const std::optional<FolderVolume> mounted_over = FolderVolume{"/home/u/Glimbra", "/home/u/Glimbra", 0x11};
+  const std::optional<FolderVolume> nested = FolderVolume{"/media/a/b", "/media/a/b", 0x11};
+  const std::optional<FolderVolume> nested_gone = FolderVolume{"/media/a/b", "/media/a", 0x33};
+  const std::optional<FolderVolume> elsewhere = FolderVolume{"/srv/other", "/srv", 0x44};
   const std::optional<FolderVolume> unreadable;
+  enum Kind { pass, look, chosen_again };
   struct Look {
     std::optional<FolderVolume> now;
     bool on_its_volume;
-    bool forget_first = false;
+    Kind kind = pass;
   };
   const struct {
     const char* what;
@@ -334,28 +372,49 @@ TEST(RootVolumes, OnlyTheSameFolderOnAMountFurtherUpIsOffItsVolume) {
   } cases[] = {
       {"the same mount", {{mounted, true}, {mounted, true}}},
       {"the volume unmounted: its empty mount point, until it is mounted again",
-       {{mounted, true}, {empty_mount_point, false}, {empty_mount_point, false}, {mounted, true}}},
+       {{mounted, true}, {empty_mount_point, false}, {empty_mount_point, false, look}, {mounted, true}}},
+      {"nothing remembered yet: every look is fine, and only a pass remembers",
+       {{empty_mount_point, true, look}, {mounted, true}, {empty_mount_point, false, look}}},
+      {"another volume mounted where the folder's own was, until the user chooses the folder again",
+       {{mounted, true}, {other_volume, false}, {other_volume, false, look}, {other_volume, true, chosen_again}}},
+      {"a volume without a serial is told by its mount alone",
+       {{without_serial, true}, {other_volume, true}, {empty_mount_point, false}}},
       {"a folder inside the volume left behind on the mount above",
        {{inside, true}, {inside_left_behind, false}, {inside, true}}},
+      {"a folder inside another volume mounted there: not a volume's own folder, taken as it is",
+       {{inside, true}, {inside_other_volume, true}}},
       {"the inner of two stacked volumes unmounted", {{nested, true}, {nested_gone, false}}},
       {"something mounted over the folder is taken, and its unmount then leaves the folder",
        {{plain, true}, {mounted_over, true}, {plain, false}}},
       {"a link now leading to another folder", {{mounted, true}, {elsewhere, true}, {mounted, true}}},
       {"a folder that cannot be looked at: fine while nothing was remembered",
-       {{unreadable, true}, {mounted, true}, {unreadable, false}}},
-      {"a folder the user chose again is taken as it is now",
-       {{mounted, true}, {empty_mount_point, true, true}, {mounted, true}}},
+       {{unreadable, true}, {mounted, true}, {unreadable, false}, {unreadable, false, look}}},
   };
   for (const auto& c : cases) {
     std::optional<FolderVolume> now;
-    RootVolumes volumes([&now](const std::string& folder) {
+    std::optional<FolderVolume> kept;
+    const VolumeMemory memory{[&kept](const std::string& folder) {
+                                EXPECT_EQ(folder, "/media/usb/");
+                                return kept;
+                              },
+                              [&kept](const std::string& folder, const FolderVolume& volume) {
+                                EXPECT_EQ(folder, "/media/usb/");
+                                kept = volume;
+                              }};
+    RootVolumes volumes(memory, [&now](const std::string& folder) {
       EXPECT_EQ(folder, "/media/usb/");
       return now;
     });
     for (size_t i = 0; i < c.looks.size(); ++i) {
-      if (c.looks[i].forget_first) volumes.forget("/media/usb");
-      now = c.looks[i].now;
-      EXPECT_EQ(volumes.on_its_volume("/media/usb/"), c.looks[i].on_its_volume) << c.what << ", look " << i;
+      const Look& look = c.looks[i];
+      if (look.kind == chosen_again) kept.reset();
+      now = look.now;
+      const std::optional<FolderVolume> before = kept;
+      const bool answer =
+          look.kind == Kind::look ? volumes.on_its_volume("/media/usb/") : volumes.confirm("/media/usb/");
+      EXPECT_EQ(answer, look.on_its_volume) << c.what << ", look " << i;
+      // Only a pass that found the folder on its volume, and could look at it, leaves what it lies on now.
+      EXPECT_EQ(kept, look.kind != Kind::look && answer && now ? now : before) << c.what << ", look " << i;
     }
   }
 }
@@ -369,7 +428,7 @@ TEST(LibraryScan, AFolderOffItsVolumeIsMissingAndKeepsItsSnapshot) {
   // The mount points read by the looks to come, the last one repeating.
   std::vector<std::string> mount_points = {"/media/usb"};
   LibraryOptions options;
-  options.root_volumes = std::make_shared<RootVolumes>([&](const std::string& folder) {
+  options.root_volumes = std::make_shared<RootVolumes>(volume_memory_of_this_run(), [&](const std::string& folder) {
     std::lock_guard lock(mutex);
     const std::string point = mount_points.front();
     if (mount_points.size() > 1) mount_points.erase(mount_points.begin());

@@ -180,10 +180,13 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
     }
   }
   add(save_problem_text(kMetadataNoun, disk_full));
-  add(dropped_entries_text(kMetadataNoun));
-  add(dropped_entries_text(kCollectionsNoun));
-  add(dropped_entries_text(kRulesNoun));
+  for (std::string_view noun : {kMetadataNoun, kCollectionsNoun, kRulesNoun}) {
+    for (StoreFileState state : {StoreFileState::PartLeftOut, StoreFileState::SetAside, StoreFileState::TooLarge}) {
+      add(*store_file_notice(noun, state));
+    }
+  }
   add(settings_set_aside_text());
+  add(settings_too_large_text());
   add(fileops::move_journal_set_aside_text());
 
   // Updates.

@@ -10,6 +10,7 @@
 #include <latch>
 
 #include "program/capture_lookup.h"
+#include "program/mount_changes.h"
 #include "program/screenshots_commands.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
@@ -218,13 +219,19 @@ TEST_F(ScreenshotsTest, StateMachineTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command + " " + row.args.dump() + " from state " + std::to_string(static_cast<int>(row.start)));
     bring_to(row.start);
-    const Json before = saved_settings();
+    // The volume the folder lies on is the scans' to keep, not the commands'.
+    const auto choice = [this] {
+      Json settings = saved_settings();
+      settings.erase("screenshotsFolderVolume");
+      return settings;
+    };
+    const Json before = choice();
     EXPECT_EQ(summary(run(row.command, row.args)), row.reply);
     Json expected = before;
     if (row.settings != unchanged) {
       for (const auto& [key, value] : row.settings.items()) expected[key] = value;
     }
-    EXPECT_EQ(saved_settings(), expected);
+    EXPECT_EQ(choice(), expected);
     EXPECT_EQ(new_events(), row.events);
     disconnect_screenshots(state().screenshots_source);
   }
@@ -356,7 +363,8 @@ TEST_F(ScreenshotsTest, AFolderExchangedInPlaceStaysConnectedAndWatched) {
 
 // The Screenshots folder is a mount point (a volume of its own, or a bind mount of a folder of the same file system)
 // and the volume is unmounted: the source needs reconnecting, the folder missing, rather than showing no captures,
-// and a retry finds it so until the volume is mounted again. Connected anew by the user, it is taken as it is.
+// and a retry finds it so until the volume is mounted again, which connects it again by itself. Connected anew by
+// the user, it is taken as it is.
 TEST_F(ScreenshotsTest, AnUnmountedScreenshotsFolderNeedsReconnecting) {
   const std::string missing = "The folder can\u2019t be found. It may have been moved, renamed or deleted.";
   for (const bool bind : {false, true}) {
@@ -390,7 +398,8 @@ TEST_F(ScreenshotsTest, AnUnmountedScreenshotsFolderNeedsReconnecting) {
 
     if (bind) {
       ASSERT_EQ(mounts.bind(source, folder), 0);
-      EXPECT_EQ(summary(run("retry")), connected);
+      on_mounts_changed(*app_, state());
+      EXPECT_EQ(summary(run("state")), connected);
     } else {
       EXPECT_EQ(summary(run("connect", {{"path", folder.string()}})), connected);
     }

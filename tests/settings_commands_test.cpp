@@ -142,6 +142,37 @@ TEST_F(SettingsCommands, ChooseInSetupStoresTheFoldersAndRecordsTheMilestone) {
   EXPECT_EQ(milestones.size(), 1u) << "no milestone outside set-up";
 }
 
+// A folder chosen anew, the same path included, is taken as it is then: the volume remembered for the choice before
+// goes, and only for the folder chosen.
+TEST_F(SettingsCommands, AFolderChosenAnewForgetsTheVolumeItWasOn) {
+  const fs::path glimbra = folder("Glimbra");
+  const fs::path shots = folder("Shots");
+  const platform::FolderVolume volume{"/media/x", "/media/x", 7};
+  const auto remembered = [&] {
+    Settings settings;
+    settings.glimbra_folder = glimbra.string();
+    settings.folder_setup_completed = true;
+    settings.screenshots_folder = shots.string();
+    settings.glimbra_folder_volume = volume;
+    settings.screenshots_folder_volume = volume;
+    save(settings);
+  };
+  remembered();
+  ASSERT_TRUE(choose_glimbra_folder(hooks, glimbra.string(), false, std::nullopt).ok);
+  EXPECT_EQ(saved().glimbra_folder_volume, std::nullopt);
+  EXPECT_EQ(saved().screenshots_folder_volume, volume);
+
+  remembered();
+  ASSERT_TRUE(choose_glimbra_folder(hooks, glimbra.string(), true, shots.string()).ok);
+  EXPECT_EQ(saved().glimbra_folder_volume, std::nullopt);
+  EXPECT_EQ(saved().screenshots_folder_volume, std::nullopt);
+
+  remembered();
+  ASSERT_TRUE(reset_onboarding().ok);
+  EXPECT_EQ(saved().glimbra_folder_volume, std::nullopt);
+  EXPECT_EQ(saved().screenshots_folder_volume, volume);
+}
+
 TEST_F(SettingsCommands, SkippingScreenshotsInSetupDisconnectsThem) {
   const fs::path glimbra = folder("Glimbra");
   ASSERT_TRUE(choose_glimbra_folder(hooks, glimbra.string(), false, std::nullopt).ok);

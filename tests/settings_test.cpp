@@ -49,6 +49,8 @@ Settings full_record() {
                             Milestone::FirstMeaningfulUse};
   t.analytics_last_version = "1.0.1";
   t.analytics_updated_from = "1.0.0";
+  s.glimbra_folder_volume = platform::FolderVolume{"/media/ana/Shots", "/media/ana/Shots", 0x52dcafcbc1f3163eu};
+  s.screenshots_folder_volume = platform::FolderVolume{"/home/ana/Pictures/Screenshots", "/", 0};
   return s;
 }
 
@@ -147,6 +149,18 @@ TEST(SettingsReader, Table) {
       {"{\"GlimbraFolder\":5}", true},          // keys match with case; others are ignored
       {"{\"glimbraFolder\":\"\xFF\"}", false},  // not UTF-8
       {"{\"a\":1,}", false},
+      // The volumes of the folders: a path where the links end, the mount point and, when known, the serial.
+      {"{\"glimbraFolderVolume\":null,\"screenshotsFolderVolume\":null}", true},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/m\",\"serial\":\"00ff00ff00ff00ff\"}}",
+       true},
+      {"{\"screenshotsFolderVolume\":{\"resolvedPath\":\"/m/s\",\"mountPoint\":\"/\",\"later\":1}}", true},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\"}}", false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":7}}", false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/\",\"serial\":\"00FF00FF00FF00FF\"}}",
+       false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/\",\"serial\":\"ff\"}}", false},
+      {"{\"glimbraFolderVolume\":{\"resolvedPath\":\"/m\",\"mountPoint\":\"/\",\"serial\":255}}", false},
+      {"{\"glimbraFolderVolume\":\"/m\"}", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_settings(c.text).has_value(), c.parses) << c.text;
 }
@@ -233,14 +247,18 @@ TEST_F(SettingsFile, FilesSetAsideAreKeptWholeAndSaid) {
   struct Case {
     std::string name;
     std::string text;
-    bool set_aside;
+    std::optional<std::string> said;  // none: the file is read
   };
   const std::vector<Case> cases = {
-      {"as large as allowed", padded(kMaxSettingsBytes), false},
-      {"a byte larger", padded(kMaxSettingsBytes + 1), true},
-      {"not JSON", "{\"glimbraFolder\":", true},
-      {"a Glimbra folder holding a NUL", "{\"glimbraFolder\":\"/g\\u0000/x\",\"folderSetupCompleted\":true}", true},
-      {"a Screenshots folder holding a NUL", "{\"glimbraFolder\":\"/g\",\"screenshotsFolder\":\"/s\\u0000\"}", true},
+      {"as large as allowed", padded(kMaxSettingsBytes), std::nullopt},
+      {"a byte larger", padded(kMaxSettingsBytes + 1), settings_too_large_text()},
+      {"not JSON", "{\"glimbraFolder\":", settings_set_aside_text()},
+      {"a Glimbra folder holding a NUL", "{\"glimbraFolder\":\"/g\\u0000/x\",\"folderSetupCompleted\":true}",
+       settings_set_aside_text()},
+      {"a Screenshots folder holding a NUL", "{\"glimbraFolder\":\"/g\",\"screenshotsFolder\":\"/s\\u0000\"}",
+       settings_set_aside_text()},
+      {"a NUL after the object", std::string("{\"glimbraFolder\":\"/g\"}\0", 23), settings_set_aside_text()},
+      {"white space after the object", "{\"glimbraFolder\":\"/g\"} \r\n\t", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,8 +268,8 @@ TEST_F(SettingsFile, FilesSetAsideAreKeptWholeAndSaid) {
     write_file(path, c.text);
     const SettingsRead read = load_settings(path);
     ASSERT_TRUE(read.settings.has_value()) << read.problem_text;
-    EXPECT_EQ(settings_set_aside(path), c.set_aside);
-    if (!c.set_aside) {
+    EXPECT_EQ(settings_set_aside_notice(path), c.said);
+    if (!c.said) {
       EXPECT_EQ(read.settings->glimbra_folder, "/g");
       EXPECT_TRUE(fs::exists(path));
       continue;

@@ -18,6 +18,7 @@
 #include "platform/os_error.h"
 #include "stores/store_file.h"
 #include "stores/store_json.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra;
@@ -282,6 +283,9 @@ TEST(StoreJson, StrictReaderTable) {
       {"   ", false},
       {"{} x", false},
       {"{}{}", false},
+      {std::string("{}\0", 3), false},  // the parser would take the NUL for the end of the text
+      {std::string("{} \0 x", 6), false},
+      {"{\"a\":\"\\u0000\"}", true},
       {"{\"a\":1,\"a\":2}", false},
       {"{\"a\":{\"b\":1,\"b\":1}}", false},
       {"[{\"a\":1},{\"a\":1}]", true},
@@ -302,6 +306,16 @@ TEST(StoreJson, StrictReaderTable) {
   const auto kept = parse_store_json("{\"x\":{\"b\":1,\"c\":2,\"b\":3}}", top_only);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(compact_json_text(*kept), "{\"x\":{\"b\":3,\"c\":2}}");
+
+  // Where the last value counts, the reader tells that an earlier one was lost.
+  bool repeated = false;
+  const auto last = parse_store_json("{\"a\":[1],\"a\":[]}", {.refuse_duplicates_to_depth = 0}, &repeated);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(compact_json_text(*last), "{\"a\":[]}");
+  EXPECT_TRUE(repeated);
+  repeated = false;
+  ASSERT_TRUE(parse_store_json("{\"a\":1,\"b\":{\"a\":1}}", {.refuse_duplicates_to_depth = 0}, &repeated));
+  EXPECT_FALSE(repeated);
 }
 
 TEST_F(StoreFile, SetAsideNeverReplacesAnotherFile) {
@@ -370,7 +384,7 @@ TEST_F(StoreFile, NothingLargerThanTheReaderAcceptsIsWritten) {
   EXPECT_EQ(read_store_file(path), StoreRead(std::string(1000, 'a')));
 
   write_file(path, std::string(1001, 'c'));
-  EXPECT_EQ(read_store_file(path), StoreRead(StoreProblem::OpenFailed)) << "the reader's limit is the same";
+  EXPECT_EQ(read_store_file(path), StoreRead(StoreProblem::TooLarge)) << "the reader's limit is the same";
 }
 
 namespace {
@@ -379,59 +393,35 @@ namespace {
 // so a store file takes several of them.
 platform::FileCalls announced(const std::function<void(const char* call)>& before) {
   const platform::FileCalls& system = platform::system_file_calls();
-  platform::FileCalls calls;
-  calls.open = [&system, before](const char* path, int flags, mode_t mode) {
-    before("open");
-    return system.open(path, flags, mode);
-  };
-  calls.read = [&system, before](int fd, void* buffer, size_t size) {
-    before("read");
-    return system.read(fd, buffer, size);
-  };
-  calls.write = [&system, before](int fd, const void* buffer, size_t size) {
-    before("write");
+  platform::FileCalls limited = system;
+  limited.write = [&system](int fd, const void* buffer, size_t size) {
     return system.write(fd, buffer, std::min<size_t>(size, 16 * 1024));
   };
-  calls.writev = [&system, before](int fd, const struct iovec* pieces, int count) {
-    before("writev");
+  limited.writev = [&system](int fd, const struct iovec* pieces, int count) {
     return system.writev(fd, pieces, std::min(count, 2));
   };
-  calls.fsync = [&system, before](int fd) {
-    before("fsync");
-    return system.fsync(fd);
-  };
-  calls.close = [&system, before](int fd) {
-    before("close");
-    return system.close(fd);
-  };
-  calls.rename = [&system, before](const char* from, const char* to) {
-    before("rename");
-    return system.rename(from, to);
-  };
-  calls.rename_no_replace = [&system, before](const char* from, const char* to) {
-    before("rename_no_replace");
-    return system.rename_no_replace(from, to);
-  };
-  calls.link = [&system, before](const char* existing, const char* name) {
-    before("link");
-    return system.link(existing, name);
-  };
-  calls.mkdir = [&system, before](const char* path, mode_t mode) {
-    before("mkdir");
-    return system.mkdir(path, mode);
-  };
-  calls.unlink = [&system, before](const char* path) {
-    before("unlink");
-    return system.unlink(path);
-  };
-  calls.trash = [&system, before](int folder, const char* name, const char* path) {
-    before("trash");
-    return system.trash(folder, name, path);
-  };
-  return calls;
+  return glimbra::testing::announced_file_calls(before, limited);
 }
 
 }  // namespace
+
+// A file above the limit is told by its size, before a byte of it is read: a store of hundreds of megabytes
+// costs nothing to refuse, however often it is tried.
+TEST_F(StoreFile, AFileAboveTheLimitIsRefusedUnread) {
+  const fs::path sparse = root / "library-metadata.json";
+  write_file(sparse, "{}");
+  fs::resize_file(sparse, 300'000'000);  // sparse: its size is real to the reader, its blocks are not written
+  const fs::path small = root / "settings.json";
+  write_file(small, std::string(1025, ' '));
+  int reads = 0;
+  platform::ScopedFileCalls counted(announced([&reads](const char* call) {
+    if (std::string_view(call) == "read") ++reads;
+  }));
+  EXPECT_EQ(read_store_file(sparse), StoreRead(StoreProblem::TooLarge));
+  EXPECT_EQ(read_store_file(small, 1024, nullptr), StoreRead(StoreProblem::TooLarge));
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(read_store_file(small, 1025, nullptr), StoreRead(std::string(1025, ' ')));
+}
 
 // A writer killed at any point leaves the old complete file or the new one, never a mixture: the writer process is
 // killed just before each of its file calls in turn, and once more after the last. Both forms of the write: one

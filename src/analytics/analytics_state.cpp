@@ -25,7 +25,7 @@ std::shared_ptr<AnalyticsState> open_analytics_state(AnalyticsSetup setup) {
 }
 
 Queue load_analytics_queue(const std::filesystem::path& path) {
-  const StoreRead read = read_store_file(path);
+  const StoreRead read = read_store_file(path, kMaxQueueFileBytes, nullptr);
   const auto* text = std::get_if<std::string>(&read);
   if (!text) return {};
   return deserialize_queue(*text).value_or(Queue{});

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <limits>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "analytics/json_text.h"
@@ -138,11 +141,28 @@ bool read_entries(const Json& value, QueueEntries& out) {
   for (const Json& item : value) {
     QueueEntry entry;
     if (!read_entry(item, entry)) return false;
-    if (out.size() == kMaxQueueEntries) continue;
-    entry.count = std::min(entry.count, kMaxEntryCount);
     out.push_back(std::move(entry));
   }
   return true;
+}
+
+bool is_one_of(std::string_view key, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+// A member the reader knows may not be given twice; any other key (a member it skips, or one of the props,
+// whose keys are the event's own) keeps its last value.
+bool refuses_repeated(std::span<const std::string_view> path, std::string_view key) {
+  if (path.empty()) {
+    return is_one_of(key, {"entries", "outbox", "next_send_at", "failures", "aggregate_paused_until",
+                           "usage_paused_until", "locale", "snapshot_day", "snapshot"});
+  }
+  if (path.size() == 1 && path[0] == "entries") return is_one_of(key, {"envelope", "day", "name", "props", "count"});
+  if (path.size() == 2 && path[0] == "entries" && path[1] == "envelope") {
+    return is_one_of(key, {"tier", "app_version", "os", "locale"});
+  }
+  if (path.size() == 1 && path[0] == "outbox") return is_one_of(key, {"tier", "batch_id", "body"});
+  return false;
 }
 
 }  // namespace
@@ -287,7 +307,8 @@ std::optional<Queue> deserialize_queue(std::string_view text) {
   if (text.size() > kMaxQueueFileBytes) return std::nullopt;
   const std::size_t first = text.find_first_not_of(" \t\n\r");
   if (first == std::string_view::npos || text[first] != '{') return std::nullopt;
-  const auto json = parse_store_json(text, StoreJsonLimits{.max_depth = kMaxQueueDepth});
+  const auto json =
+      parse_store_json(text, StoreJsonLimits{.max_depth = kMaxQueueDepth, .repeated_key = refuses_repeated});
   if (!json) return std::nullopt;
   Queue queue;
   const bool ok = read_object(*json, {}, [&](const std::string& key, const Json& item) {

@@ -171,9 +171,11 @@ std::string serialize_queue(const QueueSnapshot& snapshot);
 std::string serialize_queue(const Queue& queue);
 
 // The queue that the file's text (a leading byte-order mark already dropped) holds, or none when any rule
-// breaks: one JSON object and only white space after it; a repeated key anywhere; a required member missing;
-// a value of the wrong type or range. Unknown members are skipped. Entries beyond kMaxQueueEntries are
-// dropped and counts above kMaxEntryCount held at it, so no file can slow down every later recording.
+// breaks: one JSON object and only white space after it; a member of the queue, an entry, an envelope or the
+// outbox given twice; a required member missing; a value of the wrong type or range. Unknown members are
+// skipped, and a key repeated among them or among an entry's props keeps its last value. The entries are taken
+// as they stand, more than kMaxQueueEntries or counts above kMaxEntryCount included: the recording's limits
+// apply to what it records, and the file's size bounds what a load costs.
 std::optional<Queue> deserialize_queue(std::string_view text);
 
 }  // namespace glimbra::analytics

@@ -38,8 +38,9 @@ class BoundedBuilder : public JsonSaxTypes {
     }
     auto [slot, inserted] = level.keys.try_emplace(name, level.value->size());
     if (!inserted) {
-      if (levels_.size() <= limits_.refuse_duplicates_to_depth) return refuse(JsonRefusal::repeated_key);
+      if (refuses_repeated(name)) return refuse(JsonRefusal::repeated_key);
       level.replace_index = slot->second;
+      repeated_kept_ = true;
     }
     pending_key_ = std::move(name);
     return true;
@@ -50,6 +51,7 @@ class BoundedBuilder : public JsonSaxTypes {
   }
 
   JsonRefusal refusal() const { return refusal_; }
+  bool repeated_kept() const { return repeated_kept_; }
 
   std::optional<Json> result() && {
     if (!complete_) return std::nullopt;
@@ -59,6 +61,7 @@ class BoundedBuilder : public JsonSaxTypes {
  private:
   struct Level {
     Json* value;
+    const std::string* key;                             // the key it stands under in its object, or null
     std::unordered_map<std::string, std::size_t> keys;  // key to its index, objects only
     std::optional<std::size_t> replace_index;           // set when the pending key repeats
   };
@@ -68,28 +71,38 @@ class BoundedBuilder : public JsonSaxTypes {
     return false;
   }
 
-  // Places a value where the parse stands and returns where it now lives.
-  Json* place(Json&& value) {
+  bool refuses_repeated(const std::string& name) const {
+    if (!limits_.repeated_key) return levels_.size() <= limits_.refuse_duplicates_to_depth;
+    std::vector<std::string_view> path;
+    for (const Level& level : levels_) {
+      if (level.key != nullptr) path.emplace_back(*level.key);
+    }
+    return limits_.repeated_key(path, name);
+  }
+
+  // Places a value where the parse stands and returns where it now lives, with the key it stands under (null
+  // outside an object).
+  std::pair<Json*, const std::string*> place(Json&& value) {
     if (levels_.empty()) {
       root_ = std::move(value);
-      return &root_;
+      return {&root_, nullptr};
     }
     Level& level = levels_.back();
     if (level.value->is_array()) {
       auto& array = level.value->get_ref<Json::array_t&>();
       array.push_back(std::move(value));
-      return &array.back();
+      return {&array.back(), nullptr};
     }
     auto& object = level.value->get_ref<Json::object_t&>();
     if (level.replace_index) {
-      Json& slot = (object.begin() + static_cast<std::ptrdiff_t>(*level.replace_index))->second;
+      auto& slot = *(object.begin() + static_cast<std::ptrdiff_t>(*level.replace_index));
       level.replace_index.reset();
-      slot = std::move(value);
-      return &slot;
+      slot.second = std::move(value);
+      return {&slot.second, &slot.first};
     }
     // The key is known to be new, so the object's own linear search for it can be skipped.
-    object.Container::emplace_back(std::move(pending_key_), std::move(value));
-    return &object.Container::back().second;
+    auto& slot = object.Container::emplace_back(std::move(pending_key_), std::move(value));
+    return {&slot.second, &slot.first};
   }
 
   bool put(Json&& value) {
@@ -100,8 +113,9 @@ class BoundedBuilder : public JsonSaxTypes {
 
   bool open(Json&& container) {
     if (levels_.size() + 1 > limits_.max_depth) return refuse(JsonRefusal::too_deep);
-    Json* placed = place(std::move(container));
-    levels_.push_back(Level{placed, {}, std::nullopt});
+    // The container's slot, and its key, stay where they are while it is open: nothing is added beside it.
+    const auto [placed, key] = place(std::move(container));
+    levels_.push_back(Level{placed, key, {}, std::nullopt});
     return true;
   }
 
@@ -117,6 +131,7 @@ class BoundedBuilder : public JsonSaxTypes {
   string_t pending_key_;
   std::size_t keys_ = 0;
   JsonRefusal refusal_ = JsonRefusal::malformed;
+  bool repeated_kept_ = false;
   bool complete_ = false;
 };
 
@@ -152,12 +167,20 @@ std::optional<JsonRefusal> json_shape_refusal(std::string_view text, const JsonL
   return std::nullopt;
 }
 
-std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal) {
+bool holds_nul_byte(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::optional<Json> parse_json_bounded(std::string_view text, const JsonLimits& limits, JsonRefusal* refusal,
+                                       bool* repeated_kept) {
+  if (holds_nul_byte(text)) {
+    if (refusal != nullptr) *refusal = JsonRefusal::malformed;
+    return std::nullopt;
+  }
   BoundedBuilder builder(limits);
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                                   /*strict=*/true, /*ignore_comments=*/false);
   if (refusal != nullptr) *refusal = builder.refusal();
   if (!ok) return std::nullopt;
+  if (repeated_kept != nullptr && builder.repeated_kept()) *repeated_kept = true;
   return std::move(builder).result();
 }
 

@@ -5,17 +5,6 @@
 
 namespace glimbra {
 
-namespace {
-
-// Repeated keys are not an error in this file: the last one counts.
-StoreJsonLimits collections_json_limits() {
-  StoreJsonLimits limits;
-  limits.refuse_duplicates_to_depth = 0;
-  return limits;
-}
-
-}  // namespace
-
 std::string collection_error_text(const CollectionError& error) {
   switch (error.kind) {
     case CollectionError::Kind::EmptyName:
@@ -37,7 +26,10 @@ CollectionError collections_save_failure(const std::error_code& error) {
 }
 
 std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text, bool* dropped_some) {
-  const std::optional<Json> document = parse_store_json(text, collections_json_limits());
+  // A repeated key counts with its last value, as in any reader of a JSON document; its earlier value is left
+  // out like an entry that does not read.
+  bool repeated = false;
+  const std::optional<Json> document = parse_store_json(text, {.refuse_duplicates_to_depth = 0}, &repeated);
   if (!document || !document->is_object()) return std::nullopt;
   const auto list = document->find("collections");
   if (list == document->end() || !list->is_array()) return std::nullopt;
@@ -49,29 +41,26 @@ std::optional<std::vector<Collection>> parse_collections_store_text(std::string_
       *dropped_some = true;
     }
   }
+  if (repeated && dropped_some != nullptr) *dropped_some = true;
   return collections;
 }
 
 std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path,
-                                                                           bool* dropped_some) {
-  StoreRead read = read_store_file(path);
-  if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
-  const auto* bytes = std::get_if<std::string>(&read);
-  if (bytes == nullptr) return std::vector<Collection>{};
-  std::optional<std::vector<Collection>> collections = parse_collections_store_text(*bytes, dropped_some);
-  if (!collections) {
-    set_aside_corrupt_store(path, kCollectionsStoreName);
-    return std::vector<Collection>{};
-  }
-  return std::move(*collections);
+                                                                           StoreLoadNote* note) {
+  return load_guarded_store(
+      path, kCollectionsStoreName, std::vector<Collection>{},
+      [](std::string_view text, bool& left_some_out) { return parse_collections_store_text(text, &left_some_out); },
+      note);
 }
 
 CollectionsStore::CollectionsStore(std::filesystem::path path_in) : path(std::move(path_in)) {
-  auto loaded = load_collections_store(path, &dropped_on_load);
+  StoreLoadNote note;
+  auto loaded = load_collections_store(path, &note);
   if (auto* list = std::get_if<std::vector<Collection>>(&loaded)) {
     collections = std::move(*list);
     sort_collections_by_name(collections);
-    copy_before_write = dropped_on_load;
+    file_state = note.state;
+    copy_before_write = note.copy_before_write;
   } else {
     read_problem = std::get<StoreProblem>(loaded);
   }
@@ -80,8 +69,8 @@ CollectionsStore::CollectionsStore(std::filesystem::path path_in) : path(std::mo
 std::optional<std::string> ensure_collections_loaded(CollectionsStore& store) {
   std::lock_guard load_lock(store.load_mutex);
   if (!store.read_problem) return std::nullopt;
-  bool dropped_some = false;
-  auto loaded = load_collections_store(store.path, &dropped_some);
+  StoreLoadNote note;
+  auto loaded = load_collections_store(store.path, &note);
   if (auto* problem = std::get_if<StoreProblem>(&loaded)) {
     store.read_problem = *problem;
     return read_problem_text(kCollectionsNoun, *problem);
@@ -91,9 +80,9 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store) {
   {
     std::lock_guard list_lock(store.list_mutex);
     store.collections = std::move(list);
-    store.copy_before_write = dropped_some;
+    store.copy_before_write = note.copy_before_write;
   }
-  store.dropped_on_load = dropped_some;
+  store.file_state = note.state;
   store.read_problem.reset();
   return std::nullopt;
 }
@@ -106,7 +95,7 @@ std::optional<StoreProblem> collections_read_problem(CollectionsStore& store) {
 GuardedStore collections_guarded_store(CollectionsStore& store) {
   GuardedStore guarded{kCollectionsNoun, [&store] { return collections_read_problem(store); },
                        [&store] { ensure_collections_loaded(store); }};
-  guarded.notice = dropped_entries_notice(kCollectionsNoun, store.load_mutex, store.dropped_on_load);
+  guarded.notice = store_file_notice_of(kCollectionsNoun, store.load_mutex, store.file_state);
   return guarded;
 }
 

@@ -42,32 +42,32 @@ struct CollectionsStore {
 
   const std::filesystem::path path;
 
-  // Guards `read_problem`, `dropped_on_load` and every reading of the file; taken before `list_mutex`,
-  // never after it.
+  // Guards `read_problem`, `file_state` and every reading of the file; taken before `list_mutex`, never after
+  // it.
   std::mutex load_mutex;
   std::optional<StoreProblem> read_problem;
-  bool dropped_on_load = false;  // the file read held collections that were left out
+  StoreFileState file_state = StoreFileState::Whole;  // what the user is told of the file read
 
   // Guards the list, which is always sorted by name, and `copy_before_write`; held by an edit through its
   // file write.
   std::mutex list_mutex;
   std::vector<Collection> collections;
-  // The file read held collections that were left out, so a copy of it is kept aside before the first
-  // write replaces it.
+  // The file read held collections that were left out (or could not be set aside), so a copy of it is kept
+  // aside before the first write replaces it.
   bool copy_before_write = false;
 };
 
 // The collections that a file's text holds, in file order, those that do not read left out (and
-// `dropped_some` set, when given); none when the text is not an object holding a "collections" array (the
-// file is then set aside).
+// `dropped_some` set, when given, as it is for a repeated key, whose last value counts); none when the text is
+// not an object holding a "collections" array (the file is then set aside).
 std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text,
                                                                     bool* dropped_some = nullptr);
 
 // The collections in file order; a missing file gives none; a file that is not an object holding a
-// "collections" array is set aside and gives none; collections that do not read are dropped (and
-// `dropped_some` set, when given).
+// "collections" array, or is above the read limit, is set aside and gives none; collections that do not read
+// are dropped. `note`, when given, tells which of these happened.
 std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path,
-                                                                           bool* dropped_some = nullptr);
+                                                                           StoreLoadNote* note = nullptr);
 
 // Success (empty) or the read-problem text; reads the file again only while it could not be read.
 std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
@@ -75,8 +75,8 @@ std::optional<std::string> ensure_collections_loaded(CollectionsStore& store);
 // The current read problem, without reading the file; none while the store is readable.
 std::optional<StoreProblem> collections_read_problem(CollectionsStore& store);
 
-// The store as the stores-recovered poller and stores_status see it: its read problem and the notice that
-// collections of its file were left out. The store must outlive the result.
+// The store as the stores-recovered poller and stores_status see it: its read problem and the notice of a
+// file that was not read whole. The store must outlive the result.
 GuardedStore collections_guarded_store(CollectionsStore& store);
 
 // The whole file text, pretty-printed, "version" first.

@@ -263,7 +263,7 @@ void append_json_string(std::string& out, const std::string& text) {
 
 std::optional<HashCacheEntries> parse_hash_cache(std::string_view text) {
   // The store read dropped one byte-order mark already; nlohmann would skip a second one.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (text.starts_with("\xEF\xBB\xBF") || holds_nul_byte(text)) return std::nullopt;
   CacheReader reader;
   const bool ok = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json,
                                   /*strict=*/true, /*ignore_comments=*/false);

@@ -9,9 +9,11 @@
 #include "fileops/file_moves.h"
 #include "fileops/files_in_flight.h"
 #include "fileops/item_names.h"
+#include "fileops/move_journal.h"
 #include "fileops/recycle.h"
 #include "platform/file_calls.h"
 #include "platform/folder_handle.h"
+#include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
 
@@ -180,7 +182,22 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     const fs::path folder = reached->path.parent_path();
     // A move of the same file that is under way ends first; this rename then finds what it left.
     const auto held = hold_file(reached->path);
+    const auto file = platform::item_identity(reached->path, false);
+    if (!file) return work.fail(file_op_error_text(not_found_at(old_path)));
+    // Journalled first, so that a crash between the rename and the records' save is finished at the next start.
+    const auto entry = RenameEntry::begin(JournalledRename{old_path.native(),
+                                                           new_path.native(),
+                                                           file->device,
+                                                           file->inode,
+                                                           false,
+                                                           found->root,
+                                                           {{found->capture.id, ""}},
+                                                           "",
+                                                           ""});
+    if (const auto* refused = std::get_if<std::error_code>(&entry)) return work.fail(platform::os_error_text(*refused));
+    const RenameEntry& journalled = std::get<RenameEntry>(entry);
     const int error = move_file_no_replace(reached->path, folder / new_name);
+    if (error != 0) journalled.drop();
     if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
     if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
     if (error != 0) return work.fail(platform::os_error_text(error));
@@ -188,9 +205,8 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     const std::string new_id = capture_id_for_path(found->root, new_path);
     const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id,
                                        capture_place(found->root, new_path.native()));
-    // Where ids follow paths the records now sit under the new name's id: on disk before the reply, as a move's
-    // are, or a crash in the saver's delay leaves them under an id that names nothing.
-    flush_metadata_if_dirty(context.metadata);
+    // Where ids follow paths the records now sit under the new name's id: on disk before the entry goes.
+    if (!flush_metadata_if_dirty(context.metadata) && !failure) journalled.drop();
     // The file has its new name either way, so the libraries catch up with it either way.
     release_library_guard(context.libraries);
     if (failure) return work.fail(*failure);

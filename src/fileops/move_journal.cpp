@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "collections/memberships.h"
 #include "fileops/capture_ids.h"
+#include "fileops/file_op_error.h"
 #include "fileops/item_names.h"
 #include "platform/dir_listing.h"
 #include "platform/file_calls.h"
@@ -67,6 +68,69 @@ Json entry_json(const JournalledMove& move) {
               {"targetFolder", hex_of(move.target_folder)},
               {"root", hex_of(move.root)},
               {"oldId", move.old_id}};
+}
+
+Json rename_json(const JournalledRename& rename) {
+  Json captures = Json::array();
+  for (const RenamedCapture& capture : rename.captures) {
+    captures.push_back(Json{{"oldId", capture.old_id}, {"below", hex_of(capture.below)}});
+  }
+  Json json{{"from", hex_of(rename.from)},
+            {"to", hex_of(rename.to)},
+            {"device", static_cast<std::uint64_t>(rename.device)},
+            {"inode", static_cast<std::uint64_t>(rename.inode)},
+            {"folder", rename.folder},
+            {"root", hex_of(rename.root)},
+            {"captures", std::move(captures)}};
+  if (rename.folder) {
+    json["projectId"] = rename.project_id;
+    json["projectName"] = rename.project_name;
+  }
+  return json;
+}
+
+std::optional<std::string> text_at(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  if (found == json.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::optional<std::string> bytes_at(const Json& json, const char* key) {
+  const auto hex = text_at(json, key);
+  return hex ? bytes_of(*hex) : std::nullopt;
+}
+
+std::optional<std::uint64_t> number_at(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  if (found == json.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<std::uint64_t>();
+}
+
+std::optional<JournalledRename> rename_of(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto from = bytes_at(json, "from"), to = bytes_at(json, "to"), root = bytes_at(json, "root");
+  const auto device = number_at(json, "device"), inode = number_at(json, "inode");
+  const auto folder = json.find("folder"), captures = json.find("captures");
+  if (!from || !to || !root || !device || !inode || folder == json.end() || !folder->is_boolean() ||
+      captures == json.end() || !captures->is_array()) {
+    return std::nullopt;
+  }
+  JournalledRename rename{
+      *from, *to, static_cast<dev_t>(*device), static_cast<ino_t>(*inode), folder->get<bool>(), *root, {}, {}, {}};
+  for (const Json& item : *captures) {
+    if (!item.is_object()) return std::nullopt;
+    const auto old_id = text_at(item, "oldId");
+    const auto below = bytes_at(item, "below");
+    if (!old_id || !below) return std::nullopt;
+    rename.captures.push_back({*old_id, *below});
+  }
+  if (rename.folder) {
+    const auto id = text_at(json, "projectId"), name = text_at(json, "projectName");
+    if (!id || !name) return std::nullopt;
+    rename.project_id = *id;
+    rename.project_name = *name;
+  }
+  return rename;
 }
 
 std::optional<JournalledMove> entry_of(const Json& json) {
@@ -193,37 +257,74 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
   return *change;
 }
 
-}  // namespace
-
-std::string move_journal_text(const std::vector<JournalledMove>& moves) {
-  Json list = Json::array();
-  for (const JournalledMove& move : moves) list.push_back(entry_json(move));
-  return Json{{"moves", std::move(list)}}.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+// Whether the renamed item has its new name. Its folder's entries are read by their exact names, so that where
+// names are told apart without regard to case, the old name does not pass for the item's. The item itself
+// still under its old name never took the new one (a file at the new name is another link to it); the item
+// under the new name did. When neither name shows it, its volume may have numbered it anew since (FAT and
+// exFAT do once an item leaves the cache): an item of its kind at the new name and nothing at the old one.
+bool rename_took_place(const JournalledRename& rename) {
+  const fs::path from = rename.from, to = rename.to;
+  const platform::ListingResult listing = platform::read_directory_entries(to.parent_path().native());
+  const platform::DirectoryEntry *at_old = nullptr, *at_new = nullptr;
+  for (const platform::DirectoryEntry& entry : listing.entries) {
+    if (entry.name == from.filename().native()) at_old = &entry;
+    if (entry.name == to.filename().native()) at_new = &entry;
+  }
+  const auto is_it = [&](const platform::DirectoryEntry* entry) {
+    return entry != nullptr && entry->device == rename.device && entry->inode == rename.inode;
+  };
+  if (is_it(at_old)) return false;
+  if (is_it(at_new)) return true;
+  const platform::EntryKind kind = rename.folder ? platform::EntryKind::folder : platform::EntryKind::file;
+  return at_new != nullptr && at_new->kind == kind && at_old == nullptr;
 }
 
-std::optional<std::vector<JournalledMove>> parse_move_journal(std::string_view text) {
+}  // namespace
+
+std::string move_journal_text(const JournalEntries& entries) {
+  Json moves = Json::array();
+  for (const JournalledMove& move : entries.moves) moves.push_back(entry_json(move));
+  Json json{{"moves", std::move(moves)}};
+  if (!entries.renames.empty()) {
+    Json renames = Json::array();
+    for (const JournalledRename& rename : entries.renames) renames.push_back(rename_json(rename));
+    json["renames"] = std::move(renames);
+  }
+  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<JournalEntries> parse_move_journal(std::string_view text) {
   const auto json = parse_json_bounded(text, JsonLimits{});
   if (!json || !json->is_object()) return std::nullopt;
   const auto list = json->find("moves");
   if (list == json->end() || !list->is_array()) return std::nullopt;
-  std::vector<JournalledMove> moves;
+  JournalEntries entries;
   for (const Json& item : *list) {
     auto move = entry_of(item);
     if (!move) return std::nullopt;
-    moves.push_back(std::move(*move));
+    entries.moves.push_back(std::move(*move));
   }
-  return moves;
+  // Journals written before renames were journalled have no such list.
+  if (const auto renames = json->find("renames"); renames != json->end()) {
+    if (!renames->is_array()) return std::nullopt;
+    for (const Json& item : *renames) {
+      auto rename = rename_of(item);
+      if (!rename) return std::nullopt;
+      entries.renames.push_back(std::move(*rename));
+    }
+  }
+  return entries;
 }
 
 std::error_code MoveJournal::write_locked() {
-  if (entries_.empty()) {
+  JournalEntries all = left_;
+  for (const auto& [token, move] : entries_) all.moves.push_back(move);
+  for (const auto& [token, rename] : renames_) all.renames.push_back(rename);
+  if (all.empty()) {
     if (platform::file_calls().unlink(path_.c_str()) != 0 && errno != ENOENT) return {errno, std::generic_category()};
     return {};
   }
-  std::vector<JournalledMove> moves;
-  moves.reserve(entries_.size());
-  for (const auto& [token, move] : entries_) moves.push_back(move);
-  return write_store_atomically(path_, move_journal_text(moves));
+  return write_store_atomically(path_, move_journal_text(all));
 }
 
 std::vector<std::uint64_t> MoveJournal::add(const std::vector<JournalledMove>& moves, std::error_code& error) {
@@ -243,6 +344,16 @@ std::vector<std::uint64_t> MoveJournal::add(const std::vector<JournalledMove>& m
   return tokens;
 }
 
+std::uint64_t MoveJournal::add_rename(const JournalledRename& rename, std::error_code& error) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t token = next_token_++;
+  renames_.emplace_back(token, rename);
+  error = write_locked();
+  if (!error) return token;
+  renames_.pop_back();
+  return 0;
+}
+
 std::error_code MoveJournal::set_moving_file(std::uint64_t token, dev_t device, ino_t inode) {
   std::lock_guard lock(mutex_);
   for (auto& [own, move] : entries_) {
@@ -256,10 +367,26 @@ std::error_code MoveJournal::set_moving_file(std::uint64_t token, dev_t device, 
 void MoveJournal::drop(const std::vector<std::uint64_t>& tokens) {
   if (tokens.empty()) return;
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const auto& entry) {
+  const auto listed = [&](const auto& entry) {
     return std::find(tokens.begin(), tokens.end(), entry.first) != tokens.end();
-  });
+  };
+  std::erase_if(entries_, listed);
+  std::erase_if(renames_, listed);
   write_locked();
+}
+
+std::variant<RenameEntry, std::error_code> RenameEntry::begin(const JournalledRename& rename) {
+  RenameEntry entry;
+  entry.journal_ = move_journal();
+  if (!entry.journal_) return entry;
+  std::error_code error;
+  entry.token_ = entry.journal_->add_rename(rename, error);
+  if (error) return error;
+  return entry;
+}
+
+void RenameEntry::drop() const {
+  if (journal_) journal_->drop({token_});
 }
 
 std::shared_ptr<MoveJournal> move_journal() {
@@ -278,42 +405,68 @@ std::string move_journal_set_aside_text() {
          "\u201Ccorrupt\u201D in its name.";
 }
 
-JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, CollectionsStore& collections) {
+JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, CollectionsStore& collections,
+                              const RulesHooks& rules) {
   JournalRecovery recovery;
   const StoreRead read = read_store_file(path);
   if (std::holds_alternative<StoreMissing>(read)) return recovery;
-  std::vector<JournalledMove> moves;
-  if (const auto* text = std::get_if<std::string>(&read)) {
-    auto parsed = parse_move_journal(*text);
-    if (!parsed) {
-      recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
-      return recovery;
-    }
-    moves = std::move(*parsed);
+  std::optional<JournalEntries> parsed;
+  if (const auto* text = std::get_if<std::string>(&read)) parsed = parse_move_journal(*text);
+  if (!parsed) {
+    // Never removed unread: what it recorded can still be looked at, and the next start reads it no more.
+    recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
+    return recovery;
   }
-  if (!moves.empty()) {
-    if (auto problem = ensure_metadata_loaded(metadata)) {
-      recovery.problem = std::move(problem);
-      return recovery;
-    }
-    if (auto problem = ensure_collections_loaded(collections)) {
-      recovery.problem = std::move(problem);
-      return recovery;
-    }
+  JournalEntries& entries = *parsed;
+  const auto keep = [&](std::string problem) {
+    recovery.problem = std::move(problem);
+    recovery.left = std::move(entries);
+    return recovery;
+  };
+  if (!entries.empty()) {
+    if (auto problem = ensure_metadata_loaded(metadata)) return keep(std::move(*problem));
+    if (auto problem = ensure_collections_loaded(collections)) return keep(std::move(*problem));
   }
+  const bool projects_renamed = std::any_of(entries.renames.begin(), entries.renames.end(),
+                                            [](const JournalledRename& rename) { return rename.folder; });
+  if (projects_renamed && rules.ensure_loaded) {
+    if (auto problem = rules.ensure_loaded()) return keep(std::move(*problem));
+  }
+
   std::vector<IdChange> changes;
-  for (const JournalledMove& move : moves) {
+  for (const JournalledMove& move : entries.moves) {
     if (auto change = recover_one(move, metadata, collections, recovery)) changes.push_back(std::move(*change));
   }
+  std::vector<ProjectRename> projects;
+  for (const JournalledRename& rename : entries.renames) {
+    if (!rename_took_place(rename)) {
+      ++recovery.renames_dropped;
+      continue;
+    }
+    ++recovery.renames_finished;
+    const fs::path to = rename.to;
+    for (const RenamedCapture& capture : rename.captures) {
+      const fs::path now = capture.below.empty() ? to : to / capture.below;
+      changes.push_back({capture.old_id, capture_id_for_path(rename.root, now), capture_place(rename.root, now.native())});
+    }
+    if (rename.folder) {
+      projects.push_back(ProjectRename{rename.project_id, rename.project_name, capture_id_for_path(rename.root, to),
+                                       item_name_text(to)});
+    }
+  }
   if (!changes.empty()) {
-    if (auto failure = rekey_captures(metadata, collections, changes).failure) {
-      recovery.problem = std::move(failure);
-      return recovery;
+    if (auto failure = rekey_captures(metadata, collections, changes).failure) return keep(std::move(*failure));
+  }
+  for (const ProjectRename& project : projects) {
+    if (auto failure = carry_project_appearance(metadata, project.old_id, project.new_id)) {
+      return keep(std::move(*failure));
     }
-    if (const std::error_code error = flush_metadata_if_dirty(metadata)) {
-      recovery.problem = error.message();
-      return recovery;
+    if (rules.follow_project_rename) {
+      if (auto failure = rules.follow_project_rename(project)) return keep(std::move(*failure));
     }
+  }
+  if (!changes.empty() || !projects.empty()) {
+    if (const std::error_code error = flush_metadata_if_dirty(metadata)) return keep(error.message());
   }
   platform::file_calls().unlink(path.c_str());
   return recovery;

@@ -1,5 +1,6 @@
-// The capture moves under way, kept in move-journal.json in the program's data folder before any file takes a
-// new name, so that a move a crash cut short is finished at the next start and the records follow the file.
+// The capture moves and renames under way, kept in move-journal.json in the program's data folder before any
+// file or project folder takes a new name, so that one a crash cut short is finished at the next start and the
+// records follow the file.
 #pragma once
 
 #include <sys/types.h>
@@ -13,9 +14,11 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "collections/collections_store.h"
+#include "fileops/context.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
 
@@ -34,20 +37,56 @@ struct JournalledMove {
   bool operator==(const JournalledMove&) const = default;
 };
 
-// The journal file and the moves of this process in it; one mutex guards both.
+// A capture whose path a rename changes: its id before, and where it lies below the renamed item (empty for a
+// renamed capture file itself).
+struct RenamedCapture {
+  std::string old_id;
+  std::string below;  // raw bytes
+  bool operator==(const RenamedCapture&) const = default;
+};
+
+// A capture file or a project folder taking a new name in its folder.
+struct JournalledRename {
+  std::string from, to;  // raw bytes
+  dev_t device = 0;      // the item renamed
+  ino_t inode = 0;
+  bool folder = false;  // a project folder, else a capture file
+  std::string root;     // the Glimbra folder, which the new ids are formed against
+  std::vector<RenamedCapture> captures;
+  // A project folder's id and name before, which its look and the rules that name it follow.
+  std::string project_id, project_name;
+  bool operator==(const JournalledRename&) const = default;
+};
+
+// What the journal holds.
+struct JournalEntries {
+  std::vector<JournalledMove> moves;
+  std::vector<JournalledRename> renames;
+  bool empty() const { return moves.empty() && renames.empty(); }
+  bool operator==(const JournalEntries&) const = default;
+};
+
+// The journal file and the moves and renames of this process in it; one mutex guards both. Entries a start could
+// not finish (`left`) stay in the file with them, for the next start.
 class MoveJournal {
  public:
-  explicit MoveJournal(std::filesystem::path path) : path_(std::move(path)) {}
+  explicit MoveJournal(std::filesystem::path path, JournalEntries left = {})
+      : path_(std::move(path)), left_(std::move(left)) {}
 
   // Adds the moves and writes the journal once for all of them: their tokens, or the write's error (then
   // nothing was added, and the moves must not begin).
   std::vector<std::uint64_t> add(const std::vector<JournalledMove>& moves, std::error_code& error);
 
+  // Adds the rename and writes the journal: its token, or 0 with the write's error (then the item must keep its
+  // name).
+  std::uint64_t add_rename(const JournalledRename& rename, std::error_code& error);
+
   // Records that the move's file is now its hidden copy; the write's error.
   std::error_code set_moving_file(std::uint64_t token, dev_t device, ino_t inode);
 
-  // Takes the moves out once they finished and their records are on disk. A failed write is not reported: an
-  // entry left behind finds its records already carried at the next start.
+  // Takes the moves or renames out once they finished and their records are on disk, or once the item kept its
+  // name. A failed write is not reported: an entry left behind finds its records already carried at the next
+  // start.
   void drop(const std::vector<std::uint64_t>& tokens);
 
   const std::filesystem::path& path() const { return path_; }
@@ -57,8 +96,10 @@ class MoveJournal {
 
   std::filesystem::path path_;
   std::mutex mutex_;
+  JournalEntries left_;
   std::uint64_t next_token_ = 1;
   std::vector<std::pair<std::uint64_t, JournalledMove>> entries_;
+  std::vector<std::pair<std::uint64_t, JournalledRename>> renames_;
 };
 
 // The journal the moves of this process write, or null (tests that do not look at crashes run without one).
@@ -67,15 +108,32 @@ std::shared_ptr<MoveJournal> move_journal();
 // Puts a journal in force for the moves of this process (the program does so once, at start).
 void install_move_journal(std::shared_ptr<MoveJournal> journal);
 
-// The journal's file text, and its reading; a malformed file reads as none.
-std::string move_journal_text(const std::vector<JournalledMove>& moves);
-std::optional<std::vector<JournalledMove>> parse_move_journal(std::string_view text);
+// A rename's entry in the journal in force, for the command that makes the rename; none without a journal.
+class RenameEntry {
+ public:
+  // Journals the rename before it is made: the entry, or the write's error (then the item must keep its name).
+  static std::variant<RenameEntry, std::error_code> begin(const JournalledRename& rename);
+  // Takes the entry out of the journal: the item kept its name, or its records are on disk under the new ids.
+  void drop() const;
+
+ private:
+  std::shared_ptr<MoveJournal> journal_;
+  std::uint64_t token_ = 0;
+};
+
+// The journal's file text, and its reading; a malformed file reads as none. A journal without renames is written
+// and read as one from before renames were journalled.
+std::string move_journal_text(const JournalEntries& entries);
+std::optional<JournalEntries> parse_move_journal(std::string_view text);
 
 // What the start made of the journal a process that ended early left behind.
 struct JournalRecovery {
   std::size_t finished = 0;            // the file was at its target: the source removed if still there, records carried
   std::size_t dropped = 0;             // the file never took its new name: left where it is
+  std::size_t renames_finished = 0;    // the item had its new name: its records, look and rules followed it
+  std::size_t renames_dropped = 0;     // the item kept its old name (or is neither here nor there): nothing changed
   std::optional<std::string> problem;  // the stores could not be read: the journal is kept for the next start
+  JournalEntries left;                 // what the journal held then, to keep in it until that start
   bool set_aside = false;              // the journal did not read: it was set aside, its moves left as they are
 };
 
@@ -89,11 +147,14 @@ std::string move_journal_set_aside_text();
 // the copy's source removed when it is still the same file, same size and time, and the records carried to the
 // new id. Any other is dropped, the files left as they are: one whose file is found under another name (a hard
 // link), one whose file on the same volume still has its old name too, and one whose new id already has records
-// of its own while the old id has some. Hidden copies left in the target folders are removed. Both stores are
-// written, then the journal removed. A journal that does not read is set aside as
-// move-journal.corrupt-<seconds>.json instead, so what it held can still be looked at. Call before any move of
-// this process begins.
-JournalRecovery recover_moves(const std::filesystem::path& path, MetadataStore& metadata,
-                              CollectionsStore& collections);
+// of its own while the old id has some. Hidden copies left in the target folders are removed. A rename whose
+// item has its new name (that very file or folder, or by name where the volume does not keep inode numbers) is
+// finished: the records of its captures follow their new ids, and a project's look and the rules that name it
+// (`rules`) follow the project; one whose item kept its old name, or is at neither name, is dropped. The stores
+// are written, then the journal removed. A journal that cannot be read (denied, no regular file, above the size
+// limit) or does not parse is set aside as move-journal.corrupt-<seconds>.json instead, unread, so what it held
+// can still be looked at. Call before any move or rename of this process begins.
+JournalRecovery recover_moves(const std::filesystem::path& path, MetadataStore& metadata, CollectionsStore& collections,
+                              const RulesHooks& rules = {});
 
 }  // namespace glimbra::fileops

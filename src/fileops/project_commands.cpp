@@ -9,6 +9,7 @@
 #include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
+#include "fileops/move_journal.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -176,8 +177,24 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
   const fs::path parent = old_path.parent_path();
   const fs::path new_path = child_of(parent, std::get<std::string>(checked));
+  const std::string& root = found.library->library().root();
+  // Each capture of the project, where it lies below the folder.
+  std::vector<RenamedCapture> below;
+  for (const index::Capture& capture : captures) {
+    if (auto relative = relative_below(capture_file_path(capture), old_path)) {
+      below.push_back({capture.id, relative->native()});
+    }
+  }
+  std::optional<RenameEntry> journalled;
   if (new_path != old_path) {
+    // Journalled first, so that a crash between the rename and the records' save is finished at the next start.
+    auto entry = RenameEntry::begin(
+        JournalledRename{old_path.native(), new_path.native(), static_cast<dev_t>(found.project.device),
+                         static_cast<ino_t>(found.project.inode), true, root, below, id, found.project.name});
+    if (const auto* refused = std::get_if<std::error_code>(&entry)) return work.fail(platform::os_error_text(*refused));
+    journalled = std::get<RenameEntry>(entry);
     const int error = move_file_no_replace(old_path, new_path);
+    if (error != 0) journalled->drop();
     if (error == EEXIST)
       return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
     if (error != 0) return work.fail(platform::os_error_text(error));
@@ -186,27 +203,26 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     if (!held->is_at(new_path)) {
       move_file_no_replace(new_path, old_path);
       platform::sync_folder(parent);
+      journalled->drop();
       return work.fail(kProjectMissingText);
     }
     platform::sync_folder(parent);
   }
 
-  const std::string& root = found.library->library().root();
   const std::string new_id = capture_id_for_path(root, new_path);
   if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
   if (new_id != id) carry_project_appearance(context.metadata, id, new_id);
 
-  // One capture whose records cannot follow does not keep the others, the rules or the look from following.
-  std::optional<std::string> first_failure;
-  for (const index::Capture& capture : captures) {
-    const auto below = relative_below(capture_file_path(capture), old_path);
-    if (!below) continue;
-    const fs::path now = new_path / *below;
-    const std::string capture_id = capture_id_for_path(root, now);
-    auto failure = rekey_capture(context.metadata, context.collections, capture.id, capture_id,
-                                 capture_place(root, now.native()));
-    if (failure && !first_failure) first_failure = std::move(failure);
+  // One write of the collections for all the captures, however many: the records are on disk soon after the
+  // rename. One capture whose records cannot follow does not keep the others, the rules or the look from
+  // following.
+  std::vector<IdChange> changes;
+  changes.reserve(below.size());
+  for (const RenamedCapture& capture : below) {
+    const fs::path now = new_path / capture.below;
+    changes.push_back({capture.old_id, capture_id_for_path(root, now), capture_place(root, now.native())});
   }
+  std::optional<std::string> first_failure = rekey_captures(context.metadata, context.collections, changes).failure;
   const std::string new_name = item_name_text(new_path);
   if (context.rules.follow_project_rename) {
     auto failure = context.rules.follow_project_rename(ProjectRename{id, found.project.name, new_id, new_name});
@@ -218,8 +234,9 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     first_failure = std::move(failure);
   }
   // The captures' records and the look may sit under new ids now (where ids follow paths): on disk before the
-  // reply, or a crash in the saver's delay leaves them under ids that name nothing.
-  flush_metadata_if_dirty(context.metadata);
+  // entry goes.
+  const std::error_code unsaved = flush_metadata_if_dirty(context.metadata);
+  if (journalled && !unsaved && !first_failure) journalled->drop();
   library::request_rescan(found.library->library(), false);
   if (first_failure) return work.fail(*first_failure);
   work.finish();

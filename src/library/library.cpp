@@ -83,7 +83,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
     try {
       // A folder no longer on its mount is the empty folder of an unmounted volume: it is missing, and nothing of
       // the library's goes for want of its files. Checked again after the pass, whose listing an unmount may have
-      // emptied.
+      // emptied; a pass that read the folder on its volume leaves that volume remembered.
       RootVolumes& volumes = *lib.options_.root_volumes;
       if (!volumes.on_its_volume(lib.root_)) {
         outcome.failure = platform::FolderStatus::missing;
@@ -92,7 +92,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         if (!current && lib.options_.earlier_ids) earlier = lib.options_.earlier_ids();
         outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
                                 std::exchange(lib.known_ids_, {}));
-        if (!outcome.failure && !volumes.on_its_volume(lib.root_)) {
+        if (!outcome.failure && !volumes.confirm(lib.root_)) {
           outcome = PassOutcome{};
           outcome.failure = platform::FolderStatus::missing;
         }

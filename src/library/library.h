@@ -165,7 +165,8 @@ struct LibraryOptions {
   // for a first pass has no earlier one to tell which file took whose place. None: nothing is known.
   std::function<EarlierIds()> earlier_ids;
   // The mounts the program's folders were on, shared by its libraries and its folder checks, so a library opened again
-  // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone.
+  // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone, for
+  // this run.
   std::shared_ptr<RootVolumes> root_volumes;
 };
 

@@ -5,18 +5,20 @@
 
 namespace glimbra {
 
-std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesystem::path& path) {
-  StoreRead read = read_store_file(path);
-  if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
-  const auto* bytes = std::get_if<std::string>(&read);
-  std::optional<MetadataMaps> maps;
-  if (bytes != nullptr) {
-    maps = parse_metadata_store_text(*bytes);
-    if (maps) maps->file_bytes = bytes->size() + kMetadataFileSlack;
-    if (!maps) set_aside_corrupt_store(path, kMetadataStoreName);
-  }
-  if (!maps) maps.emplace().file_bytes = empty_metadata_file_bytes();
-  return std::move(*maps);
+std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesystem::path& path, StoreLoadNote* note) {
+  MetadataMaps empty;
+  empty.file_bytes = empty_metadata_file_bytes();
+  return load_guarded_store(
+      path, kMetadataStoreName, empty,
+      [](std::string_view text, bool& left_some_out) {
+        std::optional<MetadataMaps> maps = parse_metadata_store_text(text);
+        if (maps) {
+          maps->file_bytes = text.size() + kMetadataFileSlack;
+          left_some_out = maps->dropped_some;
+        }
+        return maps;
+      },
+      note);
 }
 
 std::string metadata_save_failure_text(const std::error_code& error) {

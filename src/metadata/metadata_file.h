@@ -21,7 +21,9 @@ using ProjectLooks = std::unordered_map<std::string, ProjectAppearance>;
 struct MetadataMaps {
   CaptureRecords captures;
   ProjectLooks projects;
-  bool dropped_some = false;  // the file held entries that did not read and were left out
+  // The file held entries that did not read, or a key repeated where the later value replaced an earlier one:
+  // they were left out.
+  bool dropped_some = false;
   // The size of the file read (of an empty file when there was none), plus kMetadataFileSlack.
   std::size_t file_bytes = 0;
 };
@@ -34,8 +36,10 @@ std::string metadata_save_failure_text(const std::error_code& error);
 std::optional<MetadataMaps> parse_metadata_store_text(std::string_view text);
 
 // The maps of the file; a missing file gives empty maps; a file that reads but is not an object holding a
-// "captures" object is set aside and gives empty maps; entries that do not read are dropped.
-std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesystem::path& path);
+// "captures" object, or is above the read limit, is set aside and gives empty maps; entries that do not read are
+// dropped. `note`, when given, tells which of these happened.
+std::variant<MetadataMaps, StoreProblem> load_metadata_store(const std::filesystem::path& path,
+                                                             StoreLoadNote* note = nullptr);
 
 // The whole file text, pretty-printed, "version" first.
 std::string metadata_store_text(const CaptureRecords& captures, const ProjectLooks& projects);

@@ -2,7 +2,8 @@
 // otherwise be built as a JSON document first and then copied record by record, which costs several
 // times the parse itself. The rules are those of the document reader: the whole text must be UTF-8 JSON
 // nesting at most 127 levels with nothing after it, a repeated key counts with its last value, and an
-// entry that does not read is left out.
+// entry that does not read is left out. A repeated key whose earlier value held something the reader
+// keeps counts as left out too, so the file is copied before a save drops that value for good.
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -163,6 +164,7 @@ class MetadataReader : public JsonSaxTypes {
         place_folder_.clear();
         place_path_.clear();
         invalid_fields_ = 0;
+        seen_fields_ = 0;
         return push(Frame::Record);
       case Frame::Projects:
         look_ = ProjectAppearance{};
@@ -234,22 +236,43 @@ class MetadataReader : public JsonSaxTypes {
     switch (frames_.back()) {
       case Frame::Top:
         top_key_ = name == "captures" ? TopKey::Captures : name == "projects" ? TopKey::Projects : TopKey::Other;
-        if (top_key_ == TopKey::Captures) captures_usable_ = false;
-        if (top_key_ == TopKey::Projects) maps_.projects.clear();
+        if (top_key_ == TopKey::Captures) {
+          replaces(!maps_.captures.empty());
+          captures_usable_ = false;
+        }
+        if (top_key_ == TopKey::Projects) {
+          replaces(!maps_.projects.empty());
+          maps_.projects.clear();
+        }
         break;
       case Frame::Captures:
+        replaces(maps_.captures.contains(name));
+        entry_id_ = std::move(name);
+        break;
       case Frame::Projects:
+        replaces(maps_.projects.contains(name));
         entry_id_ = std::move(name);
         has_icon_ = false;
         has_color_ = false;
         break;
       case Frame::Record:
         field_ = record_field(name);
+        if (field_ != Field::Other) {
+          const auto bit = std::uint32_t{1} << static_cast<unsigned>(field_);
+          replaces((seen_fields_ & bit) != 0);
+          seen_fields_ |= bit;
+        }
         break;
       case Frame::Look:
         field_ = name == "icon" ? Field::Icon : name == "color" ? Field::Color : Field::Other;
-        if (field_ == Field::Icon) has_icon_ = true;
-        if (field_ == Field::Color) has_color_ = true;
+        if (field_ == Field::Icon) {
+          replaces(has_icon_);
+          has_icon_ = true;
+        }
+        if (field_ == Field::Color) {
+          replaces(has_color_);
+          has_color_ = true;
+        }
         break;
       default:
         break;
@@ -269,6 +292,11 @@ class MetadataReader : public JsonSaxTypes {
   enum class Scalar : std::uint8_t { Null, Other };
 
   bool in(Frame frame) const { return !frames_.empty() && frames_.back() == frame; }
+
+  // A key met again whose last value counts: what its earlier value held is left out.
+  void replaces(bool earlier_value_kept) {
+    if (earlier_value_kept) maps_.dropped_some = true;
+  }
 
   bool push(Frame frame) {
     frames_.push_back(frame);
@@ -357,6 +385,7 @@ class MetadataReader : public JsonSaxTypes {
   bool has_color_ = false;
   Field field_ = Field::Other;
   std::uint32_t invalid_fields_ = 0;
+  std::uint32_t seen_fields_ = 0;        // the record's fields met so far, one bit each
   std::size_t projects_list_depth_ = 0;  // the depth of a "projects" list being read, 0 outside one
   std::vector<std::string>* texts_ = nullptr;
 };
@@ -365,7 +394,7 @@ class MetadataReader : public JsonSaxTypes {
 
 std::optional<MetadataMaps> parse_metadata_store_text(std::string_view text) {
   // The file reader already dropped one byte-order mark; nlohmann would skip another.
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (text.starts_with("\xEF\xBB\xBF") || holds_nul_byte(text)) return std::nullopt;
   MetadataReader reader(text.size());
   const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json,
                                       /*strict=*/true, /*ignore_comments=*/false);

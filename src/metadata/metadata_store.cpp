@@ -119,13 +119,13 @@ std::optional<std::string> make_room(MetadataStore& store, std::size_t removed, 
 }
 
 // Puts the maps of a file just read in place. Store mutex held, or the store not shared yet.
-void take_loaded(MetadataStore& store, MetadataMaps maps) {
+void take_loaded(MetadataStore& store, MetadataMaps maps, const StoreLoadNote& note) {
   store.captures = std::move(maps.captures);
   store.projects = std::move(maps.projects);
   store.file_bytes = maps.file_bytes;
-  store.dropped_on_load = maps.dropped_some;
+  store.file_state = note.state;
   std::lock_guard write_lock(store.write_mutex);
-  store.copy_before_write = maps.dropped_some;
+  store.copy_before_write = note.copy_before_write;
 }
 
 void note_change(MetadataStore& store) {
@@ -179,9 +179,10 @@ MetadataStoreHandle& MetadataStoreHandle::operator=(MetadataStoreHandle&& other)
 
 MetadataStoreHandle open_metadata_store(const std::filesystem::path& path, std::shared_ptr<SaverTiming> timing) {
   auto store = std::make_shared<MetadataStore>(path, std::move(timing));
-  auto loaded = load_metadata_store(path);
+  StoreLoadNote note;
+  auto loaded = load_metadata_store(path, &note);
   if (auto* maps = std::get_if<MetadataMaps>(&loaded)) {
-    take_loaded(*store, std::move(*maps));
+    take_loaded(*store, std::move(*maps), note);
   } else {
     store->read_problem = std::get<StoreProblem>(loaded);
   }
@@ -195,9 +196,10 @@ MetadataStoreHandle open_metadata_store(const std::filesystem::path& path, std::
 std::optional<std::string> ensure_metadata_loaded(MetadataStore& store) {
   std::lock_guard lock(store.mutex);
   if (!store.read_problem) return std::nullopt;
-  auto loaded = load_metadata_store(store.path);
+  StoreLoadNote note;
+  auto loaded = load_metadata_store(store.path, &note);
   if (auto* maps = std::get_if<MetadataMaps>(&loaded)) {
-    take_loaded(store, std::move(*maps));
+    take_loaded(store, std::move(*maps), note);
     store.all_changed = true;
     store.read_problem.reset();
     return std::nullopt;
@@ -230,7 +232,7 @@ GuardedStore metadata_guarded_store(MetadataStore& store) {
                          retry_metadata_save(store);
                        }};
   guarded.save_problem = [&store] { return metadata_save_problem(store); };
-  guarded.notice = dropped_entries_notice(kMetadataNoun, store.mutex, store.dropped_on_load);
+  guarded.notice = store_file_notice_of(kMetadataNoun, store.mutex, store.file_state);
   return guarded;
 }
 

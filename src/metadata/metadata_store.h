@@ -48,7 +48,7 @@ struct MetadataStore {
   std::optional<StoreProblem> read_problem;  // while set, both maps are empty and nothing is written
   // The error of the last failed write; kept until a retry (retry_metadata_save) finds memory on disk.
   std::optional<std::error_code> save_error;
-  bool dropped_on_load = false;  // the file read held entries that were left out
+  StoreFileState file_state = StoreFileState::Whole;  // what the user is told of the file read
   // At least the size of the file text of the maps; no change takes it past max_store_bytes().
   std::size_t file_bytes = 0;
   std::uint64_t generation = 0;  // raised by every change
@@ -70,8 +70,8 @@ struct MetadataStore {
   std::atomic<bool> replaced_copy_left{true};
   MetadataFileText file_text;   // guarded by write_mutex
   bool file_text_stale = true;  // guarded by write_mutex: the text must be laid out from all records
-  // Guarded by write_mutex: the file read held entries that were left out, so a copy of it is kept aside
-  // before the first write replaces it.
+  // Guarded by write_mutex: the file read held entries that were left out (or could not be set aside), so a
+  // copy of it is kept aside before the first write replaces it.
   bool copy_before_write = false;
 };
 
@@ -107,7 +107,7 @@ std::optional<std::string> metadata_save_problem(MetadataStore& store);
 void retry_metadata_save(MetadataStore& store);
 
 // The store as the stores-recovered poller and stores_status see it: its read problem, its save problem
-// and the notice that entries of its file were left out. The store must outlive the result.
+// and the notice of a file that was not read whole. The store must outlive the result.
 GuardedStore metadata_guarded_store(MetadataStore& store);
 
 // A copy of the capture's record, or the empty record (also while the store cannot be read).

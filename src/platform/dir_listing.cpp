@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/file_ids.h"
+#include "platform/mount_root.h"
 #include "platform/threads.h"
 
 namespace glimbra::platform {
@@ -34,7 +35,7 @@ EntryKind kind_of(uint16_t mode) {
 }
 
 constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+    kMountRootStatxMask | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 constexpr size_t kEntriesPerThread = 512;
 
@@ -49,15 +50,16 @@ namespace {
 
 int64_t nanoseconds(const statx_timestamp& t) { return t.tv_sec * 1'000'000'000 + t.tv_nsec; }
 
-bool read_entry(int dir_fd, std::string& name, FileIdFilter wants_file_id, const KnownFileIds* known,
-                DirectoryEntry& e) {
+// `folder` is the listed folder as statx saw it, which tells the entries that are mount roots.
+bool read_entry(int dir_fd, const struct statx& folder, std::string& name, FileIdFilter wants_file_id,
+                const KnownFileIds* known, DirectoryEntry& e) {
   struct statx sx {};
   if (::statx(dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, kStatxMask, &sx) !=
       0) {
     return false;
   }
   e.kind = kind_of(sx.stx_mode);
-  e.is_mount_root = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  e.is_mount_root = is_mount_root(sx, folder);
   e.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   e.inode = sx.stx_ino;
   e.size = static_cast<int64_t>(sx.stx_size);
@@ -130,6 +132,12 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
     result.error = errno;
     return result;
   }
+  struct statx folder {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kMountRootStatxMask, &folder) != 0) {
+    result.error = errno;
+    ::close(fd);
+    return result;
+  }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     result.error = errno;
@@ -155,7 +163,7 @@ ListingResult read_directory_entries(const std::string& path, FileIdFilter wants
   std::vector<DirectoryEntry> entries(names.size());
   const auto read_entries = [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i)
-      present[i] = static_cast<char>(read_entry(fd, names[i], wants_file_id, known, entries[i]));
+      present[i] = static_cast<char>(read_entry(fd, folder, names[i], wants_file_id, known, entries[i]));
   };
   // A large folder is read on several threads: the kernel serves the per-entry queries in parallel.
   const size_t threads = std::max<size_t>(1, std::min(max_threads, names.size() / kEntriesPerThread));

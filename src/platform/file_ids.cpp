@@ -14,6 +14,8 @@ namespace glimbra::platform {
 
 namespace {
 
+constexpr char kHex[] = "0123456789abcdef";
+
 #ifndef F2FS_SUPER_MAGIC
 constexpr unsigned long F2FS_SUPER_MAGIC = 0xF2F52010;
 #endif
@@ -127,11 +129,26 @@ std::optional<FileId> file_id_at(int dir_fd, const char* name) {
   return id;
 }
 
+std::string volume_serial_text(uint64_t serial) {
+  std::string text(16, '0');
+  for (int i = 0; i < 16; ++i) text[static_cast<size_t>(i)] = kHex[(serial >> (60 - 4 * i)) & 0xF];
+  return text;
+}
+
+std::optional<uint64_t> volume_serial_of_text(std::string_view text) {
+  if (text.size() != 16) return std::nullopt;
+  uint64_t serial = 0;
+  for (const char digit : text) {
+    const char* at = std::char_traits<char>::find(kHex, 16, digit);
+    if (at == nullptr) return std::nullopt;
+    serial = (serial << 4) | static_cast<uint64_t>(at - kHex);
+  }
+  return serial;
+}
+
 std::string file_id_text(uint64_t serial, const FileId& id) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(49, '0');
-  text[0] = 'f';
-  for (int i = 0; i < 16; ++i) text[1 + i] = kHex[(serial >> (60 - 4 * i)) & 0xF];
+  std::string text = "f" + volume_serial_text(serial);
+  text.resize(49, '0');
   for (int i = 0; i < 16; ++i) {
     const uint8_t byte = id[15 - i];
     text[17 + 2 * i] = kHex[byte >> 4];

@@ -30,7 +30,12 @@ bool supports_file_ids(const std::optional<std::string>& file_system);
 // reduced to 128 bits by FNV-1a 128 over its type and bytes.
 std::optional<FileId> file_id_at(int dir_fd, const char* name);
 
-// The id text: "f", the serial as 16 lower-case hex digits, the file id as 32 (most significant first).
+// A volume serial as 16 lower-case hex digits (most significant first), and back; none for any other text.
+std::string volume_serial_text(uint64_t serial);
+std::optional<uint64_t> volume_serial_of_text(std::string_view text);
+
+// The id text: "f", the serial as volume_serial_text writes it, the file id as 32 hex digits (most significant
+// first).
 std::string file_id_text(uint64_t serial, const FileId& id);
 
 // The volume part of such an id text ("f" and the serial's digits); empty for any other text.

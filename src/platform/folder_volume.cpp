@@ -2,33 +2,26 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/file_ids.h"
+#include "platform/mount_root.h"
 
 namespace glimbra::platform {
 
 namespace {
 
 bool look_at(int folder, const char* path, struct statx& sx, int flags = 0) {
-  return ::statx(folder, path, flags | AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0;
+  return ::statx(folder, path, flags | AT_STATX_SYNC_AS_STAT, kMountRootStatxMask, &sx) == 0;
 }
 
 bool look_at(const std::string& path, struct statx& sx) { return look_at(AT_FDCWD, path.c_str(), sx); }
 
-uint64_t device_of(const struct statx& sx) { return makedev(sx.stx_dev_major, sx.stx_dev_minor); }
-
-uint64_t mount_id_of(const struct statx& sx) { return (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0; }
-
-// Whether `here` is the root of its mount, given the folder above it.
-bool is_mount_root(const struct statx& here, const struct statx& above) {
-  if ((here.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
-    return (here.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-  if (mount_id_of(here) != 0 && mount_id_of(above) != 0) return mount_id_of(here) != mount_id_of(above);
-  return device_of(here) != device_of(above);
+bool same_item(const struct statx& a, const struct statx& b) {
+  return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor && a.stx_ino == b.stx_ino;
 }
 
 }  // namespace
@@ -53,6 +46,7 @@ std::optional<FolderVolume> folder_volume(const std::string& path) {
     here = above;
   }
   volume.mount_point = std::move(at);
+  if (const auto identity = volume_identity(volume.resolved)) volume.serial = identity->serial;
   return volume;
 }
 
@@ -75,8 +69,7 @@ int open_mount_root(int folder) {
       errno = error;
       return -1;
     }
-    const bool top = device_of(above) == device_of(here) && above.stx_ino == here.stx_ino;
-    if (top || is_mount_root(here, above)) {
+    if (same_item(above, here) || is_mount_root(here, above)) {
       ::close(above_fd);
       return here_fd;
     }

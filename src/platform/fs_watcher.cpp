@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/mount_root.h"
 #include "platform/threads.h"
 
 namespace glimbra::platform {
@@ -120,13 +121,18 @@ struct FsWatcher::State {
       return 0;
     }
     std::vector<std::string> subfolders;
+    struct statx folder {};
+    if (::statx(::dirfd(dir), "", AT_EMPTY_PATH, kMountRootStatxMask, &folder) != 0) {
+      ::closedir(dir);
+      return 0;
+    }
     while (const dirent* d = ::readdir(dir)) {
       if (d->d_name[0] == '.') continue;
       if (d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
       // Like the scan: links and mount points are not followed.
       struct statx sx {};
-      if (::statx(::dirfd(dir), d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) == 0 &&
-          S_ISDIR(sx.stx_mode) && !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
+      if (::statx(::dirfd(dir), d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kMountRootStatxMask, &sx) == 0 &&
+          S_ISDIR(sx.stx_mode) && !is_mount_root(sx, folder)) {
         subfolders.push_back((path == "/" ? path : path + "/") + d->d_name);
       }
     }

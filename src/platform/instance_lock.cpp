@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace glimbra::platform {
@@ -16,7 +17,16 @@ InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::variant<InstanceLock, std::error_code> InstanceLock::take(const std::filesystem::path& file) {
+namespace {
+
+// How often a waiting launch tries the lock again: a holder lets go only as its process ends, which no call
+// reports to another process.
+constexpr std::chrono::milliseconds kRetryEvery{25};
+
+}  // namespace
+
+std::variant<InstanceLock, std::error_code> InstanceLock::take(const std::filesystem::path& file,
+                                                               std::chrono::milliseconds patience) {
   std::error_code error;
   const bool made = std::filesystem::create_directories(file.parent_path(), error);
   if (error) return error;
@@ -24,10 +34,13 @@ std::variant<InstanceLock, std::error_code> InstanceLock::take(const std::filesy
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::error_code(errno, std::generic_category());
   // A lock of the open file (not a record lock), closed on exec: the program an update restarts into takes it anew.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   int locked = 0;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
+  while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kRetryEvery);
+  }
   if (locked != 0) {
     const int reason = errno;
     ::close(fd);

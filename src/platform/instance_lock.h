@@ -1,6 +1,7 @@
-// Keeps a second process of the program off the user's folders where no session bus can tell the launches apart.
+// Keeps a second process of the program off the user's folders, whatever the session bus says.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <variant>
@@ -17,9 +18,11 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock();
 
-  // Takes the lock on `file`, making the file (0600) and its folder (0700) when missing: the lock, or the error,
-  // EWOULDBLOCK when another holder has it.
-  static std::variant<InstanceLock, std::error_code> take(const std::filesystem::path& file);
+  // Takes the lock on `file`, making the file (0600) and its folder (0700) when missing, and waiting up to
+  // `patience` for another holder to let it go: the lock, or the error, EWOULDBLOCK when another holder still has
+  // it.
+  static std::variant<InstanceLock, std::error_code> take(const std::filesystem::path& file,
+                                                          std::chrono::milliseconds patience = {});
 
  private:
   explicit InstanceLock(int fd) : fd_(fd) {}

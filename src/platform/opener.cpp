@@ -2,9 +2,30 @@
 
 #include <gio/gio.h>
 
+#include <mutex>
+
 namespace glimbra::platform {
 
 namespace {
+
+struct StartupIdSource {
+  std::mutex mutex;
+  std::function<std::string()> source;
+};
+
+StartupIdSource& startup_id_source() {
+  static StartupIdSource shared;
+  return shared;
+}
+
+std::string startup_id() {
+  std::function<std::string()> source;
+  {
+    std::lock_guard lock(startup_id_source().mutex);
+    source = startup_id_source().source;
+  }
+  return source ? source() : std::string();
+}
 
 std::optional<std::string> launch_uri(const char* uri) {
   GError* error = nullptr;
@@ -27,9 +48,10 @@ bool show_items(const std::string& uri) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return false;
   const char* uris[] = {uri.c_str(), nullptr};
+  const std::string id = startup_id();
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      g_variant_new("(^ass)", uris, id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   g_object_unref(bus);
   if (!reply) return false;
   g_variant_unref(reply);
@@ -52,6 +74,11 @@ std::optional<std::string> open_url(const std::string& url) {
 std::optional<std::string> reveal_item(const std::filesystem::path& path) {
   if (show_items(file_uri(path))) return std::nullopt;
   return open_path(path.has_parent_path() ? path.parent_path() : path);
+}
+
+void set_startup_id_source(std::function<std::string()> source) {
+  std::lock_guard lock(startup_id_source().mutex);
+  startup_id_source().source = std::move(source);
 }
 
 }  // namespace glimbra::platform

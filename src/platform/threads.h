@@ -8,7 +8,8 @@
 
 namespace glimbra::platform {
 
-// Names the calling thread; Linux keeps at most 15 bytes, so longer names are cut.
+// Names the calling thread; Linux keeps at most 15 bytes, so longer names are cut. Never the main thread: its
+// name is the process's own.
 void set_current_thread_name(const std::string& name);
 
 // Starts a thread that names itself before running `body`. Throws std::system_error when no thread can be made.

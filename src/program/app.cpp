@@ -114,11 +114,13 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   auto hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
   auto rules_store = std::make_shared<rules::RulesStore>(*data_folder / "rules.json");
   auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
-  // Moves that a crash cut short are finished before any command can move a file again.
+  // Moves and renames that a crash cut short are finished before any command can move a file again; what cannot
+  // be finished now stays in the journal for the next start.
   const std::filesystem::path journal_path = *data_folder / "move-journal.json";
-  state->move_journal_set_aside =
-      fileops::recover_moves(journal_path, *state->metadata_store.store, *state->collections_store).set_aside;
-  fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path));
+  fileops::JournalRecovery recovery = fileops::recover_moves(journal_path, *state->metadata_store.store,
+                                                             *state->collections_store, project_rules_hooks(*state));
+  state->move_journal_set_aside = recovery.set_aside;
+  fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path, std::move(recovery.left)));
   state->analytics = analytics::open_analytics_state(
       {.app_version = GLIMBRA_VERSION,
        .os = "linux",

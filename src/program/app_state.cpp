@@ -36,8 +36,8 @@ std::vector<GuardedStore> guarded_stores(AppState& state) {
 
 Json stores_status(AppState& state) {
   Json texts = stores_status_texts(guarded_stores(state));
-  if (const auto path = settings_file_path(); path && settings_set_aside(*path)) {
-    texts.push_back(settings_set_aside_text());
+  if (const auto path = settings_file_path()) {
+    if (auto notice = settings_set_aside_notice(*path)) texts.push_back(std::move(*notice));
   }
   if (state.move_journal_set_aside) texts.push_back(fileops::move_journal_set_aside_text());
   return texts;

@@ -16,6 +16,7 @@
 #include "ipc/app_handle.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
+#include "platform/mount_watch.h"
 #include "program/captures_indexed.h"
 #include "program/library_hooks.h"
 #include "program/replaced_captures.h"
@@ -24,6 +25,7 @@
 #include "rules/rules_run.h"
 #include "rules/rules_store.h"
 #include "rules/rules_worker.h"
+#include "settings/folder_volumes.h"
 #include "stores/store_recovery.h"
 #include "thumbnails/job_queue.h"
 #include "thumbnails/thumbnail_state.h"
@@ -56,12 +58,16 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<std::atomic<bool>> prune_pending = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> prune_allowed{false};
 
-  // The mount each library folder was on when first looked at in this run, outliving the libraries themselves.
-  std::shared_ptr<library::RootVolumes> root_volumes = std::make_shared<library::RootVolumes>();
+  // The volume each chosen folder lay on when a pass last read it, kept in settings.json across runs.
+  std::shared_ptr<library::RootVolumes> root_volumes =
+      std::make_shared<library::RootVolumes>(library::VolumeMemory{remembered_folder_volume, remember_folder_volume});
   std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
   std::shared_ptr<library::LibraryHandle> library_slot;
   ScreenshotsSource screenshots_source;
   CapturesIndexedSeen captures_indexed_seen;
+  // The latest launch_state found the Glimbra folder unusable, so the page shows it unavailable; a change of the mounts
+  // that makes it usable again is announced.
+  std::atomic<bool> glimbra_folder_unusable_at_launch{false};
   // The user asked for the pending full rescan of the Glimbra folder; its sink takes the flag back.
   std::atomic<bool> manual_rescan_requested{false};
   // The rules run and statistics that the library sinks and commands call.
@@ -88,6 +94,9 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<std::atomic<bool>> activity_pass_running = std::make_shared<std::atomic<bool>>(false);
   // The "statistics" thread, started by setup_app; it reads the libraries and stores, so it goes first.
   std::unique_ptr<analytics::StatisticsSender> statistics_sender;
+  // The "mount-watch" thread (watch_mounts), which looks at the libraries and the Screenshots source, so it goes
+  // before them all.
+  std::unique_ptr<platform::MountWatch> mount_watch;
 };
 
 // A new holder of the open Glimbra folder's library, or none.

@@ -63,12 +63,14 @@ SettingsCommandHooks settings_hooks(AppState& state) {
 }
 
 // The Glimbra folder as the start finds it: a folder still there but no longer on the mount the program knew it on is
-// the empty folder of an unmounted volume, missing like the volume.
+// the empty folder of an unmounted volume, missing like the volume. What it found is kept, for a mount that brings
+// the folder back to be announced.
 FolderProber glimbra_folder_prober(AppState& state) {
-  return [volumes = state.root_volumes](const std::filesystem::path& folder) {
-    const ProbedFolder probed = probe_with_library(folder);
-    if (probed != ProbedFolder::Available || volumes->on_its_volume(folder.string())) return probed;
-    return ProbedFolder::Missing;
+  return [&state](const std::filesystem::path& folder) {
+    const ProbedFolder probed =
+        probed_folder_of(state.root_volumes->status_of(folder.string(), platform::probe_folder));
+    state.glimbra_folder_unusable_at_launch.store(probed != ProbedFolder::Available);
+    return probed;
   };
 }
 
@@ -76,16 +78,6 @@ LaunchHooks launch_hooks(AppState& state) {
   return LaunchHooks{glimbra_folder_prober(state),
                      [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
                      milestone_recorder(state)};
-}
-
-// The folders the user chose are taken as they are now, on whatever mount.
-CommandResult choose_folders(AppState& state, const std::string& path, bool from_setup,
-                             const std::optional<std::string>& screenshots) {
-  CommandResult result = choose_glimbra_folder(settings_hooks(state), path, from_setup, screenshots);
-  if (!result.ok) return result;
-  state.root_volumes->forget(path);
-  if (screenshots) state.root_volumes->forget(*screenshots);
-  return result;
 }
 
 MetadataStore& metadata(AppState& state) { return *state.metadata_store.store; }
@@ -159,8 +151,9 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
        {{"path", text}, {"fromSetup", optional_boolean}, {"screenshots", optional_text}},
        Runs::pool,
        [&state](ArgValues& args) {
-         return choose_folders(state, args.text("path"), args.optional_boolean("fromSetup").value_or(false),
-                               args.optional_text("screenshots"));
+         return choose_glimbra_folder(settings_hooks(state), args.text("path"),
+                                      args.optional_boolean("fromSetup").value_or(false),
+                                      args.optional_text("screenshots"));
        }},
       {"folder_status",
        {{"path", text}},

@@ -92,7 +92,7 @@ std::optional<std::string> open_saved_or_default(const ScreenshotsCommandContext
   if (!detected) return std::nullopt;
   if (settings.glimbra_folder && platform::folders_overlap(*settings.glimbra_folder, *detected)) return std::nullopt;
   const std::string folder = platform::path_to_string_lossy(*detected);
-  settings.screenshots_folder = folder;
+  set_screenshots_folder(settings, folder);
   settings.screenshots_disconnected = false;
   if (const auto error = save_settings(loaded.path, settings)) return platform::os_error_text(error);
   open_library_at(context.app, context.state, context.system, folder, settings.glimbra_folder);
@@ -122,12 +122,10 @@ CommandResult screenshots_connect(const ScreenshotsCommandContext& context, cons
             validate_folder_choice(folder_prober(context.system), other_folder(settings, pending_glimbra), path)) {
       return CommandResult::failure(*text);
     }
-    settings.screenshots_folder = path;
+    set_screenshots_folder(settings, path);
     settings.screenshots_disconnected = false;
     if (const auto error = save_settings(loaded.path, settings))
       return CommandResult::failure(platform::os_error_text(error));
-    // The folder the user chose is taken as it is now, on whatever mount.
-    context.state.root_volumes->forget(path);
     open_library_at(context.app, context.state, context.system, path, settings.glimbra_folder);
   }
   CommandResult reply = state_reply(context);
@@ -153,7 +151,7 @@ CommandResult screenshots_disconnect(const ScreenshotsCommandContext& context) {
     const auto lock = lock_settings_file();
     LoadedSettings loaded = load_current_settings();
     if (!loaded.error.empty()) return CommandResult::failure(loaded.error);
-    loaded.settings.screenshots_folder.reset();
+    set_screenshots_folder(loaded.settings, std::nullopt);
     loaded.settings.screenshots_disconnected = true;
     if (const auto error = save_settings(loaded.path, loaded.settings))
       return CommandResult::failure(platform::os_error_text(error));

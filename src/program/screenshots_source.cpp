@@ -104,10 +104,10 @@ std::shared_ptr<library::LibraryHandle> screenshots_library(AppState& state) {
 
 void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& system, const std::string& folder,
                      const std::optional<std::string>& glimbra_folder) {
-  FolderStatus status = glimbra_folder && platform::folders_overlap(*glimbra_folder, folder) ? FolderStatus::overlapping
-                                                                                             : system.probe(folder);
   // The empty folder an unmounted volume leaves behind is not the Screenshots folder that was on it.
-  if (status == FolderStatus::available && !state.root_volumes->on_its_volume(folder)) status = FolderStatus::missing;
+  const FolderStatus status = glimbra_folder && platform::folders_overlap(*glimbra_folder, folder)
+                                  ? FolderStatus::overlapping
+                                  : state.root_volumes->status_of(folder, system.probe);
   library::LibraryOptions options = system.library_options;
   if (!options.root_volumes) options.root_volumes = state.root_volumes;
   if (!options.earlier_ids) {

@@ -20,8 +20,10 @@ constexpr std::string_view kSigma = "\u03C3";
 // with the final-sigma rule, but a needle's last word may end inside a word of the host, and a host's word may
 // end inside the needle, so the two forms of the letter count as one when one is looked for in the other.
 std::string sigma_folded(std::string text) {
+  // The two forms are as long in UTF-8, so each is overwritten in place.
+  static_assert(kFinalSigma.size() == kSigma.size());
   for (std::size_t at = text.find(kFinalSigma); at != std::string::npos; at = text.find(kFinalSigma, at)) {
-    text.replace(at, kFinalSigma.size(), kSigma);
+    std::copy(kSigma.begin(), kSigma.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
   }
   return text;
 }

@@ -7,13 +7,6 @@ namespace glimbra::rules {
 
 namespace {
 
-// Repeated keys are not an error in this file: the last one counts.
-StoreJsonLimits rules_json_limits() {
-  StoreJsonLimits limits;
-  limits.refuse_duplicates_to_depth = 0;
-  return limits;
-}
-
 std::vector<Rule> loaded_or_empty(std::variant<std::vector<Rule>, StoreProblem>& loaded) {
   if (auto* rules = std::get_if<std::vector<Rule>>(&loaded)) return std::move(*rules);
   return {};
@@ -22,14 +15,19 @@ std::vector<Rule> loaded_or_empty(std::variant<std::vector<Rule>, StoreProblem>&
 }  // namespace
 
 RulesStore::RulesStore(std::filesystem::path file) : path(std::move(file)) {
-  auto loaded = load_rules_store(path, &dropped_on_load);
+  StoreLoadNote note;
+  auto loaded = load_rules_store(path, &note);
   if (auto* problem = std::get_if<StoreProblem>(&loaded)) read_problem = *problem;
   rules = loaded_or_empty(loaded);
-  copy_before_write = dropped_on_load;
+  file_state = note.state;
+  copy_before_write = note.copy_before_write;
 }
 
 std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text, bool* dropped_some) {
-  const std::optional<Json> document = parse_store_json(text, rules_json_limits());
+  // A repeated key counts with its last value, as in any reader of a JSON document; its earlier value is left
+  // out like an entry that does not read.
+  bool repeated = false;
+  const std::optional<Json> document = parse_store_json(text, {.refuse_duplicates_to_depth = 0}, &repeated);
   if (!document || !document->is_object()) return std::nullopt;
   const auto list = document->find("rules");
   if (list == document->end() || !list->is_array()) return std::nullopt;
@@ -42,23 +40,21 @@ std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text, b
       *dropped_some = true;
     }
   }
+  if (repeated && dropped_some != nullptr) *dropped_some = true;
   return rules;
 }
 
-std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path, bool* dropped_some) {
-  StoreRead read = read_store_file(path);
-  if (auto* problem = std::get_if<StoreProblem>(&read)) return *problem;
-  if (std::holds_alternative<StoreMissing>(read)) return std::vector<Rule>{};
-  if (auto rules = parse_rules_store_text(std::get<std::string>(read), dropped_some)) return std::move(*rules);
-  set_aside_corrupt_store(path, kRulesStoreName);
-  return std::vector<Rule>{};
+std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path, StoreLoadNote* note) {
+  return load_guarded_store(
+      path, kRulesStoreName, std::vector<Rule>{},
+      [](std::string_view text, bool& left_some_out) { return parse_rules_store_text(text, &left_some_out); }, note);
 }
 
 std::optional<std::string> lock_rules_store(RulesStore& store) {
   std::lock_guard load(store.load_mutex);
   if (!store.read_problem) return std::nullopt;
-  bool dropped_some = false;
-  auto loaded = load_rules_store(store.path, &dropped_some);
+  StoreLoadNote note;
+  auto loaded = load_rules_store(store.path, &note);
   if (auto* problem = std::get_if<StoreProblem>(&loaded)) {
     store.read_problem = *problem;
     return read_problem_text(kRulesNoun, *problem);
@@ -66,9 +62,9 @@ std::optional<std::string> lock_rules_store(RulesStore& store) {
   {
     std::lock_guard list(store.list_mutex);
     store.rules = loaded_or_empty(loaded);
-    store.copy_before_write = dropped_some;
+    store.copy_before_write = note.copy_before_write;
   }
-  store.dropped_on_load = dropped_some;
+  store.file_state = note.state;
   store.read_problem.reset();
   return std::nullopt;
 }
@@ -81,7 +77,7 @@ std::optional<StoreProblem> rules_read_problem(RulesStore& store) {
 GuardedStore rules_guarded_store(RulesStore& store) {
   GuardedStore guarded{kRulesNoun, [&store] { return rules_read_problem(store); },
                        [&store] { lock_rules_store(store); }};
-  guarded.notice = dropped_entries_notice(kRulesNoun, store.load_mutex, store.dropped_on_load);
+  guarded.notice = store_file_notice_of(kRulesNoun, store.load_mutex, store.file_state);
   return guarded;
 }
 

@@ -26,28 +26,29 @@ struct RulesStore {
 
   const std::filesystem::path path;
 
-  // Guards `read_problem`, `dropped_on_load` and every reading of the file; taken before `list_mutex`, never
-  // after it.
+  // Guards `read_problem`, `file_state` and every reading of the file; taken before `list_mutex`, never after
+  // it.
   std::mutex load_mutex;
   std::optional<StoreProblem> read_problem;
-  bool dropped_on_load = false;  // the file read held rules that were left out
+  StoreFileState file_state = StoreFileState::Whole;  // what the user is told of the file read
 
   // Guards the list and `copy_before_write`; held by a change through its file write.
   std::mutex list_mutex;
   std::vector<Rule> rules;
-  // The file read held rules that were left out, so a copy of it is kept aside before the first write
-  // replaces it.
+  // The file read held rules that were left out (or could not be set aside), so a copy of it is kept aside
+  // before the first write replaces it.
   bool copy_before_write = false;
 };
 
 // The rules a file's text holds, in file order, those that do not read left out (and `dropped_some` set, when
-// given); none when the text is not an object holding a "rules" array.
+// given, as it is for a repeated key, whose last value counts); none when the text is not an object holding a
+// "rules" array.
 std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text, bool* dropped_some = nullptr);
 
-// The rules in file order; a missing file gives none; a file that does not parse is set aside and gives none;
-// rules that do not read are dropped (and `dropped_some` set, when given).
+// The rules in file order; a missing file gives none; a file that does not parse, or is above the read limit, is
+// set aside and gives none; rules that do not read are dropped. `note`, when given, tells which of these happened.
 std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path,
-                                                               bool* dropped_some = nullptr);
+                                                               StoreLoadNote* note = nullptr);
 
 // Success (empty) or the read-problem text; reads the file again only while it could not be read.
 std::optional<std::string> lock_rules_store(RulesStore& store);
@@ -55,8 +56,8 @@ std::optional<std::string> lock_rules_store(RulesStore& store);
 // The current read problem, without reading the file.
 std::optional<StoreProblem> rules_read_problem(RulesStore& store);
 
-// The store as the stores-recovered poller and stores_status see it: its read problem and the notice that rules
-// of its file were left out. The store must outlive the result.
+// The store as the stores-recovered poller and stores_status see it: its read problem and the notice of a file
+// that was not read whole. The store must outlive the result.
 GuardedStore rules_guarded_store(RulesStore& store);
 
 // A copy of the list after one chance to read an unreadable file again (empty while it cannot be read).

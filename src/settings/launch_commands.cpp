@@ -72,7 +72,7 @@ CommandResult complete_product_onboarding(const LaunchHooks& hooks) {
 
 CommandResult reset_onboarding() {
   return change_settings([](Settings& settings) {
-    settings.glimbra_folder.reset();
+    set_glimbra_folder(settings, std::nullopt);
     settings.product_onboarding_seen = false;
     settings.folder_setup_completed = false;
   });

@@ -29,7 +29,8 @@ CommandResult launch_state(const LaunchHooks& hooks);
 // Sets productOnboardingSeen; the reply is null.
 CommandResult complete_product_onboarding(const LaunchHooks& hooks);
 
-// Forgets the Glimbra folder and both onboarding flags, keeping everything else; the reply is null.
+// Forgets the Glimbra folder (with the volume it lay on) and both onboarding flags, keeping everything else; the
+// reply is null.
 CommandResult reset_onboarding();
 
 }  // namespace glimbra

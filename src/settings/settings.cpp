@@ -32,6 +32,16 @@ std::optional<UsageConsent> usage_consent_from_name(std::string_view name) {
   return find_name<UsageConsent>(kConsentNames, name);
 }
 
+void set_glimbra_folder(Settings& settings, std::optional<std::string> folder) {
+  settings.glimbra_folder = std::move(folder);
+  settings.glimbra_folder_volume.reset();
+}
+
+void set_screenshots_folder(Settings& settings, std::optional<std::string> folder) {
+  settings.screenshots_folder = std::move(folder);
+  settings.screenshots_folder_volume.reset();
+}
+
 std::string_view milestone_name(Milestone milestone) { return kMilestoneNames.at(static_cast<std::size_t>(milestone)); }
 std::optional<Milestone> milestone_identifier(std::string_view name) {
   return find_name<Milestone>(kMilestoneNames, name);

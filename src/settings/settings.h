@@ -1,5 +1,5 @@
-// The program's settings record (settings.json): the folders, onboarding progress, appearance and the
-// usage-statistics keys, with the names of its enumerations.
+// The program's settings record (settings.json): the folders and the volumes they lay on, onboarding progress,
+// appearance and the usage-statistics keys, with the names of its enumerations.
 #pragma once
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/folder_volume.h"
 
 namespace glimbra {
 
@@ -48,9 +50,18 @@ struct Settings {
   bool screenshots_disconnected = false;
   std::optional<Appearance> appearance;
   StatisticsSettings statistics;
+  // The volume each chosen folder lay on when a scan last read it, so that a start while that volume is unmounted
+  // takes the empty folder left behind for what it is. A folder chosen anew starts without (set_glimbra_folder,
+  // set_screenshots_folder).
+  std::optional<platform::FolderVolume> glimbra_folder_volume;
+  std::optional<platform::FolderVolume> screenshots_folder_volume;
 
   bool operator==(const Settings&) const = default;
 };
+
+// Each sets the folder (none forgets it) and forgets the volume remembered for the folder set before.
+void set_glimbra_folder(Settings& settings, std::optional<std::string> folder);
+void set_screenshots_folder(Settings& settings, std::optional<std::string> folder);
 
 // "dark", "light", "system"; reading accepts exactly these names, case included.
 std::string_view appearance_name(Appearance appearance);

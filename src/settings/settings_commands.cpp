@@ -33,12 +33,12 @@ CommandResult store_folder_choice(const SettingsCommandHooks& hooks, const fs::p
   if (screenshots) {
     if (auto text = validate_folder_choice(hooks.probe, fs::path(path), *screenshots))
       return CommandResult::failure(*text);
-    settings.screenshots_folder = *screenshots;
+    set_screenshots_folder(settings, *screenshots);
     settings.screenshots_disconnected = false;
   } else if (from_setup && !settings.screenshots_folder) {
     settings.screenshots_disconnected = true;
   }
-  settings.glimbra_folder = path;
+  set_glimbra_folder(settings, path);
   settings.folder_setup_completed = true;
 
   if (const auto error = save_settings(settings_path, settings))

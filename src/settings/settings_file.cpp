@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <limits>
 #include <map>
-#include <set>
 
 #include "platform/app_folders.h"
+#include "platform/file_ids.h"
 #include "platform/file_stamp.h"
 #include "stores/store_file.h"
 #include "stores/store_json.h"
@@ -67,6 +67,37 @@ bool read_milestones(const Json& value, std::vector<Milestone>& out) {
   return true;
 }
 
+// {"resolvedPath", "mountPoint"} with "serial" as 16 lower-case hexadecimal digits, left out for none; null for none.
+bool read_folder_volume(const Json& value, std::optional<platform::FolderVolume>& out) {
+  if (value.is_null()) return true;
+  if (!value.is_object()) return false;
+  platform::FolderVolume volume;
+  const auto text = [&value](const char* key, std::string& into) {
+    const auto found = value.find(key);
+    if (found == value.end() || !found->is_string()) return false;
+    into = found->get<std::string>();
+    return into.find('\0') == std::string::npos;
+  };
+  if (!text("resolvedPath", volume.resolved) || !text("mountPoint", volume.mount_point)) return false;
+  if (value.contains("serial")) {
+    std::string digits;
+    if (!text("serial", digits)) return false;
+    const std::optional<uint64_t> serial = platform::volume_serial_of_text(digits);
+    if (!serial) return false;
+    volume.serial = *serial;
+  }
+  out = std::move(volume);
+  return true;
+}
+
+Json folder_volume_json(const platform::FolderVolume& volume) {
+  Json object = Json::object();
+  object["resolvedPath"] = volume.resolved;
+  object["mountPoint"] = volume.mount_point;
+  if (volume.serial != 0) object["serial"] = platform::volume_serial_text(volume.serial);
+  return object;
+}
+
 bool read_entry(const std::string& key, const Json& value, Settings& settings) {
   StatisticsSettings& stats = settings.statistics;
   if (key == "glimbraFolder") return read_folder(value, settings.glimbra_folder);
@@ -88,6 +119,8 @@ bool read_entry(const std::string& key, const Json& value, Settings& settings) {
   if (key == "analyticsMilestones") return read_milestones(value, stats.analytics_milestones);
   if (key == "analyticsLastVersion") return read_optional(value, stats.analytics_last_version);
   if (key == "analyticsUpdatedFrom") return read_optional(value, stats.analytics_updated_from);
+  if (key == "glimbraFolderVolume") return read_folder_volume(value, settings.glimbra_folder_volume);
+  if (key == "screenshotsFolderVolume") return read_folder_volume(value, settings.screenshots_folder_volume);
   return true;  // other keys are ignored, whatever they hold
 }
 
@@ -135,22 +168,25 @@ SettingsCache& settings_cache() {
   return cache;
 }
 
-// The settings files this process set aside, so the user hears of it once the library opens.
+// The settings files this process set aside, with whether each was too large, so the user hears of it once the
+// library opens.
 class SetAsideFiles {
  public:
-  void note(const fs::path& path) {
+  void note(const fs::path& path, bool too_large) {
     const std::lock_guard lock(mutex_);
-    paths_.insert(path.native());
+    too_large_.insert_or_assign(path.native(), too_large);
   }
 
-  bool holds(const fs::path& path) {
+  std::optional<bool> too_large(const fs::path& path) {
     const std::lock_guard lock(mutex_);
-    return paths_.contains(path.native());
+    const auto found = too_large_.find(path.native());
+    if (found == too_large_.end()) return std::nullopt;
+    return found->second;
   }
 
  private:
   std::mutex mutex_;
-  std::set<std::string> paths_;
+  std::map<std::string, bool> too_large_;
 };
 
 SetAsideFiles& set_aside_files() {
@@ -158,8 +194,8 @@ SetAsideFiles& set_aside_files() {
   return files;
 }
 
-SettingsRead defaults_after_setting_aside(const fs::path& path) {
-  if (set_aside_corrupt_store(path, kSettingsStoreName)) set_aside_files().note(path);
+SettingsRead defaults_after_setting_aside(const fs::path& path, bool too_large) {
+  if (set_aside_corrupt_store(path, kSettingsStoreName)) set_aside_files().note(path, too_large);
   return {Settings{}, {}};
 }
 
@@ -197,10 +233,6 @@ SettingsRead load_settings(const fs::path& path) {
   }
   if (current && current->regular) {
     if (std::optional<Settings> kept = cache.find(path, *current)) return {std::move(kept), {}};
-    if (static_cast<std::uint64_t>(current->size) > kMaxSettingsBytes) {
-      cache.forget(path);
-      return defaults_after_setting_aside(path);
-    }
   }
 
   const std::int64_t read_started = platform::wall_clock_ns();
@@ -208,20 +240,32 @@ SettingsRead load_settings(const fs::path& path) {
   StoreRead read = read_store_file(path, kMaxSettingsBytes, &stamp);
   cache.forget(path);
   if (std::holds_alternative<StoreMissing>(read)) return {Settings{}, {}};
-  if (const auto* problem = std::get_if<StoreProblem>(&read))
+  if (const auto* problem = std::get_if<StoreProblem>(&read)) {
+    if (*problem == StoreProblem::TooLarge) return defaults_after_setting_aside(path, true);
     return {std::nullopt, read_problem_text(kSettingsNoun, *problem)};
+  }
   if (std::optional<Settings> settings = parse_settings(std::get<std::string>(read))) {
     if (platform::stamp_is_settled(stamp, read_started)) cache.keep(path, stamp, *settings);
     return {std::move(settings), {}};
   }
-  return defaults_after_setting_aside(path);
+  return defaults_after_setting_aside(path, false);
 }
 
-bool settings_set_aside(const fs::path& path) { return set_aside_files().holds(path); }
+std::optional<std::string> settings_set_aside_notice(const fs::path& path) {
+  const std::optional<bool> too_large = set_aside_files().too_large(path);
+  if (!too_large) return std::nullopt;
+  return *too_large ? settings_too_large_text() : settings_set_aside_text();
+}
 
 std::string settings_set_aside_text() {
   return "Glimbra Pro couldn\u2019t read your settings, so it started with the default settings. Nothing has been "
          "lost: the file is kept where it was, with \u201Ccorrupt\u201D in its name.";
+}
+
+std::string settings_too_large_text() {
+  return "Glimbra Pro couldn\u2019t read your settings because the file where it keeps them is too large, so it "
+         "started with the default settings. Nothing has been lost: the file is kept where it was, with "
+         "\u201Ccorrupt\u201D in its name.";
 }
 
 Json settings_to_json(const Settings& settings) {
@@ -250,6 +294,10 @@ Json settings_to_json(const Settings& settings) {
   }
   put_if_set(object, "analyticsLastVersion", stats.analytics_last_version);
   put_if_set(object, "analyticsUpdatedFrom", stats.analytics_updated_from);
+  if (settings.glimbra_folder_volume)
+    object["glimbraFolderVolume"] = folder_volume_json(*settings.glimbra_folder_volume);
+  if (settings.screenshots_folder_volume)
+    object["screenshotsFolderVolume"] = folder_volume_json(*settings.screenshots_folder_volume);
   return object;
 }
 

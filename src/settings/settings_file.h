@@ -34,19 +34,24 @@ struct SettingsRead {
   std::string problem_text;
 };
 
-// A missing file gives the defaults; a file that does not parse (also one above kMaxSettingsBytes, or one
-// naming a folder by a text that holds a NUL) is set aside as settings.corrupt-<seconds>.json and gives the
-// defaults; an unreadable file gives the "your settings" read-problem text and is left alone.
+// A missing file gives the defaults; a file that does not parse (also one naming a folder by a text that holds a
+// NUL) or is above kMaxSettingsBytes (seen before it is read) is set aside as settings.corrupt-<seconds>.json and
+// gives the defaults; an unreadable file gives the "your settings" read-problem text and is left alone.
 // The file is read only when its stamp changed since the last read; every call looks at the stamp, so
 // a change made by another process is seen by the next call.
 SettingsRead load_settings(const std::filesystem::path& path);
 
-// Whether load_settings set the file at `path` aside in this process.
-bool settings_set_aside(const std::filesystem::path& path);
+// What the user is told when load_settings set the file at `path` aside in this process (settings_set_aside_text
+// or settings_too_large_text); none when it did not.
+std::optional<std::string> settings_set_aside_notice(const std::filesystem::path& path);
 
 // "Glimbra Pro couldn’t read your settings, so it started with the default settings. ..." for settings that
 // were set aside.
 std::string settings_set_aside_text();
+
+// "Glimbra Pro couldn’t read your settings because the file where it keeps them is too large, ..." for settings
+// set aside unread.
+std::string settings_too_large_text();
 
 // Writes the record in the pretty form through the atomic store write.
 std::error_code save_settings(const std::filesystem::path& path, const Settings& settings);

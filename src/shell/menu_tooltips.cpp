@@ -49,7 +49,8 @@ gboolean refuse_tooltip(GtkWidget* view, gint, gint, gboolean, GtkTooltip*, gpoi
 void install_menu_tooltip_guard(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler_in_world(content, kChannel, kWorld);
-  const std::string signal = std::string("script-message-received::") + kChannel;
+  std::string signal = "script-message-received::";
+  signal.append(kChannel);
   g_signal_connect_object(content, signal.c_str(), G_CALLBACK(menus_changed), view, GConnectFlags(0));
   WebKitUserScript* watch =
       webkit_user_script_new_for_world(kMenuWatch, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

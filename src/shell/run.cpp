@@ -17,6 +17,8 @@
 #include "platform/self_replace.h"
 #include "platform/threads.h"
 #include "program/app.h"
+#include "program/app_state.h"
+#include "program/mount_changes.h"
 #include "shell/main_loop.h"
 #include "shell/test_bridge.h"
 #include "shell/web_files.h"
@@ -27,7 +29,7 @@ namespace glimbra::shell {
 namespace {
 
 constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
-// In the data folder; only taken where no session bus tells the launches apart.
+// In the data folder; held by the program that runs for as long as it runs.
 constexpr const char* kInstanceLockName = "instance.lock";
 
 // SIGTERM and SIGINT close every window, which takes the same exit path as the user closing the last one.
@@ -63,7 +65,23 @@ void close_on_signals(SignalExit& target, App* app) {
   if (target.pending) post_to_main([&target] { target.close(); });
 }
 
+#ifndef NDEBUG
+// The tests' seam for a launch that comes while the program closes: with GLIMBRA_HOLD_EXIT naming a FIFO, the
+// program reads it at its last step, its window closed and its stores saved but its process and its place on the
+// bus not yet gone, until the test closes the other end. Only the debug build, which the tests run, has it.
+void hold_exit_for_tests() {
+  const char* fifo = g_getenv("GLIMBRA_HOLD_EXIT");
+  if (!fifo) return;
+  gchar* ignored = nullptr;
+  g_file_get_contents(fifo, &ignored, nullptr, nullptr);
+  g_free(ignored);
+}
+#endif
+
 [[noreturn]] void end_process(int status) {
+#ifndef NDEBUG
+  hold_exit_for_tests();
+#endif
   std::fflush(stdout);
   std::fflush(stderr);
   // Background threads are never joined: they end with the process.
@@ -89,7 +107,14 @@ Builder program_builder(const std::shared_ptr<Program>& program, bool updater) {
   Builder builder;
   builder.service(Service::dialog).service(Service::opener);
   if (updater) builder.service(Service::updater);
-  builder.setup_hook([program, updater](AppHandle& app) { return setup_app(*program, app, updater); })
+  // The mounts are watched by the running program alone: the watch hears the whole system, which tests that set up
+  // programs side by side in one process drive by hand (on_mounts_changed).
+  builder
+      .setup_hook([program, updater](AppHandle& app) {
+        std::optional<std::string> error = setup_app(*program, app, updater);
+        if (!error) watch_mounts(app, *program->state);
+        return error;
+      })
       .scheme("thumb",
               [program](AppHandle&, const SchemeRequest& request, const SchemeResponder& respond) {
                 thumb_protocol_handler(*program, request, respond);
@@ -113,7 +138,9 @@ std::string page_policy(const SecurityPolicy& policy) {
 }
 
 SecurityPolicy window_policy(SecurityPolicy policy) {
-  set_policy_directive(policy, "connect-src", std::string(kAppOrigin) + std::string(kParkedReplyPath));
+  std::string parked_replies(kAppOrigin);
+  parked_replies.append(kParkedReplyPath);
+  set_policy_directive(policy, "connect-src", parked_replies);
   return policy;
 }
 
@@ -154,11 +181,20 @@ void run() {
   SignalExit& signals = exit_on_signals();
   AppContext context = build_context_on_large_stack();
   WindowedProgram windowed = windowed_program(context);
-  if (windowed.instance->role() == SingleInstance::Role::refused) {
-    std::fprintf(stderr,
-                 "Glimbra Pro is already running. Without a session bus this launch cannot bring its window "
-                 "forward.\n");
-    end_process(1);
+  switch (windowed.instance->role()) {
+    case SingleInstance::Role::refused:
+      std::fprintf(stderr,
+                   "Glimbra Pro is already running. Without a session bus this launch cannot bring its window "
+                   "forward.\n");
+      end_process(1);
+    case SingleInstance::Role::unanswered:
+      std::fprintf(stderr,
+                   "Glimbra Pro is already running but does not answer, so this launch cannot bring its window "
+                   "forward.\n");
+      end_process(1);
+    case SingleInstance::Role::first:
+    case SingleInstance::Role::handed_over:
+      break;
   }
   if (!windowed.app) end_process(0);
   close_on_signals(signals, windowed.app.get());

@@ -22,12 +22,14 @@ class SingleInstance {
     first,        // this launch runs the program
     handed_over,  // the running program was asked to come forward; this launch ends
     refused,      // another runs and, with no session bus, cannot be reached; this launch ends
+    unanswered,   // another runs but neither answers on the bus nor ends in time; this launch ends
   };
 
   // Claims `identifier` as a GTK application on the session bus; GTK must be initialised. The request to come
   // forward carries `launch_token` (platform::launch_token, read before GTK started), so the desktop lets the
-  // running window take the focus. Where no session bus
-  // answers, an exclusive lock on `lock_file` stands in: the first holder runs, others are refused.
+  // running window take the focus. The program that runs also holds an exclusive lock on `lock_file` for its whole
+  // life, which guards the stores where the bus cannot: without a session bus, and while a program closes (its
+  // name on the bus gone or no longer answering, its process not yet ended), when a launch waits for it to end.
   static std::unique_ptr<SingleInstance> claim(const std::string& identifier, const std::string& launch_token,
                                                const std::optional<std::filesystem::path>& lock_file);
   ~SingleInstance();

@@ -72,6 +72,20 @@ std::string body_text(SoupServerMessage* message) {
   return std::string(data ? data : "", size);
 }
 
+// The request's path, percent-decoded.
+std::string decoded_path(SoupServerMessage* message) {
+  const CharsPtr decoded(g_uri_unescape_string(g_uri_get_path(soup_server_message_get_uri(message)), nullptr));
+  return decoded ? decoded.get() : "";
+}
+
+// Answers a request whose body is not wanted: what arrives of it from now on is dropped as it comes, and what
+// was kept of it already is let go.
+void drop_body(SoupServerMessage* message) {
+  SoupMessageBody* body = soup_server_message_get_request_body(message);
+  soup_message_body_set_accumulate(body, FALSE);
+  soup_message_body_truncate(body);
+}
+
 bool token_matches(SoupServerMessage* message, const std::string& token) {
   const char* given = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "X-Glimbra-Token");
   return given && std::strlen(given) == token.size() && sodium_memcmp(given, token.data(), token.size()) == 0;
@@ -110,6 +124,12 @@ int TestBridge::run(RunEventHandler run_event) {
       fatal("Failed to setup app: error encountered during setup hook: " + *error);
   }
   server_.reset(soup_server_new("server-header", "glimbra-test-bridge", nullptr));
+  soup_server_add_early_handler(
+      server_.get(), nullptr,
+      [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+        static_cast<TestBridge*>(self)->screen(message);
+      },
+      this, nullptr);
   soup_server_add_handler(
       server_.get(), nullptr,
       [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
@@ -149,20 +169,49 @@ void TestBridge::emit(const std::string& name, const Json& payload) {
   });
 }
 
-void TestBridge::handle(SoupServerMessage* message) {
-  listener_->note_request(message);
+// Runs as soon as a request's headers are in, before its body is read: a request without the token, or one
+// whose body is larger than any call may be, is answered without its body ever being kept, and a client that
+// asked to hear first ("Expect: 100-continue") never sends it. A body of undeclared length is counted as it comes.
+void TestBridge::screen(SoupServerMessage* message) {
   // Every connection ends with its answer: this version of the server never notices a client that closes an idle
   // kept-alive connection, and would hold its descriptor for good.
   soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
+  if (!token_matches(message, token_)) {
+    drop_body(message);
+    return respond(message, 403, "text/plain", "forbidden");
+  }
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+      soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxCallBytes)) {
+    return refuse_too_large(message);
+  }
+  g_signal_connect(message, "got-chunk", G_CALLBACK(+[](SoupServerMessage* reading, GBytes*, TestBridge* self) {
+                     if (soup_server_message_get_status(reading) != 0) return;
+                     if (soup_server_message_get_request_body(reading)->length > static_cast<goffset>(kMaxCallBytes)) {
+                       self->refuse_too_large(reading);
+                     }
+                   }),
+                   this);
+}
+
+void TestBridge::refuse_too_large(SoupServerMessage* message) {
+  drop_body(message);
+  const std::string path = decoded_path(message);
+  if (path.starts_with("/ipc/")) {
+    return respond_envelope(message, CommandResult::failure(call_bound_error(path.substr(5), kCallTooLarge)));
+  }
+  respond(message, 413, "text/plain", "too large");
+}
+
+void TestBridge::handle(SoupServerMessage* message) {
+  listener_->note_request(message);
   if (open_requests_ >= kMaxOpenRequests) return respond(message, 503, "text/plain", "busy");
   ++open_requests_;
   g_signal_connect(message, "finished",
                    G_CALLBACK(+[](SoupServerMessage*, TestBridge* self) { --self->open_requests_; }), this);
-  if (!token_matches(message, token_)) return respond(message, 403, "text/plain", "forbidden");
   std::string method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
-  const CharsPtr decoded(g_uri_unescape_string(g_uri_get_path(uri), nullptr));
-  std::string path = decoded ? decoded.get() : "";
+  std::string path = decoded_path(message);
   const char* query = g_uri_get_query(uri);
 
   if (method == "POST" && path.rfind("/ipc/", 0) == 0) return handle_ipc(message, path.substr(5));
@@ -189,9 +238,6 @@ void TestBridge::handle(SoupServerMessage* message) {
 }
 
 void TestBridge::handle_ipc(SoupServerMessage* message, const std::string& name) {
-  if (soup_server_message_get_request_body(message)->length > static_cast<goffset>(kMaxCallBytes)) {
-    return respond_envelope(message, CommandResult::failure(call_bound_error(name, kCallTooLarge)));
-  }
   std::string text = body_text(message);
   auto answer = hold(message);
   CommandReply reply = envelope_reply(runtime_, [answer](std::string text) {

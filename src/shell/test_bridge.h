@@ -36,6 +36,8 @@ class TestBridge final : public AppHandle {
   Runtime& runtime() override { return runtime_; }
 
  private:
+  void screen(SoupServerMessage* message);
+  void refuse_too_large(SoupServerMessage* message);
   void handle(SoupServerMessage* message);
   void handle_ipc(SoupServerMessage* message, const std::string& name);
   void handle_events(SoupServerMessage* message);

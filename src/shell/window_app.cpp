@@ -9,6 +9,7 @@
 #include "ipc/call_text.h"
 #include "platform/allocator.h"
 #include "platform/message_language.h"
+#include "platform/opener.h"
 #include "platform/own_executable.h"
 #include "platform/random.h"
 #include "shell/calls.h"
@@ -17,6 +18,7 @@
 #include "shell/main_window.h"
 #include "shell/reply_deflate.h"
 #include "shell/schemes.h"
+#include "shell/startup_id.h"
 #include "shell/window_calls.h"
 
 namespace glimbra::shell {
@@ -70,6 +72,7 @@ WindowApp::WindowApp(const AppContext& context, Builder builder, WindowOptions o
 WindowApp::~WindowApp() { shut_down(); }
 
 void WindowApp::shut_down() {
+  platform::set_startup_id_source(nullptr);
   close_all_windows();
   if (theme_name_handler_) g_signal_handler_disconnect(gtk_settings_get_default(), theme_name_handler_);
   theme_name_handler_ = 0;
@@ -141,6 +144,7 @@ void WindowApp::ready(RunEventHandler run_event) {
   theme_name_handler_ = g_signal_connect_swapped(gtk_settings_get_default(), "notify::gtk-theme-name",
                                                  G_CALLBACK(+[](WindowApp* self) { self->theme_changed(); }), this);
   for (auto& [label, window] : windows_) start_window(*window);
+  platform::set_startup_id_source(file_manager_startup_id);
   if (run_event_) run_event_(*this, RunEvent::ready);
 }
 
@@ -248,8 +252,9 @@ std::string WindowApp::window_label(WebKitWebView* view) const {
 void WindowApp::receive_page_call(WebKitWebView* view, std::string message, std::function<void(std::string)> send) {
   CommandReply reply = envelope_reply(runtime_, std::move(send), park_large_replies(window_label(view)));
   const char* page = webkit_web_view_get_uri(view);
-  const std::string page_uri = page ? page : "";
-  if (page_uri.rfind(std::string(kAppOrigin) + "/", 0) != 0) return reply(refused_message());
+  const std::string_view page_uri = page ? page : "";
+  const std::string_view origin = kAppOrigin;
+  if (!page_uri.starts_with(origin) || page_uri.substr(origin.size(), 1) != "/") return reply(refused_message());
   // Reading the message costs time in its size, so it happens on a worker: the window and every other call
   // go on meanwhile.
   runtime_.spawn([this, message = std::move(message), reply = std::move(reply)]() mutable {

@@ -59,9 +59,14 @@ RawRead read_raw(const fs::path& path, std::size_t max_bytes, platform::FileStam
     return ENOTSUP;
   }
   if (stamp != nullptr) *stamp = *opened;
+  // Refused before a byte is read: a file far above the limit would otherwise cost a read of `max_bytes`.
+  if (static_cast<std::uint64_t>(std::max<off_t>(opened->size, 0)) > max_bytes) {
+    close_quietly(fd);
+    return EFBIG;
+  }
   std::string content;
   // The size is only a hint (the file may change while it is read), but it spares regrowing a big buffer.
-  content.reserve(std::min(static_cast<std::size_t>(std::max<off_t>(opened->size, 0)), max_bytes));
+  content.reserve(static_cast<std::size_t>(std::max<off_t>(opened->size, 0)));
   std::array<char, 65536> buffer;
   const std::size_t limit = max_bytes;
   for (;;) {
@@ -110,6 +115,8 @@ StoreProblem store_problem_for(int error_number) {
     case EACCES:
     case EPERM:
       return StoreProblem::AccessDenied;
+    case EFBIG:
+      return StoreProblem::TooLarge;
     default:
       return StoreProblem::OpenFailed;
   }
@@ -259,13 +266,51 @@ std::string save_problem_text(std::string_view noun, const std::error_code& erro
   return text;
 }
 
-std::string dropped_entries_text(std::string_view noun) {
-  std::string text = "Glimbra Pro couldn\u2019t read part of ";
+namespace {
+
+// "Glimbra Pro couldn’t read {lead}{noun}{rest}": what the user is told of a store file that was not read whole.
+std::string could_not_read_text(std::string_view lead, std::string_view noun, std::string_view rest) {
+  std::string text = "Glimbra Pro couldn\u2019t read ";
+  text += lead;
   text += noun;
-  text +=
-      ", so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy "
-      "of it in the same folder, with \u201Ccorrupt\u201D in its name.";
+  text += rest;
   return text;
+}
+
+constexpr std::string_view kKeptInPlace =
+    ", so it is working without them. Nothing has been lost: the file is kept where it was, with \u201Ccorrupt\u201D "
+    "in its name.";
+
+}  // namespace
+
+std::string dropped_entries_text(std::string_view noun) {
+  return could_not_read_text("part of ", noun,
+                             ", so that part is left out. Nothing has been lost: before saving over the file, Glimbra "
+                             "Pro keeps a copy of it in the same folder, with \u201Ccorrupt\u201D in its name.");
+}
+
+std::optional<std::string> store_file_notice(std::string_view noun, StoreFileState state) {
+  switch (state) {
+    case StoreFileState::Whole:
+      return std::nullopt;
+    case StoreFileState::PartLeftOut:
+      return dropped_entries_text(noun);
+    case StoreFileState::SetAside:
+      return could_not_read_text("", noun, kKeptInPlace);
+    case StoreFileState::TooLarge:
+      return could_not_read_text(
+          "", noun, std::string(" because the file where it keeps them is too large") + std::string(kKeptInPlace));
+  }
+  return std::nullopt;
+}
+
+StoreLoadNote entries_note(bool left_some_out) {
+  if (!left_some_out) return {};
+  return {StoreFileState::PartLeftOut, true};
+}
+
+StoreLoadNote set_aside_unusable_store(const fs::path& path, std::string_view store_name, StoreFileState state) {
+  return {state, !set_aside_corrupt_store(path, store_name)};
 }
 
 }  // namespace glimbra

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ enum class StoreProblem : std::uint8_t {
   InUse = 0,         // EBUSY, ETXTBSY
   AccessDenied = 1,  // EACCES, EPERM
   OpenFailed = 2,    // anything else
+  // Larger than the reader takes (EFBIG), seen before a byte is read. Reading it again cannot help, so the
+  // guarded stores set such a file aside instead of waiting for it.
+  TooLarge = 3,
 };
 
 // The nouns of the guarded stores in the read-problem sentence.
@@ -55,10 +59,11 @@ struct StoreMissing {
 using StoreRead = std::variant<StoreMissing, std::string, StoreProblem>;
 
 // Reads the whole file; a leading UTF-8 byte-order mark is dropped. A missing file or folder on the way
-// (ENOENT, ENOTDIR) is StoreMissing. Files above max_store_bytes() are refused as OpenFailed.
+// (ENOENT, ENOTDIR) is StoreMissing. A file above max_store_bytes() is TooLarge, told by its size before
+// anything is read (or by the bytes read, for one that grows meanwhile).
 StoreRead read_store_file(const std::filesystem::path& path);
 
-// The same with a lower size limit (a larger file is OpenFailed), filling `stamp`, when given, with the
+// The same with a lower size limit (a larger file is TooLarge), filling `stamp`, when given, with the
 // stamp of the file that was read.
 StoreRead read_store_file(const std::filesystem::path& path, std::size_t max_bytes, platform::FileStamp* stamp);
 
@@ -112,5 +117,62 @@ std::string save_problem_text(std::string_view noun, const std::error_code& erro
 
 // "Glimbra Pro couldn’t read part of {noun}, ..." for a store whose file held entries that were left out.
 std::string dropped_entries_text(std::string_view noun);
+
+// What a guarded store's loader met in its file besides the entries it kept; the user hears of all but Whole.
+enum class StoreFileState : std::uint8_t {
+  Whole,        // read whole, or missing
+  PartLeftOut,  // entries (or the earlier value of a repeated key) that could not be kept were left out
+  SetAside,     // did not parse: moved aside, the store started empty
+  TooLarge,     // above the read limit: moved aside unread, the store started empty
+};
+
+// The notice of a store whose file is in that state, none for Whole: dropped_entries_text for PartLeftOut,
+// "Glimbra Pro couldn’t read {noun}, so it is working without them. ..." for SetAside, and the same with
+// "because the file where it keeps them is too large" for TooLarge.
+std::optional<std::string> store_file_notice(std::string_view noun, StoreFileState state);
+
+// How a guarded store's file stands after its load: its state, and whether a copy of it must be kept
+// (keep_store_copy) before the first save replaces it.
+struct StoreLoadNote {
+  StoreFileState state = StoreFileState::Whole;
+  bool copy_before_write = false;
+};
+
+// The note for a file whose entries were all kept (Whole) or not all (PartLeftOut, with a copy before the
+// first save).
+StoreLoadNote entries_note(bool left_some_out);
+
+// Sets aside a guarded store's file that did not parse (`state` SetAside) or was too large (TooLarge) and
+// notes it. A file that could not be moved stays in place, so a copy of it is kept before the first save.
+StoreLoadNote set_aside_unusable_store(const std::filesystem::path& path, std::string_view store_name,
+                                       StoreFileState state);
+
+// The loader of a guarded store: reads the file and gives what `parse(text, left_some_out)` makes of its text,
+// none when the text does not parse. A missing file gives `empty`, and so does a file set aside because it did
+// not parse or was too large; any other problem is returned. `noted`, when given, tells what the user is told of
+// the file.
+template <class T, class Parse>
+std::variant<T, StoreProblem> load_guarded_store(const std::filesystem::path& path, std::string_view store_name,
+                                                 const T& empty, Parse&& parse, StoreLoadNote* noted) {
+  StoreLoadNote ignored;
+  StoreLoadNote& note = noted != nullptr ? *noted : ignored;
+  note = {};
+  StoreRead read = read_store_file(path);
+  if (const auto* problem = std::get_if<StoreProblem>(&read)) {
+    if (*problem != StoreProblem::TooLarge) return *problem;
+    note = set_aside_unusable_store(path, store_name, StoreFileState::TooLarge);
+    return empty;
+  }
+  const auto* text = std::get_if<std::string>(&read);
+  if (text == nullptr) return empty;
+  bool left_some_out = false;
+  std::optional<T> content = parse(*text, left_some_out);
+  if (!content) {
+    note = set_aside_unusable_store(path, store_name, StoreFileState::SetAside);
+    return empty;
+  }
+  note = entries_note(left_some_out);
+  return std::move(*content);
+}
 
 }  // namespace glimbra

@@ -29,19 +29,18 @@ struct GuardedStore {
   // that could not be written. Counts as a problem like an unreadable file.
   std::function<std::optional<std::string>()> save_problem = {};
   // Optional: what the user should know about the store's file although the store works (entries left out
-  // when it was read). Shown by stores_status; not a problem.
+  // when it was read, or the whole file set aside). Shown by stores_status; not a problem.
   std::function<std::optional<std::string>()> notice = {};
 };
 
-// The notice of a store that left out entries it could not read (dropped_entries_text), told by `dropped` as read
-// under the store's own `mutex`.
+// The notice of a store whose file was not read whole (store_file_notice), told by `state` as read under the
+// store's own `mutex`.
 template <class Mutex>
-std::function<std::optional<std::string>()> dropped_entries_notice(std::string_view noun, Mutex& mutex,
-                                                                   const bool& dropped) {
-  return [noun, &mutex, &dropped]() -> std::optional<std::string> {
+std::function<std::optional<std::string>()> store_file_notice_of(std::string_view noun, Mutex& mutex,
+                                                                 const StoreFileState& state) {
+  return [noun, &mutex, &state]() -> std::optional<std::string> {
     std::lock_guard lock(mutex);
-    if (!dropped) return std::nullopt;
-    return dropped_entries_text(noun);
+    return store_file_notice(noun, state);
   };
 }
 

@@ -50,6 +50,16 @@ function focusLanding(sought) {
     hidden = style.visibility === "hidden" || style.opacity === "0" || box.getAttribute("aria-hidden") === "true";
   }
   if (hidden) return { ...landing, fault: "landed on something out of sight" };
+  // The window's web view scrolls every box around a focused control until the control shows whole, a box that only
+  // hides its overflow too, and so does this check: a column, which clips what sticks out of it, may not move for it
+  // (the whole column would stay shifted until a reload). Put back once seen, so later landings are judged alone.
+  active.scrollIntoView({ block: "nearest", inline: "nearest" });
+  for (const column of document.querySelectorAll(".column")) {
+    const moved = [column.scrollLeft, column.scrollTop];
+    if (moved[0] === 0 && moved[1] === 0) continue;
+    column.scrollTo(0, 0);
+    return { ...landing, fault: `scrolled its column by ${moved.join(", ")} px` };
+  }
   const CONTROL_ROLES =
     /^(button|link|tab|radio|checkbox|switch|separator|listbox|grid|menuitem|option|textbox|combobox|slider|searchbox)$/;
   const isControl =

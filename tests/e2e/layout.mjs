@@ -1,7 +1,8 @@
 // Browser checks that every text fits its box in all nine languages, at the smallest window and at the default size:
-// the welcome story, the folder set-up, the Settings page, the library, the rules screen with the inspector open and
-// every dialog. Each screen is opened once, in English, and then measured in each language and size in place; then
-// its contrast in both themes, and Tab round its controls.
+// the welcome story, the folder set-up, the Settings page, the library, the Screenshots view, a project and every smart
+// tab with the inspector open, and every dialog; and that the headers leave a whole row of results. Each screen is
+// opened once, in English, and then measured in each language and size in place; then its contrast in both themes,
+// and Tab round its controls.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { measureContrast } from "./contrast.mjs";
@@ -27,6 +28,9 @@ function findLayoutFaults() {
   const faults = [];
   const SLACK = 0.5;
   const SCROLLS_SIDEWAYS = ".capture-list";
+  // A text without a space may break anywhere when it is a path or a file name, which have no other place to wrap; a
+  // single word (a title such as "Screenshots") may not.
+  const ONE_WORD = /^[\p{L}\p{M}\p{N}’'-]+$/u;
   const language = document.documentElement.lang;
   const spacedWords = !["ja", "zh-CN", "zh"].includes(language);
   const WORD = spacedWords ? /[\p{L}\p{N}\p{M}’']+/gu : /[A-Za-z0-9’']+/g;
@@ -178,8 +182,8 @@ function findLayoutFaults() {
     const rects = [...range.getClientRects()];
     const clipped = clipFault(node, rects);
     if (clipped) report(element, node.data, clipped);
-    // A text without a space (a path, a file name) may break anywhere: it has no other place to wrap.
-    if (lineTops(rects).length > 1 && /\s/.test(node.data.trim())) {
+    const text = node.data.trim();
+    if (lineTops(rects).length > 1 && (/\s/.test(text) || ONE_WORD.test(text))) {
       const broken = brokenWord(node);
       if (broken) report(element, node.data, broken);
     }
@@ -199,11 +203,12 @@ function findLayoutFaults() {
       report(element, element.textContent, `scrolls sideways (${element.scrollWidth} px in ${element.clientWidth} px)`);
   }
 
-  // A control cut by a box that clips it: its text may fit while the button itself is half hidden. A column's resizer
-  // straddles the column's edge on purpose and has nothing in it to cut.
+  // A control cut by a box that clips it, or standing out of its column or dialog: its text may fit while the button
+  // itself is half hidden. A column's resizer straddles the column's edge on purpose and has nothing in it to cut.
   for (const control of root.querySelectorAll("button, input, select, textarea, [role=tab], [tabindex]")) {
-    if (unseen(control) || control.getAttribute("role") === "separator") continue;
+    if (unseen(control) || control.getAttribute("role") === "separator" || control.closest("[inert]")) continue;
     const rect = control.getBoundingClientRect();
+    let scrolled = false;
     for (let element = control.parentElement; element && element !== document.body; element = element.parentElement) {
       const style = styleOf(element);
       if (clips(style.overflowX)) {
@@ -213,8 +218,37 @@ function findLayoutFaults() {
           break;
         }
       }
-      if (scrolls(style.overflowX)) break;
+      if (scrolls(style.overflowX)) {
+        scrolled = true;
+        break;
+      }
     }
+    const column = control.closest(".column, dialog[open]");
+    if (scrolled || !column) continue;
+    const box = column.getBoundingClientRect();
+    const out = Math.max(box.left - rect.left, rect.right - box.right);
+    if (out > SLACK)
+      report(
+        control,
+        control.textContent || control.getAttribute("aria-label") || "",
+        `sticks ${Math.ceil(out)} px out of its ${column.matches("dialog") ? "dialog" : "column"}`,
+      );
+  }
+
+  // The headers above a list of captures leave it room for at least one whole row: a grid's first card, a list's
+  // first row under its column names.
+  for (const results of root.querySelectorAll(".capture-grid, .capture-list")) {
+    if (unseen(results)) continue;
+    const rows = [...results.querySelectorAll(".capture-card, .capture-row")];
+    if (rows.length === 0) continue;
+    const bottom = Math.min(...rows.map((row) => row.getBoundingClientRect().bottom));
+    const box = paddingBox(results);
+    if (bottom > box.bottom + SLACK)
+      report(
+        results,
+        "",
+        `shows less than one row of results (${Math.floor(box.bottom - box.top)} px high, the first row ends ${Math.ceil(bottom - box.top)} px down)`,
+      );
   }
 
   // What a field or a menu shows is drawn inside it, out of reach of the text walk.
@@ -253,7 +287,16 @@ async function measureIn({ code, patience }) {
     if (performance.now() > deadline) throw new Error(`the page did not switch to ${code}`);
     await new Promise((resolve) => requestAnimationFrame(resolve));
   }
+  // A language may bring a font the page has not used yet: measured once it has come and been laid out.
+  await document.fonts.ready;
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  // Reduced motion leaves every change a transition of a moment, a text hidden for not fitting too: measured at its
+  // end. An ended transition may start one in the boxes that inherit from it, so until none is left.
+  for (let round = 0; round < 100; round++) {
+    const running = document.getAnimations().filter((animation) => animation instanceof CSSTransition);
+    if (running.length === 0) break;
+    for (const transition of running) transition.finish();
+  }
   return window.__findLayoutFaults();
 }
 
@@ -353,8 +396,10 @@ export function prepareLayoutFolder(folders) {
     scope: "existingAndFuture",
     activeFrom: 1,
   });
+  const toDesign = { kind: "moveToProject", project: "Design" };
   const rules = [
-    rule(1, "Screenshots to Design", { kind: "isScreenshot" }, { kind: "moveToProject", project: "Design" }),
+    // Not on screenshots: the Screenshots folder keeps its capture for the Screenshots view.
+    rule(1, "Design from example.org", { kind: "sourceDomainEquals", value: "example.org" }, toDesign),
     rule(2, "Large PDFs", { kind: "fileSizeGreaterThanMB", megabytes: 25 }, { kind: "addTag", tag: "large" }),
     // Off, and matching every capture: switching it on asks which captures it applies to.
     rule(3, "Favourite PNGs", { kind: "formatIs", format: "png" }, { kind: "favourite" }, false),
@@ -467,20 +512,45 @@ export async function layoutChecks(page, program) {
     await collection.click({ button: "right" });
     await page.getByRole("menuitem", { name: "Delete Collection…" }).click();
   });
-  await page.locator("[data-sidebar-row]", { hasText: "All Captures" }).first().click();
+  const sidebarRow = (title) => page.locator("[data-sidebar-row]", { hasText: title }).first();
+  await sidebarRow("Screenshots").click();
+  await page.locator(".sync-status").waitFor({ timeout: WAIT_MS });
+  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the Screenshots view with the inspector open", { reach: ".capture-grid" });
+  await sidebarRow("Design").click();
+  await page.locator('.capture-card[title="landing page.png"]').waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "a project with the inspector open");
 
+  // Each smart tab, with something in its results: Cleanup's freshly written captures are all recently added.
+  await page.getByRole("button", { name: "Smart", exact: true }).click();
+  const smartTab = async (name, shown) => {
+    await page.getByRole("tab", { name, exact: true }).click();
+    await shown.first().waitFor({ timeout: WAIT_MS });
+  };
+  await smartTab("Unorganised", page.locator(".capture-card"));
+  await measureScreen(page, "the Smart tab Unorganised with the inspector open");
+  await smartTab("Duplicates", page.getByText("No duplicates found"));
+  await measureScreen(page, "the Smart tab Duplicates with the inspector open");
+  await smartTab("Cleanup", page.getByRole("radio", { name: /^Recently added/ }));
+  await page.getByRole("radio", { name: /^Recently added/ }).click();
+  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the Smart tab Cleanup with the inspector open");
+  await smartTab("Sources", page.locator("[data-container-id]"));
+  await measureScreen(page, "the Smart tab Sources with the inspector open");
+  await smartTab("Rules", page.getByText("Favourite PNGs"));
+  await measureScreen(page, "the rules screen with the inspector open");
+
+  await sidebarRow("All Captures").click();
   await page.getByRole("button", { name: "List" }).click();
   await page.locator(".capture-list").waitFor({ timeout: WAIT_MS });
   await page.locator('.capture-row[title^="Quarterly"]').click();
   await measureScreen(page, "the list view with the inspector open");
+  await page.getByRole("button", { name: "Show as Grid", exact: true }).click();
+  await page.locator(".capture-grid").waitFor({ timeout: WAIT_MS });
 
   await page.getByRole("button", { name: "Smart", exact: true }).click();
-  await page.getByRole("tab", { name: "Unorganised", exact: true }).click();
-  await page.locator(".content-choices").waitFor({ timeout: WAIT_MS });
-  await measureScreen(page, "a Smart view with its choices and the inspector open");
   await page.getByRole("tab", { name: "Rules", exact: true }).click();
   await page.getByText("Favourite PNGs").first().waitFor({ timeout: WAIT_MS });
-  await measureScreen(page, "the rules screen with the inspector open");
 
   await measureDialog(page, "the rule editor", () =>
     page.locator(".section-action").getByRole("button", { name: "Write a new rule" }).click(),

@@ -219,4 +219,49 @@ export async function projectChecks(page, folders) {
       expectEqual(await page.locator("h1.section-title").textContent(), name, `the view after ${name} loaded`);
     }
   });
+
+  await check("dragging captures over a project row shows the badge and no row tooltip", async () => {
+    mkdirSync(join(folder, "Client Work"));
+    const row = page.locator("[data-sidebar-row]", { hasText: "Client Work" });
+    await row.waitFor({ timeout: WAIT_MS });
+    // Run in the page: whatever is under the pointer and would give its tooltip, with the badge's words.
+    const underPointer = ([x, y]) => {
+      const titled = document.elementFromPoint(x, y)?.closest("[title]");
+      return {
+        tooltip: titled?.getAttribute("title") ?? null,
+        badge: document.querySelector(".drag-badge")?.textContent ?? null,
+      };
+    };
+    const dragOntoRow = async (card, label) => {
+      await row.scrollIntoViewIfNeeded();
+      // A click first, so the drag takes this capture alone.
+      await card.click();
+      const from = await card.boundingBox();
+      const to = await row.boundingBox();
+      const at = [to.x + to.width / 2, to.y + to.height / 2];
+      await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(at[0], at[1], { steps: 12 });
+      await until(
+        `the badge reads “${label}”`,
+        async () => (await page.evaluate(underPointer, at)).badge === `1${label}`,
+      );
+      // The web view shows a title's tooltip once the pointer rests on it: over the row there must be none to show.
+      expectEqual(await page.evaluate(underPointer, at), { tooltip: null, badge: `1${label}` }, "over the row");
+      await page.mouse.up();
+    };
+
+    await openSidebarRow(page, "All Captures");
+    await dragOntoRow(page.locator(`.capture-card[title="one.png"]`), "Move 1 capture to “Client Work”");
+    await until("one.png moved into Client Work", () => existsSync(join(folder, "Client Work", "one.png")));
+    expectEqual(
+      await row.getAttribute("title"),
+      "Drop captures here to move them into “Client Work”",
+      "the row's tooltip after the drag",
+    );
+
+    await openSidebarRow(page, "Client Work");
+    await dragOntoRow(page.locator(`.capture-card[title="one.png"]`), "Already in “Client Work”");
+    expectEqual(existsSync(join(folder, "Client Work", "one.png")), true, "one.png after a drop on its own project");
+  });
 }

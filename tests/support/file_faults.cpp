@@ -1,7 +1,9 @@
 #include "file_faults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace glimbra::testing {
@@ -124,6 +126,105 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   calls.read_lease = [state, base](int fd) {
     return apply(fault_for(*state, FileCall::read_lease, path_of(*state, fd)), 0, [&] { return base.read_lease(fd); });
   };
+  return calls;
+}
+
+platform::FileCalls announced_file_calls(const std::function<void(const char* call)>& before,
+                                         const platform::FileCalls& base) {
+  platform::FileCalls calls;
+  calls.open = [before, base](const char* path, int flags, mode_t mode) {
+    before("open");
+    return base.open(path, flags, mode);
+  };
+  calls.read = [before, base](int fd, void* buffer, size_t size) {
+    before("read");
+    return base.read(fd, buffer, size);
+  };
+  calls.write = [before, base](int fd, const void* buffer, size_t size) {
+    before("write");
+    return base.write(fd, buffer, size);
+  };
+  calls.writev = [before, base](int fd, const struct iovec* pieces, int count) {
+    before("writev");
+    return base.writev(fd, pieces, count);
+  };
+  calls.fsync = [before, base](int fd) {
+    before("fsync");
+    return base.fsync(fd);
+  };
+  calls.close = [before, base](int fd) {
+    before("close");
+    return base.close(fd);
+  };
+  calls.rename = [before, base](const char* from, const char* to) {
+    before("rename");
+    return base.rename(from, to);
+  };
+  calls.rename_no_replace = [before, base](const char* from, const char* to) {
+    before("rename_no_replace");
+    return base.rename_no_replace(from, to);
+  };
+  calls.link = [before, base](const char* existing, const char* name) {
+    before("link");
+    return base.link(existing, name);
+  };
+  calls.mkdir = [before, base](const char* path, mode_t mode) {
+    before("mkdir");
+    return base.mkdir(path, mode);
+  };
+  calls.unlink = [before, base](const char* path) {
+    before("unlink");
+    return base.unlink(path);
+  };
+  calls.trash = [before, base](int folder, const char* name, const char* path) {
+    before("trash");
+    return base.trash(folder, name, path);
+  };
+  calls.read_lease = [before, base](int fd) {
+    before("read_lease");
+    return base.read_lease(fd);
+  };
+  return calls;
+}
+
+platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::FileCalls& base) {
+  const auto made = std::make_shared<std::atomic<std::size_t>>(0);
+  const auto dead = [made, alive_for] {
+    if (made->fetch_add(1) < alive_for) return false;
+    errno = EIO;
+    return true;
+  };
+  platform::FileCalls calls;
+  calls.open = [dead, base](const char* path, int flags, mode_t mode) {
+    return dead() ? -1 : base.open(path, flags, mode);
+  };
+  calls.read = [dead, base](int fd, void* buffer, size_t size) {
+    return dead() ? ssize_t{-1} : base.read(fd, buffer, size);
+  };
+  calls.write = [dead, base](int fd, const void* buffer, size_t size) {
+    return dead() ? ssize_t{-1} : base.write(fd, buffer, size);
+  };
+  calls.writev = [dead, base](int fd, const struct iovec* pieces, int count) {
+    return dead() ? ssize_t{-1} : base.writev(fd, pieces, count);
+  };
+  calls.fsync = [dead, base](int fd) { return dead() ? -1 : base.fsync(fd); };
+  calls.close = [dead, base](int fd) {
+    if (!dead()) return base.close(fd);
+    base.close(fd);
+    errno = EIO;
+    return -1;
+  };
+  calls.rename = [dead, base](const char* from, const char* to) { return dead() ? -1 : base.rename(from, to); };
+  calls.rename_no_replace = [dead, base](const char* from, const char* to) {
+    return dead() ? -1 : base.rename_no_replace(from, to);
+  };
+  calls.link = [dead, base](const char* existing, const char* name) { return dead() ? -1 : base.link(existing, name); };
+  calls.mkdir = [dead, base](const char* path, mode_t mode) { return dead() ? -1 : base.mkdir(path, mode); };
+  calls.unlink = [dead, base](const char* path) { return dead() ? -1 : base.unlink(path); };
+  calls.trash = [dead, base](int folder, const char* name, const char* path) {
+    return dead() ? -1 : base.trash(folder, name, path);
+  };
+  calls.read_lease = [dead, base](int fd) { return dead() ? -1 : base.read_lease(fd); };
   return calls;
 }
 

@@ -1,7 +1,9 @@
-// A decorator over the file calls that makes chosen calls fail: the Nth call of a kind (counted only over the
-// paths a fault names), with a chosen errno, or pretending to succeed without doing anything.
+// Decorators over the file calls: one that makes chosen calls fail (the Nth call of a kind, counted only over the
+// paths a fault names, with a chosen errno, or pretending to succeed without doing anything), one that announces
+// each call before it is made, and one that stops them all after a number of calls.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,5 +51,16 @@ FileFault acting(FileCall call, int nth, std::string path_part, std::function<vo
 // The calls of `base` with the faults applied; each fault counts its own matching calls.
 platform::FileCalls faulty_file_calls(std::vector<FileFault> faults,
                                       const platform::FileCalls& base = platform::system_file_calls());
+
+// The calls of `base`, each announced to `before` by its name ("open", "rename", ...) before it is made: a test
+// that kills a process before each of its calls in turn counts them with it.
+platform::FileCalls announced_file_calls(const std::function<void(const char* call)>& before,
+                                         const platform::FileCalls& base = platform::system_file_calls());
+
+// The calls of `base` for the first `alive_for` calls; from then on every call fails with EIO and changes nothing
+// on disk (a descriptor is still closed), as if the process had been killed just before it: what such a process
+// left is what a kill there leaves.
+platform::FileCalls dying_file_calls(std::size_t alive_for,
+                                     const platform::FileCalls& base = platform::system_file_calls());
 
 }  // namespace glimbra::testing

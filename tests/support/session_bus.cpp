@@ -9,6 +9,29 @@
 
 namespace glimbra::testing {
 
+namespace {
+
+// A connection of its own to the bus at `address`, as another program has.
+GDBusConnection* connect_to_bus(const std::string& address, GError** error) {
+  return g_dbus_connection_new_for_address_sync(address.c_str(),
+                                                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                nullptr, nullptr, error);
+}
+
+// A call to the bus itself on the session bus this process uses; its reply, or null.
+GVariant* ask_the_bus(const char* method, const std::string& name, const char* reply_type) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(bus);
+  return reply;
+}
+
+}  // namespace
+
 PrivateSessionBus::PrivateSessionBus() {
   char pattern[] = "/tmp/glimbra-bus-XXXXXX";
   if (!::mkdtemp(pattern)) {
@@ -69,11 +92,7 @@ void BusService::serve(const std::string& address, const std::string& xml) {
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
   GError* error = nullptr;
-  connection_ =
-      g_dbus_connection_new_for_address_sync(address.c_str(),
-                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                             nullptr, nullptr, &error);
+  connection_ = connect_to_bus(address, &error);
   GDBusNodeInfo* node = connection_ ? g_dbus_node_info_new_for_xml(xml.c_str(), &error) : nullptr;
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   if (node) {
@@ -127,6 +146,72 @@ void BusService::serve(const std::string& address, const std::string& xml) {
   }
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
+}
+
+BusMonitor::BusMonitor(const std::string& address, const std::string& match_rule) {
+  GError* error = nullptr;
+  connection_ = connect_to_bus(address, &error);
+  if (!connection_) {
+    ADD_FAILURE() << "no connection for the monitor: " << error->message;
+    g_clear_error(&error);
+    return;
+  }
+  // A monitor that sends anything is put off the bus, so the calls it sees go no further than the filter, which
+  // would otherwise answer them as calls to an object it does not have. The filter runs on GDBus's own thread.
+  g_dbus_connection_add_filter(
+      connection_,
+      [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) -> GDBusMessage* {
+        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+        auto& seen = **static_cast<std::shared_ptr<Seen>*>(data);
+        const char* sender = g_dbus_message_get_sender(message);
+        {
+          std::lock_guard lock(seen.mutex);
+          seen.callers.emplace_back(sender ? sender : "");
+        }
+        g_object_unref(message);
+        return nullptr;
+      },
+      new std::shared_ptr<Seen>(seen_), [](gpointer data) { delete static_cast<std::shared_ptr<Seen>*>(data); });
+  const char* rules[] = {match_rule.c_str(), nullptr};
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+      g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  if (!reply) {
+    ADD_FAILURE() << "the bus did not take the monitor: " << error->message;
+    g_clear_error(&error);
+    return;
+  }
+  g_variant_unref(reply);
+}
+
+BusMonitor::~BusMonitor() {
+  if (!connection_) return;
+  g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+  g_object_unref(connection_);
+}
+
+std::vector<std::string> BusMonitor::callers() {
+  std::lock_guard lock(seen_->mutex);
+  return seen_->callers;
+}
+
+pid_t bus_peer_pid(const std::string& unique_name) {
+  GVariant* reply = ask_the_bus("GetConnectionUnixProcessID", unique_name, "(u)");
+  if (!reply) return -1;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_variant_unref(reply);
+  return static_cast<pid_t>(pid);
+}
+
+std::string bus_name_owner(const std::string& name) {
+  GVariant* reply = ask_the_bus("GetNameOwner", name, "(s)");
+  if (!reply) return {};
+  const gchar* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string text = owner;
+  g_variant_unref(reply);
+  return text;
 }
 
 }  // namespace glimbra::testing

@@ -61,7 +61,7 @@ export function ProjectRow({ kind, item, isTabStop, onMenu }: ProjectRowProps) {
       <button
         type="button"
         className="container-row-actions"
-        title={t("containers.actions")}
+        title={drag ? undefined : t("containers.actions")}
         aria-label={t("containers.actionsFor", { name: item.name })}
         aria-haspopup="menu"
         onClick={(event) => {

@@ -94,7 +94,8 @@ export function ChipGroup({
 }
 
 const ANY = "";
-const SEPARATOR = "──────────";
+// Kept short: a select is as wide as its widest entry, and the choices share one line in a narrow column.
+const SEPARATOR = "─────";
 
 function Choice<T extends string>({
   label,

@@ -33,7 +33,10 @@ export const SmartPanelContext = createContext(false);
 
 const FIT_SLACK_PX = 1;
 
-/** Hides the subtitle whenever its text is wider than its box; measured after every layout and text change. */
+/**
+ * Hides the subtitle whenever its text is wider than its box; measured after every change of the text and of either
+ * width (a font that arrives late widens the text alone).
+ */
 function useFits(text: string) {
   const boxRef = useRef<HTMLParagraphElement>(null);
   const textRef = useRef<HTMLSpanElement>(null);
@@ -48,6 +51,7 @@ function useFits(text: string) {
     if (typeof ResizeObserver === "undefined") return undefined;
     const observer = new ResizeObserver(measure);
     observer.observe(box);
+    observer.observe(inner);
     return () => observer.disconnect();
   }, [text]);
   return { boxRef, textRef, fits };
@@ -82,9 +86,11 @@ export function SectionHeader({ title, subtitle, container, action }: SectionHea
           </button>
         )}
         {embedded ? <h2 className="visually-hidden">{title}</h2> : <h1 className="section-title">{title}</h1>}
-        <p ref={boxRef} className="section-subtitle" style={{ visibility: fits ? undefined : "hidden" }}>
-          <span ref={textRef}>{subtitle}</span>
-        </p>
+        {subtitle !== "" && (
+          <p ref={boxRef} className="section-subtitle" style={{ visibility: fits ? undefined : "hidden" }}>
+            <span ref={textRef}>{subtitle}</span>
+          </p>
+        )}
       </div>
       {action && <div className="section-action">{action}</div>}
     </header>

@@ -48,8 +48,9 @@ describe("UtilityBar", () => {
 });
 
 describe("SectionHeader", () => {
-  it("hides a subtitle too long for its box and shows it again when the box grows", () => {
-    let boxWidth = 200;
+  it("hides a subtitle too long for its box, as the box or the text change width", () => {
+    // The observer tells of a change only to the elements it watches.
+    const watched = new Set<Element>();
     let resized: () => void = () => {};
     vi.stubGlobal(
       "ResizeObserver",
@@ -57,20 +58,31 @@ describe("SectionHeader", () => {
         constructor(callback: () => void) {
           resized = callback;
         }
-        observe() {}
-        disconnect() {}
+        observe(element: Element) {
+          watched.add(element);
+        }
+        disconnect() {
+          watched.clear();
+        }
       },
     );
-    const rect = (width: number) => ({ width }) as DOMRect;
+    const widths = { box: 200, text: 300.5 };
     vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
-      return this.tagName === "SPAN" ? rect(300.5) : rect(boxWidth);
+      return { width: this.tagName === "SPAN" ? widths.text : widths.box } as DOMRect;
     });
     inFrame(<SectionHeader title="All Captures" subtitle="Every screenshot and PDF in your Glimbra folder." />);
-    const subtitle = screen.getByText("Every screenshot and PDF in your Glimbra folder.").parentElement as HTMLElement;
+    const text = screen.getByText("Every screenshot and PDF in your Glimbra folder.");
+    const subtitle = text.parentElement as HTMLElement;
+    const change = (element: Element, patch: Partial<typeof widths>) => {
+      Object.assign(widths, patch);
+      if (watched.has(element)) act(() => resized());
+    };
     expect(subtitle.style.visibility).toBe("hidden");
-    boxWidth = 299.6;
-    act(() => resized());
+    change(subtitle, { box: 299.6 });
     expect(subtitle.style.visibility).toBe("");
+    // A font that arrives late widens the text alone.
+    change(text, { text: 320 });
+    expect(subtitle.style.visibility).toBe("hidden");
     vi.restoreAllMocks();
   });
 

@@ -1,7 +1,7 @@
 // Where the start stands and what the onboarding and folder screens can do: asks the back end once at start,
 // derives the phase and offers the operations that move it on.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { errorText, hasBackEnd, invoke, revealItemInDir } from "../bridge";
+import { errorText, hasBackEnd, invoke, listen, revealItemInDir } from "../bridge";
 import type { CommandArgs } from "../commands";
 import { openDialogRestoringFocus } from "../dialogs";
 import { announceLive, t } from "../i18n";
@@ -142,6 +142,12 @@ export function SessionProvider({ children }: { children: ReactNode }) {
       launchNumber.current += 1;
     };
   }, [launch]);
+
+  // A volume mounted again can bring the Glimbra folder back: the back end says so, and the start is looked at again.
+  useEffect(() => {
+    if (phase.kind !== "folderUnavailable") return;
+    return listen("library-available", () => void launch());
+  }, [phase.kind, launch]);
 
   // The settings problem tells the user that Glimbra Pro keeps trying: each failed read shows a new phase,
   // which arms the next try, until the settings read or the user moves on.

@@ -143,7 +143,7 @@ describe("the start", () => {
 });
 
 describe("the library phase", () => {
-  it("opens the folder's library, and a library gone runs the launch again to the folder-unavailable screen", async () => {
+  it("opens the folder's library, a library gone runs the launch again to the folder-unavailable screen, and its volume back brings it back", async () => {
     const fake = installFakeBridge({
       ...idleLibraryHandlers([]),
       launch_state: () => LIBRARY,
@@ -164,6 +164,15 @@ describe("the library phase", () => {
     await screen.findByRole("heading", { level: 1, name: "Glimbra folder unavailable" }, { timeout: 10_000 });
     expect(fake.sent("launch_state")).toHaveLength(2);
     await waitFor(() => expect(fake.sent("library_close")).toHaveLength(1));
+
+    fake.answer("launch_state", () => LIBRARY);
+    act(() => fake.emit("library-available"));
+    await screen.findByRole("heading", { level: 1, name: "All Captures" }, { timeout: 10_000 });
+    expect(fake.sent("launch_state")).toHaveLength(3);
+    await waitFor(() => expect(fake.sent("library_open")).toHaveLength(2));
+    // Only the folder-unavailable screen listens: in the library the event asks for nothing.
+    act(() => fake.emit("library-available"));
+    expect(fake.sent("launch_state")).toHaveLength(3);
   });
 });
 

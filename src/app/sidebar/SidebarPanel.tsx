@@ -243,7 +243,8 @@ export function SidebarPanel({ notice }: SidebarPanelProps) {
                 onSelect={() => navigate({ kind: "project", name: project.name, id: project.id })}
                 onContextMenu={(at) => setMenu({ kind: "project", project, at })}
                 dropKey={key}
-                dropHelp={t("shell.sidebar.dropIntoProject", { name: project.name })}
+                // No tooltip during a drag: it would cover the badge, which says what a drop does here.
+                dropHelp={drag ? undefined : t("shell.sidebar.dropIntoProject", { name: project.name })}
                 dropState={dropStateOf(drag, key)}
                 {...count(project.captureCount)}
               />

@@ -93,8 +93,22 @@ export const de: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro konnte einen Teil Ihrer Sammlungen nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
     rulesPartLeftOut:
       "Glimbra Pro konnte einen Teil Ihrer Regeln nicht lesen, daher wird dieser Teil ausgelassen. Es ist nichts verloren gegangen: Bevor Glimbra Pro die Datei überschreibt, legt es im selben Ordner eine Kopie mit „corrupt“ im Namen an.",
+    metadataSetAside:
+      "Glimbra Pro konnte Ihre Favoriten, Tags, Notizen und Projektdarstellungen nicht lesen und arbeitet daher ohne sie weiter. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    collectionsSetAside:
+      "Glimbra Pro konnte Ihre Sammlungen nicht lesen und arbeitet daher ohne sie weiter. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    rulesSetAside:
+      "Glimbra Pro konnte Ihre Regeln nicht lesen und arbeitet daher ohne sie weiter. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    metadataTooLarge:
+      "Glimbra Pro konnte Ihre Favoriten, Tags, Notizen und Projektdarstellungen nicht lesen, weil die Datei, in der es sie speichert, zu groß ist. Daher arbeitet es ohne sie weiter. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    collectionsTooLarge:
+      "Glimbra Pro konnte Ihre Sammlungen nicht lesen, weil die Datei, in der es sie speichert, zu groß ist. Daher arbeitet es ohne sie weiter. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    rulesTooLarge:
+      "Glimbra Pro konnte Ihre Regeln nicht lesen, weil die Datei, in der es sie speichert, zu groß ist. Daher arbeitet es ohne sie weiter. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
     settingsSetAside:
       "Glimbra Pro konnte Ihre Einstellungen nicht lesen und hat daher mit den Standardeinstellungen begonnen. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    settingsTooLarge:
+      "Glimbra Pro konnte Ihre Einstellungen nicht lesen, weil die Datei, in der es sie speichert, zu groß ist. Daher hat es mit den Standardeinstellungen begonnen. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
     moveJournalSetAside:
       "Glimbra Pro konnte seine Aufzeichnung der Verschiebungen nicht lesen, die beim letzten Beenden noch liefen. Eine dabei verschobene Aufnahme kann daher doppelt erscheinen oder ohne ihre Favoriten, Tags und Notizen. Die Aufzeichnung bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
     projectMissing: "Das Projekt „{name}“ ist nicht mehr auffindbar.",

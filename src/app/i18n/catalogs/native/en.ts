@@ -85,8 +85,22 @@ const texts = {
     "Glimbra Pro couldn’t read part of your Collections, so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy of it in the same folder, with “corrupt” in its name.",
   rulesPartLeftOut:
     "Glimbra Pro couldn’t read part of your rules, so that part is left out. Nothing has been lost: before saving over the file, Glimbra Pro keeps a copy of it in the same folder, with “corrupt” in its name.",
+  metadataSetAside:
+    "Glimbra Pro couldn’t read your favorites, tags, notes and Project looks, so it is working without them. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
+  collectionsSetAside:
+    "Glimbra Pro couldn’t read your Collections, so it is working without them. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
+  rulesSetAside:
+    "Glimbra Pro couldn’t read your rules, so it is working without them. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
+  metadataTooLarge:
+    "Glimbra Pro couldn’t read your favorites, tags, notes and Project looks because the file where it keeps them is too large, so it is working without them. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
+  collectionsTooLarge:
+    "Glimbra Pro couldn’t read your Collections because the file where it keeps them is too large, so it is working without them. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
+  rulesTooLarge:
+    "Glimbra Pro couldn’t read your rules because the file where it keeps them is too large, so it is working without them. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
   settingsSetAside:
     "Glimbra Pro couldn’t read your settings, so it started with the default settings. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
+  settingsTooLarge:
+    "Glimbra Pro couldn’t read your settings because the file where it keeps them is too large, so it started with the default settings. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
   moveJournalSetAside:
     "Glimbra Pro couldn’t read its record of the moves under way when it last closed, so a capture moved then may show up twice, or without its favorites, tags and notes. The record is kept where it was, with “corrupt” in its name.",
   projectMissing: "The Project “{name}” can no longer be found.",

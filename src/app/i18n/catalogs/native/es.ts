@@ -89,8 +89,22 @@ export const es: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro no pudo leer una parte de tus colecciones, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
     rulesPartLeftOut:
       "Glimbra Pro no pudo leer una parte de tus reglas, así que esa parte se ha omitido. No se ha perdido nada: antes de sobrescribir el archivo, Glimbra Pro guarda una copia en la misma carpeta, con «corrupt» en el nombre.",
+    metadataSetAside:
+      "Glimbra Pro no pudo leer tus favoritos, etiquetas, notas y apariencias de proyectos, así que sigue funcionando sin ellos. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    collectionsSetAside:
+      "Glimbra Pro no pudo leer tus colecciones, así que sigue funcionando sin ellas. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    rulesSetAside:
+      "Glimbra Pro no pudo leer tus reglas, así que sigue funcionando sin ellas. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    metadataTooLarge:
+      "Glimbra Pro no pudo leer tus favoritos, etiquetas, notas y apariencias de proyectos porque el archivo donde los guarda es demasiado grande, así que sigue funcionando sin ellos. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    collectionsTooLarge:
+      "Glimbra Pro no pudo leer tus colecciones porque el archivo donde las guarda es demasiado grande, así que sigue funcionando sin ellas. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    rulesTooLarge:
+      "Glimbra Pro no pudo leer tus reglas porque el archivo donde las guarda es demasiado grande, así que sigue funcionando sin ellas. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
     settingsSetAside:
       "Glimbra Pro no pudo leer tu configuración, así que empezó con la configuración predeterminada. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
+    settingsTooLarge:
+      "Glimbra Pro no pudo leer tu configuración porque el archivo donde la guarda es demasiado grande, así que empezó con la configuración predeterminada. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
     moveJournalSetAside:
       "Glimbra Pro no pudo leer su registro de los traslados que estaban en curso la última vez que se cerró, así que una captura movida entonces puede aparecer dos veces, o sin sus favoritos, etiquetas y notas. El registro se conserva donde estaba, con «corrupt» en el nombre.",
     projectMissing: "Ya no se encuentra el proyecto «{name}».",

@@ -93,8 +93,22 @@ export const fr: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro n’a pas pu lire une partie de vos collections\u00A0; cette partie est donc laissée de côté. Rien n’a été perdu\u00A0: avant d’écraser le fichier, Glimbra Pro en garde une copie dans le même dossier, avec «\u202Fcorrupt\u202F» dans son nom.",
     rulesPartLeftOut:
       "Glimbra Pro n’a pas pu lire une partie de vos règles\u00A0; cette partie est donc laissée de côté. Rien n’a été perdu\u00A0: avant d’écraser le fichier, Glimbra Pro en garde une copie dans le même dossier, avec «\u202Fcorrupt\u202F» dans son nom.",
+    metadataSetAside:
+      "Glimbra Pro n’a pas pu lire vos favoris, tags, notes et apparences de projets\u00A0; il continue donc sans eux. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    collectionsSetAside:
+      "Glimbra Pro n’a pas pu lire vos collections\u00A0; il continue donc sans elles. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    rulesSetAside:
+      "Glimbra Pro n’a pas pu lire vos règles\u00A0; il continue donc sans elles. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    metadataTooLarge:
+      "Glimbra Pro n’a pas pu lire vos favoris, tags, notes et apparences de projets, car le fichier où il les conserve est trop volumineux\u00A0; il continue donc sans eux. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    collectionsTooLarge:
+      "Glimbra Pro n’a pas pu lire vos collections, car le fichier où il les conserve est trop volumineux\u00A0; il continue donc sans elles. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    rulesTooLarge:
+      "Glimbra Pro n’a pas pu lire vos règles, car le fichier où il les conserve est trop volumineux\u00A0; il continue donc sans elles. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
     settingsSetAside:
       "Glimbra Pro n’a pas pu lire vos paramètres\u00A0; il a donc démarré avec les paramètres par défaut. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    settingsTooLarge:
+      "Glimbra Pro n’a pas pu lire vos paramètres, car le fichier où il les conserve est trop volumineux\u00A0; il a donc démarré avec les paramètres par défaut. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
     moveJournalSetAside:
       "Glimbra Pro n’a pas pu lire son registre des déplacements en cours lors de sa dernière fermeture\u00A0; une capture déplacée à ce moment-là peut donc apparaître en double, ou sans ses favoris, tags et notes. Le registre est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
     projectMissing: "Le projet «\u202F{name}\u202F» est introuvable.",

@@ -91,8 +91,22 @@ export const it: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro non è riuscito a leggere una parte delle tue raccolte, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
     rulesPartLeftOut:
       "Glimbra Pro non è riuscito a leggere una parte delle tue regole, quindi quella parte viene tralasciata. Non è andato perso nulla: prima di sovrascrivere il file, Glimbra Pro ne conserva una copia nella stessa cartella, con «corrupt» nel nome.",
+    metadataSetAside:
+      "Glimbra Pro non è riuscito a leggere i tuoi preferiti, tag, note e aspetti dei progetti, quindi continua a funzionare senza di essi. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    collectionsSetAside:
+      "Glimbra Pro non è riuscito a leggere le tue raccolte, quindi continua a funzionare senza di esse. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    rulesSetAside:
+      "Glimbra Pro non è riuscito a leggere le tue regole, quindi continua a funzionare senza di esse. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    metadataTooLarge:
+      "Glimbra Pro non è riuscito a leggere i tuoi preferiti, tag, note e aspetti dei progetti perché il file in cui li conserva è troppo grande, quindi continua a funzionare senza di essi. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    collectionsTooLarge:
+      "Glimbra Pro non è riuscito a leggere le tue raccolte perché il file in cui le conserva è troppo grande, quindi continua a funzionare senza di esse. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    rulesTooLarge:
+      "Glimbra Pro non è riuscito a leggere le tue regole perché il file in cui le conserva è troppo grande, quindi continua a funzionare senza di esse. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
     settingsSetAside:
       "Glimbra Pro non è riuscito a leggere le tue impostazioni, quindi è partito con le impostazioni predefinite. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
+    settingsTooLarge:
+      "Glimbra Pro non è riuscito a leggere le tue impostazioni perché il file in cui le conserva è troppo grande, quindi è partito con le impostazioni predefinite. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
     moveJournalSetAside:
       "Glimbra Pro non è riuscito a leggere il suo registro degli spostamenti in corso all’ultima chiusura, quindi una cattura spostata in quel momento potrebbe comparire due volte, oppure senza i suoi preferiti, tag e note. Il registro è conservato dov’era, con «corrupt» nel nome.",
     projectMissing: "Impossibile trovare il progetto «{name}».",

@@ -87,8 +87,22 @@ export const ko: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro에서 컬렉션의 일부를 읽을 수 없어 해당 부분을 제외했습니다. 손실된 것은 없습니다. Glimbra Pro는 파일을 덮어쓰기 전에 이름에 “corrupt”가 들어간 사본을 같은 폴더에 보관합니다.",
     rulesPartLeftOut:
       "Glimbra Pro에서 규칙의 일부를 읽을 수 없어 해당 부분을 제외했습니다. 손실된 것은 없습니다. Glimbra Pro는 파일을 덮어쓰기 전에 이름에 “corrupt”가 들어간 사본을 같은 폴더에 보관합니다.",
+    metadataSetAside:
+      "Glimbra Pro에서 즐겨찾기, 태그, 메모, 프로젝트 모양을 읽을 수 없어 이 항목들 없이 작동하고 있습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    collectionsSetAside:
+      "Glimbra Pro에서 컬렉션을 읽을 수 없어 컬렉션 없이 작동하고 있습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    rulesSetAside:
+      "Glimbra Pro에서 규칙을 읽을 수 없어 규칙 없이 작동하고 있습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    metadataTooLarge:
+      "Glimbra Pro에서 즐겨찾기, 태그, 메모, 프로젝트 모양을 저장하는 파일이 너무 커서 읽을 수 없으므로 이 항목들 없이 작동하고 있습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    collectionsTooLarge:
+      "Glimbra Pro에서 컬렉션을 저장하는 파일이 너무 커서 읽을 수 없으므로 컬렉션 없이 작동하고 있습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    rulesTooLarge:
+      "Glimbra Pro에서 규칙을 저장하는 파일이 너무 커서 읽을 수 없으므로 규칙 없이 작동하고 있습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
     settingsSetAside:
       "Glimbra Pro에서 설정을 읽을 수 없어 기본 설정으로 시작했습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    settingsTooLarge:
+      "Glimbra Pro에서 설정을 저장하는 파일이 너무 커서 읽을 수 없으므로 기본 설정으로 시작했습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
     moveJournalSetAside:
       "Glimbra Pro에서 마지막으로 종료될 때 진행 중이던 이동 기록을 읽을 수 없습니다. 따라서 그때 이동한 캡처가 두 번 표시되거나 즐겨찾기, 태그, 메모 없이 표시될 수 있습니다. 기록은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
     projectMissing: "“{name}” 프로젝트를 더 이상 찾을 수 없습니다.",

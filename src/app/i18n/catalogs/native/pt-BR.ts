@@ -91,8 +91,22 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
       "O Glimbra Pro não conseguiu ler parte das suas coleções, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
     rulesPartLeftOut:
       "O Glimbra Pro não conseguiu ler parte das suas regras, então essa parte ficou de fora. Nada foi perdido: antes de salvar por cima do arquivo, o Glimbra Pro guarda uma cópia dele na mesma pasta, com “corrupt” no nome.",
+    metadataSetAside:
+      "O Glimbra Pro não conseguiu ler seus favoritos, tags, notas e aparências de projetos, então está funcionando sem eles. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    collectionsSetAside:
+      "O Glimbra Pro não conseguiu ler suas coleções, então está funcionando sem elas. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    rulesSetAside:
+      "O Glimbra Pro não conseguiu ler suas regras, então está funcionando sem elas. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    metadataTooLarge:
+      "O Glimbra Pro não conseguiu ler seus favoritos, tags, notas e aparências de projetos porque o arquivo em que os guarda é grande demais, então está funcionando sem eles. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    collectionsTooLarge:
+      "O Glimbra Pro não conseguiu ler suas coleções porque o arquivo em que as guarda é grande demais, então está funcionando sem elas. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    rulesTooLarge:
+      "O Glimbra Pro não conseguiu ler suas regras porque o arquivo em que as guarda é grande demais, então está funcionando sem elas. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
     settingsSetAside:
       "O Glimbra Pro não conseguiu ler suas configurações, então começou com as configurações padrão. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
+    settingsTooLarge:
+      "O Glimbra Pro não conseguiu ler suas configurações porque o arquivo em que as guarda é grande demais, então começou com as configurações padrão. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
     moveJournalSetAside:
       "O Glimbra Pro não conseguiu ler o registro das movimentações em andamento quando foi fechado pela última vez, então uma captura movida nesse momento pode aparecer duas vezes, ou sem seus favoritos, tags e notas. O registro continua onde estava, com “corrupt” no nome.",
     projectMissing: "Não foi possível encontrar o projeto “{name}”.",

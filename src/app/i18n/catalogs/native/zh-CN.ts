@@ -85,8 +85,22 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro 无法读取你的合集中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
     rulesPartLeftOut:
       "Glimbra Pro 无法读取你的规则中的一部分，因此已略过该部分。没有丢失任何内容：在覆盖该文件之前，Glimbra Pro 会在同一文件夹中保留一份名称中带有“corrupt”的副本。",
+    metadataSetAside:
+      "Glimbra Pro 无法读取你的收藏、标签、备注和项目外观，因此目前在没有它们的情况下运行。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    collectionsSetAside:
+      "Glimbra Pro 无法读取你的合集，因此目前在没有合集的情况下运行。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    rulesSetAside:
+      "Glimbra Pro 无法读取你的规则，因此目前在没有规则的情况下运行。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    metadataTooLarge:
+      "由于保存你的收藏、标签、备注和项目外观的文件过大，Glimbra Pro 无法读取它们，目前在没有它们的情况下运行。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    collectionsTooLarge:
+      "由于保存你的合集的文件过大，Glimbra Pro 无法读取它们，目前在没有合集的情况下运行。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    rulesTooLarge:
+      "由于保存你的规则的文件过大，Glimbra Pro 无法读取它们，目前在没有规则的情况下运行。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
     settingsSetAside:
       "Glimbra Pro 无法读取你的设置，因此已使用默认设置启动。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
+    settingsTooLarge:
+      "由于保存你的设置的文件过大，Glimbra Pro 无法读取它们，因此已使用默认设置启动。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
     moveJournalSetAside:
       "Glimbra Pro 无法读取上次关闭时正在进行的移动记录，因此当时移动的截图可能会出现两次，或者缺少其收藏、标签和备注。该记录仍保留在原处，名称中带有“corrupt”。",
     projectMissing: "已找不到项目“{name}”。",
