@@ -156,7 +156,7 @@ Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, con
       carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carried);
       continue;
     }
-    if (owns_records(change.new_id)) continue;
+    if (!change.resumed && owns_records(change.new_id)) continue;
     const bool had_record = !is_empty_record(metadata_get(metadata, change.old_id));
     if (auto problem = carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carried)) {
       if (!outcome.failure) outcome.failure = std::move(problem);

@@ -49,6 +49,9 @@ struct IdChange {
   std::string old_id;
   std::string new_id;
   std::optional<CapturePlace> place;  // none: not known, the stored place stays
+  // Finishing a carry that a crash may have cut short (the move journal's): memberships the new id holds may be
+  // the old id's, carried before the crash, so only a metadata record of its own keeps the new id's records apart.
+  bool resumed = false;
 };
 
 // The capture ids that some collection holds.
@@ -65,8 +68,8 @@ struct Carry {
 
 // Records follow captures whose ids changed (a move, a rename, a file written anew under its name), the one rule
 // every such carry goes by: a capture's metadata record and its memberships go to its new id together, or both
-// stay; they never go to an id that has records of its own (has_records), whose records stay as they are; the
-// record takes the capture's new place. The memberships of all changes go in one write of the collections, so a
+// stay; they never go to an id that has records of its own (has_records; for a resumed carry, a metadata record),
+// whose records stay as they are; the record takes the capture's new place. The memberships of all changes go in one write of the collections, so a
 // batch move costs one save, not one per capture; when that write fails, nothing is carried and `failure` says
 // why. The two stores are never locked together.
 Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, const std::vector<IdChange>& changes);

@@ -196,17 +196,17 @@ std::optional<unsigned> move_name_number(const std::string& source_name, const s
   return n;
 }
 
-// Whether the name is another capture's: a finished move never leaves records under both ids (the carried records
-// go from the old id in the same save), so both holding some means the new name already belonged to a capture of
-// its own, another name of the same file.
-bool records_of_another_capture(MetadataStore& metadata, CollectionsStore& collections, const std::string& old_id,
-                                const std::string& new_id) {
-  return new_id != old_id && has_records(metadata, collections, new_id) && has_records(metadata, collections, old_id);
+// Whether the name is another capture's: a finished move never leaves metadata records under both ids (the carried
+// record goes from the old id in the same save), so both holding one means the new name already belonged to a
+// capture of its own, another name of the same file. Memberships tell nothing here: a crash between the writes of
+// the collections and of the records leaves them under the new id while the record is still under the old.
+bool records_of_another_capture(MetadataStore& metadata, const std::string& old_id, const std::string& new_id) {
+  return new_id != old_id && !is_bare_record(metadata_get(metadata, new_id)) &&
+         !is_bare_record(metadata_get(metadata, old_id));
 }
 
 // Finishes or drops one move; the id change to carry the records, when its file took its new name.
-std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& metadata, CollectionsStore& collections,
-                                    JournalRecovery& recovery) {
+std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& metadata, JournalRecovery& recovery) {
   const fs::path folder = move.target_folder;
   const fs::path source = move.source;
   const std::string source_name = source.filename().native();
@@ -226,9 +226,9 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
     if (!number || (placed && *number > placed_number)) continue;
     const fs::path path = folder / entry.name;
     const std::string new_id = capture_id_for_path(move.root, path);
-    if (records_of_another_capture(metadata, collections, move.old_id, new_id)) continue;
+    if (records_of_another_capture(metadata, move.old_id, new_id)) continue;
     placed = path;
-    change = IdChange{move.old_id, new_id, capture_place(move.root, path.native())};
+    change = IdChange{move.old_id, new_id, capture_place(move.root, path.native()), true};
     placed_number = *number;
   }
   for (const platform::DirectoryEntry& entry : listing.entries) platform::remove_stale_copy(folder, entry.name);
@@ -435,7 +435,7 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
 
   std::vector<IdChange> changes;
   for (const JournalledMove& move : entries.moves) {
-    if (auto change = recover_one(move, metadata, collections, recovery)) changes.push_back(std::move(*change));
+    if (auto change = recover_one(move, metadata, recovery)) changes.push_back(std::move(*change));
   }
   std::vector<ProjectRename> projects;
   for (const JournalledRename& rename : entries.renames) {
@@ -447,7 +447,8 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
     const fs::path to = rename.to;
     for (const RenamedCapture& capture : rename.captures) {
       const fs::path now = capture.below.empty() ? to : to / capture.below;
-      changes.push_back({capture.old_id, capture_id_for_path(rename.root, now), capture_place(rename.root, now.native())});
+      changes.push_back(
+          {capture.old_id, capture_id_for_path(rename.root, now), capture_place(rename.root, now.native()), true});
     }
     if (rename.folder) {
       projects.push_back(ProjectRename{rename.project_id, rename.project_name, capture_id_for_path(rename.root, to),
