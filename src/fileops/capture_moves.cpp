@@ -110,7 +110,8 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
       continue;
     }
     MovedCapture result{target_folder / std::get<fs::path>(moved).filename(), {}};
-    result.id = capture_id_for_path(root, result.path);
+    // Read where the move put it, through the held target folder: never a file a link swapped in since leads to.
+    result.id = moved_capture_id(root, result.path, std::get<fs::path>(moved), captures[i].id);
     changes.push_back({captures[i].id, result.id, capture_place(root, result.path.native())});
     moved_at.push_back(i);
     outcomes[i] = {std::move(result), std::nullopt};

@@ -15,7 +15,7 @@ std::optional<ItemIdentity> item_identity(const std::filesystem::path& path, boo
                         : S_ISDIR(info.st_mode) ? ItemKind::folder
                         : S_ISLNK(info.st_mode) ? ItemKind::link
                                                 : ItemKind::other;
-  return ItemIdentity{kind, info.st_dev, info.st_ino};
+  return ItemIdentity{kind, info.st_dev, info.st_ino, info.st_nlink};
 }
 
 bool is_plain_file(const std::filesystem::path& path) {
