@@ -11,9 +11,8 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
 import { createInterface } from "node:readline";
-import react from "@vitejs/plugin-react";
 import { chromium } from "playwright-core";
-import { build } from "vite";
+import { BARE_OUT, buildBarePage } from "./support/bare_page.mjs";
 import { fixtureFolders, makeFixture } from "./support/library_fixture.mjs";
 import { newestRenderer, rendererPids, searchSession, SEARCHES } from "./support/search_session.mjs";
 import { starToggles } from "./support/star_toggles.mjs";
@@ -21,7 +20,6 @@ import { CHROMIUM, CHROMIUM_ARGS } from "../tests/e2e/harness.mjs";
 
 const ROOT = resolve(import.meta.dirname, "..");
 const BINARY = resolve(process.argv[2] ?? join(ROOT, "build/release/glimbra-pro"));
-const BARE_OUT = join(ROOT, "build/bench/page-bare");
 const SIZES = (process.env.GLIMBRA_BENCH_SIZES ?? "500,50000").split(",").map(Number);
 const VIEWPORT = { width: 1440, height: 900 };
 const LIMIT_MS = 600_000;
@@ -523,13 +521,7 @@ async function measureSize(count, bare) {
 // ---------------------------------------------------------------------------------------------------------------
 
 async function serveBare() {
-  await build({
-    root: join(ROOT, "bench", "page-bare"),
-    base: "./",
-    logLevel: "warn",
-    plugins: [react()],
-    build: { outDir: BARE_OUT, emptyOutDir: true, modulePreload: false, target: "es2022" },
-  });
+  await buildBarePage();
   const state = { snapshot: "" };
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));

@@ -26,6 +26,7 @@
 #include "shell/main_loop.h"
 #include "shell/run.h"
 #include "shell/window_app.h"
+#include "support/bench_sizes.h"
 #include "support/processes.h"
 
 using namespace glimbra;
@@ -387,13 +388,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--start" || std::string(argv[1]) == "--warm")) {
     return run_start(std::string(argv[1]) == "--warm");
   }
-  const char* sizes_text = std::getenv("GLIMBRA_BENCH_SIZES");
-  std::vector<int> sizes;
-  for (std::string rest = sizes_text != nullptr ? sizes_text : "300,50000"; !rest.empty();) {
-    const size_t comma = rest.find(',');
-    sizes.push_back(std::stoi(rest.substr(0, comma)));
-    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-  }
+  const std::vector<int> sizes = bench::bench_sizes("300,50000");
   std::map<int, double> totals;
   for (int count : sizes) {
     const fs::path root = prepare_fixture(count);

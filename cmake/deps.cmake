@@ -25,7 +25,9 @@ endif()
 if(GLIMBRA_BENCH)
   find_package(benchmark REQUIRED)
   pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
-  set(GLIMBRA_BENCH_DEPS benchmark::benchmark PkgConfig::VIPS)
+  # XTest turns the wheel and XDamage sees the window drawn in the scrolling benchmark of the real window.
+  pkg_check_modules(XBENCH REQUIRED IMPORTED_TARGET x11 xtst xdamage)
+  set(GLIMBRA_BENCH_DEPS benchmark::benchmark PkgConfig::VIPS PkgConfig::XBENCH)
 endif()
 
 set(GLIMBRA_SHELL_DEPS PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SOUP PkgConfig::BROTLI PkgConfig::SODIUM ZLIB::ZLIB)

@@ -1,7 +1,7 @@
 // One Glimbra Pro per user: a second launch hands over to the program already running, which comes forward, and
 // ends, so the stores keep one writer. The first launch is the program's own start in this process, so the test
-// can act in its page as the page does; the later launches are the program's executable, on the same private
-// session bus and X server.
+// can act in its page as the page does; the later launches are the program's executable, on the same X server and on
+// the same private session bus, another or none.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // X11's headers define None, a name gtest's own headers use, so they come after them.
@@ -70,9 +70,14 @@ pid_t launch(const std::vector<std::string>& extra, const std::optional<fs::path
   return child;
 }
 
-// The exit status of `child` once it has ended, while `wait` turns whatever loop the test needs; -1 when it did not
-// end in time or a signal ended it.
-int exit_status(pid_t child, const std::function<bool(const std::function<bool()>&)>& wait) {
+// Waits until the condition holds, turning whatever loop the test needs meanwhile; false when it did not in time.
+using Wait = std::function<bool(const std::function<bool()>&)>;
+
+// The wait of a test whose programs are all other processes.
+bool waiting(const std::function<bool()>& done) { return testing::wait_until(done); }
+
+// The exit status of `child` once it has ended; -1 when it did not end in time or a signal ended it.
+int exit_status(pid_t child, const Wait& wait) {
   int status = 0;
   bool ended = wait([&] { return waitpid(child, &status, WNOHANG) == child; });
   if (!ended) {
@@ -130,6 +135,29 @@ std::string text_property(Display* display, ::Window window, const char* name) {
   return text;
 }
 
+// A later launch that cannot hand over to the running program: how it is launched (NAME=value on top of this
+// process's environment) and what it says as it ends.
+struct Refusal {
+  std::string what;
+  std::vector<std::string> environment;
+  std::string message;
+};
+
+const std::string kRefusedWithoutBus =
+    "Glimbra Pro is already running. Without a session bus this launch cannot bring its window forward.\n";
+const std::string kRefusedUnanswered =
+    "Glimbra Pro is already running but does not answer, so this launch cannot bring its window forward.\n";
+
+// A session bus address where no bus listens, as in a shell without the desktop's bus.
+std::string no_bus(const fs::path& root) { return "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root / "no-bus").string(); }
+
+// Another private bus, for launches of its own: this process, and the launches it makes without one, stay on the
+// suite's bus.
+std::unique_ptr<testing::PrivateSessionBus> another_bus() {
+  testing::ScopedEnv suites_bus("DBUS_SESSION_BUS_ADDRESS", testing::PrivateBusEnvironment::bus->address());
+  return std::make_unique<testing::PrivateSessionBus>();
+}
+
 class OneProgram : public testing::ProgramFoldersTest {
  protected:
   void SetUp() override {
@@ -148,6 +176,17 @@ class OneProgram : public testing::ProgramFoldersTest {
     EXPECT_EQ(Json::parse(run_js(view, "return window.__starred").get<std::string>())["ok"], true);
   }
 
+  // Launches the program as `later` says and expects it to end refused, with its message, while the first program
+  // runs on (`first_runs`); `wait` turns whatever loop the first needs meanwhile.
+  void expect_refused(const Refusal& later, const std::function<bool()>& first_runs, const Wait& wait) {
+    SCOPED_TRACE(later.what);
+    const fs::path output = root / "second.txt";
+    const pid_t launched = launch(later.environment, output);
+    EXPECT_EQ(exit_status(launched, wait), 1);
+    EXPECT_THAT(testing::read_file(output), ::testing::EndsWith(later.message));
+    EXPECT_TRUE(first_runs()) << "the first program should run on";
+  }
+
   // Another program's window, in front of everything and with the keyboard focus.
   ::Window cover_the_screen() {
     const ::Window cover = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1000, 800, 0, 0, 0);
@@ -161,42 +200,6 @@ class OneProgram : public testing::ProgramFoldersTest {
 
   Display* display_ = nullptr;
 };
-
-// A program started without a session bus cannot be reached by a later launch, on a bus or not, and GLib would
-// let a second program start on the same stores: the lock in the data folder that the running program holds
-// refuses it instead. A launch on the bus first waits a while, as for a program that is closing.
-TEST_F(OneProgram, WhereTheRunningProgramCannotBeReachedASecondLaunchIsRefused) {
-  const std::string no_bus = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root / "no-bus").string();
-  const pid_t first = launch({no_bus});
-  const auto waiting = [](const std::function<bool()>& done) { return testing::wait_until(done); };
-  // The web view's storage appears once the program holds the lock and has its window.
-  ASSERT_TRUE(testing::wait_until([&] { return fs::exists(root / "data/com.glimapp.GlimbraPro/webview"); }));
-
-  struct Case {
-    std::string what;
-    std::vector<std::string> environment;
-    std::string refusal;
-  };
-  for (const Case& one : {
-           Case{"without a session bus",
-                {no_bus},
-                "Glimbra Pro is already running. Without a session bus this launch cannot bring its window "
-                "forward.\n"},
-           Case{"on the session bus",
-                {},
-                "Glimbra Pro is already running but does not answer, so this launch cannot bring its window "
-                "forward.\n"},
-       }) {
-    SCOPED_TRACE(one.what);
-    const pid_t second = launch(one.environment, root / "second.txt");
-    EXPECT_EQ(exit_status(second, waiting), 1);
-    EXPECT_THAT(testing::read_file(root / "second.txt"), ::testing::EndsWith(one.refusal));
-    EXPECT_EQ(kill(first, 0), 0) << "the first program runs on";
-  }
-
-  kill(first, SIGTERM);
-  EXPECT_EQ(exit_status(first, waiting), 0);
-}
 
 // The program's mapped windows on the display, by the process each belongs to; the most seen at once is kept.
 class ProgramWindows {
@@ -221,6 +224,15 @@ class ProgramWindows {
     return std::find(owners.begin(), owners.end(), process) != owners.end();
   }
   std::size_t most() const { return most_; }
+  // Waits as `wait` does, looking at the windows at every check, so a second program is seen whenever it shows.
+  Wait watching(Wait wait) {
+    return [this, wait = std::move(wait)](const std::function<bool()>& done) {
+      return wait([&] {
+        now();
+        return done();
+      });
+    };
+  }
 
  private:
   pid_t window_pid(::Window window) {
@@ -242,18 +254,35 @@ class ProgramWindows {
   std::size_t most_ = 0;
 };
 
+// A program started without a session bus cannot be reached by a later launch, on a bus or not, and GLib would
+// let a second program start on the same stores: the lock in the data folder that the running program holds
+// refuses it instead. A launch on the bus first waits a while, as for a program that is closing.
+TEST_F(OneProgram, WhereTheRunningProgramCannotBeReachedASecondLaunchIsRefused) {
+  ProgramWindows windows(display_);
+  const Wait watching = windows.watching(waiting);
+  const pid_t first = launch({no_bus(root)});
+  // The web view's storage appears once the program holds the lock and has its window.
+  ASSERT_TRUE(watching([&] { return fs::exists(root / "data/com.glimapp.GlimbraPro/webview"); }));
+
+  for (const Refusal& later : {
+           Refusal{"without a session bus", {no_bus(root)}, kRefusedWithoutBus},
+           Refusal{"on the session bus", {}, kRefusedUnanswered},
+       }) {
+    expect_refused(
+        later, [&] { return waitpid(first, nullptr, WNOHANG) == 0; }, watching);
+  }
+
+  kill(first, SIGTERM);
+  EXPECT_EQ(exit_status(first, watching), 0);
+  EXPECT_EQ(windows.most(), 1u) << "two programs ran at once";
+}
+
 // A launch that reaches the bus in the last moments of the first program's exit (its window closed and its
 // stores saved, its name on the bus still held but no longer answered) must not run beside it, nor run without the
 // name: it waits for the first to end and then becomes the one program, which later launches hand over to.
 TEST_F(OneProgram, ALaunchWhileTheFirstClosesWaitsForItToEndAndThenRunsAlone) {
   ProgramWindows windows(display_);
-  // Every wait looks at the windows, so a second program would be seen whenever it showed.
-  const auto watching = [&](const std::function<bool()>& done) {
-    return testing::wait_until([&] {
-      windows.now();
-      return done();
-    });
-  };
+  const Wait watching = windows.watching(waiting);
   const fs::path hold = root / "exit-hold";
   ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
   const pid_t first = launch({"GLIMBRA_HOLD_EXIT=" + hold.string()}, root / "first.txt");
@@ -289,9 +318,13 @@ TEST_F(OneProgram, ALaunchWhileTheFirstClosesWaitsForItToEndAndThenRunsAlone) {
   EXPECT_EQ(windows.most(), 1u) << "two programs ran at once";
 }
 
+// The program runs on the suite's bus: a launch on that bus hands over to it; one on another bus, or on none, cannot
+// reach it and is refused by the lock, and the stores keep what the program was told before and after.
 // Last: the test process keeps the program's name on the bus after this (GTK keeps the application it registered),
 // and the tests before it need the name free for the programs they launch.
-TEST_F(OneProgram, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
+TEST_F(OneProgram, ASecondLaunchOnTheBusHandsOverAndOneOnAnotherBusOrNoneIsRefused) {
+  // Made before the program's threads start, as it sets this process's environment for a moment.
+  const std::unique_ptr<testing::PrivateSessionBus> other = another_bus();
   AppContext context = build_app_context();
   shell::WindowedProgram first = shell::windowed_program(context);
   ASSERT_EQ(first.instance->role(), shell::SingleInstance::Role::first);
@@ -324,6 +357,18 @@ TEST_F(OneProgram, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
     ASSERT_TRUE(bridge.started()) << bridge.error_output();
     EXPECT_EQ(bridge.ipc("metadata_all")["ok"], true);
   }
+
+  // Launches that cannot reach this program, on a bus of their own or on none, meet the lock in the data folder;
+  // what it is told after they were refused is what the stores keep.
+  ProgramWindows windows(display_);
+  for (const Refusal& later : {
+           Refusal{"on another session bus", {"DBUS_SESSION_BUS_ADDRESS=" + other->address()}, kRefusedUnanswered},
+           Refusal{"without a session bus", {no_bus(root)}, kRefusedWithoutBus},
+       }) {
+    expect_refused(
+        later, [&] { return !first.app->finished() && gtk_widget_get_mapped(window); }, windows.watching(run_until));
+  }
+  EXPECT_EQ(windows.most(), 1u) << "two programs ran at once";
 
   star(view, "after");
   XDestroyWindow(display_, cover);
