@@ -156,7 +156,8 @@ class FileIdCommands : public FileOpsCommands {
 
 // The system's calls, with `swap` run once just after the act: the first rename (without replacing) or folder made
 // whose target holds `act`; with `then_open`, before the first open of that path after it (the folder's sync).
-platform::FileCalls swapping_after(const std::string& act, const std::string& then_open, std::function<void()> swap) {
+platform::FileCalls swapping_after(const std::string& act, const std::string& then_open,
+                                   const std::function<void()>& swap) {
   platform::FileCalls calls = platform::system_file_calls();
   auto acted = std::make_shared<bool>(false), swapped = std::make_shared<bool>(false);
   const auto after = [=](const char* target) {

@@ -586,7 +586,7 @@ TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
   EXPECT_TRUE(metadata_all(store).value.contains("a1"));
   metadata_set(store, recorded.recorder(), "a1", CaptureMetadata{}, std::nullopt);
   forget_capture_metadata(store, "a1");
-  keep_capture_places(store, [&](const std::string&) { return place; }, {"a1"});
+  keep_capture_places(store, [&](const std::string&) { return std::optional<CapturePlace>(place); }, {"a1"});
   EXPECT_EQ(metadata_get(store, "a1").place, place);
   EXPECT_EQ(metadata_all(store).value, Json::object());
 }
