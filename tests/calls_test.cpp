@@ -4,10 +4,15 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "ipc/dispatch.h"
 #include "shell/main_loop.h"
+#include "support/wait.h"
+#include "support/window_driving.h"
 
 namespace glimbra::shell {
 namespace {
@@ -41,6 +46,33 @@ TEST(AnswerOnce, TheFirstCallFromAnyThreadIsDeliveredOnceOnTheMainThread) {
   drain_main_loop();
   EXPECT_EQ(delivered, std::vector<int>{1});
   EXPECT_EQ(delivered_on, main_thread);
+}
+
+// What the answer holds (the page's script context, WebKit's reply) may be let go on the main thread only, even when
+// the thread that answered drops the last copy after the answer went out.
+TEST(AnswerOnce, WhatTheAnswerHoldsIsLetGoOnTheMainThread) {
+  const std::thread::id main_thread = std::this_thread::get_id();
+  std::thread::id let_go_on;
+  std::atomic<bool> delivered = false, main_is_done = false;
+  std::function<void(int)> answer;
+  {
+    std::shared_ptr<int> held(new int(0), [&](const int* gone) {
+      let_go_on = std::this_thread::get_id();
+      delete gone;
+    });
+    answer = answer_once_on_main<int>([held, &delivered](int) { delivered = true; }, -1);
+  }
+  // The worker keeps its copy until the main loop has run the answer and let go of everything it had of it.
+  std::thread worker([answer = std::move(answer), &main_is_done]() mutable {
+    answer(1);
+    ASSERT_TRUE(glimbra::testing::wait_until([&] { return main_is_done.load(); }));
+    answer = nullptr;
+  });
+  EXPECT_TRUE(glimbra::testing::run_until([&] { return delivered.load(); }));
+  main_is_done = true;
+  worker.join();
+  drain_main_loop();
+  EXPECT_EQ(let_go_on, main_thread);
 }
 
 TEST(AnswerOnce, AnAnswerThatNeverComesIsReplacedWhenTheLastHolderLetsGo) {

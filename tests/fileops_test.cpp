@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -33,14 +34,17 @@
 #include "fileops/item_names.h"
 #include "fileops/move_journal.h"
 #include "fileops/project_commands.h"
+#include "fileops/quiet_period.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
 #include "platform/item_identity.h"
+#include "platform/write_watch.h"
 #include "rules/project_follow.h"
 #include "rules/rules_store.h"
 #include "stores/store_file.h"
 #include "support/file_faults.h"
+#include "support/piece_writer.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -248,6 +252,9 @@ class CrossVolume : public testing::TempFolderTest {
   testing::TempFolder memory_folder{testing::kMemoryVolume};
   fs::path memory;
   fs::path target;
+  // The sources here are written just before they move; the tests of writers at work say how long a source without
+  // a lease must have stood still.
+  fileops::ScopedQuietPeriod quiet{std::chrono::milliseconds(0)};
 };
 
 // A capture of `size` bytes that no two offsets share a byte pattern in, so a copy that is short or shifted
@@ -557,6 +564,167 @@ TEST_F(CrossVolume, ASourceBeingWrittenStaysAndTheCopyGoes) {
     if (writer) {
       EXPECT_EQ(whole, bytes);
     }
+  }
+}
+
+// The lease is checked between the copy's chunks: a writer that opens the file during the copy stops it at the next
+// chunk, so the writer is let go at once rather than held until the whole file is copied.
+TEST_F(CrossVolume, AWriterArrivingDuringTheCopyStopsItAtTheNextChunk) {
+  const std::string bytes = capture_bytes(3 << 20);  // three copy chunks
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, bytes);
+  bool refused = false;
+  const auto open_to_write = [&] {
+    const int fd = ::open(source.c_str(), O_WRONLY | O_NONBLOCK);
+    refused = fd < 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+  };
+  auto written = std::make_shared<std::atomic<std::size_t>>(0);
+  {
+    const platform::ScopedFileCalls calls(testing::faulty_file_calls(
+        {testing::acting(FileCall::write, 1, ".glimbra-copy-", open_to_write)}, counting_copy_writes(written)));
+    EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)),
+              "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was "
+              "and nothing was moved");
+  }
+  EXPECT_TRUE(refused) << "the writer came while the lease was held";
+  EXPECT_LT(written->load(), bytes.size()) << "the copy went on after the writer came";
+  EXPECT_EQ(names_in(memory), std::vector<std::string>{"shot.png"});
+  EXPECT_TRUE(fs::is_empty(target));
+  const int writer = ::open(source.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0) << "the lease was let go";
+  if (writer >= 0) ::close(writer);
+}
+
+// Where no read lease can be had, only the file tells of a writer that keeps it open and pauses between its writes:
+// the copy waits until the source has stood still for the quiet period, so the whole file moves, and a source that
+// never stands still stays where it is. The writer writes on each time the copy waits for a change.
+TEST_F(CrossVolume, WithoutALeaseTheCopyWaitsForTheSourceToStandStill) {
+  const fileops::ScopedQuietPeriod period(std::chrono::milliseconds(50));
+  const std::string bytes = capture_bytes(256 << 10);
+  const fs::path source = memory / "shot.png";
+  struct Case {
+    std::string name;
+    std::size_t pieces;
+    bool never_stops;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"a writer that pauses four times, then closes the file", 5, false, "moved to shot.png"},
+      {"a writer that never stops", bytes.size(), true,
+       "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was and "
+       "nothing was moved"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    fs::remove(source);
+    testing::PieceWriter writer(source, bytes, one.pieces, testing::PieceWriter::Kind::keeps_it_open);
+    ASSERT_TRUE(writer.write_next());
+    int waits = 0;
+    platform::FileCalls calls = testing::faulty_file_calls({testing::failing(FileCall::read_lease, 0, EACCES)});
+    calls.await_change = [&, system = calls.await_change](int fd, int timeout_ms) {
+      ++waits;
+      // A writer that never stops writes once the copy has waited for a while, so the copy sees it change each
+      // time it looks; the other writes at once until it is done.
+      if (one.never_stops) system(fd, timeout_ms / 2);
+      if (writer.done()) {
+        system(fd, timeout_ms);
+      } else {
+        EXPECT_TRUE(writer.write_next());
+      }
+    };
+    {
+      const platform::ScopedFileCalls faults(calls);
+      EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)), one.reply);
+    }
+    EXPECT_GE(waits, 5);
+    if (one.never_stops) {
+      EXPECT_EQ(names_in(memory), std::vector<std::string>{"shot.png"});
+      EXPECT_TRUE(fs::is_empty(target));
+    } else {
+      while (!writer.done()) ASSERT_TRUE(writer.write_next());
+      EXPECT_TRUE(fs::is_empty(memory));
+      const std::string moved = testing::read_file(target / "shot.png");
+      EXPECT_EQ(moved.size(), bytes.size());
+      EXPECT_TRUE(moved == bytes);
+    }
+  }
+}
+
+// The wait of a copy without a lease ends when a writer writes to the file, even after the file was renamed, rather
+// than when its time runs out.
+TEST_F(CrossVolume, AWriteEndsTheWaitForAChange) {
+  const fs::path source = memory / "shot.png";
+  testing::write_file(source, "capture");
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  fs::rename(source, memory / "renamed.png");
+  std::atomic<bool> ended{false};
+  std::thread waiting([&] {
+    platform::await_file_change(fd, static_cast<int>(std::chrono::milliseconds(2 * testing::kPatience).count()));
+    ended = true;
+  });
+  // The watch may not be in place before the first writes, so the writer goes on until the wait ends.
+  const bool woke = testing::wait_until([&] {
+    testing::write_file(memory / "renamed.png", "capture, more");
+    return ended.load();
+  });
+  EXPECT_TRUE(woke);
+  waiting.join();
+  ::close(fd);
+}
+
+// A capture the scan saw stand still long before its move is copied at once without a lease; one written since the
+// scan saw it waits for the quiet period first.
+TEST_F(CrossVolume, ACaptureTheScanSawStandStillIsCopiedWithoutWaiting) {
+  const fileops::ScopedQuietPeriod period(std::chrono::milliseconds(50));
+  const fs::path source = memory / "shot.png";
+  struct Case {
+    std::string name;
+    bool written_since;
+    bool waits;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged since the scan", false, false},
+      {"written since the scan", true, true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(target);
+    fs::create_directories(target);
+    testing::write_file(source, "capture");
+    struct stat seen {};
+    ASSERT_EQ(::stat(source.c_str(), &seen), 0);
+    index::Capture capture;
+    capture.id = "pshot";
+    capture.path = source.string();
+    capture.filename = "shot.png";
+    capture.device = seen.st_dev;
+    capture.inode = seen.st_ino;
+    capture.changed_ns = int64_t{seen.st_ctim.tv_sec} * 1'000'000'000 + seen.st_ctim.tv_nsec;
+    capture.listed_since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  (std::chrono::steady_clock::now() - std::chrono::hours(1)).time_since_epoch())
+                                  .count();
+    if (one.written_since) testing::write_file(source, "capture more");
+    int waits = 0;
+    platform::FileCalls calls = testing::faulty_file_calls({testing::failing(FileCall::read_lease, 0, EACCES)});
+    calls.await_change = [&, system = calls.await_change](int fd, int timeout_ms) {
+      ++waits;
+      system(fd, timeout_ms);
+    };
+    MetadataStoreHandle metadata = open_metadata_store(root / "store" / "library-metadata.json");
+    CollectionsStore collections(root / "store" / "collections.json");
+    {
+      const platform::ScopedFileCalls faults(calls);
+      const fileops::CaptureMoveOutcome outcome =
+          fileops::move_capture_to_folder(*metadata.store, collections, root.string(), capture, target);
+      EXPECT_TRUE(outcome.moved && !outcome.error);
+    }
+    EXPECT_EQ(waits > 0, one.waits);
+    EXPECT_EQ(testing::read_file(target / "shot.png"), one.written_since ? "capture more" : "capture");
+    release_metadata_saver(metadata);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"
+#include "support/capture_records.h"
 #include "support/scoped_mounts.h"
 #include "thumbnails/cache_files.h"
 
@@ -702,7 +703,8 @@ TEST_F(LibraryCommandsTest, AnUnmountedGlimbraFolderIsUnavailableAndNothingIsPru
       const Events all = app_->events();
       EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, Json>{"library-available", nullptr}),
                 all.end());
-      EXPECT_EQ(library::current_index_snapshot(managed_library(state())->library())->captures, mounted->captures);
+      EXPECT_EQ(testing::listed_records(library::current_index_snapshot(managed_library(state())->library())->captures),
+                testing::listed_records(mounted->captures));
     } else {
       ASSERT_TRUE(testing::call_command(*app_, "choose_glimbra_folder", {{"path", folder.string()}}).ok);
       EXPECT_EQ(folder_status(), "available");

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -20,6 +22,7 @@
 #include "platform/file_ids.h"
 #include "platform/mount_root.h"
 #include "support/capture_fixtures.h"
+#include "support/capture_records.h"
 #include "support/scoped_mounts.h"
 #include "support/wait.h"
 
@@ -765,6 +768,43 @@ TEST(LibraryScan, OnlyNewOrChangedFilesAreProbedAndAFullRescanProbesAll) {
   EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
 }
 
+// How long a file has stood still is the program's own observation: a record keeps the moment a scan first listed
+// its file as it is, through later passes and a full rescan, and a write gives a later one.
+TEST(LibraryScan, AFileCountsAsStillSinceAScanFirstListedItAsItIs) {
+  TempFolder root;
+  fs::create_directories(root / "Trips");
+  for (const char* name : {"a.png", "b.png", "Trips/c.png"}) write_file(root / name, testing::png_file(2, 2));
+  const auto now_ns = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const int64_t before = now_ns();
+  TestLibrary lib(root.path(), false);
+  lib.wait_first();
+  const auto since = [&] {
+    std::map<std::string, int64_t> all;
+    for (const auto& capture : lib.snapshot()->captures) all[capture.filename] = capture.listed_since_ns;
+    return all;
+  };
+  const std::map<std::string, int64_t> first = since();
+  ASSERT_EQ(first.size(), 3u);
+  for (const auto& [name, at] : first) {
+    EXPECT_GE(at, before) << name;
+    EXPECT_LE(at, now_ns()) << name;
+  }
+  lib.rescan();
+  lib.rescan(true);
+  EXPECT_EQ(since(), first);
+
+  write_file(root.path() / "b.png", testing::png_file(3, 3));
+  write_file(root.path() / "Trips" / "c.png", testing::png_file(3, 3));
+  lib.rescan();
+  const std::map<std::string, int64_t> after = since();
+  EXPECT_EQ(after.at("a.png"), first.at("a.png"));
+  EXPECT_GT(after.at("b.png"), first.at("b.png"));
+  EXPECT_GT(after.at("c.png"), first.at("c.png"));
+}
+
 TEST(LibraryScan, AProbeThatAsksForARetryIsRunAgainNextPass) {
   TempFolder root;
   write_file(root / "doc.pdf", testing::pdf_file({{612, 792, 0}}));
@@ -879,8 +919,10 @@ std::string first_difference(const LibrarySnapshot& a, const LibrarySnapshot& b)
   if (a.captures.size() != b.captures.size()) {
     return std::to_string(a.captures.size()) + " captures against " + std::to_string(b.captures.size());
   }
-  for (size_t i = 0; i < a.captures.size(); ++i) {
-    if (!(a.captures[i] == b.captures[i])) return "capture " + a.captures[i].path + " / " + b.captures[i].path;
+  const std::vector<index::Capture> first = testing::listed_records(a.captures),
+                                    second = testing::listed_records(b.captures);
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (!(first[i] == second[i])) return "capture " + first[i].path + " / " + second[i].path;
   }
   if (a.projects != b.projects) return "projects";
   if (a.folder_bytes != b.folder_bytes) return "folder bytes";

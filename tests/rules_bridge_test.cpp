@@ -199,8 +199,12 @@ TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
   const Json move = {{"kind", "moveToProject"}, {"project", "Trips"}};
   const Json result = commit(rule(kId, "To trips", {{"kind", "shapeIs"}, {"shape", "landscape"}}, move));
   ASSERT_EQ(result["ok"], true) << result.dump();
-  EXPECT_EQ(result["value"]["applied"], 2) << "a.png and b.png move; t.png is there already";
+  EXPECT_EQ(result["value"]["failures"], Json::array());
+  // a.png and b.png move once they have stood still since the program first listed them, in this run or in the run
+  // that comes back to them; t.png is there already.
+  EXPECT_TRUE(testing::wait_until([&] { return ipc("rules_all")["value"][0]["appliedCount"] == 2; }));
   EXPECT_TRUE(fs::exists(glimbra_ / "Trips" / "a.png"));
+  EXPECT_TRUE(fs::exists(glimbra_ / "Trips" / "b.png"));
   const Json stored = ipc("rules_all")["value"][0]["action"];
   ASSERT_TRUE(stored.contains("projectId")) << stored.dump();
 

@@ -1,6 +1,7 @@
 // Rules: the strict reader and the exact bytes of rules.json, the condition and candidate tests, the readiness
-// count and answers, the order of a run over a real scanned folder (with file calls made to fail), the failure
-// record and notices, the worker that merges requests, and rules following a renamed project.
+// count and answers, the order of a run over a real scanned folder (with file calls made to fail), captures still
+// being written, the failure record and notices, the worker that merges requests and comes back later, and rules
+// following a renamed project.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "collections/memberships.h"
 #include "embedded/download_source.h"
 #include "fileops/capture_ids.h"
+#include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
@@ -38,6 +41,7 @@
 #include "stores/store_file.h"
 #include "support/capture_fixtures.h"
 #include "support/file_faults.h"
+#include "support/piece_writer.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -521,6 +525,24 @@ class RulesRun : public testing::TempFolderTest {
   // The capture files of the Glimbra folder, below it.
   virtual std::vector<std::string> captures_made() const { return {"a.png", "b.jpg", "Trips/t.jpg"}; }
 
+  // A scan of `folder` as the Screenshots folder, which the runs of with_screenshots() then work on.
+  void scan_screenshots(const fs::path& folder) {
+    screenshots = library::LibraryHandle::start(folder.string(), true, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
+    screenshots->stop();
+    ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
+  }
+  RulesRunContext with_screenshots() {
+    RulesRunContext both = context();
+    both.libraries.screenshots = [this] { return screenshots; };
+    both.come_back = [this](std::chrono::milliseconds wait) { come_back_asked.push_back(wait); };
+    return both;
+  }
+  bool announced_failures() const {
+    return std::any_of(events.begin(), events.end(),
+                       [](const std::string& e) { return e.starts_with("rules-failed"); });
+  }
+
   void set_rules(const std::vector<Rule>& list) {
     ASSERT_FALSE(change_rules(*store, [&](std::vector<Rule>& rules) { rules = list; }));
   }
@@ -562,6 +584,11 @@ class RulesRun : public testing::TempFolderTest {
   std::atomic<std::uint64_t> file_work{0};
   std::vector<std::string> events;
   std::vector<std::string> statistics;
+  std::shared_ptr<library::LibraryHandle> screenshots;
+  std::vector<std::chrono::milliseconds> come_back_asked;
+  // The captures here are written before their scan and stand still from then on; the tests of files still being
+  // written say how long a file must have stood still.
+  fileops::ScopedQuietPeriod quiet{std::chrono::milliseconds(0)};
 };
 
 TEST_F(RulesRun, FavouriteTagCollectionAndMoveOnOneCapture) {
@@ -868,46 +895,92 @@ TEST_F(RulesRun, AMoveIntoAProjectSwappedForALinkStaysInside) {
 }
 
 // A screenshot the screenshot tool is still writing, in a Screenshots folder on another volume than the Glimbra
-// folder: the run leaves it whole where it is, saying it is open in another app, and the run after a later scan
-// moves the complete file.
+// folder, already stood still long enough but is held open: the lease tells of the writer, and the run leaves the
+// file whole where it is, saying nothing, since it is not finished. It comes back later, and the run after the tool
+// is done moves the complete file.
 TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
   testing::TempFolder screenshots_folder{testing::kMemoryVolume};
   const fs::path shot = screenshots_folder.path() / "shot.png";
   const std::string bytes = testing::png_file(64, 48);
-  const std::size_t half = bytes.size() / 2;
-  // The tool has written half and holds the file open for the rest.
-  const int writer = ::open(shot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, bytes.data(), half), static_cast<ssize_t>(half));
-  std::shared_ptr<library::LibraryHandle> screenshots;
-  const auto scan_screenshots = [&] {
-    screenshots =
-        library::LibraryHandle::start(screenshots_folder.path().string(), true, [](const library::LibraryEvent&) {});
-    ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
-    screenshots->stop();
-    ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
-  };
-  scan_screenshots();
+  testing::PieceWriter tool(shot, bytes, 2, testing::PieceWriter::Kind::keeps_it_open);
+  ASSERT_TRUE(tool.write_next());
+  scan_screenshots(screenshots_folder.path());
   set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
-  RulesRunContext with_screenshots = context();
-  with_screenshots.libraries.screenshots = [&] { return screenshots; };
 
-  const RulesRunResult first = apply_rules(with_screenshots);
-  EXPECT_EQ(first.failures,
-            (std::vector<std::pair<std::string, std::string>>{
-                {kId1,
-                 "\u201cshot.png\u201d could not be moved to \u201cTrips\u201d: Glimbra Pro could not remove the "
-                 "original (it is open in another app), so it was left where it was and nothing was moved"}}));
-  EXPECT_EQ(testing::read_file(shot), bytes.substr(0, half));
+  rules_run_body(with_screenshots());
+  EXPECT_FALSE(announced_failures()) << ::testing::PrintToString(events);
+  EXPECT_TRUE(failures.entries.empty());
+  EXPECT_EQ(come_back_asked, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(0)});
+  EXPECT_EQ(testing::read_file(shot), bytes.substr(0, bytes.size() / 2));
   EXPECT_EQ(std::distance(fs::directory_iterator(glimbra / "Trips"), fs::directory_iterator()), 1);
 
-  ASSERT_EQ(::write(writer, bytes.data() + half, bytes.size() - half), static_cast<ssize_t>(bytes.size() - half));
-  ASSERT_EQ(::close(writer), 0);
-  scan_screenshots();
-  const RulesRunResult second = apply_rules(with_screenshots);
+  ASSERT_TRUE(tool.write_next());
+  scan_screenshots(screenshots_folder.path());
+  const RulesRunResult second = apply_rules(with_screenshots());
   EXPECT_TRUE(second.failures.empty());
   EXPECT_EQ(testing::read_file(glimbra / "Trips" / "shot.png"), bytes);
   EXPECT_FALSE(fs::exists(shot));
+}
+
+// Writers that pause, with a rule moving screenshots to a project. While the writer is at work, every run after a
+// scan finds the file too fresh: it moves none of it, says nothing, and asks to come back. Once the file has stood
+// still for the quiet period, one run moves the whole file. Without that wait, a writer that reopens the file finds
+// it gone and starts a new one, and a writer that keeps it open writes on into a file that lost its name.
+TEST_F(RulesRun, AWriterThatPausesEndsAsOneWholeFileInTheProject) {
+  using Kind = testing::PieceWriter::Kind;
+  const testing::FileFault no_lease = testing::failing(testing::FileCall::read_lease, 0, EACCES);
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool across_volumes;
+    std::vector<testing::FileFault> faults;
+  };
+  const std::vector<Case> cases = {
+      {"opens, appends and closes in turn, on the Glimbra folder's volume", Kind::reopens_to_append, false, {}},
+      {"opens, appends and closes in turn, on another volume", Kind::reopens_to_append, true, {}},
+      {"keeps the file open, on the Glimbra folder's volume", Kind::keeps_it_open, false, {}},
+      {"keeps the file open, on another volume that grants the program no lease",
+       Kind::keeps_it_open,
+       true,
+       {no_lease}},
+  };
+  set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
+  const std::string bytes = testing::png_file(64, 48, {testing::text_chunk("Comment", std::string(160 << 10, 'w'))});
+  const std::chrono::seconds writing_time(30);
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    testing::TempFolder shots_folder{one.across_volumes ? testing::kMemoryVolume : root};
+    const fs::path shot = shots_folder.path() / "shot.png";
+    testing::PieceWriter writer(shot, bytes, 5, one.kind);
+    const platform::ScopedFileCalls calls(testing::faulty_file_calls(one.faults));
+    {
+      // Far longer than a scan and a run take, so a run between two pieces finds the file fresh.
+      const fileops::ScopedQuietPeriod writing(writing_time);
+      while (!writer.done()) {
+        ASSERT_TRUE(writer.write_next());
+        scan_screenshots(shots_folder.path());
+        events.clear();
+        rules_run_body(with_screenshots());
+        EXPECT_EQ(std::distance(fs::directory_iterator(glimbra / "Trips"), fs::directory_iterator()), 1);
+        EXPECT_FALSE(announced_failures()) << ::testing::PrintToString(events);
+        EXPECT_EQ(come_back_asked.size(), 1u);
+        for (const std::chrono::milliseconds wait : come_back_asked) {
+          EXPECT_GT(wait.count(), 0);
+          EXPECT_LE(wait, writing_time);
+        }
+        come_back_asked.clear();
+      }
+    }
+    rules_run_body(with_screenshots());
+    EXPECT_FALSE(announced_failures()) << ::testing::PrintToString(events);
+    EXPECT_TRUE(failures.entries.empty());
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_TRUE(fs::is_empty(shots_folder.path()));
+    const std::string moved = testing::read_file(glimbra / "Trips" / "shot.png");
+    EXPECT_EQ(moved.size(), bytes.size());
+    EXPECT_TRUE(moved == bytes);
+    fs::remove(glimbra / "Trips" / "shot.png");
+  }
 }
 
 TEST_F(RulesRun, FindsNothingToDoWithoutAnEnabledRuleOrAReadableStore) {
@@ -987,6 +1060,15 @@ TEST(RulesWorkerTest, ABurstOfRequestsMergesIntoOneFurtherRun) {
   changed.notify_all();
   ASSERT_TRUE(worker.wait_idle(std::chrono::seconds(30)));
   EXPECT_EQ(worker.runs_started(), 2u);
+}
+
+TEST(RulesWorkerTest, ARunAskedForLaterStartsWhenTheSoonestAskIsDue) {
+  std::atomic<int> runs{0};
+  RulesWorker worker([&] { ++runs; });
+  worker.request_after(std::chrono::hours(1));
+  worker.request_after(std::chrono::milliseconds(20));
+  EXPECT_TRUE(testing::wait_until([&] { return runs == 1; }));
+  EXPECT_TRUE(worker.wait_idle(testing::kPatience));
 }
 
 TEST_F(RulesStoreTest, RulesFollowARenamedProject) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -213,6 +214,55 @@ TEST_F(ShellTest, CommandsStillArriveAfterThePageCollectedItsGarbage) {
                    "return made"),
             4000000);
   EXPECT_EQ(invoke("ping", {{"echo", 2}}), (Json{{"ok", true}, {"value", 2}}));
+}
+
+// A command may keep its request after answering, to go on working. What WebKit lent for the call (the script
+// context the page's values live in) must still be let go on the main thread: JavaScriptCore's objects released on a
+// worker race the main loop's next use of them.
+TEST_F(ShellTest, WhatACallHeldIsLetGoOnTheMainThreadWhenTheCommandKeepsItsRequest) {
+  auto let_go = std::make_shared<std::atomic<bool>>(false);
+  Builder builder = test_builder();
+  builder.command_handler([let_go](AppHandle& app, CommandRequest request) {
+    if (request.name != "keep") return false;
+    app.runtime().spawn([request = std::move(request), let_go] {
+      request.reply(CommandResult::success(true));
+      EXPECT_TRUE(glimbra::testing::wait_until([&] { return let_go->load(); }));
+    });
+    return true;
+  });
+  start(std::move(builder));
+  EXPECT_EQ(invoke("keep", Json::object()), (Json{{"ok", true}, {"value", true}}));
+
+  // The script context of a result is the one the call's values came in while that one is still held.
+  struct Context {
+    std::atomic<bool> watched = false;
+    std::atomic<bool> gone = false;
+    std::thread::id gone_on;
+  };
+  auto context = std::make_shared<Context>();
+  webkit_web_view_call_async_javascript_function(
+      view(), "return 1", -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Context>> watched(static_cast<std::shared_ptr<Context>*>(data));
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (!value) return;
+        g_object_weak_ref(
+            G_OBJECT(jsc_value_get_context(value)),
+            [](gpointer data, GObject*) {
+              std::unique_ptr<std::shared_ptr<Context>> gone(static_cast<std::shared_ptr<Context>*>(data));
+              (*gone)->gone_on = std::this_thread::get_id();
+              (*gone)->gone = true;
+            },
+            new std::shared_ptr<Context>(*watched));
+        (*watched)->watched = true;
+        g_object_unref(value);
+      },
+      new std::shared_ptr<Context>(context));
+  ASSERT_TRUE(run_until([&] { return context->watched.load(); }));
+  let_go->store(true);
+  ASSERT_TRUE(run_until([&] { return context->gone.load(); }));
+  EXPECT_EQ(context->gone_on, std::this_thread::get_id());
 }
 
 TEST_F(ShellTest, WindowThemeAndBackgroundCallsReachTheWindow) {

@@ -1,5 +1,7 @@
 #include "fileops/capture_moves.h"
 
+#include <chrono>
+
 #include "collections/memberships.h"
 #include "fileops/capture_folder.h"
 #include "fileops/capture_ids.h"
@@ -25,6 +27,15 @@ std::optional<CaptureMoveOutcome> stranded_copy_check(MetadataStore& metadata, c
   }
   update_capture_metadata(metadata, capture.id, [](CaptureMetadata& record) { record.strandedCopy.clear(); });
   return std::nullopt;
+}
+
+// The capture's file as the scan saw it stand still: a copy that cannot tell a writer by a lease waits only for what
+// is left of the quiet period.
+std::optional<platform::QuietSource::Seen> seen_still(const index::Capture& capture) {
+  if (capture.listed_since_ns == 0) return std::nullopt;
+  return platform::QuietSource::Seen{
+      static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode), capture.changed_ns,
+      std::chrono::steady_clock::time_point(std::chrono::nanoseconds(capture.listed_since_ns))};
 }
 
 }  // namespace
@@ -97,7 +108,7 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
       outcomes[i] = {std::nullopt, not_found_at(source)};
       continue;
     }
-    auto moved = move_file_into_folder(reached->path, into, before_placed);
+    auto moved = move_file_into_folder(reached->path, into, before_placed, seen_still(captures[i]));
     if (auto* error = std::get_if<FileOpError>(&moved)) {
       if (error->kind == FileOpError::Kind::Stranded) {
         // The copy is named in the target folder as the library knows it, not by the way the move reached it.

@@ -5,6 +5,7 @@
 
 #include "fileops/files_in_flight.h"
 #include "fileops/item_names.h"
+#include "fileops/quiet_period.h"
 #include "platform/file_calls.h"
 #include "platform/file_copy.h"
 #include "platform/item_identity.h"
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 using platform::CopyOutcome;
 
 constexpr unsigned kMaxNames = 9999;
-
-constexpr const char* kInUse = "it is open in another app";
 
 using MoveResult = std::variant<fs::path, FileOpError>;
 
@@ -50,8 +49,9 @@ MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, 
 // Copies once under a hidden name, then gives the copy the first free name from `first` on; the source is
 // removed only after that.
 MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, unsigned first, const NameParts& parts,
-                               const BeforeCopyPlaced& before_placed) {
-  platform::CopyResult copied = platform::stage_copy(source, folder);
+                               const BeforeCopyPlaced& before_placed,
+                               const std::optional<platform::QuietSource::Seen>& seen) {
+  platform::CopyResult copied = platform::stage_copy(source, folder, platform::QuietSource{quiet_period(), seen});
   switch (copied.outcome) {
     case CopyOutcome::failed:
       return FileOpError::message(copy_failed_reason(file_error_reason(copied.error)));
@@ -59,7 +59,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
       return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopyText, {}};
     case CopyOutcome::in_use:
     case CopyOutcome::source_changed:
-      return FileOpError{FileOpError::Kind::SourceNotRemoved, kInUse, {}};
+      return FileOpError{FileOpError::Kind::SourceNotRemoved, kInUseText, {}};
     case CopyOutcome::copied:
       break;
   }
@@ -82,9 +82,9 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   if (!target) return FileOpError::already_exists(item_name_text(source));
 
   const std::optional<platform::FileState> now = platform::item_state(source);
-  if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUse);
+  if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUseText);
   // A writer that came since the copy would go on writing into a file without a name.
-  if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUse);
+  if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUseText);
   const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
   if (gone(source)) {
     platform::sync_folder(source.parent_path());
@@ -110,7 +110,8 @@ std::optional<FileOpError> check_source_file(const fs::path& path) {
 }
 
 std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source, const fs::path& folder,
-                                                          const BeforeCopyPlaced& before_placed) {
+                                                          const BeforeCopyPlaced& before_placed,
+                                                          const std::optional<platform::QuietSource::Seen>& seen) {
   if (auto missing = check_source_file(source)) return *missing;
   if (source.has_parent_path() && same_folder(source.parent_path(), folder)) return source;
   const auto target_folder = platform::item_identity(folder, true);
@@ -132,7 +133,7 @@ std::variant<fs::path, FileOpError> move_file_into_folder(const fs::path& source
       return target;
     }
     if (error == EEXIST) continue;
-    if (error == EXDEV) return move_across_volumes(source, folder, n, parts, before_placed);
+    if (error == EXDEV) return move_across_volumes(source, folder, n, parts, before_placed, seen);
     return FileOpError::message(platform::os_error_text(error));
   }
   return FileOpError::already_exists(item_name_text(source));

@@ -34,12 +34,13 @@ using BeforeCopyPlaced = std::function<int(const platform::FileState& copy)>;
 // 9999.{ext}". Returns the new path; the source path itself when it already lies in that folder (the same
 // folder by device and inode, whatever its name's case). A move across volumes copies under a hidden name,
 // syncs and checks the copy once, renames it into place without replacing (trying the names in turn) and only
-// then removes the source; a source another app has open for writing, or wrote to meanwhile, stays ("it is open
-// in another app"), with the copy taken back. When the source cannot be removed and the copy
-// cannot be taken back either, the error is Stranded with the copy's path. While one call works on a file,
-// another call for the same file waits for it.
-std::variant<std::filesystem::path, FileOpError> move_file_into_folder(const std::filesystem::path& source,
-                                                                       const std::filesystem::path& folder,
-                                                                       const BeforeCopyPlaced& before_placed = {});
+// then removes the source; a source another app has open for writing, or wrote to meanwhile, stays (kInUseText),
+// with the copy taken back. Where no read lease tells of a writer, the copy waits for the source to have stood
+// still for the quiet period first, counted from `seen` when the caller saw it stand still already. When the
+// source cannot be removed and the copy cannot be taken back either, the error is Stranded with the copy's path.
+// While one call works on a file, another call for the same file waits for it.
+std::variant<std::filesystem::path, FileOpError> move_file_into_folder(
+    const std::filesystem::path& source, const std::filesystem::path& folder,
+    const BeforeCopyPlaced& before_placed = {}, const std::optional<platform::QuietSource::Seen>& seen = {});
 
 }  // namespace glimbra::fileops

@@ -57,7 +57,7 @@ std::string file_op_error_text(const FileOpError& error) {
 }
 
 std::string file_error_reason(int error_number) {
-  if (error_number == EBUSY || error_number == ETXTBSY) return "it is open in another app";
+  if (error_number == EBUSY || error_number == ETXTBSY) return kInUseText;
   if (error_number == EACCES || error_number == EPERM) return "the system denied access to it";
   return platform::os_error_text(error_number);
 }

@@ -10,6 +10,9 @@ namespace glimbra::fileops {
 // Why an item is still where it was although the system reported it removed.
 inline constexpr const char* kLeftInPlaceText = "the system left it where it was";
 
+// Why an item was left alone: another app has it open (for writing, as far as a move tells), so it is busy now.
+inline constexpr const char* kInUseText = "it is open in another app";
+
 struct FileOpError {
   enum class Kind {
     EmptyName,

@@ -131,6 +131,7 @@ Capture listed_record(const CaptureCandidate& candidate, std::string id, bool is
   c.device = e.device;
   c.inode = e.inode;
   c.changed_ns = e.changed_ns;
+  c.listed_since_ns = candidate.listed_ns;
   return c;
 }
 

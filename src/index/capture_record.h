@@ -48,6 +48,9 @@ struct Capture {
   uint64_t device = 0;
   uint64_t inode = 0;
   int64_t changed_ns = 0;
+  // When a scan first listed the file as it is now, on the steady clock in nanoseconds (0: never listed). The
+  // program's own observation of how long the file has stood still, whatever times the file itself carries.
+  int64_t listed_since_ns = 0;
   bool operator==(const Capture&) const = default;
 };
 
@@ -62,6 +65,7 @@ struct CaptureCandidate {
   platform::DirectoryEntry entry;
   Shared<std::string> project_name;  // lossy text of the top-level folder
   CaptureFormat format = CaptureFormat::png;
+  int64_t listed_ns = 0;  // the steady clock, in nanoseconds, just after the folder's listing was read
 };
 
 Capture build_capture_record(const CaptureCandidate& candidate, std::string id, ProbeResult probe, bool is_offline);

@@ -1,11 +1,13 @@
 #include "library/scan_pass.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "index/capture_id.h"
 #include "library/parallel.h"
@@ -53,6 +55,12 @@ bool wants_capture_or_project_id(std::string_view name, EntryKind kind) {
 std::string entry_id(bool file_ids, uint64_t serial, const DirectoryEntry& entry, const std::string& path) {
   if (file_ids && entry.file_id) return platform::file_id_text(serial, *entry.file_id);
   return index::path_hash_id(path);
+}
+
+// The steady clock now, as capture records keep the moment a file was first listed as it is.
+int64_t steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // A hidden copy that a move killed half-way left is removed when a scan meets it (a copy this process is
@@ -278,6 +286,8 @@ class Pass {
     auto listing =
         platform::read_directory_entries(folder.path, file_ids_ ? wants_capture_id : nullptr, threads_, known_ids_);
     if (listing.error != 0) return;
+    // Taken after the listing, so a file is never taken to have stood still from before it was seen so.
+    const int64_t listed_ns = steady_now_ns();
     PendingRuns pending = pending_runs(folder);
     for (uint32_t k = 0; k < listing.entries.size(); ++k) {
       DirectoryEntry& e = listing.entries[k];
@@ -291,7 +301,7 @@ class Pass {
       }
       part.bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
       if (const auto format = index::capture_format_of(e.name)) {
-        add_candidate(pending, CaptureCandidate{std::move(path), std::move(e), folder.project, *format}, k);
+        add_candidate(pending, CaptureCandidate{std::move(path), std::move(e), folder.project, *format, listed_ns}, k);
       }
     }
     flush(pending);
@@ -375,16 +385,23 @@ class Pass {
   // compare. A record equal to the published one is the published one.
   CapturePtr probed_record(const CaptureCandidate& c, std::string id, index::ProbeResult result, bool online_only) {
     const CapturePtr& published = capture_record_lookup(current_, id);
-    if (published && index::record_matches_listing(*published, c, online_only) &&
-        index::record_holds_probe(*published, result)) {
-      return published;
-    }
-    return shared_or_new(index::build_capture_record(c, std::move(id), std::move(result), online_only));
+    const bool listed_as_before = published && index::record_matches_listing(*published, c, online_only);
+    if (listed_as_before && index::record_holds_probe(*published, result)) return published;
+    index::Capture record = index::build_capture_record(c, std::move(id), std::move(result), online_only);
+    // Probed anew, but the file itself is as it was: it has stood still since it was first listed so.
+    if (listed_as_before) record.listed_since_ns = published->listed_since_ns;
+    return shared_or_new(std::move(record));
   }
 
+  // A record equal to the published one but for when its file was listed is the published one: the file was listed
+  // as it is then already, and has stood still since.
   CapturePtr shared_or_new(index::Capture record) const {
     const CapturePtr& published = capture_record_lookup(current_, record.id);
-    if (published && *published == record) return published;
+    if (published) {
+      const int64_t listed = std::exchange(record.listed_since_ns, published->listed_since_ns);
+      if (*published == record) return published;
+      record.listed_since_ns = listed;
+    }
     return std::make_shared<const index::Capture>(std::move(record));
   }
 
@@ -498,6 +515,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
     outcome.failure = platform::FolderStatus::unreadable;
     return outcome;
   }
+  const int64_t listed_ns = steady_now_ns();
 
   // The root's listing: projects in listing order, each a folder to list; loose files in runs.
   Pass pass(options, probe_cache, current, file_ids, serial, threads, known);
@@ -523,7 +541,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
     bytes += static_cast<uint64_t>(std::max<int64_t>(e.allocated_size, 0));
     const auto format = index::capture_format_of(e.name);
     if (!format || (flat && *format == index::CaptureFormat::pdf)) continue;
-    pass.add_candidate(loose, CaptureCandidate{std::move(path), std::move(e), std::nullopt, *format}, k);
+    pass.add_candidate(loose, CaptureCandidate{std::move(path), std::move(e), std::nullopt, *format, listed_ns}, k);
   }
   pass.flush(loose);
   listing = {};

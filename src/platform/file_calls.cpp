@@ -13,6 +13,7 @@
 
 #include "platform/read_lease.h"
 #include "platform/trash.h"
+#include "platform/write_watch.h"
 
 namespace glimbra::platform {
 
@@ -47,6 +48,7 @@ const FileCalls kSystemCalls{
     [](const char* path) { return ::unlink(path); },
     trash_item_at,
     take_read_lease,
+    await_file_change,
 };
 
 std::atomic<const FileCalls*> current{&kSystemCalls};

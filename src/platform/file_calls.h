@@ -1,6 +1,6 @@
 // The file system calls that the store files and the capture file operations go through, replaceable so
 // tests can make them fail in ways that chmod cannot (the tests run as root): EACCES, EBUSY, ENOSPC, a failed
-// fsync, rename, unlink or move to the Trash, a file open for writing elsewhere.
+// fsync, rename, unlink or move to the Trash, a file open for writing elsewhere, a writer at work while a copy waits.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +34,9 @@ struct FileCalls {
   // Takes a read lease on a descriptor opened for reading (take_read_lease): EAGAIN while another process has
   // the file open for writing.
   std::function<int(int fd)> read_lease;
+  // Waits at most `timeout_ms` for the file open at `fd` to be written to or changed (await_file_change); it may
+  // return sooner, so the caller looks at the file again.
+  std::function<void(int fd, int timeout_ms)> await_change;
 };
 
 // Makes a rename in `folder` durable (an empty path is the current folder). File systems that cannot sync a

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -82,6 +84,35 @@ void copy_times_and_mode(int from_fd, const struct stat& from, int to) {
 }
 
 CopyResult failure(CopyOutcome outcome, int error = 0) { return CopyResult{outcome, error, {}}; }
+
+// Waits until the source open at `fd` has stood still for the quiet period, from what `quiet` says the caller saw
+// of it or else from now; `state` is the source as it was opened and becomes the source as it stood still. False
+// when it was still changing after the copy gave up waiting, or could no longer be examined.
+bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point since = start;
+  if (quiet.seen && quiet.seen->device == state.st_dev && quiet.seen->inode == state.st_ino &&
+      quiet.seen->changed_ns == nanoseconds(state.st_ctim)) {
+    since = std::min(since, quiet.seen->since);
+  }
+  const Clock::time_point give_up = start + quiet.period * kQuietPeriodsBeforeGivingUp;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(since + quiet.period - now);
+    if (left.count() <= 0) return true;
+    if (now >= give_up) return false;
+    file_calls().await_change(fd, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
+    struct stat again {};
+    if (::fstat(fd, &again) != 0) return false;
+    // The change time moves with every write and every change of times, so a writer that sets the modification
+    // time back is seen too.
+    if (!(state_of(again) == state_of(state))) {
+      state = again;
+      since = Clock::now();
+    }
+  }
+}
 
 // The hidden names that copies of this process are using now, by name alone: the random part tells them apart,
 // and a folder has more than one spelling.
@@ -168,16 +199,19 @@ int StagedCopy::place(const std::filesystem::path& to) {
   return 0;
 }
 
-CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder) {
+CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder,
+                      const QuietSource& quiet) {
   Descriptor source(file_calls().open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0));
   if (source.get() < 0) return failure(CopyOutcome::failed, errno);
   struct stat before {};
   if (::fstat(source.get(), &before) != 0) return failure(CopyOutcome::failed, errno);
   if (!S_ISREG(before.st_mode)) return failure(CopyOutcome::failed, S_ISDIR(before.st_mode) ? EISDIR : EINVAL);
-  // Where no lease can be had (a file system without them, a file of another user) only the source's state
-  // before and after the copy tells a writer.
+  // Where no lease can be had (a file system without them, a file of another user) only the source's state tells
+  // a writer: it must have stood still for the quiet period, which a writer pausing between its writes does not,
+  // and must not move during the copy.
   const bool leased = file_calls().read_lease(source.get()) == 0;
   if (!leased && errno == EAGAIN) return failure(CopyOutcome::in_use);
+  if (!leased && !wait_until_still(source.get(), before, quiet)) return failure(CopyOutcome::in_use);
 
   std::filesystem::path temporary;
   int fd = -1;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,7 +28,8 @@ std::optional<FileState> item_state(const std::filesystem::path& path);
 
 enum class CopyOutcome {
   copied,          // the complete copy is durable under its hidden name
-  in_use,          // another process has the source open for writing, or opened it so meanwhile; nothing was left
+  in_use,          // another process has the source open for writing, or opened it so meanwhile, or (without a
+                   // lease) it never stood still; nothing was left
   source_changed,  // the source was written to during the copy; nothing was left behind
   incomplete,      // the copy did not come out at the source's size; nothing was left behind
   failed,          // `error` tells why; nothing was left behind
@@ -71,6 +73,24 @@ class StagedCopy {
   bool placed_ = false;
 };
 
+// Where no read lease can be had, how a copy makes sure no writer is at work on the source: the source must have
+// stood still, as its own state (identity, size, modification and change times) shows, for `period` before it is
+// read. A caller that already saw the file stand still gives its identity and change time as it saw them and since
+// when, so a file known to be settled is not watched all over again.
+struct QuietSource {
+  std::chrono::milliseconds period{0};
+  struct Seen {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t changed_ns = 0;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::optional<Seen> seen;
+};
+
+// A copy gives up waiting for a source that never stands still after this many quiet periods.
+inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
+
 struct CopyResult {
   CopyOutcome outcome = CopyOutcome::failed;
   int error = 0;
@@ -80,9 +100,11 @@ struct CopyResult {
 // Copies the regular file `from` (a link is refused) into `folder`: the data goes into a new hidden file there
 // (O_EXCL), takes the source's permissions, modification time and user.* extended attributes, is synced and
 // checked against the source's size. A source another process has open for writing is not copied: a read lease
-// tells, where the file system grants one, before the copy and between its chunks; elsewhere only a source whose
-// state moved during the copy is told. Every call goes through file_calls(), so tests can fail any step.
-CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder);
+// tells, where the file system grants one, before the copy and between its chunks. Elsewhere the copy first waits
+// for the source to stand still as `quiet` asks (in_use when it never does), and a source whose state moved during
+// the copy is told. Every call goes through file_calls(), so tests can fail any step.
+CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder,
+                      const QuietSource& quiet = {});
 
 // The prefix of the hidden names that copies are made under (names beginning with "." are never captures),
 // followed by 16 lower-case hex digits.

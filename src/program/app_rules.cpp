@@ -26,6 +26,10 @@ rules::RulesRunContext rules_run_context(AppHandle& app, AppState& state) {
       [&state] { return store_problems(guarded_stores(state)); },
       emitter(app),
       state.library_hooks.record_statistics,
+      platform::source_removal_error,
+      [&state](std::chrono::milliseconds wait) {
+        if (state.rules_worker) state.rules_worker->request_after(wait);
+      },
   };
 }
 

@@ -10,6 +10,7 @@
 #include "fileops/capture_moves.h"
 #include "fileops/file_op_error.h"
 #include "fileops/project_commands.h"
+#include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "platform/file_stamp.h"
 #include "rules/matching.h"
@@ -37,7 +38,11 @@ struct MoveFailure {
   // A copy was made but the system refused to remove the original, so the copy was taken back; trying again
   // would copy the file again for nothing.
   bool source_kept = false;
+  // Another app was writing the file, so it stayed whole where it was: it is not finished, which is no failure.
+  bool unfinished = false;
 };
+
+using Clock = std::chrono::steady_clock;
 
 // One run's working state: its copies of the snapshots and projects, and the result being built.
 struct Run {
@@ -48,10 +53,13 @@ struct Run {
   std::vector<PendingAddition> batch;
   RulesRunResult result;
 
+  std::optional<Clock::duration> come_back;  // the soonest a capture left for later may be acted on
+
   void fail(const std::string& rule_id, std::string text, bool action_needed) {
     if (action_needed) result.action_needed_texts.insert(text);
     result.failures.emplace_back(rule_id, std::move(text));
   }
+  void come_back_after(Clock::duration wait) { come_back = std::min(come_back.value_or(wait), wait); }
 };
 
 // Carries out the collected "add to collection" actions in one edit and records the rules that succeeded.
@@ -86,9 +94,20 @@ bool listed_file_in_place(const index::Capture& capture) {
   if (!stamp || !stamp->regular || stamp->size < 0) return false;
   // Milliseconds cut toward zero, as the folder listing gives them.
   return static_cast<std::uint64_t>(stamp->size) == capture.file_size &&
-         stamp->modified_ns / 1'000'000 == capture.modified_at &&
+         stamp->modified_ns / 1'000'000 == capture.modified_at && stamp->changed_ns == capture.changed_ns &&
          static_cast<std::uint64_t>(stamp->device) == capture.device &&
          static_cast<std::uint64_t>(stamp->inode) == capture.inode;
+}
+
+// How much longer the capture's file must stand as the scan listed it before a rule moves it; none once it has stood
+// still for the quiet period (a file in place is as it was listed). The scan's own clock counts, not the file's
+// times, which a writer on another clock or a copy that keeps times may have set anywhere.
+std::optional<Clock::duration> time_to_stand_still(const index::Capture& capture) {
+  if (capture.listed_since_ns == 0) return std::nullopt;
+  const Clock::time_point since{std::chrono::nanoseconds(capture.listed_since_ns)};
+  const Clock::duration left = since + fileops::quiet_period() - Clock::now();
+  if (left <= Clock::duration::zero()) return std::nullopt;
+  return left;
 }
 
 // The errors with which a system refuses to remove a file for good (as opposed to a file in use).
@@ -106,8 +125,9 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
   const fileops::FileOpError error = outcome.error.value_or(fileops::FileOpError::message({}));
   const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
                                    [&](int code) { return error.text == fileops::file_error_reason(code); });
-  return MoveFailure{fileops::file_op_error_text(error), false,
-                     error.kind == fileops::FileOpError::Kind::SourceNotRemoved && refused};
+  const bool not_removed = error.kind == fileops::FileOpError::Kind::SourceNotRemoved;
+  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused,
+                     not_removed && error.text == fileops::kInUseText};
 }
 
 // The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
@@ -182,6 +202,11 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
       } else if (capture.is_offline) {
         run.fail(rule->id, rule_online_only_text(capture.filename, target), true);
         held = true;
+      } else if (const auto left = time_to_stand_still(capture)) {
+        // Perhaps still being written: left for the run that comes back once it can have stood still, with no
+        // failure, since nothing went wrong.
+        run.come_back_after(*left);
+        held = true;
       } else {
         // A file that cannot leave its folder is not copied only to be taken back; the check is cheap, so it is
         // made again at every run.
@@ -214,11 +239,15 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
       std::vector<std::string> undone = settled;
       undone.push_back(deciding->id);
       take_back_ids(context.metadata, capture.id, undone);
-      const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
-      if (failure->source_kept) {
-        hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
+      if (failure->unfinished) {
+        run.come_back_after(fileops::quiet_period());
+      } else {
+        const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
+        if (failure->source_kept) {
+          hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
+        }
+        run.fail(deciding->id, text, failure->action_needed);
       }
-      run.fail(deciding->id, text, failure->action_needed);
     } else {
       run.result.moved = true;
       acted.push_back(deciding->id);
@@ -385,7 +414,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
   FileWorkCounted counted(context.file_work_count);
   if (!context.store_problems().empty()) return {};
 
-  Run run{context, {}, {}, {}, {}, {}};
+  Run run{context, {}, {}, {}, {}, {}, {}};
   std::vector<Rule> rules = rules_snapshot(context.rules);
   const bool any_enabled = std::any_of(rules.begin(), rules.end(), [](const Rule& rule) { return rule.isEnabled; });
   if (any_enabled) {
@@ -409,6 +438,9 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
     rules = rules_snapshot(context.rules);
     apply_rules_to_captures(run, rules, captures);
     count_and_announce(run);
+    if (run.come_back && context.come_back) {
+      context.come_back(std::chrono::ceil<std::chrono::milliseconds>(*run.come_back));
+    }
   }
   run.result.new_failures = record_run_failures(context.failures, run.result.failures, context.emit);
   return std::move(run.result);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,9 @@ struct RulesRunContext {
   StatisticsRecorder record;
   // Tells whether a file cannot be removed from its folder (the errno, or 0); the system's check by default.
   std::function<int(const std::string& path)> removal_error = platform::source_removal_error;
+  // Asks for another run after the given time. A run that leaves a capture for later because its file may still be
+  // being written asks to come back once the file can have stood still for the quiet period; empty: nothing asked.
+  std::function<void(std::chrono::milliseconds)> come_back = {};
 };
 
 // The project name and id that an out-of-step "moveToProject" action should get, or none.

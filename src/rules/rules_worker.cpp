@@ -1,5 +1,7 @@
 #include "rules/rules_worker.h"
 
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "platform/threads.h"
@@ -12,6 +14,7 @@ struct RulesWorker::Shared {
   std::condition_variable wake;
   std::condition_variable idle;
   bool pending = false;
+  std::optional<std::chrono::steady_clock::time_point> due;  // a run asked for later
   bool running = false;
   bool stop = false;
   std::uint64_t started = 0;
@@ -45,6 +48,15 @@ void RulesWorker::request() {
   shared_->wake.notify_one();
 }
 
+void RulesWorker::request_after(std::chrono::milliseconds wait) {
+  const auto at = std::chrono::steady_clock::now() + wait;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->due = std::min(shared_->due.value_or(at), at);
+  }
+  shared_->wake.notify_one();
+}
+
 std::uint64_t RulesWorker::runs_started() {
   std::lock_guard lock(shared_->mutex);
   return shared_->started;
@@ -61,10 +73,20 @@ namespace {
 void worker_loop(const std::shared_ptr<RulesWorker::Shared>& shared) {
   std::unique_lock lock(shared->mutex);
   while (true) {
-    shared->wake.wait(lock, [&] { return shared->pending || shared->stop; });
+    while (!shared->pending && !shared->stop) {
+      if (!shared->due) {
+        shared->wake.wait(lock);
+      } else if (std::chrono::steady_clock::now() >= *shared->due) {
+        shared->pending = true;
+      } else {
+        shared->wake.wait_until(lock, *shared->due);
+      }
+    }
     if (shared->stop) break;
-    // Every request made before this point is served by this run; later ones set the flag again.
+    // Every request made before this point is served by this run, and so is a run asked for later: this one looks
+    // again at what it was to wait for, and asks anew. Later requests set the flag again.
     shared->pending = false;
+    shared->due.reset();
     shared->running = true;
     ++shared->started;
     lock.unlock();

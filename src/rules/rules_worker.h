@@ -1,7 +1,9 @@
-// The one "rules" thread that runs rules after scans: requests that arrive while a run is under way or
-// waiting merge into a single further run, so a burst of scans never piles up threads waiting on the lock.
+// The one "rules" thread that runs rules after scans and when a run asked to come back later: requests that arrive
+// while a run is under way or waiting merge into a single further run, so a burst of scans never piles up threads
+// waiting on the lock.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,9 @@ class RulesWorker {
 
   // Asks for a run that starts after this call; returns at once.
   void request();
+  // Asks for a run that starts once `wait` has passed, unless another run starts first (a run that still finds
+  // something to wait for asks again). Of several such asks the soonest holds.
+  void request_after(std::chrono::milliseconds wait);
 
   // Runs started so far (for waiting on them).
   std::uint64_t runs_started();

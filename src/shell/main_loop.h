@@ -17,7 +17,9 @@ void drain_main_loop();
 
 // Wraps `deliver` so that the first call of the result posts it to the main loop and every later call is
 // ignored. If no call ever comes, `unanswered` is delivered when the last copy goes away, so the other side
-// is never left waiting. `deliver` runs exactly once, on the main thread.
+// is never left waiting. `deliver` runs exactly once, on the main thread, and is destroyed there too: what it
+// holds (WebKit's and GLib's objects) may be let go on no other thread, whichever thread answers or drops the
+// last copy.
 template <class T>
 std::function<void(T)> answer_once_on_main(std::function<void(T)> deliver, T unanswered) {
   struct Once {
@@ -35,7 +37,9 @@ std::function<void(T)> answer_once_on_main(std::function<void(T)> deliver, T una
   once->unanswered = std::move(unanswered);
   return [once](T value) {
     if (once->done.exchange(true)) return;
-    post_to_main([deliver = once->deliver, value = std::move(value)]() mutable { deliver(std::move(value)); });
+    // Moved, not copied: a copy left in `once` would be destroyed with the last holder, on its thread.
+    post_to_main(
+        [deliver = std::move(once->deliver), value = std::move(value)]() mutable { deliver(std::move(value)); });
   };
 }
 
