@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -466,39 +467,111 @@ TEST_F(Memberships, RuleAdditionsGoInOneEdit) {
   EXPECT_EQ(member_ids(collections_snapshot(store)[1]), (std::vector<std::string>{"B", "A", "C", "D"}));
 }
 
-TEST_F(Memberships, RekeyCarriesRecordAndMemberships) {
+// The one rule by which records follow a capture's new id: the record and the memberships go together, keeping
+// each member's place and time, and only to an id with no records of its own (a record or a membership), whose
+// records stay as they were. When collections.json cannot be saved (the disk full at its rename), neither goes.
+TEST_F(Memberships, RecordsFollowANewIdTogetherAndNeverOverAnotherCapturesRecords) {
+  const CapturePlace moved_to{"/home/me/Glimbra", "Trip/x.png"};
+  struct Case {
+    std::string name;
+    std::string to;                     // the new id: N has nothing, Y a record of its own, M a membership only
+    std::string from;                   // X has a record and memberships, Q memberships only
+    std::optional<int> failing_rename;  // errno of the collections file's rename
+    bool carried;
+    std::optional<std::string> failure;
+  };
+  const std::string full = "Your Collections could not be saved: No space left on device";
+  const std::vector<Case> cases = {
+      {"to an id without records", "N", "X", std::nullopt, true, std::nullopt},
+      {"memberships only, to an id without records", "N", "Q", std::nullopt, true, std::nullopt},
+      {"to an id with a record of its own", "Y", "X", std::nullopt, false, std::nullopt},
+      {"to an id that is in a collection", "M", "X", std::nullopt, false, std::nullopt},
+      {"when the collections cannot be saved", "N", "X", ENOSPC, false, full},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path folder = root / one.name;
+    fs::create_directories(folder);
+    const fs::path path = folder / "collections.json";
+    seed(path,
+         {collection("one", "One", {{"P", 1}, {"X", 2}, {"Q", 3}}), collection("two", "Two", {{"M", 4}, {"X", 5}})});
+    CollectionsStore collections(path);
+    MetadataStoreHandle metadata = open_metadata_store(folder / "library-metadata.json");
+    CaptureMetadata record;
+    record.notes = "x";
+    metadata_set_one(*metadata.store, "X", record);
+    record.notes = "y";
+    metadata_set_one(*metadata.store, "Y", record);
+    const std::vector<Collection> before = collections_snapshot(collections);
+    const CaptureMetadata from_before = metadata_get(*metadata.store, one.from);
+    const CaptureMetadata to_before = metadata_get(*metadata.store, one.to);
+
+    Carry carry;
+    {
+      std::optional<platform::ScopedFileCalls> failing;
+      if (one.failing_rename) failing.emplace(renames_failing(*one.failing_rename));
+      carry = rekey_captures(*metadata.store, collections, {{one.from, one.to, moved_to}});
+    }
+    EXPECT_EQ(carry.carried, one.carried ? 1u : 0u);
+    EXPECT_EQ(carry.failure, one.failure);
+    const std::vector<Collection> after = collections_snapshot(collections);
+    EXPECT_EQ(std::get<std::vector<Collection>>(load_collections_store(path)), after)
+        << "memory is what the file holds";
+    if (!one.carried) {
+      EXPECT_EQ(after, before);
+      // A record that went back keeps the new place, so the next start finds its capture there.
+      CaptureMetadata kept = from_before;
+      if (one.failure) kept.place = moved_to;
+      EXPECT_EQ(metadata_get(*metadata.store, one.from), kept);
+      EXPECT_EQ(metadata_get(*metadata.store, one.to), to_before);
+      continue;
+    }
+    std::vector<Collection> expected = before;
+    for (Collection& list : expected) {
+      for (Member& member : list.members) {
+        if (member.captureId == one.from) member.captureId = one.to;
+      }
+    }
+    EXPECT_EQ(after, expected);
+    CaptureMetadata carried = from_before;
+    if (!is_empty_record(from_before)) carried.place = moved_to;
+    EXPECT_EQ(metadata_get(*metadata.store, one.to), carried);
+    EXPECT_TRUE(is_empty_record(metadata_get(*metadata.store, one.from)));
+  }
+}
+
+// Many captures carried at once cost one write of the collections; a capture that kept its id takes its new place
+// and writes nothing.
+TEST_F(Memberships, ABatchCarryWritesTheCollectionsOnce) {
   const fs::path path = root / "collections.json";
-  seed(path, {collection("one", "One", {{"P", 1}, {"X", 2}, {"Q", 3}}), collection("two", "Two", {{"Y", 4}, {"X", 5}}),
-              collection("three", "Three", {{"Q", 6}})});
+  seed(path, {collection("one", "One", {{"A", 1}, {"B", 2}, {"C", 3}})});
   CollectionsStore collections(path);
   MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
-  CaptureMetadata x_record;
-  x_record.notes = "x";
-  CaptureMetadata y_record;
-  y_record.notes = "y";
-  metadata_set_one(*metadata.store, "X", x_record);
-  metadata_set_one(*metadata.store, "Y", y_record);
+  CaptureMetadata record;
+  record.isFavorite = true;
+  metadata_set_one(*metadata.store, "C", record);
+  const CapturePlace there{"/home/me/Pictures/Screenshots", "c.png"};
+  const ino_t first = inode_of(path);
+  EXPECT_EQ(rekey_capture(*metadata.store, collections, "C", "C", there), std::nullopt);
+  EXPECT_EQ(inode_of(path), first);
+  EXPECT_EQ(metadata_get(*metadata.store, "C").place, there);
 
-  EXPECT_EQ(rekey_capture(*metadata.store, collections, "X", "Y"), std::nullopt);
-  auto list = collections_snapshot(collections);
-  EXPECT_EQ(list[0].name, "One");
-  EXPECT_EQ(list[0].members, (std::vector<Member>{{"P", 1}, {"Y", 2}, {"Q", 3}}));
-  EXPECT_EQ(list[2].members, (std::vector<Member>{{"Y", 4}})) << "Y keeps its place, X goes";
-  EXPECT_EQ(metadata_get(*metadata.store, "Y").notes, "x");
-  EXPECT_EQ(metadata_all_records(*metadata.store).count("X"), 0u);
-
-  // An id without a record leaves the new id's record alone; equal ids write nothing.
-  EXPECT_EQ(rekey_capture(*metadata.store, collections, "Q", "Y"), std::nullopt);
-  EXPECT_EQ(metadata_get(*metadata.store, "Y").notes, "x");
-  const ino_t written = inode_of(path);
-  EXPECT_EQ(rekey_capture(*metadata.store, collections, "P", "P"), std::nullopt);
-  EXPECT_EQ(inode_of(path), written);
-
-  // A failed collections write is the caller's failure; the record has moved already.
-  platform::ScopedFileCalls failing(renames_failing(EIO));
-  EXPECT_EQ(rekey_capture(*metadata.store, collections, "Y", "Z"),
-            "Your Collections could not be saved: Input/output error");
-  EXPECT_EQ(metadata_get(*metadata.store, "Z").notes, "x");
+  int renames = 0;
+  platform::FileCalls counting = platform::system_file_calls();
+  counting.rename = [&](const char* from, const char* to) {
+    if (fs::path(to).filename() == "collections.json") ++renames;
+    return platform::system_file_calls().rename(from, to);
+  };
+  {
+    const platform::ScopedFileCalls counted(counting);
+    const Carry carry =
+        rekey_captures(*metadata.store, collections, {{"A", "A2", {}}, {"B", "B2", {}}, {"C", "C2", {}}});
+    EXPECT_EQ(carry.carried, 3u);
+    EXPECT_EQ(carry.failure, std::nullopt);
+  }
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(member_ids(collections_snapshot(collections).at(0)), (std::vector<std::string>{"A2", "B2", "C2"}));
+  EXPECT_TRUE(metadata_get(*metadata.store, "C2").isFavorite);
 }
 
 TEST_F(Memberships, RecycledCaptureLeavesEveryCollectionInOneWrite) {

@@ -7,6 +7,7 @@
 
 #include "support/bridge_events.h"
 #include "support/bridge_process.h"
+#include "support/listened_program.h"
 #include "support/program_folders.h"
 #include "support/temp_folder.h"
 
@@ -37,17 +38,10 @@ class DuplicatesBridge : public testing::TempFolderTest {
   }
 
   void start() {
-    program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
-    ASSERT_TRUE(program_->started()) << program_->error_output();
-    events_.emplace(program_->url(), program_->token());
-    ASSERT_TRUE(events_->connected());
+    ASSERT_NO_FATAL_FAILURE(testing::start_listened(GLIMBRA_BINARY, root, program_, events_));
     seen_ = 0;
   }
-  void stop() {
-    events_.reset();
-    program_->post("/window/close");
-    EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
-  }
+  void stop() { testing::quit_listened(program_, events_); }
 
   Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
 

@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 
 class FileOpsCommands : public ::testing::Test {
  protected:
+  explicit FileOpsCommands(const fs::path& volume = testing::kMemoryVolume) : memory(volume) {}
+
   void SetUp() override {
     folder = memory.path();
     glimbra = folder / "Glimbra";
@@ -73,13 +75,14 @@ class FileOpsCommands : public ::testing::Test {
     release_metadata_saver(metadata);
   }
 
-  // A picture of the folder as it is now, which then stays as it is: what a command that raced a later change to
-  // the folder would see.
-  void picture_now() {
+  // The library opened anew on `at` after its first scan; with `still`, stopped there, so it stays as that scan made
+  // it, which is what a command that raced a change would see.
+  void reopen_library(const fs::path& at, bool still) {
     handle->stop();
     ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
-    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    handle = library::LibraryHandle::start(at.string(), false, [](const library::LibraryEvent&) {});
     ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
+    if (!still) return;
     handle->stop();
     ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
   }
@@ -148,6 +151,169 @@ platform::FileCalls calls_with_trash(const fs::path& trash) {
     return std::error_code(errno, std::system_category());
   };
   return calls;
+}
+
+// The same commands on a volume whose files keep their ids, where a capture's new id is its file's own.
+class FileIdCommands : public FileOpsCommands {
+ protected:
+  FileIdCommands() : FileOpsCommands(fs::temp_directory_path()) {}
+};
+
+// The system's calls, with `swap` run once just after the act: the first rename (without replacing) or folder made
+// whose target holds `act`; with `then_open`, before the first open of that path after it (the folder's sync).
+platform::FileCalls swapping_after(const std::string& act, const std::string& then_open,
+                                   const std::function<void()>& swap) {
+  platform::FileCalls calls = platform::system_file_calls();
+  auto acted = std::make_shared<bool>(false), swapped = std::make_shared<bool>(false);
+  const auto after = [=](const char* target) {
+    if (*acted || std::string(target).find(act) == std::string::npos) return;
+    *acted = true;
+    if (then_open.empty()) {
+      *swapped = true;
+      swap();
+    }
+  };
+  calls.rename_no_replace = [after](const char* from, const char* to) {
+    const int done = platform::system_file_calls().rename_no_replace(from, to);
+    if (done == 0) after(to);
+    return done;
+  };
+  calls.mkdir = [after](const char* path, mode_t mode) {
+    const int done = platform::system_file_calls().mkdir(path, mode);
+    if (done == 0) after(path);
+    return done;
+  };
+  calls.open = [=](const char* path, int flags, mode_t mode) {
+    if (*acted && !*swapped && path == then_open) {
+      *swapped = true;
+      swap();
+    }
+    return platform::system_file_calls().open(path, flags, mode);
+  };
+  return calls;
+}
+
+// A folder given over to a link to a sibling project just after a capture moved into it, was renamed in it, or the
+// folder itself was renamed or made: the new ids are read through the folder held, so each record follows its own
+// file, none goes to a file the link leads to, and the sibling's captures and look keep theirs.
+TEST_F(FileIdCommands, IdsAfterAnActAreReadThroughTheHeldFolder) {
+  struct Case {
+    std::string name;
+    std::string folder;  // the folder swapped for a link to Other
+    std::string act;     // what the act's target holds
+    bool at_sync;        // swapped before the parent folder's sync that follows the act, not at once
+    std::string moved;   // the capture that moves or is renamed, below the Glimbra folder
+    std::string lands;   // where it lands, below the swapped folder's real one; empty: it does not move
+    std::function<CommandResult(const std::string& id)> run;
+  };
+  const std::vector<Case> cases = {
+      {"a move into a project", "Trips", "a.png", false, "a.png", "a.png",
+       [&](const std::string& id) { return fileops::capture_move(*context, id, "Trips", {}); }},
+      {"a rename", "Trips", "Beach.png", false, "Trips/t1.png", "Beach.png",
+       [&](const std::string& id) { return fileops::capture_rename(*context, id, "Beach", {}); }},
+      {"a project's rename", "Sea", "Sea", true, "Trips/t1.png", "t1.png",
+       [&](const std::string&) {
+         return fileops::project_update(*context, project_id("Trips"), "Sea", "star", "blue");
+       }},
+      {"a project made with a capture", "New", "a.png", false, "a.png", "a.png",
+       [&](const std::string& id) { return fileops::project_create(*context, "New", "star", "blue", id); }},
+      {"a project whose folder is swapped as it is made", "New", "New", false, "a.png", "",
+       [&](const std::string& id) { return fileops::project_create(*context, "New", "star", "blue", id); }},
+  };
+  int number = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path glimbra_at = folder / ("case" + std::to_string(++number)) / "Glimbra";
+    fs::create_directories(glimbra_at / "Trips");
+    fs::create_directories(glimbra_at / "Other");
+    for (const char* file : {"a.png", "Trips/t1.png", "Other/a.png", "Other/Beach.png", "Other/t1.png"}) {
+      testing::write_file(glimbra_at / file, testing::png_file(2, 2));
+    }
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra_at, true));
+    const std::string root = glimbra_at.string();
+    const std::string moved = fileops::capture_id_for_path(root, glimbra_at / one.moved);
+    ASSERT_EQ(moved.substr(0, 1), "f");
+    update_capture_metadata(*metadata.store, moved, [](CaptureMetadata& record) { record.notes = "mine"; });
+    // The sibling's a.png has no records (as an outside file has none), its other captures have their own.
+    std::map<std::string, std::string> others;
+    for (const char* name : {"a.png", "Beach.png", "t1.png"}) {
+      const std::string id = fileops::capture_id_for_path(root, glimbra_at / "Other" / name);
+      if (name != std::string("a.png")) {
+        update_capture_metadata(*metadata.store, id, [](CaptureMetadata& record) { record.notes = "own"; });
+      }
+      others[name] = id;
+    }
+    const std::string other_project = fileops::capture_id_for_path(root, glimbra_at / "Other");
+    ASSERT_FALSE(set_project_appearance(*metadata.store, other_project, ProjectAppearance{"book", "teal"}));
+    const fs::path swapped = glimbra_at / one.folder, real = glimbra_at / (one.folder + "-real");
+    const auto swap = [&] {
+      fs::rename(swapped, real);
+      fs::create_directory_symlink(glimbra_at / "Other", swapped);
+    };
+
+    CommandResult result;
+    {
+      const platform::ScopedFileCalls calls(swapping_after(one.act, one.at_sync ? root : "", swap));
+      result = one.run(moved);
+    }
+    ASSERT_TRUE(fs::is_symlink(swapped));
+    for (const auto& [name, id] : others) {
+      EXPECT_EQ(metadata_get(*metadata.store, id).notes, name == "a.png" ? "" : "own") << name;
+    }
+    EXPECT_EQ(project_appearances_snapshot(*metadata.store).at(other_project), (ProjectAppearance{"book", "teal"}));
+    if (one.lands.empty()) {
+      EXPECT_FALSE(result.ok);
+      EXPECT_TRUE(fs::exists(glimbra_at / one.moved));
+      EXPECT_EQ(metadata_get(*metadata.store, moved).notes, "mine");
+      continue;
+    }
+    EXPECT_TRUE(result.ok) << result.error;
+    const std::string now = fileops::capture_id_for_path(root, real / one.lands);
+    EXPECT_EQ(metadata_get(*metadata.store, now).notes, "mine") << "the record follows its own file";
+    if (one.folder != "Trips") {
+      const ProjectLooks looks = project_appearances_snapshot(*metadata.store);
+      const auto look = looks.find(fileops::capture_id_for_path(root, real));
+      ASSERT_NE(look, looks.end());
+      EXPECT_EQ(look->second, (ProjectAppearance{"star", "blue"}));
+    }
+  }
+}
+
+// A capture with a second name (a hard link) elsewhere in the library: one name has the file's id, the other a
+// path id. Whichever name moves, each name keeps its own records, at the move and at the scans after it.
+TEST_F(FileIdCommands, AMoveNeverHandsOneNamesRecordsToAnother) {
+  for (const std::string moving : {"a.png", "Other/b.png"}) {
+    SCOPED_TRACE(moving);
+    const fs::path glimbra_at = folder / ("moving " + fs::path(moving).filename().string()) / "Glimbra";
+    fs::create_directories(glimbra_at / "Trips");
+    fs::create_directories(glimbra_at / "Other");
+    testing::write_file(glimbra_at / "a.png", testing::png_file(2, 2));
+    fs::create_hard_link(glimbra_at / "a.png", glimbra_at / "Other" / "b.png");
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra_at, false));
+    const auto id_at = [&](const fs::path& path) {
+      for (const index::Capture& capture : library::current_index_snapshot(handle->library())->captures) {
+        if (capture.path == path.string()) return capture.id;
+      }
+      return std::string();
+    };
+    const fs::path staying = glimbra_at / (moving == "a.png" ? "Other/b.png" : "a.png");
+    const std::string moved_id = id_at(glimbra_at / moving), staying_id = id_at(staying);
+    ASSERT_NE(moved_id, staying_id);
+    ASSERT_TRUE((moved_id[0] == 'f') != (staying_id[0] == 'f')) << "one name has the file id";
+    update_capture_metadata(*metadata.store, moved_id, [](CaptureMetadata& record) { record.notes = "moved"; });
+    update_capture_metadata(*metadata.store, staying_id, [](CaptureMetadata& record) { record.notes = "staying"; });
+
+    const CommandResult result = fileops::capture_move(*context, moved_id, "Trips", {});
+    ASSERT_TRUE(result.ok) << result.error;
+    const fs::path now = glimbra_at / "Trips" / fs::path(moving).filename();
+    for (int pass = 0; pass < 2; ++pass) {
+      const uint64_t done = library::library_scans_completed(handle->library());
+      library::request_rescan(handle->library(), pass == 1);
+      ASSERT_TRUE(library::wait_for_scans(handle->library(), done + 1, testing::kPatience));
+      EXPECT_EQ(metadata_get(*metadata.store, id_at(now)).notes, "moved");
+      EXPECT_EQ(metadata_get(*metadata.store, id_at(staying)).notes, "staying");
+    }
+  }
 }
 
 // A project folder given over to a link to a folder outside the Glimbra folder, through the file calls, so the
@@ -295,7 +461,7 @@ TEST_F(FileOpsCommands, CaptureWorkInAProjectSwappedForALinkStaysInside) {
     fs::create_directories(trash);
     fs::create_directories(trips);
     for (const char* file : {"a.png", "Trips/t1.png", "Trips/t2.png"}) testing::write_file(glimbra / file, capture);
-    picture_now();
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
     for (const std::string& id : {t1, t2}) {
       update_capture_metadata(*metadata.store, id, [](CaptureMetadata& record) { record.tags = {"trip"}; });
     }
@@ -330,7 +496,8 @@ TEST_F(FileOpsCommands, ACaptureArrivingAsTheProjectGoesToTheTrashIsKept) {
       if (!fs::exists(glimbra / "Trips" / name)) testing::write_file(glimbra / "Trips" / name, testing::png_file(2, 2));
       fs::remove(glimbra / name);
     }
-    picture_now();
+    // A picture of this round's folder, which stays as the scan made it.
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
 
     // Without its captures the folder is the third item to go to the Trash, after them; with them, the first.
     const testing::FileFault arrive = testing::acting(testing::FileCall::trash, keep ? 1 : 3, "Glimbra/Trips", [&] {
@@ -385,7 +552,7 @@ TEST_F(FileOpsCommands, ADeletionStoppedHalfWayForgetsOnlyWhatWentToTheTrash) {
     fs::create_directories(trash);
     fs::create_directories(trips);
     for (const char* name : {"t1.png", "t2.png"}) testing::write_file(trips / name, testing::png_file(2, 2));
-    picture_now();
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
     ASSERT_FALSE(edit_collections(*collections, [](std::vector<Collection>& list) -> std::optional<CollectionError> {
       list.clear();
       return std::nullopt;
@@ -451,7 +618,7 @@ TEST_F(FileOpsCommands, ABatchRecycleSendsNothingButTheCapturesThemselves) {
     fs::remove_all(b_path);
     fs::remove(outside / "b.png");
     for (const char* name : {"a.png", "b.png", "c.png"}) testing::write_file(glimbra / name, testing::png_file(2, 2));
-    picture_now();
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
     update_capture_metadata(*metadata.store, b, [](CaptureMetadata& record) { record.tags = {"kept"}; });
     const auto substitute = [&] {
       fs::rename(b_path, outside / "b.png");
@@ -485,7 +652,7 @@ TEST_F(FileOpsCommands, ABatchRecycleSendsNothingButTheCapturesThemselves) {
 // name meanwhile.
 TEST_F(FileOpsCommands, ACommandForACaptureJustMovedActsWhereItWent) {
   fs::create_directories(glimbra / "Sea");
-  picture_now();
+  ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
   const std::string a = id_of("a.png"), original = testing::read_file(glimbra / "a.png");
   update_capture_metadata(*metadata.store, a, [](CaptureMetadata& record) { record.tags = {"mine"}; });
   const auto tags_of = [&](const fs::path& path) {
@@ -574,7 +741,7 @@ TEST_F(FileOpsCommands, AFilePutAtACapturesNameIsNotTheCapture) {
     SCOPED_TRACE(one.name);
     for (const char* name : {"Trips/t1.png", "Sea/t1.png", "Trips/Beach.png"}) fs::remove(glimbra / name);
     testing::write_file(t1_path, testing::png_file(2, 2));
-    picture_now();
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
     const std::string t1 = id_of("Trips/t1.png");
     update_capture_metadata(*metadata.store, t1, [](CaptureMetadata& record) { record.tags = {"trip"}; });
     const auto put = [&] {
@@ -719,9 +886,12 @@ TEST_F(FileOpsCommands, AMovedCaptureWhoseRecordsCannotFollowIsReportedAsMoved) 
   EXPECT_FALSE(one.ok);
   EXPECT_EQ(one.error.rfind("Your Collections could not be saved: ", 0), 0u) << one.error;
   EXPECT_TRUE(fs::exists(glimbra / "Trips" / "a.png"));
-  // The record already follows the file; the membership stays under the old id.
+  // Neither the record nor the membership follows the file: they stay together under the old id, where the
+  // journal's entry finds them at the next start.
   const std::string moved = fileops::capture_id_for_path(glimbra.string(), glimbra / "Trips" / "a.png");
-  EXPECT_EQ(metadata_get(*metadata.store, moved).notes, "kept");
+  EXPECT_EQ(metadata_get(*metadata.store, a).notes, "kept");
+  EXPECT_TRUE(is_bare_record(metadata_get(*metadata.store, moved)));
+  EXPECT_EQ(members(), (std::vector<std::string>{a, c}));
   EXPECT_EQ(events.texts(), (std::vector<std::string>{
                                 R"({"name":"capture_organised","props":{"action":"moved_to_project","via":"menu"}} x1)",
                                 R"({"name":"error_shown","props":{"area":"organise","code":"move_failed"}} x1)"}));

@@ -11,6 +11,7 @@
 #include "support/bridge_events.h"
 #include "support/bridge_process.h"
 #include "support/capture_fixtures.h"
+#include "support/listened_program.h"
 #include "support/program_folders.h"
 #include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
@@ -44,18 +45,11 @@ class LibraryBridge : public testing::TempFolderTest {
     TempFolderTest::TearDown();
   }
 
-  void quit() {
-    events_.reset();
-    program_->post("/window/close");
-    EXPECT_EQ(program_->wait_exit(), 0) << program_->error_output();
-  }
+  void quit() { testing::quit_listened(program_, events_); }
 
   // Starts the program over the test's folders (again, after quit()), listening to its events.
   void start() {
-    program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(root));
-    ASSERT_TRUE(program_->started()) << program_->error_output();
-    events_.emplace(program_->url(), program_->token());
-    ASSERT_TRUE(events_->connected());
+    ASSERT_NO_FATAL_FAILURE(testing::start_listened(GLIMBRA_BINARY, root, program_, events_));
     seen_ = 0;
   }
 

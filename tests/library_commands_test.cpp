@@ -6,15 +6,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <variant>
 
+#include "collections/collections_store.h"
 #include "metadata/metadata_file.h"
+#include "platform/file_calls.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 #include "program/library_prune.h"
 #include "program/library_sinks.h"
 #include "program/mount_changes.h"
+#include "program/replaced_captures.h"
 #include "settings/settings_file.h"
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"
@@ -352,6 +356,250 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileSavedAnewUnderItsName) {
   std::vector<std::string> expected = {a2, b};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(members, expected);
+}
+
+// Records across a quit and a start. While the program is closed a capture's file is written anew under its name
+// (an image editor's save), deleted, or replaced by a file under another name: the start carries its record and
+// memberships only to a new file at the place the record kept, in the Glimbra folder and the Screenshots folder
+// alike, a capture renamed while the program ran included. A records file from before places were kept reads as it
+// did and carries nothing.
+TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
+  enum class Closed { edited, deleted, another_name };
+  struct Case {
+    std::string name;
+    std::string file;  // below the Glimbra folder, or below the Screenshots folder for "s.png"
+    Closed closed;
+    bool record = true;       // a record of its own besides its membership
+    std::string renamed_to;   // renamed outside while the program ran, before the quit
+    bool older_file = false;  // the records file written as before places were kept
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"edited while closed", "a.png", Closed::edited, true, "", false, true},
+      {"in a project, edited while closed", "Trip/t.png", Closed::edited, true, "", false, true},
+      {"in a collection only, edited while closed", "a.png", Closed::edited, false, "", false, true},
+      {"a Screenshots capture edited while closed", "s.png", Closed::edited, true, "", false, true},
+      {"renamed while running, then edited while closed", "a.png", Closed::edited, true, "Trip/moved.png", false, true},
+      {"deleted while closed", "a.png", Closed::deleted, true, "", false, false},
+      {"a different file under another name", "a.png", Closed::another_name, true, "", false, false},
+      {"an older records file, without places", "a.png", Closed::edited, true, "", true, false},
+  };
+  const Json given = {{"isFavorite", true}, {"tags", {"Kept"}}, {"notes", "edited elsewhere"}};
+  const Json stored = {
+      {"isFavorite", true}, {"tags", {"Kept"}}, {"notes", "edited elsewhere"}, {"sourceURL", ""}, {"viewport", ""}};
+  int number = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path folder = root / ("case" + std::to_string(++number));
+    const fs::path glimbra = folder / "Glimbra", shots = folder / "Shots";
+    fs::create_directories(glimbra / "Trip");
+    fs::create_directories(shots);
+    for (const fs::path& file : {glimbra / "a.png", glimbra / "b.png", glimbra / "Trip" / "t.png", shots / "s.png"}) {
+      testing::write_file(file.string(), testing::png_file(4, 3));
+    }
+    Settings settings;
+    settings.glimbra_folder = glimbra.string();
+    settings.screenshots_folder = shots.string();
+    settings.folder_setup_completed = true;
+    save(settings);
+    const bool in_screenshots = one.file == "s.png";
+    const fs::path file = (in_screenshots ? shots : glimbra) / one.file;
+    const auto open_both = [&] {
+      ASSERT_TRUE(call("library_open").ok);
+      ASSERT_TRUE(call("screenshots_open").ok);
+      ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+      ASSERT_TRUE(screenshots_library(state()));
+      ASSERT_TRUE(library::wait_for_scans(screenshots_library(state())->library(), 1, testing::kPatience));
+    };
+    const auto id_at = [&](const fs::path& path) {
+      for (const auto& handle : {managed_library(state()), screenshots_library(state())}) {
+        const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+        for (const index::Capture& capture : snapshot->captures) {
+          if (capture.path == path.string()) return capture.id;
+        }
+      }
+      return std::string();
+    };
+    // Each case starts a program of its own on its folders.
+    quit();
+    start();
+    open_both();
+    const std::string old_id = id_at(file), other = id_at(glimbra / "b.png");
+    ASSERT_EQ(old_id.substr(0, 1), "f") << "file ids are what an editor's save changes";
+    // The cases before left records at the same paths in folders of their own, which these files never take.
+    ASSERT_FALSE(call("metadata_all").value.contains(old_id));
+    if (one.record) ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", old_id}, {"metadata", given}}).ok);
+    ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", other}, {"metadata", given}}).ok);
+    const CommandResult created = call_command(
+        *app_, "collection_create", {{"name", "Set " + std::to_string(number)}, {"icon", "star"}, {"color", "blue"}});
+    ASSERT_TRUE(created.ok) << created.error;
+    const std::string set = created.value["id"];
+    ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", set}, {"captureIds", {old_id, other}}}).ok);
+    fs::path now = file;
+    if (!one.renamed_to.empty()) {
+      now = glimbra / one.renamed_to;
+      fs::rename(file, now);
+      library::request_rescan(managed_library(state())->library(), false);
+      ASSERT_TRUE(testing::wait_until([&] { return id_at(now) == old_id; }));
+    }
+    const std::map<std::string, Json> records_before = call("metadata_all").value;
+
+    quit();
+    const fs::path metadata_file = root / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json";
+    if (one.older_file) {
+      Json older = Json::parse(testing::read_file(metadata_file));
+      for (auto& [id, record] : older["captures"].items()) {
+        record.erase("libraryFolder");
+        record.erase("pathInLibrary");
+      }
+      testing::write_file(metadata_file.string(), older.dump(2));
+    }
+    switch (one.closed) {
+      case Closed::edited:
+        testing::write_file(now.string() + ".new", testing::png_file(8, 6));
+        fs::rename(now.string() + ".new", now);
+        break;
+      case Closed::deleted:
+        fs::remove(now);
+        break;
+      case Closed::another_name:
+        fs::remove(now);
+        testing::write_file((now.parent_path() / "other.png").string(), testing::png_file(8, 6));
+        break;
+    }
+    start();
+    seen_ = 0;
+    open_both();
+
+    const std::string new_id = one.closed == Closed::edited ? id_at(now) : id_at(now.parent_path() / "other.png");
+    if (one.closed != Closed::deleted) {
+      ASSERT_FALSE(new_id.empty());
+      ASSERT_NE(new_id, old_id);
+    }
+    const std::map<std::string, Json> records = call("metadata_all").value;
+    const std::vector<Collection> collections = collections_snapshot(*state().collections_store);
+    const auto member = [&](const std::string& id) {
+      for (const Collection& collection : collections) {
+        if (collection.id != set) continue;
+        for (const Member& m : collection.members) {
+          if (m.captureId == id) return true;
+        }
+      }
+      return false;
+    };
+    const std::string holder = one.kept ? new_id : old_id;
+    const std::string bare = one.kept ? old_id : new_id;
+    EXPECT_TRUE(member(holder));
+    EXPECT_FALSE(member(bare));
+    EXPECT_FALSE(records.contains(bare));
+    if (one.record) {
+      EXPECT_EQ(records.contains(holder) ? records.at(holder) : Json(), stored);
+    } else {
+      EXPECT_FALSE(records.contains(holder));
+    }
+    EXPECT_EQ(records.contains(other) ? records.at(other) : Json(), stored) << "the other capture keeps its own";
+    if (!one.kept) EXPECT_EQ(records, records_before) << "nothing moved";
+  }
+}
+
+// An editor's save while collections.json cannot be saved (the disk full when it takes its name): the record and the
+// membership stay together under the old id rather than the record going alone, and the failure is said where the
+// stores' problems are said. Once the file can be saved, the next try of the stores carries both and tells the page.
+TEST_F(LibraryCommandsTest, ARecordsCarryThatCannotBeSavedMovesNothingAndIsSaid) {
+  open_and_wait_first_pass();
+  const auto id_of = [&](const std::string& filename) {
+    const Json captures = call("library_snapshot").value["result"]["captures"];
+    for (const Json& capture : captures) {
+      if (capture["filename"] == filename) return capture["id"].get<std::string>();
+    }
+    return std::string();
+  };
+  const std::string a = id_of("a.png");
+  ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", a}, {"metadata", {{"notes", "keep"}}}}).ok);
+  const CommandResult created =
+      call_command(*app_, "collection_create", {{"name", "Set"}, {"icon", "star"}, {"color", "blue"}});
+  ASSERT_TRUE(created.ok) << created.error;
+  ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", created.value["id"]}, {"captureIds", {a}}}).ok);
+  const auto members = [&] {
+    std::vector<std::string> ids;
+    const std::vector<Collection> list = collections_snapshot(*state().collections_store);
+    for (const Member& member : list.at(0).members) ids.push_back(member.captureId);
+    return ids;
+  };
+  const auto told = [&] {
+    const Events events = app_->events();
+    return std::count(events.begin(), events.end(), std::pair<std::string, Json>{"records-changed", nullptr});
+  };
+  const std::string full = "Your Collections could not be saved: No space left on device";
+
+  std::string a2;
+  {
+    platform::FileCalls calls = platform::system_file_calls();
+    calls.rename = [](const char* from, const char* to) {
+      if (fs::path(to).filename() == "collections.json") {
+        errno = ENOSPC;
+        return -1;
+      }
+      return platform::system_file_calls().rename(from, to);
+    };
+    const platform::ScopedFileCalls disk_full(calls);
+    testing::write_file((glimbra_ / "a.png.new").string(), testing::png_file(8, 6));
+    fs::rename(glimbra_ / "a.png.new", glimbra_ / "a.png");
+    library::request_rescan(managed_library(state())->library(), false);
+    ASSERT_TRUE(testing::wait_until([&] { return call("stores_status").value == Json::array({full}); }));
+    a2 = id_of("a.png");
+    ASSERT_NE(a2, a);
+    EXPECT_EQ(metadata_get(*state().metadata_store.store, a).notes, "keep");
+    EXPECT_TRUE(is_bare_record(metadata_get(*state().metadata_store.store, a2)));
+    EXPECT_EQ(members(), std::vector<std::string>{a});
+    EXPECT_EQ(told(), 0);
+  }
+  EXPECT_EQ(call("stores_status").value, Json::array());
+  EXPECT_EQ(metadata_get(*state().metadata_store.store, a2).notes, "keep");
+  EXPECT_TRUE(is_bare_record(metadata_get(*state().metadata_store.store, a)));
+  EXPECT_EQ(members(), std::vector<std::string>{a2});
+  EXPECT_EQ(told(), 1);
+}
+
+// A file whose id already has records of its own (it left the library and came back over a capture's name) keeps
+// them: the replaced capture's records never go over them, be they a record or a membership alone.
+TEST_F(LibraryCommandsTest, ANewIdWithRecordsOfItsOwnKeepsThem) {
+  open_and_wait_first_pass();
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(managed_library(state())->library());
+  ASSERT_EQ(snapshot->captures.size(), 2u);
+  MetadataStore& metadata = *state().metadata_store.store;
+  struct Case {
+    std::string name;
+    bool own_record;  // else a membership alone
+  };
+  for (const Case& one : {Case{"a record", true}, Case{"a membership alone", false}}) {
+    SCOPED_TRACE(one.name);
+    const std::string gone = one.own_record ? "fgone1" : "fgone2";
+    const std::string listed = snapshot->captures[one.own_record ? 0 : 1].id;
+    ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", gone}, {"metadata", {{"notes", "replaced"}}}}).ok);
+    if (one.own_record) {
+      ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", listed}, {"metadata", {{"notes", "own"}}}}).ok);
+    }
+    const CommandResult created =
+        call_command(*app_, "collection_create", {{"name", "Set " + one.name}, {"icon", "star"}, {"color", "blue"}});
+    ASSERT_TRUE(created.ok) << created.error;
+    const std::vector<std::string> collected =
+        one.own_record ? std::vector<std::string>{gone} : std::vector<std::string>{gone, listed};
+    ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", created.value["id"]}, {"captureIds", collected}}).ok);
+
+    carry_replaced_records(*app_, state(), {{gone, listed}});
+    EXPECT_EQ(metadata_get(metadata, gone).notes, "replaced");
+    EXPECT_EQ(metadata_get(metadata, listed).notes, one.own_record ? "own" : "");
+    for (const Collection& collection : collections_snapshot(*state().collections_store)) {
+      if (collection.id != created.value["id"]) continue;
+      std::vector<std::string> ids;
+      for (const Member& member : collection.members) ids.push_back(member.captureId);
+      std::sort(ids.begin(), ids.end());
+      std::vector<std::string> expected = collected;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(ids, expected);
+    }
+  }
 }
 
 TEST_F(LibraryCommandsTest, ThumbnailsArePrunedOnlyOnceBothSourcesAreKnown) {

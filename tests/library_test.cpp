@@ -684,6 +684,43 @@ TEST(LibraryScan, NamesDifferingInCaseAndHardLinksAreSeparateCaptures) {
   EXPECT_EQ(path_form, 1) << "the second hard link falls back to its path hash";
 }
 
+// Of a file's names, the one that had its file id in the last pass keeps it, whatever the listing order: a name moved
+// or renamed by the program never takes the id (and the records) of another.
+TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
+  TempFolder root;
+  fs::create_directories(root / "A");
+  fs::create_directories(root / "B");
+  write_file(root / "A/x.png", testing::png_file(2, 2));
+  fs::create_hard_link(root / "A/x.png", root / "B/x.png");
+  const LibraryOptions options;
+  const PassOutcome first = run_scan_pass(root.path().string(), false, options, nullptr, nullptr);
+  ASSERT_TRUE(first.snapshot);
+  ASSERT_EQ(first.snapshot->captures.size(), 2u);
+  // The last pass as it would have been had the other name been listed first.
+  std::vector<CapturePtr> swapped;
+  std::string file_id;
+  for (const index::Capture& capture : first.snapshot->captures) {
+    if (capture.id[0] == 'f') file_id = capture.id;
+  }
+  ASSERT_FALSE(file_id.empty());
+  std::string other_path;
+  for (const index::Capture& capture : first.snapshot->captures) {
+    index::Capture record = capture;
+    record.id = capture.id == file_id ? index::path_hash_id(capture.path) : file_id;
+    if (capture.id != file_id) other_path = capture.path;
+    swapped.push_back(std::make_shared<const index::Capture>(std::move(record)));
+  }
+  std::sort(swapped.begin(), swapped.end(), [](const CapturePtr& a, const CapturePtr& b) { return a->id < b->id; });
+  LibrarySnapshot last;
+  last.captures = CaptureList(std::move(swapped));
+  last.identity = IdentityForm::file_id;
+  const PassOutcome again = run_scan_pass(root.path().string(), false, options, nullptr, &last);
+  ASSERT_TRUE(again.snapshot);
+  for (const index::Capture& capture : again.snapshot->captures) {
+    EXPECT_EQ(capture.id == file_id, capture.path == other_path) << capture.path;
+  }
+}
+
 TEST(LibraryScan, ForcedPathFormAndFileSystemType) {
   TempFolder root;
   write_file(root / "a.png", testing::png_file(2, 2));

@@ -358,9 +358,11 @@ TEST_F(MetadataSaver, SaverAndFlushRacingLeaveTheNewestDataOnDisk) {
       case 2:
         metadata_set_one(store, some_id(), CaptureMetadata{});
         break;
-      case 3:
-        carry_capture_metadata(store, some_id(), some_id());
+      case 3: {
+        bool carried = false;
+        carry_capture_metadata(store, some_id(), some_id(), std::nullopt, carried);
         break;
+      }
       case 4:
         metadata_add_applied_rules(store, some_id(), {"r" + std::to_string(round % 3)});
         break;

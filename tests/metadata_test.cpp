@@ -37,7 +37,7 @@ std::string maps_text(const CaptureRecords& captures, const ProjectLooks& projec
   const std::map<std::string, ProjectAppearance> sorted_projects(projects.begin(), projects.end());
   Json out = Json::object();
   out["captures"] = Json::object();
-  for (const auto& [id, record] : sorted_captures) out["captures"][id] = serialize_capture_metadata(record);
+  for (const auto& [id, record] : sorted_captures) out["captures"][id] = serialize_stored_capture_metadata(record);
   out["projects"] = Json::object();
   for (const auto& [id, look] : sorted_projects) out["projects"][id] = serialize_project_appearance(look);
   return compact_json_text(out);
@@ -188,6 +188,19 @@ TEST_F(MetadataFile, LoaderTable) {
        R"({"captures":{},"projects":{"p":{"icon":"star","color":"blue"},"p":{"icon":"star"},"q":{"icon":1,"icon":"book","color":"blue"}}})",
        R"({"captures":{},"projects":{"q":{"icon":"book","color":"blue"}}})", false},
       {"projects a list", R"({"captures":{},"projects":[]})", empty, false},
+      // The place of a record came later: files without it read as before, and a place that does not read leaves
+      // the record without one, as a kind does.
+      {"a place", R"({"captures":{"a":{"notes":"n","libraryFolder":"/home/me/Glimbra","pathInLibrary":"Trip/a.png"}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"n","sourceURL":"","viewport":"","libraryFolder":"/home/me/Glimbra","pathInLibrary":"Trip/a.png"}},"projects":{}})",
+       false},
+      {"a place alone", R"({"captures":{"a":{"libraryFolder":"/g","pathInLibrary":"a.png"}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","libraryFolder":"/g","pathInLibrary":"a.png"}},"projects":{}})",
+       false},
+      {"half a place, or one that does not read",
+       R"({"captures":{"a":{"notes":"n","pathInLibrary":"a.png"},"b":{"notes":"m","libraryFolder":"/g","pathInLibrary":5},
+           "c":{"libraryFolder":"/g","pathInLibrary":"c.png","libraryFolder":null}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"n","sourceURL":"","viewport":""},"b":{"isFavorite":false,"tags":[],"notes":"m","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
       {"project looks",
        R"({"captures":{},"projects":{"p1":{"icon":"Star","color":"red"},"p2":{"icon":"star"},
            "p3":{"color":"pink","x":1,"icon":"star"},"p4":{"icon":"folder","color":"teal"},"p5":"star"}})",
@@ -229,6 +242,7 @@ TEST_F(MetadataFile, GoldenFiles) {
   full.lastViewedAt = 1767225600123;
   full.appliedRuleIDs = {"r1", "r2"};
   full.strandedCopy = "/media/usb/Glimbra/shot.png";
+  full.place = CapturePlace{"/home/me/Glimbra", "Trip/shot.png"};
   const fs::path path = root / "deep" / "folder" / "library-metadata.json";
   ASSERT_FALSE(write_metadata_store(path, {{"f0123abc", full}}, {{"p42", {"rocket", "purple"}}}));
   EXPECT_EQ(read_file(path), golden("library-metadata-full.json"));
@@ -238,8 +252,10 @@ TEST_F(MetadataFile, GoldenFiles) {
 
   CaptureMetadata minimal;
   minimal.tags = {"x"};
+  minimal.place = CapturePlace{"/g", "x.png"};
   EXPECT_EQ(compact_json_text(serialize_capture_metadata(minimal)),
-            R"({"isFavorite":false,"tags":["x"],"notes":"","sourceURL":"","viewport":""})");
+            R"({"isFavorite":false,"tags":["x"],"notes":"","sourceURL":"","viewport":""})")
+      << "the page never sees a place";
 }
 
 TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
@@ -371,16 +387,50 @@ TEST_F(MetadataStoreTest, ChangesMarkOnlyWhatDiffers) {
   EXPECT_EQ(generation(), after_look) << "the same normalised look changes nothing";
 }
 
-TEST_F(MetadataStoreTest, CarryingARecordReplacesTheTarget) {
+// A record follows its capture to a new id and takes the capture's new place, but never writes over a record
+// another capture has: a record that holds only a place is the program's own, and gives way.
+TEST_F(MetadataStoreTest, CarryingARecordNeverWritesOverAnotherCapturesRecord) {
+  const CapturePlace there{"/home/me/Glimbra", "Trip/shot.png"};
+  enum class AtNew { nothing, place_only, own_record };
+  struct Case {
+    std::string name;
+    AtNew at_new;
+    bool carried;
+  };
+  const std::vector<Case> cases = {
+      {"a new id without a record", AtNew::nothing, true},
+      {"a new id whose record holds only a place", AtNew::place_only, true},
+      {"a new id with a record of its own", AtNew::own_record, false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    MetadataStoreHandle handle = open_metadata_store(root / (one.name + ".json"));
+    MetadataStore& store = *handle.store;
+    metadata_set_one(store, "x", record_with_notes("from x"));
+    if (one.at_new == AtNew::own_record) metadata_set_one(store, "y", record_with_notes("from y"));
+    if (one.at_new == AtNew::place_only) {
+      // A collection member without a record of its own keeps one that holds its place.
+      keep_capture_places(store, [](const std::string&) { return CapturePlace{"/home/me/Glimbra", "y.png"}; }, {"y"});
+      ASSERT_TRUE(is_bare_record(metadata_get(store, "y")));
+      ASSERT_FALSE(is_empty_record(metadata_get(store, "y")));
+    }
+    bool carried = false;
+    EXPECT_EQ(carry_capture_metadata(store, "x", "y", there, carried), std::nullopt);
+    EXPECT_EQ(carried, one.carried);
+    EXPECT_EQ(metadata_get(store, "y").notes, one.carried ? "from x" : "from y");
+    EXPECT_EQ(metadata_get(store, "x").notes, one.carried ? "" : "from x");
+    if (one.carried) EXPECT_EQ(metadata_get(store, "y").place, there);
+  }
   MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
   MetadataStore& store = *handle.store;
-  metadata_set_one(store, "x", record_with_notes("from x"));
   metadata_set_one(store, "y", record_with_notes("from y"));
-  EXPECT_EQ(carry_capture_metadata(store, "x", "y"), std::nullopt);
-  EXPECT_EQ(metadata_get(store, "y").notes, "from x");
-  EXPECT_EQ(metadata_all_records(store).count("x"), 0u);
-  EXPECT_EQ(carry_capture_metadata(store, "nobody", "y"), std::nullopt);
-  EXPECT_EQ(metadata_get(store, "y").notes, "from x") << "an id without a record leaves the target alone";
+  bool carried = true;
+  EXPECT_EQ(carry_capture_metadata(store, "nobody", "y", there, carried), std::nullopt);
+  EXPECT_FALSE(carried);
+  EXPECT_EQ(metadata_get(store, "y").notes, "from y") << "an id without a record leaves the target alone";
+  EXPECT_EQ(metadata_get(store, "y").place, std::nullopt);
+  EXPECT_EQ(carry_capture_metadata(store, "y", "y", there, carried), std::nullopt);
+  EXPECT_EQ(metadata_get(store, "y").place, there) << "a capture that kept its id takes its new place";
 }
 
 TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
@@ -400,7 +450,8 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
     EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
     EXPECT_NE(result.error.find("your favorites, tags, notes and Project looks"), std::string::npos);
     EXPECT_EQ(set_project_appearance(store, "p", ProjectAppearance{"star", "blue"}), result.error);
-    EXPECT_EQ(carry_capture_metadata(store, "kept", "other"), result.error);
+    bool carried = false;
+    EXPECT_EQ(carry_capture_metadata(store, "kept", "other", std::nullopt, carried), result.error);
     metadata_add_applied_rules(store, "kept", {"r"});
     forget_capture_metadata(store, "kept");
     EXPECT_EQ(metadata_all(store).value, Json::object());
@@ -524,6 +575,20 @@ TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
   ASSERT_EQ(recorded.events.size(), 1u);
   EXPECT_EQ(recorded.events[0].first,
             R"({"name":"capture_organised","props":{"action":"unfavourited","via":"keyboard"}})");
+
+  // The place is the program's own: a record the page sets keeps it, and a record holding nothing else is not
+  // listed for the page.
+  const CapturePlace place{"/g", "a1.png"};
+  bool carried = false;
+  carry_capture_metadata(store, "a1", "a1", place, carried);
+  metadata_set(store, recorded.recorder(), "a1", favourite_record(), std::nullopt);
+  EXPECT_EQ(metadata_get(store, "a1").place, place);
+  EXPECT_TRUE(metadata_all(store).value.contains("a1"));
+  metadata_set(store, recorded.recorder(), "a1", CaptureMetadata{}, std::nullopt);
+  forget_capture_metadata(store, "a1");
+  keep_capture_places(store, [&](const std::string&) { return std::optional<CapturePlace>(place); }, {"a1"});
+  EXPECT_EQ(metadata_get(store, "a1").place, place);
+  EXPECT_EQ(metadata_all(store).value, Json::object());
 }
 
 TEST_F(MetadataCommands, MetadataSetManyCountsFavouritesAndSkipsBadIds) {

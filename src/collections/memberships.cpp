@@ -117,35 +117,68 @@ std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& s
   return outcomes;
 }
 
-std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
-                                         const std::string& old_id, const std::string& new_id) {
-  return rekey_captures(metadata, collections, {{old_id, new_id}});
+std::unordered_set<std::string> collection_member_ids(CollectionsStore& collections) {
+  std::unordered_set<std::string> ids;
+  std::lock_guard list_lock(collections.list_mutex);
+  for (const Collection& collection : collections.collections) {
+    for (const Member& member : collection.members) ids.insert(member.captureId);
+  }
+  return ids;
 }
 
-std::optional<std::string> rekey_captures(MetadataStore& metadata, CollectionsStore& collections,
-                                          const std::vector<IdChange>& changes) {
-  std::optional<std::string> first_failure;
-  std::vector<IdChange> carried;
+bool has_records(MetadataStore& metadata, CollectionsStore& collections, const std::string& id) {
+  return !is_bare_record(metadata_get(metadata, id)) || collection_member_ids(collections).contains(id);
+}
+
+Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, const std::vector<IdChange>& changes) {
+  Carry outcome;
+  if (changes.empty()) return outcome;
+  if (auto problem = ensure_metadata_loaded(metadata)) {
+    outcome.failure = std::move(problem);
+    return outcome;
+  }
+  if (auto problem = ensure_collections_loaded(collections)) {
+    outcome.failure = std::move(problem);
+    return outcome;
+  }
+  const std::unordered_set<std::string> members = collection_member_ids(collections);
+  const auto owns_records = [&](const std::string& id) {
+    return !is_bare_record(metadata_get(metadata, id)) || members.contains(id);
+  };
+  struct Going {
+    const IdChange* change;
+    bool record;  // its metadata record moved, and moves back when the memberships cannot follow
+  };
+  std::vector<Going> going;
   for (const IdChange& change : changes) {
-    if (change.old_id == change.new_id) continue;
-    if (auto problem = carry_capture_metadata(metadata, change.old_id, change.new_id)) {
-      if (!first_failure) first_failure = std::move(problem);
+    bool carried = false;
+    if (change.old_id == change.new_id) {
+      carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carried);
       continue;
     }
-    carried.push_back(change);
+    if (!change.resumed && owns_records(change.new_id)) continue;
+    const bool had_record = !is_empty_record(metadata_get(metadata, change.old_id));
+    if (auto problem = carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carried)) {
+      if (!outcome.failure) outcome.failure = std::move(problem);
+      continue;
+    }
+    // A record the new id took meanwhile keeps the old id's record, and so its memberships, where they are.
+    if (had_record && !carried) continue;
+    if (carried || members.contains(change.old_id)) going.push_back({&change, carried});
   }
-  if (carried.empty()) return first_failure;
+  if (going.empty()) return outcome;
   const auto failure =
       edit_collections(collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
         for (Collection& collection : list) {
-          auto& members = collection.members;
-          for (const IdChange& change : carried) {
-            const bool has_new = std::any_of(members.begin(), members.end(),
+          auto& list_members = collection.members;
+          for (const Going& one : going) {
+            const IdChange& change = *one.change;
+            const bool has_new = std::any_of(list_members.begin(), list_members.end(),
                                              [&](const Member& member) { return member.captureId == change.new_id; });
             if (has_new) {
-              std::erase_if(members, [&](const Member& member) { return member.captureId == change.old_id; });
+              std::erase_if(list_members, [&](const Member& member) { return member.captureId == change.old_id; });
             } else {
-              for (Member& member : members) {
+              for (Member& member : list_members) {
                 if (member.captureId == change.old_id) member.captureId = change.new_id;
               }
             }
@@ -153,8 +186,24 @@ std::optional<std::string> rekey_captures(MetadataStore& metadata, CollectionsSt
         }
         return std::nullopt;
       });
-  if (failure && !first_failure) first_failure = collection_error_text(*failure);
-  return first_failure;
+  if (failure) {
+    // Neither half moves: the records go back to the ids their memberships still hold. They keep the new place,
+    // so the next start finds them by it when the file is still there.
+    for (const Going& one : going) {
+      bool back = false;
+      if (one.record) carry_capture_metadata(metadata, one.change->new_id, one.change->old_id, std::nullopt, back);
+    }
+    outcome.failure = collection_error_text(*failure);
+    return outcome;
+  }
+  outcome.carried = going.size();
+  return outcome;
+}
+
+std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
+                                         const std::string& old_id, const std::string& new_id,
+                                         const std::optional<CapturePlace>& place) {
+  return rekey_captures(metadata, collections, {{old_id, new_id, place}}).failure;
 }
 
 void remove_captures_from_collections(CollectionsStore& store, const std::string& capture_id) {

@@ -1,9 +1,10 @@
 // Putting captures into collections and taking them out, and keeping memberships (and metadata records)
-// with a capture whose id changed or that went to the Trash.
+// with a capture whose id changed or that went to the Trash: the one rule by which records follow a new id.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "collections/collections_store.h"
@@ -43,21 +44,40 @@ struct CollectionAddOutcome {
 std::vector<CollectionAddOutcome> add_captures_to_collection(CollectionsStore& store,
                                                              const std::vector<CollectionAddRequest>& requests);
 
-// After a move or rename gave a capture a new id: its record, then its memberships follow it. The two
-// stores are never locked together. Success (empty) or the failure text.
-std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
-                                         const std::string& old_id, const std::string& new_id);
-
-// A capture id that changed.
+// A capture id that changed, and where the capture's file lies now.
 struct IdChange {
   std::string old_id;
   std::string new_id;
+  std::optional<CapturePlace> place;  // none: not known, the stored place stays
+  // Finishing a carry that a crash may have cut short (the move journal's): memberships the new id holds may be
+  // the old id's, carried before the crash, so only a metadata record of its own keeps the new id's records apart.
+  bool resumed = false;
 };
 
-// The same for many captures with one write of the collections: a batch move costs one save, not one per
-// capture. The first failure text, or none.
-std::optional<std::string> rekey_captures(MetadataStore& metadata, CollectionsStore& collections,
-                                          const std::vector<IdChange>& changes);
+// The capture ids that some collection holds.
+std::unordered_set<std::string> collection_member_ids(CollectionsStore& collections);
+
+// Whether the id has records of its own: a metadata record that holds more than a place, or a membership.
+bool has_records(MetadataStore& metadata, CollectionsStore& collections, const std::string& id);
+
+// What a carry did.
+struct Carry {
+  std::size_t carried = 0;             // captures whose records now lie under their new ids
+  std::optional<std::string> failure;  // the first reason records stayed where they were
+};
+
+// Records follow captures whose ids changed (a move, a rename, a file written anew under its name), the one rule
+// every such carry goes by: a capture's metadata record and its memberships go to its new id together, or both
+// stay; they never go to an id that has records of its own (has_records; for a resumed carry, a metadata record),
+// whose records stay as they are; the record takes the capture's new place. The memberships of all changes go in one
+// write of the collections, so a batch move costs one save, not one per capture; when that write fails, nothing is
+// carried and `failure` says why. The two stores are never locked together.
+Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, const std::vector<IdChange>& changes);
+
+// The same for one capture: success (empty) or the failure text.
+std::optional<std::string> rekey_capture(MetadataStore& metadata, CollectionsStore& collections,
+                                         const std::string& old_id, const std::string& new_id,
+                                         const std::optional<CapturePlace>& place = std::nullopt);
 
 // Drops the capture from every collection; failures are not reported.
 void remove_captures_from_collections(CollectionsStore& store, const std::string& capture_id);

@@ -208,10 +208,11 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
     if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
     if (error != 0) return work.fail(platform::os_error_text(error));
     platform::sync_folder(folder);
-    const std::string new_id = capture_id_for_path(found->root, new_path);
+    const std::string new_id = moved_capture_id(found->root, new_path, folder / new_name, found->capture.id);
     note_capture_moved(found->capture, found->root, new_path, new_id, static_cast<dev_t>(found->capture.device),
                        static_cast<ino_t>(found->capture.inode));
-    const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id);
+    const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id,
+                                       capture_place(found->root, new_path.native()));
     // Where ids follow paths the records now sit under the new name's id: on disk before the entry goes.
     if (!flush_metadata_if_dirty(context.metadata) && !failure) journalled.drop();
     // The file has its new name either way, so the libraries catch up with it either way.

@@ -124,17 +124,19 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
       continue;
     }
     MovedCapture result{target_folder / std::get<fs::path>(moved).filename(), {}};
-    result.id = capture_id_for_path(root, result.path);
-    const auto item = platform::item_identity(into / result.path.filename(), false);
+    // Read where the move put it, through the held target folder: never a file a link swapped in since leads to.
+    result.id = moved_capture_id(root, result.path, std::get<fs::path>(moved), captures[i].id);
+    const auto item = platform::item_identity(std::get<fs::path>(moved), false);
     if (item && result.path != source) {
       note_capture_moved(captures[i], root, result.path, result.id, item->device, item->inode);
     }
-    changes.push_back({captures[i].id, result.id});
+    changes.push_back({captures[i].id, result.id, capture_place(root, result.path.native())});
     moved_at.push_back(i);
     outcomes[i] = {std::move(result), std::nullopt};
   }
 
-  auto failure = rekey_captures(metadata, collections, changes);
+  const Carry carry = rekey_captures(metadata, collections, changes);
+  const std::optional<std::string>& failure = carry.failure;
   if (failure) {
     for (const std::size_t i : moved_at) outcomes[i].error = FileOpError::message(*failure);
   }

@@ -196,12 +196,13 @@ std::optional<unsigned> move_name_number(const std::string& source_name, const s
   return n;
 }
 
-// Whether carrying the records of `old_id` to `new_id` would write over records of another capture. A finished
-// move never leaves records under both ids (the carried record goes from the old id in the same save), so both
-// holding one means the new name already belonged to a capture of its own: another name of the same file.
+// Whether the name is another capture's: a finished move never leaves metadata records under both ids (the carried
+// record goes from the old id in the same save), so both holding one means the new name already belonged to a
+// capture of its own, another name of the same file. Memberships tell nothing here: a crash between the writes of
+// the collections and of the records leaves them under the new id while the record is still under the old.
 bool records_of_another_capture(MetadataStore& metadata, const std::string& old_id, const std::string& new_id) {
-  return new_id != old_id && !is_empty_record(metadata_get(metadata, new_id)) &&
-         !is_empty_record(metadata_get(metadata, old_id));
+  return new_id != old_id && !is_bare_record(metadata_get(metadata, new_id)) &&
+         !is_bare_record(metadata_get(metadata, old_id));
 }
 
 // Finishes or drops one move; the id change to carry the records, when its file took its new name.
@@ -227,7 +228,7 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
     const std::string new_id = capture_id_for_path(move.root, path);
     if (records_of_another_capture(metadata, move.old_id, new_id)) continue;
     placed = path;
-    change = IdChange{move.old_id, new_id};
+    change = IdChange{move.old_id, new_id, capture_place(move.root, path.native()), true};
     placed_number = *number;
   }
   for (const platform::DirectoryEntry& entry : listing.entries) platform::remove_stale_copy(folder, entry.name);
@@ -445,8 +446,9 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
     ++recovery.renames_finished;
     const fs::path to = rename.to;
     for (const RenamedCapture& capture : rename.captures) {
+      const fs::path now = capture.below.empty() ? to : to / capture.below;
       changes.push_back(
-          {capture.old_id, capture_id_for_path(rename.root, capture.below.empty() ? to : to / capture.below)});
+          {capture.old_id, capture_id_for_path(rename.root, now), capture_place(rename.root, now.native()), true});
     }
     if (rename.folder) {
       projects.push_back(ProjectRename{rename.project_id, rename.project_name, capture_id_for_path(rename.root, to),
@@ -454,7 +456,7 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
     }
   }
   if (!changes.empty()) {
-    if (auto failure = rekey_captures(metadata, collections, changes)) return keep(std::move(*failure));
+    if (auto failure = rekey_captures(metadata, collections, changes).failure) return keep(std::move(*failure));
   }
   for (const ProjectRename& project : projects) {
     if (auto failure = carry_project_appearance(metadata, project.old_id, project.new_id)) {

@@ -121,7 +121,11 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
     return work.fail(platform::os_error_text(errno));
   }
   platform::sync_folder(root);
-  const std::string project_id = capture_id_for_path(root.native(), folder);
+  // The new folder is held and its id read through it, so a link put at its name is not followed: neither the look
+  // nor the capture goes to the folder it leads to.
+  const platform::HeldFolder held = platform::FolderHandle::open_below(root, folder);
+  if (!held.folder) return work.fail(file_op_error_text(failure_to_reach(folder, held.error)));
+  const std::string project_id = capture_id_for_path(root.native(), folder, held.folder->reach() / ".");
   set_project_appearance(context.metadata, project_id, ProjectAppearance{icon, color});
   const std::string project_name = item_name_text(folder);
 
@@ -129,12 +133,8 @@ CommandResult project_create(const FileOpsContext& context, const std::string& n
   if (move_capture && !capture) {
     move_error = project_created_capture_missing_text(project_name);
   } else if (capture) {
-    // The new folder is held, so a link put at its name is not followed.
-    const platform::HeldFolder held = platform::FolderHandle::open_below(root, folder);
-    const CaptureMoveOutcome outcome =
-        held.folder ? move_capture_to_folder(context.metadata, context.collections, root.native(), capture->capture,
-                                             folder, held.folder->reach())
-                    : CaptureMoveOutcome{std::nullopt, failure_to_reach(folder, held.error)};
+    const CaptureMoveOutcome outcome = move_capture_to_folder(context.metadata, context.collections, root.native(),
+                                                              capture->capture, folder, held.folder->reach());
     if (outcome.error) {
       move_error = outcome.moved ? file_op_error_text(*outcome.error)
                                  : project_created_move_failed_text(project_name, capture->capture.filename,
@@ -223,7 +223,9 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     }
   }
 
-  const std::string new_id = capture_id_for_path(root, new_path);
+  // The ids are read through the held folder: a link put at its new name after the rename leads nowhere.
+  const fs::path reach = held->reach();
+  const std::string new_id = capture_id_for_path(root, new_path, reach / ".");
   if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
   if (new_id != id) carry_project_appearance(context.metadata, id, new_id);
 
@@ -233,16 +235,17 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   std::vector<IdChange> changes;
   changes.reserve(below.size());
   for (const RenamedCapture& capture : below) {
-    changes.push_back({capture.old_id, capture_id_for_path(root, new_path / capture.below)});
+    const fs::path now = new_path / capture.below;
+    changes.push_back({capture.old_id, moved_capture_id(root, now, reach / capture.below, capture.old_id),
+                       capture_place(root, now.native())});
   }
-  std::optional<std::string> first_failure = rekey_captures(context.metadata, context.collections, changes);
+  std::optional<std::string> first_failure = rekey_captures(context.metadata, context.collections, changes).failure;
   const std::string new_name = item_name_text(new_path);
   if (context.rules.follow_project_rename) {
     auto failure = context.rules.follow_project_rename(ProjectRename{id, found.project.name, new_id, new_name});
     if (failure && !first_failure) first_failure = std::move(failure);
   }
-  if (auto failure =
-          set_project_appearance(context.metadata, capture_id_for_path(root, new_path), ProjectAppearance{icon, color});
+  if (auto failure = set_project_appearance(context.metadata, new_id, ProjectAppearance{icon, color});
       failure && !first_failure) {
     first_failure = std::move(failure);
   }

@@ -79,6 +79,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
 
     const auto pass_started = lib.options_.now();
     PassOutcome outcome;
+    std::optional<EarlierIds> earlier;
     try {
       // A folder no longer on its mount is the empty folder of an unmounted volume: it is missing, and nothing of
       // the library's goes for want of its files. Checked again after the pass, whose listing an unmount may have
@@ -88,6 +89,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         outcome.failure = platform::FolderStatus::missing;
       } else {
         const SnapshotPtr current = current_index_snapshot(lib);
+        if (!current && lib.options_.earlier_ids) earlier = lib.options_.earlier_ids();
         outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
                                 std::exchange(lib.known_ids_, {}));
         if (!outcome.failure && !volumes.confirm(lib.root_)) {
@@ -138,6 +140,8 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       if (current) {
         replaced.replaced =
             find_replaced_captures(*current, *outcome.snapshot, lib.vanished_, pass_started, pass_ended);
+      } else if (earlier) {
+        replaced.replaced = find_replaced_since_last_run(*outcome.snapshot, lib.root_, *earlier);
       }
       const bool changed = !current || !(*current == *outcome.snapshot);
       if (changed) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "index/capture_record.h"
@@ -160,6 +161,9 @@ struct LibraryOptions {
   unsigned max_probe_workers = 8;
   // The clock of the staleness rule: when a pass ended and how long ago.
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  // Where the captures the program keeps records of lay when it last knew them: asked while no pass has succeeded,
+  // for a first pass has no earlier one to tell which file took whose place. None: nothing is known.
+  std::function<EarlierIds()> earlier_ids;
   // The mounts the program's folders were on, shared by its libraries and its folder checks, so a library opened again
   // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone, for
   // this run.

@@ -5,6 +5,13 @@
 
 namespace glimbra::library {
 
+bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool same_file) {
+  const std::string_view volume = platform::file_id_volume(fresh_id);
+  if (volume.empty()) return false;
+  const std::string_view old_volume = platform::file_id_volume(old_id);
+  return old_volume.empty() ? same_file : old_volume == volume;
+}
+
 std::vector<ReplacedCapture> find_replaced_captures(const LibrarySnapshot& before, const LibrarySnapshot& after,
                                                     VanishedCaptures& vanished,
                                                     std::chrono::steady_clock::time_point started,
@@ -27,8 +34,9 @@ std::vector<ReplacedCapture> find_replaced_captures(const LibrarySnapshot& befor
       ++i;
       ++j;
     } else if (j == new_records.size() || (i < old_records.size() && old_records[i]->id < new_records[j]->id)) {
-      vanished.by_path.insert_or_assign(index::capture_path_bytes(*old_records[i]),
-                                        VanishedCaptures::Entry{old_records[i]->id, ended});
+      vanished.by_path.insert_or_assign(
+          index::capture_path_bytes(*old_records[i]),
+          VanishedCaptures::Entry{old_records[i]->id, ended, old_records[i]->device, old_records[i]->inode});
       ++i;
     } else {
       appeared.push_back(new_records[j].get());
@@ -43,10 +51,31 @@ std::vector<ReplacedCapture> find_replaced_captures(const LibrarySnapshot& befor
     const std::string& old_id = found->second.id;
     // An id kept from an earlier pass may have come back elsewhere (the file moved back): then it was not replaced.
     if (capture_record_lookup(&after, old_id)) continue;
-    const std::string_view volume = platform::file_id_volume(old_id);
-    if (volume.empty() || volume != platform::file_id_volume(fresh->id)) continue;
+    const bool same_file = found->second.device == fresh->device && found->second.inode == fresh->inode;
+    if (!takes_place_of(old_id, fresh->id, same_file)) continue;
     replaced.push_back({old_id, fresh->id});
     vanished.by_path.erase(found);
+  }
+  return replaced;
+}
+
+std::vector<ReplacedCapture> find_replaced_since_last_run(const LibrarySnapshot& after, const std::string& root,
+                                                          const EarlierIds& earlier) {
+  std::vector<ReplacedCapture> replaced;
+  if (after.identity != IdentityForm::file_id || earlier.empty()) return replaced;
+  std::string_view base = root;
+  while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+  for (const index::Capture& fresh : after.captures) {
+    std::string_view path = index::capture_path_bytes(fresh);
+    if (!path.starts_with(base)) continue;
+    path.remove_prefix(base.size());
+    if (path.starts_with('/')) path.remove_prefix(1);
+    const auto found = earlier.find(std::string(path));
+    if (found == earlier.end() || found->second == fresh.id) continue;
+    const std::string& old_id = found->second;
+    if (capture_record_lookup(&after, old_id)) continue;
+    if (!takes_place_of(old_id, fresh.id, true)) continue;
+    replaced.push_back({old_id, fresh.id});
   }
   return replaced;
 }

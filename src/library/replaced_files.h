@@ -3,13 +3,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace glimbra::library {
 
 struct LibrarySnapshot;
+
+// Capture ids by the path below a library's folder where the program last knew each capture.
+using EarlierIds = std::unordered_map<std::string, std::string>;
 
 struct ReplacedCapture {
   std::string old_id;
@@ -24,6 +29,8 @@ struct VanishedCaptures {
   struct Entry {
     std::string id;
     std::chrono::steady_clock::time_point since;  // the end of the pass that found it gone
+    uint64_t device = 0;                          // the file that had it
+    uint64_t inode = 0;
   };
   std::unordered_map<std::string, Entry> by_path;  // keyed by the path's bytes
 };
@@ -31,13 +38,23 @@ struct VanishedCaptures {
 // How soon after the pass that found an id gone a later pass must start for a new file at its path to replace it.
 inline constexpr std::chrono::seconds kReplacementWindow{5};
 
+// Whether `fresh` may take over the records of `old_id`, which lay at its path: both are file ids of one volume (a
+// file written anew under the name), or the old id was a path id of that file (one of its names, whose others are
+// gone) when `same_file`, or at a start, when the file cannot be compared any more.
+bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool same_file);
+
 // The captures of `after` whose file took the place of one of `before` at the same path (or of one that `vanished`
 // holds from a pass that ended at most the window before `started`): the old id is gone from `after`, the new id
-// was not in `before`, and both are file ids of one volume. Ids that left their path with nothing in their place
-// are kept in `vanished` as of `ended`; entries older than the window are dropped.
+// was not in `before`, and takes_place_of holds. Ids that left their path with nothing in their place are kept in
+// `vanished` as of `ended`; entries older than the window are dropped.
 std::vector<ReplacedCapture> find_replaced_captures(const LibrarySnapshot& before, const LibrarySnapshot& after,
                                                     VanishedCaptures& vanished,
                                                     std::chrono::steady_clock::time_point started,
                                                     std::chrono::steady_clock::time_point ended);
+
+// The same for a library's first pass, which has no pass before it: `earlier` tells which id the program last knew
+// at each path below `root` (a file another program wrote anew there while this one was closed has a new id).
+std::vector<ReplacedCapture> find_replaced_since_last_run(const LibrarySnapshot& after, const std::string& root,
+                                                          const EarlierIds& earlier);
 
 }  // namespace glimbra::library

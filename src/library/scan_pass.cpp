@@ -405,13 +405,42 @@ class Pass {
     return std::make_shared<const index::Capture>(std::move(record));
   }
 
-  // A repeated file-id text (hard links to one file, a handle that could not be read) goes, for every capture after
-  // the first in listing order, to the path hash, and a hash that still repeats is salted. Rare: done only when
-  // repeats exist.
+  // Whether the last pass listed a capture with this id at this path.
+  bool listed_at(const std::string& id, const std::string& path) const {
+    const CapturePtr& was = capture_record_lookup(current_, id);
+    return was && index::capture_path_bytes(*was) == path;
+  }
+
+  // A repeated file-id text (hard links to one file, a handle that could not be read) stays with one of its
+  // captures and goes, for the others, to the path hash, and a hash that still repeats is salted. It stays where
+  // the last pass had it, else with the first in listing order whose path had no path id in the last pass: names
+  // that were found before keep their ids, so a name moved or renamed never takes another name's id (nor its
+  // records). Rare: done only when repeats exist.
   void give_repeats_their_own_ids(std::vector<Found>& order) const {
     std::vector<Found*> repeated;
-    for (size_t k = 1; k < order.size(); ++k) {
-      if (order[k].record->id == order[k - 1].record->id) repeated.push_back(&order[k]);
+    for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+      const std::string& id = order[begin].record->id;
+      end = begin + 1;
+      while (end < order.size() && order[end].record->id == id) ++end;
+      if (end - begin == 1) continue;
+      size_t keeper = begin;
+      const auto keeps = [&](size_t k) { return listed_at(id, index::capture_path_bytes(*order[k].record)); };
+      const auto is_new = [&](size_t k) {
+        const std::string& path = index::capture_path_bytes(*order[k].record);
+        return !listed_at(index::path_hash_id(path), path);
+      };
+      if (current_ != nullptr) {
+        const auto first_such = [&](const auto& test) -> std::optional<size_t> {
+          for (size_t k = begin; k < end; ++k) {
+            if (test(k)) return k;
+          }
+          return std::nullopt;
+        };
+        keeper = first_such(keeps).value_or(first_such(is_new).value_or(begin));
+      }
+      for (size_t k = begin; k < end; ++k) {
+        if (k != keeper) repeated.push_back(&order[k]);
+      }
     }
     if (repeated.empty()) return;
     std::sort(repeated.begin(), repeated.end(), [](const Found* a, const Found* b) { return listed_before(*a, *b); });

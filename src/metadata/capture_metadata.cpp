@@ -9,6 +9,7 @@
 #include "ipc/args.h"
 #include "text/text_trim.h"
 #include "text/unicode_case.h"
+#include "text/utf8.h"
 
 namespace glimbra {
 
@@ -149,6 +150,27 @@ std::optional<CaptureKind> capture_kind_from_text(std::string_view text) {
 
 bool is_empty_record(const CaptureMetadata& record) { return record == CaptureMetadata{}; }
 
+bool is_bare_record(const CaptureMetadata& record) {
+  return record.place ? record == CaptureMetadata{.place = record.place} : is_empty_record(record);
+}
+
+std::string_view place_folder(std::string_view root) {
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  return root;
+}
+
+std::optional<CapturePlace> capture_place(std::string_view root, std::string_view path) {
+  root = place_folder(root);
+  if (root.empty() || !path.starts_with(root)) return std::nullopt;
+  std::string_view below = path.substr(root.size());
+  if (root.back() != '/') {
+    if (!below.starts_with('/')) return std::nullopt;
+    below.remove_prefix(1);
+  }
+  if (below.empty() || !utf8::is_valid(below) || !utf8::is_valid(root)) return std::nullopt;
+  return CapturePlace{std::string(root), std::string(below)};
+}
+
 CaptureMetadata normalize_tags(CaptureMetadata record) {
   // Runs for every record of the file at start-up, so the common case (a few short ASCII tags that are
   // already normal) costs no set and no Unicode decoding.
@@ -223,7 +245,7 @@ Json serialize_capture_metadata(const CaptureMetadata& record) {
   // Appended in key order without the ordered object's key search: 100,000 records are written at a time.
   Json out = Json::object();
   auto& fields = out.get_ref<Json::object_t&>();
-  fields.reserve(9);
+  fields.reserve(11);
   fields.Container::emplace_back("isFavorite", record.isFavorite);
   fields.Container::emplace_back("tags", record.tags);
   fields.Container::emplace_back("notes", record.notes);
@@ -233,6 +255,16 @@ Json serialize_capture_metadata(const CaptureMetadata& record) {
   if (record.lastViewedAt) fields.Container::emplace_back("lastViewedAt", *record.lastViewedAt);
   if (!record.appliedRuleIDs.empty()) fields.Container::emplace_back("appliedRuleIDs", record.appliedRuleIDs);
   if (!record.strandedCopy.empty()) fields.Container::emplace_back("strandedCopy", record.strandedCopy);
+  return out;
+}
+
+Json serialize_stored_capture_metadata(const CaptureMetadata& record) {
+  Json out = serialize_capture_metadata(record);
+  if (record.place) {
+    auto& fields = out.get_ref<Json::object_t&>();
+    fields.Container::emplace_back("libraryFolder", record.place->folder);
+    fields.Container::emplace_back("pathInLibrary", record.place->path);
+  }
   return out;
 }
 

@@ -18,7 +18,26 @@ const char* serialize_capture_kind(CaptureKind kind);
 std::optional<CaptureKind> parse_capture_kind(const Json& value);
 std::optional<CaptureKind> capture_kind_from_text(std::string_view text);
 
-// Fields in the order of their keys wherever a record is written.
+// Where a capture's file lay when its record was last brought up to date: the folder of its library (the Glimbra
+// folder or the Screenshots folder, as the program was given it) and the path below that folder ('/' between the
+// names), both valid UTF-8. A file another program wrote anew at that path while this one was closed takes the
+// record over at the next start; the folder keeps the records of one library from going to files of the same
+// names in another.
+struct CapturePlace {
+  std::string folder;
+  std::string path;
+
+  bool operator==(const CapturePlace&) const = default;
+};
+
+// The place of `path` below the library folder `root`; none when it does not lie below it or a text is not UTF-8.
+std::optional<CapturePlace> capture_place(std::string_view root, std::string_view path);
+
+// The folder text of the places below `root`: the folder without a separator at its end.
+std::string_view place_folder(std::string_view root);
+
+// Fields in the order of their keys wherever a record is written. `place` is the program's own: only the file
+// holds it, never a reply to the page.
 struct CaptureMetadata {
   bool isFavorite = false;
   std::vector<std::string> tags;
@@ -29,11 +48,15 @@ struct CaptureMetadata {
   std::optional<std::int64_t> lastViewedAt;
   std::vector<std::string> appliedRuleIDs;
   std::string strandedCopy;
+  std::optional<CapturePlace> place;
 
   bool operator==(const CaptureMetadata&) const = default;
 };
 
 bool is_empty_record(const CaptureMetadata& record);
+
+// Whether the record holds nothing but, perhaps, its place: nothing a user, a rule or a move left on it.
+bool is_bare_record(const CaptureMetadata& record);
 
 // Tags trimmed of Unicode white space, empty ones dropped, and of tags equal after Unicode lower-casing
 // only the first kept, with its own letters.
@@ -53,9 +76,12 @@ ProjectAppearance normalize_appearance_name(ProjectAppearance appearance);
 // `kind` lenient; any other wrong value rejects the whole record with the JSON reader's message.
 std::optional<CaptureMetadata> parse_capture_metadata(const Json& value, std::string& error);
 
-// The record as an object with the keys of the file: kind, lastViewedAt, appliedRuleIDs and strandedCopy
-// only when present or not empty.
+// The record as the page sees it: kind, lastViewedAt, appliedRuleIDs and strandedCopy only when present or not
+// empty; never the place.
 Json serialize_capture_metadata(const CaptureMetadata& record);
+
+// The record as the file holds it: the page's form, then the place as "libraryFolder" and "pathInLibrary".
+Json serialize_stored_capture_metadata(const CaptureMetadata& record);
 
 // A look read from a file entry: an object holding "icon" and "color" as texts; other keys ignored.
 std::optional<ProjectAppearance> parse_project_appearance(const Json& value);

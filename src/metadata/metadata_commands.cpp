@@ -75,7 +75,10 @@ CommandResult metadata_all(MetadataStore& store) {
   auto& entries = reply.get_ref<Json::object_t&>();
   const CaptureRecords records = metadata_all_records(store);
   entries.reserve(records.size());
-  for (const auto& [id, record] : records) entries.Container::emplace_back(id, serialize_capture_metadata(record));
+  for (const auto& [id, record] : records) {
+    // A record that only keeps its capture's place is the program's own, not one the page shows.
+    if (!is_bare_record(record)) entries.Container::emplace_back(id, serialize_capture_metadata(record));
+  }
   return CommandResult::success(std::move(reply));
 }
 

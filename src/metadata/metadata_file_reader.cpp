@@ -38,6 +38,8 @@ enum class Field : std::uint8_t {
   LastViewedAt,
   AppliedRuleIds,
   StrandedCopy,
+  LibraryFolder,
+  PathInLibrary,
   Icon,
   Color,
 };
@@ -63,6 +65,10 @@ Field record_field(const std::string& key) {
     case 12:
       if (key == "lastViewedAt") return Field::LastViewedAt;
       if (key == "strandedCopy") return Field::StrandedCopy;
+      break;
+    case 13:
+      if (key == "libraryFolder") return Field::LibraryFolder;
+      if (key == "pathInLibrary") return Field::PathInLibrary;
       break;
     case 14:
       if (key == "appliedRuleIDs") return Field::AppliedRuleIds;
@@ -121,6 +127,12 @@ class MetadataReader : public JsonSaxTypes {
         case Field::Kind:
           record_.kind = capture_kind_from_text(value);
           return true;
+        case Field::LibraryFolder:
+          place_folder_ = std::move(value);
+          return true;
+        case Field::PathInLibrary:
+          place_path_ = std::move(value);
+          return true;
         default:
           break;
       }
@@ -149,6 +161,8 @@ class MetadataReader : public JsonSaxTypes {
         break;
       case Frame::Captures:
         record_ = CaptureMetadata{};
+        place_folder_.clear();
+        place_path_.clear();
         invalid_fields_ = 0;
         seen_fields_ = 0;
         return push(Frame::Record);
@@ -185,6 +199,10 @@ class MetadataReader : public JsonSaxTypes {
     const Frame closed = frames_.back();
     frames_.pop_back();
     if (closed == Frame::Record) {
+      // A place is both its texts; either alone tells nothing.
+      if (!place_folder_.empty() && !place_path_.empty()) {
+        record_.place = CapturePlace{std::move(place_folder_), std::move(place_path_)};
+      }
       if (invalid_fields_ == 0) {
         CaptureMetadata normalized = normalize_tags(std::move(record_));
         if (!is_empty_record(normalized)) {
@@ -325,6 +343,9 @@ class MetadataReader : public JsonSaxTypes {
       case Frame::Record:
         if (field_ == Field::Kind) {
           record_.kind.reset();
+        } else if (field_ == Field::LibraryFolder || field_ == Field::PathInLibrary) {
+          // Lenient, as the kind: the record stays, without a place.
+          (field_ == Field::LibraryFolder ? place_folder_ : place_path_).clear();
         } else if (field_ == Field::LastViewedAt && kind == Scalar::Null) {
           record_.lastViewedAt.reset();
           valid(true);
@@ -357,6 +378,8 @@ class MetadataReader : public JsonSaxTypes {
   bool complete_ = false;
   std::string entry_id_;
   CaptureMetadata record_;
+  std::string place_folder_;  // the record's place, read in two keys
+  std::string place_path_;
   ProjectAppearance look_;
   bool has_icon_ = false;
   bool has_color_ = false;

@@ -16,7 +16,7 @@ constexpr std::string_view kSeparator = ",\n";
 // The entry of one capture at its depth in the file (inside "captures", two levels in), the separator after it
 // included.
 std::string capture_entry(const std::string& id, const CaptureMetadata& record) {
-  const std::string object = pretty_json_text(serialize_capture_metadata(record));
+  const std::string object = pretty_json_text(serialize_stored_capture_metadata(record));
   std::string entry = "    " + compact_json_text(Json(id)) + ": ";
   entry.reserve(entry.size() + object.size() + 64);
   for (char c : object) {

@@ -290,9 +290,11 @@ MetadataSetOutcome metadata_set_one(MetadataStore& store, const std::string& id,
   if (stored) {
     wanted.appliedRuleIDs = found->second.appliedRuleIDs;
     wanted.strandedCopy = found->second.strandedCopy;
+    wanted.place = found->second.place;
   } else {
     wanted.appliedRuleIDs.clear();
     wanted.strandedCopy.clear();
+    wanted.place.reset();
   }
   if (stored ? wanted == found->second : is_empty_record(wanted)) return {std::move(wanted), {}};
   const bool remove = is_empty_record(wanted);
@@ -353,16 +355,102 @@ ProjectLooks project_appearances_snapshot(MetadataStore& store) {
 }
 
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
-                                                  const std::string& new_id) {
+                                                  const std::string& new_id, const std::optional<CapturePlace>& place,
+                                                  bool& carried) {
+  carried = false;
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
-  bool carried = false;
-  if (auto refused = carry_entry(store, store.captures, old_id, new_id, capture_entry_bytes, carried)) return refused;
-  if (carried) {
-    store.changed_captures.insert(old_id);
+  const auto from = store.captures.find(old_id);
+  if (from == store.captures.end()) return std::nullopt;
+  CaptureMetadata record = from->second;
+  if (place) record.place = place;
+  if (new_id == old_id) {
+    if (record == from->second) return std::nullopt;
+    if (auto refused =
+            make_room(store, capture_entry_bytes(old_id, from->second), capture_entry_bytes(new_id, record))) {
+      return refused;
+    }
+    from->second = std::move(record);
     mark_capture_changed(store, new_id);
+    return std::nullopt;
   }
+  std::size_t removed = capture_entry_bytes(old_id, from->second);
+  const auto to = store.captures.find(new_id);
+  if (to != store.captures.end()) {
+    if (!is_bare_record(to->second)) return std::nullopt;
+    removed += capture_entry_bytes(new_id, to->second);
+  }
+  if (auto refused = make_room(store, removed, capture_entry_bytes(new_id, record))) return refused;
+  store.captures.erase(from);
+  store.captures.insert_or_assign(new_id, std::move(record));
+  store.changed_captures.insert(old_id);
+  mark_capture_changed(store, new_id);
+  carried = true;
   return std::nullopt;
+}
+
+void keep_capture_places(MetadataStore& store,
+                         const std::function<std::optional<CapturePlace>(const std::string& id)>& where,
+                         const std::unordered_set<std::string>& members) {
+  if (ensure_metadata_loaded(store)) return;
+  std::lock_guard lock(store.mutex);
+  bool changed = false;
+  const auto note = [&](const std::string& id) {
+    store.changed_captures.insert(id);
+    changed = true;
+  };
+  for (auto entry = store.captures.begin(); entry != store.captures.end();) {
+    const std::string& id = entry->first;
+    CaptureMetadata& record = entry->second;
+    if (is_bare_record(record) && !members.contains(id)) {
+      make_room(store, capture_entry_bytes(id, record), 0);
+      note(id);
+      entry = store.captures.erase(entry);
+      continue;
+    }
+    if (std::optional<CapturePlace> now = where(id); now && now != record.place) {
+      CaptureMetadata placed = record;
+      placed.place = std::move(now);
+      if (!make_room(store, capture_entry_bytes(id, record), capture_entry_bytes(id, placed))) {
+        record = std::move(placed);
+        note(id);
+      }
+    }
+    ++entry;
+  }
+  for (const std::string& id : members) {
+    if (store.captures.contains(id)) continue;
+    std::optional<CapturePlace> now = where(id);
+    if (!now) continue;
+    CaptureMetadata placed{.place = std::move(now)};
+    if (make_room(store, 0, capture_entry_bytes(id, placed))) continue;
+    store.captures.emplace(id, std::move(placed));
+    note(id);
+  }
+  // One wake of the saver for the whole pass, however many places changed.
+  if (changed) note_change(store);
+}
+
+std::unordered_map<std::string, std::string> capture_ids_by_place(MetadataStore& store, std::string_view root) {
+  const std::string_view folder = place_folder(root);
+  std::unordered_map<std::string, std::string> ids;
+  if (ensure_metadata_loaded(store)) return ids;
+  std::unordered_set<std::string> claimed_twice;
+  {
+    std::lock_guard lock(store.mutex);
+    for (const auto& [id, record] : store.captures) {
+      if (!record.place || record.place->folder != folder) continue;
+      if (!ids.try_emplace(record.place->path, id).second) claimed_twice.insert(record.place->path);
+    }
+  }
+  // Two records that claim one place tell nothing about which capture was there.
+  for (const std::string& path : claimed_twice) ids.erase(path);
+  return ids;
+}
+
+std::uint64_t metadata_generation(MetadataStore& store) {
+  std::lock_guard lock(store.mutex);
+  return store.generation;
 }
 
 std::optional<std::string> carry_project_appearance(MetadataStore& store, const std::string& old_id,

@@ -12,8 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -131,7 +133,7 @@ struct MetadataSetOutcome {
   std::string error;                      // why nothing was stored: read problem, or a file too large
 };
 
-// Stores the page's record for the capture, keeping the stored appliedRuleIDs and strandedCopy.
+// Stores the page's record for the capture, keeping the stored appliedRuleIDs, strandedCopy and place.
 MetadataSetOutcome metadata_set_one(MetadataStore& store, const std::string& id, CaptureMetadata record);
 
 // Appends the rule ids the record does not hold yet; does nothing while the store cannot be read.
@@ -146,9 +148,30 @@ std::optional<std::string> set_project_appearance(MetadataStore& store, const st
 
 ProjectLooks project_appearances_snapshot(MetadataStore& store);
 
-// Moves the record of `old_id` to `new_id`, replacing what `new_id` had; nothing when `old_id` has none.
+// Moves the record of `old_id` to `new_id`, which may hold a record with nothing but a place, and gives it `place`
+// when one is given; with equal ids only the place is set. Nothing moves when `old_id` has no record or `new_id`
+// holds one of its own (is_bare_record): a carry never writes over another capture's record. `carried` tells
+// whether a record moved. Fails, changing nothing, with the read-problem text, or the save-failure text when the
+// file would grow too large.
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
-                                                  const std::string& new_id);
+                                                  const std::string& new_id, const std::optional<CapturePlace>& place,
+                                                  bool& carried);
+
+// Brings the stored places up to date with what one library lists: `where` tells where it lists a capture now
+// (none: it does not list it). A record's place follows its capture; a capture in `members` (the collections'
+// members) without a record gets one that holds its place, so its memberships can follow it after a restart too;
+// a record that holds nothing but a place goes once its capture is in no collection. Places that would take the
+// file past its limit are left out. Nothing changes while the store cannot be read.
+void keep_capture_places(MetadataStore& store,
+                         const std::function<std::optional<CapturePlace>(const std::string& id)>& where,
+                         const std::unordered_set<std::string>& members);
+
+// The capture ids whose records lie at places below the library folder `root`, by the place's path; a place two
+// records claim is left out.
+std::unordered_map<std::string, std::string> capture_ids_by_place(MetadataStore& store, std::string_view root);
+
+// Raised by every change of the records; tells a reader whether anything changed since it last looked.
+std::uint64_t metadata_generation(MetadataStore& store);
 
 // The same for a project look, when renaming a project changes its id.
 std::optional<std::string> carry_project_appearance(MetadataStore& store, const std::string& old_id,

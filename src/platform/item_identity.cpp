@@ -16,7 +16,7 @@ ItemIdentity identity_of(const struct stat& info) {
                         : S_ISDIR(info.st_mode) ? ItemKind::folder
                         : S_ISLNK(info.st_mode) ? ItemKind::link
                                                 : ItemKind::other;
-  return ItemIdentity{kind, info.st_dev, info.st_ino};
+  return ItemIdentity{kind, info.st_dev, info.st_ino, info.st_nlink};
 }
 
 }  // namespace

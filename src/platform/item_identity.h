@@ -16,6 +16,7 @@ struct ItemIdentity {
   ItemKind kind = ItemKind::other;
   dev_t device = 0;
   ino_t inode = 0;
+  nlink_t links = 1;  // the names the item has (hard links)
 };
 
 // The item at `path`, a link there followed or not; none (errno set) when it cannot be read.

@@ -4,6 +4,7 @@
 
 #include "fileops/move_journal.h"
 #include "platform/os_error.h"
+#include "program/capture_places.h"
 #include "settings/settings_file.h"
 
 namespace glimbra {
@@ -26,13 +27,14 @@ GuardedStore holding(GuardedStore store, const std::shared_ptr<const void>& owne
 
 }  // namespace
 
-std::vector<GuardedStore> guarded_stores(const AppState& state) {
+std::vector<GuardedStore> guarded_stores(AppState& state) {
   return {holding(metadata_guarded_store(*state.metadata_store.store), state.metadata_store.store),
           holding(collections_guarded_store(*state.collections_store), state.collections_store),
-          holding(rules::rules_guarded_store(*state.rules_store), state.rules_store)};
+          holding(rules::rules_guarded_store(*state.rules_store), state.rules_store),
+          pending_carries_guarded_store(state)};
 }
 
-Json stores_status(const AppState& state) {
+Json stores_status(AppState& state) {
   Json texts = stores_status_texts(guarded_stores(state));
   if (const auto path = settings_file_path()) {
     if (auto notice = settings_set_aside_notice(*path)) texts.push_back(std::move(*notice));
@@ -49,6 +51,8 @@ bool file_work_in_progress(AppState& state) {
 
 void save_before_exit(AppState& state) {
   if (state.metadata_store.store) {
+    // A record made since the last scan learns where its capture lies before the program closes.
+    keep_all_places_in_step(state);
     if (const std::error_code error = flush_metadata_if_dirty(*state.metadata_store.store)) {
       std::fprintf(stderr, "glimbra-pro: could not save %s (your favorites, tags, notes and Project looks): %s\n",
                    state.metadata_store.path.c_str(), platform::os_error_text(error).c_str());

@@ -7,6 +7,7 @@
 #include "platform/friendly_path.h"
 #include "platform/path_text.h"
 #include "program/app_state.h"
+#include "program/capture_places.h"
 #include "program/library_sinks.h"
 #include "settings/settings_file.h"
 #include "thumbnails/cache_files.h"
@@ -53,9 +54,10 @@ bool same_folder(const library::LibraryHandle& handle, const std::string& folder
 
 std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, AppState& state,
                                                               const std::string& folder) {
-  auto sink = std::make_shared<ManagedSinkState>(app, state);
+  auto sink = std::make_shared<ManagedSinkState>(app, state, folder);
   library::LibraryOptions options;
   options.root_volumes = state.root_volumes;
+  options.earlier_ids = [&state, folder] { return earlier_capture_ids(state, folder); };
   return library::LibraryHandle::start(
       folder, false, [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); },
       std::move(options));

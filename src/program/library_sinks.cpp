@@ -45,13 +45,6 @@ void statistics_after_scan(ManagedSinkState& sink, AppState& state, const librar
   if (hooks.record_milestone) hooks.record_milestone(Milestone::FirstIndexCompleted);
 }
 
-// The page reads the records again once some followed a file that another program replaced.
-void carry_records(AppHandle& app, AppState& state, const LibraryEvent& event) {
-  if (carry_replaced_records(*state.metadata_store.store, *state.collections_store, event.replaced)) {
-    app.emit("records-changed", nullptr);
-  }
-}
-
 // The source turns to needs reconnect when the report comes from the library it still holds.
 void screenshots_folder_lost(const ScreenshotsSinkState& sink, AppState& state, platform::FolderStatus status) {
   std::lock_guard lock(state.screenshots_source.mutex);
@@ -79,14 +72,17 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
       }
       return;
     case LibraryEvent::Kind::scanned:
-      if (event.snapshot) statistics_after_scan(sink, state, *event.snapshot);
+      if (event.snapshot) {
+        keep_places_in_step(state, sink.folder, event.snapshot, sink.places);
+        statistics_after_scan(sink, state, *event.snapshot);
+      }
       return;
     case LibraryEvent::Kind::changed:
       schedule_library_prune(state);
       sink.app.emit("library-changed", Json(event.revision));
       return;
     case LibraryEvent::Kind::replaced:
-      carry_records(sink.app, state, event);
+      carry_replaced_records(sink.app, state, event.replaced);
       return;
     case LibraryEvent::Kind::unavailable: {
       bool first = false;
@@ -112,6 +108,7 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
       return;
     case LibraryEvent::Kind::scanned:
       if (event.snapshot) {
+        keep_places_in_step(state, sink.folder, event.snapshot, *sink.places);
         track_captures_indexed(state.captures_indexed_seen, state.library_hooks, CaptureSource::screenshots,
                                *event.snapshot);
       }
@@ -121,7 +118,7 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
       sink.app.emit("screenshots-changed", nullptr);
       return;
     case LibraryEvent::Kind::replaced:
-      carry_records(sink.app, state, event);
+      carry_replaced_records(sink.app, state, event.replaced);
       return;
     case LibraryEvent::Kind::unavailable:
       screenshots_folder_lost(sink, state, event.status);

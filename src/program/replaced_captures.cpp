@@ -1,30 +1,75 @@
 #include "program/replaced_captures.h"
 
-#include <unordered_set>
-
-#include "collections/memberships.h"
+#include "program/app_state.h"
 
 namespace glimbra {
 
-bool carry_replaced_records(MetadataStore& metadata, CollectionsStore& collections,
-                            const std::vector<library::ReplacedCapture>& replaced) {
-  if (ensure_metadata_loaded(metadata) || ensure_collections_loaded(collections)) return false;
-  std::unordered_set<std::string> members;
-  for (const Collection& collection : collections_snapshot(collections)) {
-    for (const Member& member : collection.members) members.insert(member.captureId);
+namespace {
+
+// Whether a library lists the id now: its file did not go, whatever took the path it had.
+bool listed(AppState& state, const std::string& id) {
+  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
+    if (!handle) continue;
+    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+    if (library::capture_index_lookup(snapshot.get(), id) != nullptr) return true;
   }
-  const auto has_records = [&](const std::string& id) {
-    return members.contains(id) || !is_empty_record(metadata_get(metadata, id));
-  };
-  std::vector<IdChange> changes;
-  for (const library::ReplacedCapture& one : replaced) {
-    if (has_records(one.old_id) && !has_records(one.new_id)) changes.push_back({one.old_id, one.new_id});
-  }
-  if (changes.empty()) return false;
-  // A failure leaves those records under the old id, as they were; the others are carried all the same.
-  rekey_captures(metadata, collections, changes);
+  return false;
+}
+
+// Carries what the changes still ask for; true when something moved. A failure leaves them all waiting.
+bool carry_or_wait(AppState& state, std::vector<IdChange> changes) {
+  std::erase_if(changes, [&](const IdChange& change) { return listed(state, change.old_id); });
+  MetadataStore& metadata = *state.metadata_store.store;
+  const Carry carry = rekey_captures(metadata, *state.collections_store, changes);
   flush_metadata_if_dirty(metadata);
-  return true;
+  PendingCarries& pending = *state.pending_carries;
+  std::lock_guard lock(pending.mutex);
+  if (carry.failure) {
+    // Carried again later by the same rule, which skips what has gone already.
+    for (IdChange& change : changes) pending.changes.push_back(std::move(change));
+    pending.failure = carry.failure;
+  }
+  return carry.carried > 0;
+}
+
+}  // namespace
+
+void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<library::ReplacedCapture>& replaced) {
+  std::vector<IdChange> changes;
+  changes.reserve(replaced.size());
+  for (const library::ReplacedCapture& one : replaced) changes.push_back({one.old_id, one.new_id, std::nullopt});
+  {
+    std::lock_guard lock(state.pending_carries->mutex);
+    state.pending_carries->app = &app;
+  }
+  if (carry_or_wait(state, std::move(changes))) app.emit("records-changed", nullptr);
+}
+
+GuardedStore pending_carries_guarded_store(AppState& state) {
+  // The poller outlives the state: its calls keep the pending carries, and try them only while the state lasts.
+  std::shared_ptr<PendingCarries> pending = state.pending_carries;
+  std::weak_ptr<AppState> weak = state.weak_from_this();
+  GuardedStore guarded{kCollectionsNoun, [] { return std::optional<StoreProblem>(); },
+                       [weak, pending] {
+                         const std::shared_ptr<AppState> state = weak.lock();
+                         if (!state) return;
+                         std::vector<IdChange> changes;
+                         AppHandle* app = nullptr;
+                         {
+                           std::lock_guard lock(pending->mutex);
+                           changes = std::exchange(pending->changes, {});
+                           pending->failure.reset();
+                           app = pending->app;
+                         }
+                         if (!changes.empty() && carry_or_wait(*state, std::move(changes)) && app != nullptr) {
+                           app->emit("records-changed", nullptr);
+                         }
+                       }};
+  guarded.save_problem = [pending] {
+    std::lock_guard lock(pending->mutex);
+    return pending->failure;
+  };
+  return guarded;
 }
 
 }  // namespace glimbra

@@ -1,19 +1,39 @@
-// The records of a capture whose file another program wrote anew under its name follow the new file's id.
+// The records of a capture whose file another program wrote anew under its name follow the new file's id, while
+// the program runs and at its next start; a carry that cannot be saved is tried again until it can.
 #pragma once
 
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "collections/collections_store.h"
+#include "collections/memberships.h"
+#include "ipc/app_handle.h"
 #include "library/replaced_files.h"
-#include "metadata/metadata_store.h"
+#include "stores/store_recovery.h"
 
 namespace glimbra {
 
-// Carries each replaced capture's record and collection memberships to its new id, as a rename does, and writes
-// the records at once: after a restart nothing tells which file took whose place. A new id with records of its
-// own (a file that left the library and came back over the name) keeps them and gets nothing. True when
-// something was carried; nothing is carried while either store cannot be read.
-bool carry_replaced_records(MetadataStore& metadata, CollectionsStore& collections,
-                            const std::vector<library::ReplacedCapture>& replaced);
+struct AppState;
+
+// Carries of replaced captures' records that could not be saved yet. They are tried again with the stores'
+// problems (by the stores-recovered poller and stores_status) and said among them, as a save problem, until they
+// are saved.
+struct PendingCarries {
+  std::mutex mutex;
+  std::vector<IdChange> changes;
+  std::optional<std::string> failure;  // why the last attempt saved nothing
+  AppHandle* app = nullptr;            // told when a later attempt carried them
+};
+
+// Carries each replaced capture's record and memberships to its new id by the one rule (rekey_captures: together
+// or not at all, never onto a new id's own records), unless a library lists the old id again, and writes the
+// records at once: after a restart nothing tells which file took whose place. A carry that cannot be saved waits
+// in the state's pending carries. The page is told (records-changed) when something was carried.
+void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<library::ReplacedCapture>& replaced);
+
+// The pending carries as the stores' recovery sees them: never unreadable, their failure as a save problem, and a
+// retry that carries them while the state lasts.
+GuardedStore pending_carries_guarded_store(AppState& state);
 
 }  // namespace glimbra

@@ -110,6 +110,9 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
                                   : state.root_volumes->status_of(folder, system.probe);
   library::LibraryOptions options = system.library_options;
   if (!options.root_volumes) options.root_volumes = state.root_volumes;
+  if (!options.earlier_ids) {
+    options.earlier_ids = [&state, folder] { return earlier_capture_ids(state, folder); };
+  }
   std::shared_ptr<library::LibraryHandle> replaced;
   try {
     std::lock_guard lock(state.screenshots_source.mutex);

@@ -18,6 +18,11 @@ class AppFixture : public ProgramFoldersTest {
   // the host is.
   void TearDown() override;
 
+  // A quit: what the exit saves saved, the libraries closed, the program gone. start() sets it up anew over the
+  // same folders and stores.
+  void quit();
+  void start();
+
   AppState& state() { return *app_->program.state; }
   // Saves settings.json with this record.
   void save(const Settings& settings);

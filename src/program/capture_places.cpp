@@ -1,0 +1,49 @@
+#include "program/capture_places.h"
+
+#include "collections/memberships.h"
+#include "program/app_state.h"
+
+namespace glimbra {
+
+namespace {
+
+void bring_in_step(AppState& state, const std::string& root, const library::LibrarySnapshot& snapshot) {
+  const auto where = [&](const std::string& id) -> std::optional<CapturePlace> {
+    const index::Capture* capture = library::capture_index_lookup(&snapshot, id);
+    if (capture == nullptr) return std::nullopt;
+    return capture_place(root, index::capture_path_bytes(*capture));
+  };
+  keep_capture_places(*state.metadata_store.store, where, collection_member_ids(*state.collections_store));
+}
+
+}  // namespace
+
+void keep_places_in_step(AppState& state, const std::string& root, const library::SnapshotPtr& snapshot,
+                         PlacesInStep& in_step) {
+  if (!snapshot) return;
+  MetadataStore& metadata = *state.metadata_store.store;
+  std::lock_guard lock(in_step.mutex);
+  if (in_step.snapshot == snapshot && in_step.generation == metadata_generation(metadata)) return;
+  bring_in_step(state, root, *snapshot);
+  in_step.snapshot = snapshot;
+  in_step.generation = metadata_generation(metadata);
+}
+
+void keep_all_places_in_step(AppState& state) {
+  if (const auto glimbra = managed_library(state)) {
+    if (const auto snapshot = library::current_index_snapshot(glimbra->library())) {
+      bring_in_step(state, glimbra->library().root(), *snapshot);
+    }
+  }
+  if (const auto screenshots = screenshots_library(state)) {
+    if (const auto snapshot = library::current_index_snapshot(screenshots->library())) {
+      bring_in_step(state, screenshots->library().root(), *snapshot);
+    }
+  }
+}
+
+library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root) {
+  return capture_ids_by_place(*state.metadata_store.store, root);
+}
+
+}  // namespace glimbra
