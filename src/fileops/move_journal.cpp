@@ -135,17 +135,13 @@ std::optional<JournalledRename> rename_of(const Json& json) {
 
 std::optional<JournalledMove> entry_of(const Json& json) {
   if (!json.is_object()) return std::nullopt;
-  const auto text = [&](const char* key) -> std::optional<std::string> {
-    const auto found = json.find(key);
-    if (found == json.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-  };
   const auto number = [&](const char* key) -> std::optional<std::int64_t> {
     const auto found = json.find(key);
     if (found == json.end() || !found->is_number_integer()) return std::nullopt;
     return found->get<std::int64_t>();
   };
-  const auto source = text("source"), folder = text("targetFolder"), root = text("root"), old_id = text("oldId");
+  const auto source = bytes_at(json, "source"), folder = bytes_at(json, "targetFolder"), root = bytes_at(json, "root");
+  const auto old_id = text_at(json, "oldId");
   const auto device = number("sourceDevice"), inode = number("sourceInode"), size = number("sourceSize"),
              modified = number("sourceModifiedNs"), moving_device = number("movingDevice"),
              moving_inode = number("movingInode");
@@ -154,11 +150,9 @@ std::optional<JournalledMove> entry_of(const Json& json) {
     return std::nullopt;
   }
   JournalledMove move;
-  const auto source_bytes = bytes_of(*source), folder_bytes = bytes_of(*folder), root_bytes = bytes_of(*root);
-  if (!source_bytes || !folder_bytes || !root_bytes) return std::nullopt;
-  move.source = *source_bytes;
-  move.target_folder = *folder_bytes;
-  move.root = *root_bytes;
+  move.source = *source;
+  move.target_folder = *folder;
+  move.root = *root;
   move.old_id = *old_id;
   move.source_state.device = static_cast<dev_t>(*device);
   move.source_state.inode = static_cast<ino_t>(*inode);
