@@ -186,9 +186,11 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   const std::string& root = found.library->library().root();
   // Each capture of the project, where it lies below the folder.
   std::vector<RenamedCapture> below;
+  std::vector<const index::Capture*> below_captures;
   for (const index::Capture& capture : captures) {
     if (auto relative = relative_below(capture_file_path(capture), old_path)) {
       below.push_back({capture.id, relative->native()});
+      below_captures.push_back(&capture);
     }
   }
   std::optional<RenameEntry> journalled;
@@ -213,32 +215,31 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
       return work.fail(kProjectMissingText);
     }
     platform::sync_folder(parent);
-    // Until the snapshot catches up, a command for one of its captures finds it below the new name.
-    for (const index::Capture& capture : captures) {
-      if (auto relative = relative_below(capture_file_path(capture), old_path)) {
-        const fs::path moved = new_path / *relative;
-        note_capture_moved(capture, root, moved, capture_id_for_path(root, moved), static_cast<dev_t>(capture.device),
-                           static_cast<ino_t>(capture.inode));
-      }
-    }
   }
 
   // The ids are read through the held folder: a link put at its new name after the rename leads nowhere.
   const fs::path reach = held->reach();
   const std::string new_id = capture_id_for_path(root, new_path, reach / ".");
+  std::vector<IdChange> changes;
+  changes.reserve(below.size());
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    const fs::path now = new_path / below[i].below;
+    changes.push_back({below[i].old_id, moved_capture_id(root, now, reach / below[i].below, below[i].old_id),
+                       capture_place(root, now.native())});
+    // Until the snapshot catches up, a command for the capture finds it below the new name, under the id its
+    // records follow to.
+    if (new_path != old_path) {
+      const index::Capture& capture = *below_captures[i];
+      note_capture_moved(capture, root, now, changes.back().new_id, static_cast<dev_t>(capture.device),
+                         static_cast<ino_t>(capture.inode));
+    }
+  }
   if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
   if (new_id != id) carry_project_appearance(context.metadata, id, new_id);
 
   // One write of the collections for all the captures, however many: the records are on disk soon after the
   // rename. One capture whose records cannot follow does not keep the others, the rules or the look from
   // following.
-  std::vector<IdChange> changes;
-  changes.reserve(below.size());
-  for (const RenamedCapture& capture : below) {
-    const fs::path now = new_path / capture.below;
-    changes.push_back({capture.old_id, moved_capture_id(root, now, reach / capture.below, capture.old_id),
-                       capture_place(root, now.native())});
-  }
   std::optional<std::string> first_failure = rekey_captures(context.metadata, context.collections, changes).failure;
   const std::string new_name = item_name_text(new_path);
   if (context.rules.follow_project_rename) {
