@@ -30,14 +30,10 @@ void keep_places_in_step(AppState& state, const std::string& root, const library
 }
 
 void keep_all_places_in_step(AppState& state) {
-  if (const auto glimbra = managed_library(state)) {
-    if (const auto snapshot = library::current_index_snapshot(glimbra->library())) {
-      bring_in_step(state, glimbra->library().root(), *snapshot);
-    }
-  }
-  if (const auto screenshots = screenshots_library(state)) {
-    if (const auto snapshot = library::current_index_snapshot(screenshots->library())) {
-      bring_in_step(state, screenshots->library().root(), *snapshot);
+  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
+    if (!handle) continue;
+    if (const auto snapshot = library::current_index_snapshot(handle->library())) {
+      bring_in_step(state, handle->library().root(), *snapshot);
     }
   }
 }
