@@ -126,10 +126,6 @@ std::unordered_set<std::string> collection_member_ids(CollectionsStore& collecti
   return ids;
 }
 
-bool has_records(MetadataStore& metadata, CollectionsStore& collections, const std::string& id) {
-  return !is_bare_record(metadata_get(metadata, id)) || collection_member_ids(collections).contains(id);
-}
-
 Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, const std::vector<IdChange>& changes) {
   Carry outcome;
   if (changes.empty()) return outcome;

@@ -57,9 +57,6 @@ struct IdChange {
 // The capture ids that some collection holds.
 std::unordered_set<std::string> collection_member_ids(CollectionsStore& collections);
 
-// Whether the id has records of its own: a metadata record that holds more than a place, or a membership.
-bool has_records(MetadataStore& metadata, CollectionsStore& collections, const std::string& id);
-
 // What a carry did.
 struct Carry {
   std::size_t carried = 0;             // captures whose records now lie under their new ids

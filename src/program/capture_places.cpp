@@ -1,5 +1,6 @@
 #include "program/capture_places.h"
 
+#include "collections/collections_store.h"
 #include "collections/memberships.h"
 #include "program/app_state.h"
 
@@ -13,6 +14,9 @@ void bring_in_step(AppState& state, const std::string& root, const library::Libr
     if (capture == nullptr) return std::nullopt;
     return capture_place(root, index::capture_path_bytes(*capture));
   };
+  // A record that holds only a place is kept for a membership; with the collections unread (not loaded yet, or a
+  // file that cannot be read) no member is known, and such records must not be taken for strays and dropped.
+  if (ensure_collections_loaded(*state.collections_store)) return;
   keep_capture_places(*state.metadata_store.store, where, collection_member_ids(*state.collections_store));
 }
 
