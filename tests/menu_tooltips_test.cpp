@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,7 +121,10 @@ class MenuTooltips : public ::testing::Test {
 };
 
 // A menu the page opens under a tooltip on screen, with no press or key that would make GTK hide it: WebKitGTK learns
-// of the dropped title only at the next pointer move. Once the menu is closed the card's tooltip shows again.
+// of the dropped title only at the next pointer move. Once the menu is closed the card's tooltip shows again where the
+// pointer rests. GTK judges each move by the text and element area WebKit last heard of from the page, which may
+// still be the menu's when the move comes; as a resting hand does, the pointer moves a pixel now and then, and the
+// next move is judged afresh.
 TEST_F(MenuTooltips, ATooltipOnScreenGoesWhenAMenuOpensAndComesBackAfter) {
   move_pointer(kOnTheCard);
   ASSERT_TRUE(run_until(tooltip_shown));
@@ -129,9 +133,20 @@ TEST_F(MenuTooltips, ATooltipOnScreenGoesWhenAMenuOpensAndComesBackAfter) {
   EXPECT_TRUE(run_until([] { return !tooltip_shown(); })) << "the card's tooltip stayed over the menu";
 
   run_js(view(), "closeMenu()");
-  move_pointer(kBesideTheMenu);
-  move_pointer(kStillBesideTheMenu);
-  EXPECT_TRUE(run_until(tooltip_shown)) << "no tooltip after the menu closed";
+  ASSERT_FALSE(menu_open());
+  // Well beyond GTK's half a second from a move to its tooltip, so a move never cuts short the wait it started.
+  constexpr auto kRest = std::chrono::seconds(2);
+  auto moved = std::chrono::steady_clock::now() - kRest;
+  bool still = false;
+  EXPECT_TRUE(run_until([&] {
+    if (tooltip_shown()) return true;
+    if (std::chrono::steady_clock::now() - moved >= kRest) {
+      move_pointer(still ? kStillBesideTheMenu : kBesideTheMenu);
+      still = !still;
+      moved = std::chrono::steady_clock::now();
+    }
+    return false;
+  })) << "no tooltip after the menu closed";
 }
 
 // The right click hides the tooltip, but the view still holds the title the pointer last moved over. While the page
