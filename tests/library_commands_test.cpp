@@ -361,8 +361,8 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileSavedAnewUnderItsName) {
 // Records across a quit and a start. While the program is closed a capture's file is written anew under its name
 // (an image editor's save), deleted, or replaced by a file under another name: the start carries its record and
 // memberships only to a new file at the place the record kept, in the Glimbra folder and the Screenshots folder
-// alike, a capture renamed while the program ran included. A records file from before places were kept reads as it
-// did and carries nothing.
+// alike, a capture renamed while the program ran included, and a start that could not read the collections between. A
+// records file from before places were kept reads as it did and carries nothing.
 TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
   enum class Closed { edited, deleted, another_name };
   struct Case {
@@ -373,11 +373,14 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
     std::string renamed_to;   // renamed outside while the program ran, before the quit
     bool older_file = false;  // the records file written as before places were kept
     bool kept;
+    bool collections_unread_once = false;  // a start between, with collections.json that cannot be read
   };
   const std::vector<Case> cases = {
       {"edited while closed", "a.png", Closed::edited, true, "", false, true},
       {"in a project, edited while closed", "Trip/t.png", Closed::edited, true, "", false, true},
       {"in a collection only, edited while closed", "a.png", Closed::edited, false, "", false, true},
+      {"in a collection only, after a start that could not read the collections", "a.png", Closed::edited, false, "",
+       false, true, true},
       {"a Screenshots capture edited while closed", "s.png", Closed::edited, true, "", false, true},
       {"renamed while running, then edited while closed", "a.png", Closed::edited, true, "Trip/moved.png", false, true},
       {"deleted while closed", "a.png", Closed::deleted, true, "", false, false},
@@ -445,6 +448,17 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
     const std::map<std::string, Json> records_before = call("metadata_all").value;
 
     quit();
+    if (one.collections_unread_once) {
+      // With no member known, a record that holds only a place must not be taken for a stray.
+      const fs::path collections_file = root / "data" / "com.glimapp.GlimbraPro" / "collections.json";
+      fs::rename(collections_file, collections_file.string() + ".away");
+      fs::create_directory(collections_file);
+      start();
+      open_both();
+      quit();
+      fs::remove(collections_file);
+      fs::rename(collections_file.string() + ".away", collections_file);
+    }
     const fs::path metadata_file = root / "data" / "com.glimapp.GlimbraPro" / "library-metadata.json";
     if (one.older_file) {
       Json older = Json::parse(testing::read_file(metadata_file));

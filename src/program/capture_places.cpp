@@ -8,7 +8,8 @@ namespace glimbra {
 
 namespace {
 
-void bring_in_step(AppState& state, const std::string& root, const library::LibrarySnapshot& snapshot) {
+// False when the collections could not be read, so nothing was done.
+bool bring_in_step(AppState& state, const std::string& root, const library::LibrarySnapshot& snapshot) {
   const auto where = [&](const std::string& id) -> std::optional<CapturePlace> {
     const index::Capture* capture = library::capture_index_lookup(&snapshot, id);
     if (capture == nullptr) return std::nullopt;
@@ -16,8 +17,9 @@ void bring_in_step(AppState& state, const std::string& root, const library::Libr
   };
   // A record that holds only a place is kept for a membership; with the collections unread (not loaded yet, or a
   // file that cannot be read) no member is known, and such records must not be taken for strays and dropped.
-  if (ensure_collections_loaded(*state.collections_store)) return;
+  if (ensure_collections_loaded(*state.collections_store)) return false;
   keep_capture_places(*state.metadata_store.store, where, collection_member_ids(*state.collections_store));
+  return true;
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ void keep_places_in_step(AppState& state, const std::string& root, const library
   MetadataStore& metadata = *state.metadata_store.store;
   std::lock_guard lock(in_step.mutex);
   if (in_step.snapshot == snapshot && in_step.generation == metadata_generation(metadata)) return;
-  bring_in_step(state, root, *snapshot);
+  // Left undone, it is tried again at the next pass, once the collections may be read.
+  if (!bring_in_step(state, root, *snapshot)) return;
   in_step.snapshot = snapshot;
   in_step.generation = metadata_generation(metadata);
 }
