@@ -26,23 +26,8 @@ CollectionError collections_save_failure(const std::error_code& error) {
 }
 
 std::optional<std::vector<Collection>> parse_collections_store_text(std::string_view text, bool* dropped_some) {
-  // A repeated key counts with its last value, as in any reader of a JSON document; its earlier value is left
-  // out like an entry that does not read.
-  bool repeated = false;
-  const std::optional<Json> document = parse_store_json(text, {.refuse_duplicates_to_depth = 0}, &repeated);
-  if (!document || !document->is_object()) return std::nullopt;
-  const auto list = document->find("collections");
-  if (list == document->end() || !list->is_array()) return std::nullopt;
-  std::vector<Collection> collections;
-  for (const Json& element : *list) {
-    if (std::optional<Collection> collection = parse_collection(element)) {
-      collections.push_back(std::move(*collection));
-    } else if (dropped_some != nullptr) {
-      *dropped_some = true;
-    }
-  }
-  if (repeated && dropped_some != nullptr) *dropped_some = true;
-  return collections;
+  return parse_store_list<Collection>(
+      text, "collections", [](const Json& element) { return parse_collection(element); }, dropped_some);
 }
 
 std::variant<std::vector<Collection>, StoreProblem> load_collections_store(const std::filesystem::path& path,

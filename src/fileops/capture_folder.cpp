@@ -7,14 +7,13 @@
 #include "fileops/sources.h"
 #include "platform/file_ids.h"
 #include "platform/item_identity.h"
+#include "platform/os_error.h"
 
 namespace glimbra::fileops {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::error_code system_error(int error) { return {error, std::system_category()}; }
 
 // Whether the file `name` of the folder `folder` has the file handle that the capture's id was made from; true
 // when the id was not made from one, or the handle cannot be read now (the device and inode matched already).
@@ -43,10 +42,10 @@ std::error_code check_capture_file(const index::Capture& capture, const ReachedC
   const int folder = reached.folder ? reached.folder->fd() : AT_FDCWD;
   const fs::path name = reached.folder ? reached.path.filename() : reached.path;
   const auto item = platform::item_identity_at(folder, name.c_str());
-  if (!item) return system_error(errno);
+  if (!item) return platform::last_os_error();
   if (item->kind != platform::ItemKind::file || static_cast<std::uint64_t>(item->device) != capture.device ||
       static_cast<std::uint64_t>(item->inode) != capture.inode || !has_handle_of(capture.id, folder, name.c_str())) {
-    return system_error(ENOENT);
+    return platform::os_error(ENOENT);
   }
   return {};
 }

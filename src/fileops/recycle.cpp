@@ -26,8 +26,6 @@ constexpr const char* kTrashFolderUnusable =
     "your Trash can\u2019t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro "
     "didn\u2019t delete it";
 
-std::error_code system_error(int error) { return {error, std::system_category()}; }
-
 // Sends the item `path`, of that device and inode, to the Trash out of `folder`, the folder it lies in, held.
 // `still_there` tells whether what lies at the item's name is the item meant: checked right before it goes, and
 // after, when the Trash's success would leave it where it was.
@@ -98,10 +96,10 @@ RecycleResult recycle_held_folder(const fs::path& path, const platform::FolderHa
   if (!parent.folder) return recycle_failure_reason(parent.error);
   return recycle_from(*parent.folder, path, held.device(), held.inode(), [&] {
     const auto item = platform::item_identity_at(parent.folder->fd(), path.filename().c_str());
-    if (!item) return system_error(errno);
+    if (!item) return platform::last_os_error();
     const bool same =
         item->kind == platform::ItemKind::folder && item->device == held.device() && item->inode == held.inode();
-    return same ? std::error_code() : system_error(ENOENT);
+    return same ? std::error_code() : platform::os_error(ENOENT);
   });
 }
 

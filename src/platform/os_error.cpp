@@ -30,6 +30,8 @@ std::string os_error_text(const std::error_code& error) {
   return error.message();
 }
 
-std::error_code last_os_error() { return {errno, std::system_category()}; }
+std::error_code os_error(int error_number) { return {error_number, std::system_category()}; }
+
+std::error_code last_os_error() { return os_error(errno); }
 
 }  // namespace glimbra::platform

@@ -10,6 +10,9 @@ namespace glimbra::platform {
 std::string os_error_text(int error_number);
 std::string os_error_text(const std::error_code& error);
 
+// An errno value as an error code.
+std::error_code os_error(int error_number);
+
 // The error of the last failed system call (errno).
 std::error_code last_os_error();
 

@@ -39,19 +39,17 @@ class TrashFolderCategory final : public std::error_category {
   std::string message(int error) const override { return os_error_text(error); }
 };
 
-std::error_code system_error(int error) { return {error, std::system_category()}; }
-
 bool is_volume_error(int error) { return error == EROFS || error == ENOSPC || error == EDQUOT || error == EIO; }
 
 // A Trash folder that cannot be made or used: a volume that is full, read-only or failing says so itself; anything
 // else is the Trash folder's own fault.
 std::error_code trash_folder_error(int error) {
-  return is_volume_error(error) ? system_error(error) : std::error_code(error, trash_folder_category());
+  return is_volume_error(error) ? os_error(error) : std::error_code(error, trash_folder_category());
 }
 
 // No Trash for the item on its volume: what the volume says when it is full, read-only or failing, since that is
 // worth telling; otherwise there is no Trash for the item here.
-std::error_code no_trash(int error) { return system_error(is_volume_error(error) ? error : ENOTSUP); }
+std::error_code no_trash(int error) { return os_error(is_volume_error(error) ? error : ENOTSUP); }
 
 // A Trash folder, by its two halves, the items and a record of where each came from, with the folder that holds
 // them and the shared `.Trash` it may lie in. What this call made of it on a volume (each folder by its parent and
@@ -161,7 +159,7 @@ std::optional<TrashFolder> open_volume_trash(int top, std::error_code& error) {
     return std::nullopt;
   }
   if (!is_this_users_folder(folder.trash)) {
-    error = system_error(ENOTSUP);
+    error = os_error(ENOTSUP);
     return std::nullopt;
   }
   if (!open_halves(folder, true)) {
@@ -284,9 +282,9 @@ std::error_code rename_error(int error, const TrashFolder& trash, int folder, co
   } else if (error == ENOENT || error == ENOTDIR) {
     struct stat item {};
     if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) == 0) return trash_folder_error(error);
-    return system_error(ENOENT);
+    return os_error(ENOENT);
   }
-  return system_error(error);
+  return os_error(error);
 }
 
 // Records where the item came from under a name of its own in the Trash, then moves the item in under that name:
@@ -316,13 +314,13 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
       if (rename_no_replace(trash.files.get(), taken.c_str(), folder, name) == 0) {
         ::unlinkat(trash.info.get(), record_name.c_str(), 0);
       }
-      return system_error(ENOENT);
+      return os_error(ENOENT);
     }
     error = errno;
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
     if (error != EEXIST) return rename_error(error, trash, folder, name);
   }
-  return system_error(EEXIST);
+  return os_error(EEXIST);
 }
 
 bool is_cross_device(const std::error_code& error) { return error == std::error_code(EXDEV, std::system_category()); }
@@ -354,11 +352,11 @@ const std::error_category& trash_folder_category() {
 
 std::error_code trash_item_at(int folder, const char* name, const char* path, dev_t device, ino_t inode) {
   struct stat item {};
-  if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) != 0) return system_error(errno);
-  if (item.st_dev != device || item.st_ino != inode) return system_error(ENOENT);
+  if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) != 0) return last_os_error();
+  if (item.st_dev != device || item.st_ino != inode) return os_error(ENOENT);
   struct statfs volume {};
   if (::fstatfs(folder, &volume) == 0 && is_network_file_system_type(static_cast<long>(volume.f_type))) {
-    return system_error(ENOTSUP);
+    return os_error(ENOTSUP);
   }
   std::error_code ignored;
   const fs::path place = fs::absolute(path, ignored).lexically_normal();
@@ -379,15 +377,15 @@ std::error_code trash_item_at(int folder, const char* name, const char* path, de
   // mount (a btrfs subvolume) has no Trash there, and nothing is made for it.
   struct stat top_info {};
   if (::fstat(top.get(), &top_info) != 0) return no_trash(errno);
-  if (top_info.st_dev != item.st_dev) return system_error(ENOTSUP);
+  if (top_info.st_dev != item.st_dev) return os_error(ENOTSUP);
   const std::string mount_point = path_of(top.get());
-  if (mount_point.empty() || is_system_volume(mount_point)) return system_error(ENOTSUP);
+  if (mount_point.empty() || is_system_volume(mount_point)) return os_error(ENOTSUP);
   std::error_code error;
   auto trash = open_volume_trash(top.get(), error);
   if (!trash) return error;
   error = put_in(*trash, folder, name, item, place_on_volume(place, mount_point, folder, name));
   if (error) trash->unmake();
-  return is_cross_device(error) ? system_error(ENOTSUP) : error;
+  return is_cross_device(error) ? os_error(ENOTSUP) : error;
 }
 
 }  // namespace glimbra::platform

@@ -24,24 +24,13 @@ RulesStore::RulesStore(std::filesystem::path file) : path(std::move(file)) {
 }
 
 std::optional<std::vector<Rule>> parse_rules_store_text(std::string_view text, bool* dropped_some) {
-  // A repeated key counts with its last value, as in any reader of a JSON document; its earlier value is left
-  // out like an entry that does not read.
-  bool repeated = false;
-  const std::optional<Json> document = parse_store_json(text, {.refuse_duplicates_to_depth = 0}, &repeated);
-  if (!document || !document->is_object()) return std::nullopt;
-  const auto list = document->find("rules");
-  if (list == document->end() || !list->is_array()) return std::nullopt;
-  std::vector<Rule> rules;
-  for (const Json& element : *list) {
-    std::string ignored;
-    if (std::optional<Rule> rule = rule_from_json(element, ignored)) {
-      rules.push_back(std::move(*rule));
-    } else if (dropped_some != nullptr) {
-      *dropped_some = true;
-    }
-  }
-  if (repeated && dropped_some != nullptr) *dropped_some = true;
-  return rules;
+  return parse_store_list<Rule>(
+      text, "rules",
+      [](const Json& element) {
+        std::string ignored;
+        return rule_from_json(element, ignored);
+      },
+      dropped_some);
 }
 
 std::variant<std::vector<Rule>, StoreProblem> load_rules_store(const std::filesystem::path& path, StoreLoadNote* note) {

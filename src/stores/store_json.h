@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -19,6 +20,29 @@ using StoreJsonLimits = JsonLimits;
 // when given, is set when a repeated key kept its last value (where the limits let it), losing its earlier one.
 std::optional<Json> parse_store_json(std::string_view text, const StoreJsonLimits& limits = {},
                                      bool* repeated_kept = nullptr);
+
+// The entries of the array under `key` in a store file's object, each read by `read` (giving an optional entry);
+// none when the text is not such an object. A repeated key counts with its last value, as in any reader of a JSON
+// document; its earlier value, and entries that do not read, are left out and said through `dropped_some`.
+template <typename Entry, typename Read>
+std::optional<std::vector<Entry>> parse_store_list(std::string_view text, const char* key, const Read& read,
+                                                   bool* dropped_some) {
+  bool repeated = false;
+  const std::optional<Json> document = parse_store_json(text, {.refuse_duplicates_to_depth = 0}, &repeated);
+  if (!document || !document->is_object()) return std::nullopt;
+  const auto list = document->find(key);
+  if (list == document->end() || !list->is_array()) return std::nullopt;
+  std::vector<Entry> entries;
+  for (const Json& element : *list) {
+    if (std::optional<Entry> entry = read(element)) {
+      entries.push_back(std::move(*entry));
+    } else if (dropped_some != nullptr) {
+      *dropped_some = true;
+    }
+  }
+  if (repeated && dropped_some != nullptr) *dropped_some = true;
+  return entries;
+}
 
 // Two-space indentation, ": " between key and value, short escapes and lower-case \u00xx for control
 // characters, other characters as they are (malformed UTF-8 as U+FFFD), no newline at the end.
