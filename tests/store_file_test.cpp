@@ -359,7 +359,20 @@ TEST_F(StoreFile, KeptCopiesLeaveTheStoreInPlaceAndNeverReplaceAnotherFile) {
   EXPECT_EQ(read_file(root / "collections.corrupt-1700000000-1.json"), "second");
   EXPECT_EQ(read_file(path), "second");
 
-  // A copy that cannot be completed is no copy: nothing is left that could pass for the user's data.
+  // A copy that cannot be completed is no copy: nothing is left that could pass for the user's data, neither while
+  // it is written (a kill then) nor after a failure.
+  {
+    platform::FileCalls calls = platform::system_file_calls();
+    bool named_while_written = false;
+    calls.write = [&](int fd, const void* buffer, size_t size) {
+      named_while_written = named_while_written || fs::exists(root / "collections.corrupt-1700000002.json");
+      return ::write(fd, buffer, size);
+    };
+    platform::ScopedFileCalls scoped(calls);
+    ASSERT_FALSE(keep_store_copy(path, "collections", 1700000002));
+    EXPECT_FALSE(named_while_written);
+  }
+  EXPECT_EQ(read_file(root / "collections.corrupt-1700000002.json"), "second");
   {
     platform::ScopedFileCalls calls(failing("write", ENOSPC));
     EXPECT_EQ(keep_store_copy(path, "collections", 1700000001).value(), ENOSPC);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_calls.h"
+#include "platform/os_error.h"
 
 namespace glimbra::platform {
 
@@ -22,8 +23,6 @@ namespace {
 
 // Names left by an earlier process with the same id are skipped; this many in a row means something else is wrong.
 constexpr int kUniqueAttempts = 100;
-
-std::error_code errno_code(int value) { return {value, std::system_category()}; }
 
 fs::path unique_temporary(const fs::path& target) {
   static std::atomic<std::uint64_t> counter{0};
@@ -42,7 +41,7 @@ std::optional<FileReplacement> FileReplacement::begin(const fs::path& target, Te
     temporary += ".tmp";
     const int fd = file_calls().open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-      error = errno_code(errno);
+      error = last_os_error();
       return std::nullopt;
     }
     // A file left by an older build may carry a wider mode; what it becomes must stay private.
@@ -54,11 +53,11 @@ std::optional<FileReplacement> FileReplacement::begin(const fs::path& target, Te
     const int fd = file_calls().open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) return FileReplacement(target, std::move(temporary), fd, naming);
     if (errno != EEXIST) {
-      error = errno_code(errno);
+      error = last_os_error();
       return std::nullopt;
     }
   }
-  error = errno_code(EEXIST);
+  error = os_error(EEXIST);
   return std::nullopt;
 }
 
@@ -111,9 +110,9 @@ std::error_code write_all(int fd, std::string_view bytes) {
     const ssize_t written = file_calls().write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errno_code(errno);
+      return last_os_error();
     }
-    if (written == 0) return errno_code(EIO);
+    if (written == 0) return os_error(EIO);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -138,9 +137,9 @@ std::error_code write_all(int fd, std::span<const std::string_view> pieces) {
     const ssize_t written = file_calls().writev(fd, batch.data(), static_cast<int>(batch.size()));
     if (written < 0) {
       if (errno == EINTR) continue;
-      return errno_code(errno);
+      return last_os_error();
     }
-    if (written == 0) return errno_code(EIO);
+    if (written == 0) return os_error(EIO);
     for (auto left = static_cast<std::size_t>(written); left > 0;) {
       const std::size_t rest = pieces[next].size() - offset;
       if (left < rest) {
@@ -159,21 +158,25 @@ std::error_code FileReplacement::write(std::string_view bytes) { return write_al
 std::error_code FileReplacement::write(std::span<const std::string_view> pieces) { return write_all(fd_, pieces); }
 
 std::error_code FileReplacement::commit(mode_t mode, NameDurability durability) {
-  return finish(mode, false, durability);
+  return finish(mode, Placing::Replace, durability);
 }
 
 std::error_code FileReplacement::commit_keeping_replaced(mode_t mode) {
-  return finish(mode, true, NameDurability::Durable);
+  return finish(mode, Placing::KeepReplaced, NameDurability::Durable);
 }
 
-std::error_code FileReplacement::finish(mode_t mode, bool keep_replaced, NameDurability durability) {
-  if (fd_ < 0 || renamed_) return errno_code(EBADF);
-  if (::fchmod(fd_, mode & 07777) != 0) return errno_code(errno);
-  if (file_calls().fsync(fd_) != 0) return errno_code(errno);
+std::error_code FileReplacement::commit_new(mode_t mode) {
+  return finish(mode, Placing::NeverReplace, NameDurability::Durable);
+}
+
+std::error_code FileReplacement::finish(mode_t mode, Placing placing, NameDurability durability) {
+  if (fd_ < 0 || renamed_) return os_error(EBADF);
+  if (::fchmod(fd_, mode & 07777) != 0) return last_os_error();
+  if (file_calls().fsync(fd_) != 0) return last_os_error();
   const int fd = fd_;
   fd_ = -1;
-  if (file_calls().close(fd) != 0) return errno_code(errno);
-  if (keep_replaced) {
+  if (file_calls().close(fd) != 0) return last_os_error();
+  if (placing == Placing::KeepReplaced) {
     // Only a second name for the file in place, so any failure here changes nothing: without it the rename
     // frees the old blocks itself. A copy left from before goes first.
     const fs::path copy = replaced_copy_path(target_);
@@ -182,7 +185,10 @@ std::error_code FileReplacement::finish(mode_t mode, bool keep_replaced, NameDur
       file_calls().link(target_.c_str(), copy.c_str());
     }
   }
-  if (file_calls().rename(temporary_.c_str(), target_.c_str()) != 0) return errno_code(errno);
+  const int renamed = placing == Placing::NeverReplace
+                          ? file_calls().rename_no_replace(temporary_.c_str(), target_.c_str())
+                          : file_calls().rename(temporary_.c_str(), target_.c_str());
+  if (renamed != 0) return last_os_error();
   renamed_ = true;
   if (durability == NameDurability::MayBeLost) return {};
   return sync_folder(target_.parent_path());

@@ -68,8 +68,15 @@ class FileReplacement {
   // waits. A file system without hard links frees them in the rename as commit does.
   std::error_code commit_keeping_replaced(mode_t mode = 0600);
 
+  // The same, but never in place of another file: a target that exists already is left as it is, and the commit
+  // fails with EEXIST.
+  std::error_code commit_new(mode_t mode = 0600);
+
  private:
-  std::error_code finish(mode_t mode, bool keep_replaced, NameDurability durability);
+  // What becomes of a file already at the target.
+  enum class Placing : std::uint8_t { Replace, KeepReplaced, NeverReplace };
+
+  std::error_code finish(mode_t mode, Placing placing, NameDurability durability);
 
   FileReplacement(std::filesystem::path target, std::filesystem::path temporary, int fd, TemporaryName naming);
 

@@ -24,8 +24,6 @@ using platform::file_calls;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::error_code errno_code(int value) { return {value, std::system_category()}; }
-
 void close_quietly(int fd) { file_calls().close(fd); }
 
 // Creates the folder and any missing folder above it, each 0700.
@@ -34,12 +32,12 @@ std::error_code create_folders(const fs::path& folder) {
   if (file_calls().mkdir(folder.c_str(), 0700) == 0) return {};
   const int first = errno;
   if (first == EEXIST) return {};
-  if (first != ENOENT) return errno_code(first);
+  if (first != ENOENT) return platform::os_error(first);
   const fs::path parent = folder.parent_path();
-  if (parent == folder) return errno_code(first);
+  if (parent == folder) return platform::os_error(first);
   if (auto error = create_folders(parent)) return error;
   if (file_calls().mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return {};
-  return errno_code(errno);
+  return platform::last_os_error();
 }
 
 // The file's bytes as they are, StoreMissing, or the errno of the failure (ENOTSUP for a file that is not
@@ -217,24 +215,20 @@ std::error_code keep_store_copy(const fs::path& path, std::string_view store_nam
   const std::lock_guard lock(store_write_mutex(path));
   RawRead raw = read_raw(path, max_store_bytes(), nullptr);
   if (std::holds_alternative<StoreMissing>(raw)) return {};
-  if (const int* error = std::get_if<int>(&raw)) return errno_code(*error);
+  if (const int* error = std::get_if<int>(&raw)) return platform::os_error(*error);
   const std::string& bytes = std::get<std::string>(raw);
+  // Written whole under a temporary name before it takes its own: a copy cut short by a kill or a full disk must
+  // never pass for the user's data.
   for (int attempt = 0; attempt < kAsideAttempts; ++attempt) {
-    const fs::path target = aside_path(path, store_name, seconds, attempt);
-    const int fd = file_calls().open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return errno_code(errno);
-    }
-    std::error_code error = platform::write_all(fd, bytes);
-    if (!error && file_calls().fsync(fd) != 0) error = errno_code(errno);
-    if (file_calls().close(fd) != 0 && !error) error = errno_code(errno);
-    if (!error) error = platform::sync_folder(path.parent_path());
-    // A partial copy would pass for the user's data; the store itself is still in place.
-    if (error) file_calls().unlink(target.c_str());
-    return error;
+    std::error_code error;
+    std::optional<platform::FileReplacement> copy = platform::FileReplacement::begin(
+        aside_path(path, store_name, seconds, attempt), platform::TemporaryName::Unique, error);
+    if (!copy) return error;
+    error = copy->write(bytes);
+    if (!error) error = copy->commit_new();
+    if (error != std::errc::file_exists) return error;
   }
-  return errno_code(EEXIST);
+  return platform::os_error(EEXIST);
 }
 
 std::string read_problem_text(std::string_view noun, StoreProblem problem) {
