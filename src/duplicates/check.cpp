@@ -294,6 +294,7 @@ void start_duplicates_thread(DuplicatesJob job) {
         std::lock_guard lock(job.state->mutex);
         job.state->running = job.state->is_checking = false;
       }
+      release_thread_hashing_state();
       finished();
     }).detach();
   } catch (...) {

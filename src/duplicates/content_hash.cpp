@@ -1,5 +1,6 @@
 #include "duplicates/content_hash.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -47,6 +48,8 @@ ContentHasher::ContentHasher(std::function<bool(const platform::FileStatus&)> is
       digest_(std::make_unique<Digest>()) {}
 
 ContentHasher::~ContentHasher() = default;
+
+void release_thread_hashing_state() { OPENSSL_thread_stop(); }
 
 FileHash ContentHasher::hash_file(const std::string& path, uint64_t size, int64_t modified_at) {
   const auto unreadable = [] { return FileHash{HashOutcome::unreadable, {}, {}}; };

@@ -22,6 +22,10 @@ struct FileHash {
 
 inline constexpr std::size_t kHashReadBytes = 1u << 20;
 
+// Frees what hashing left in the calling thread's own state, which OpenSSL otherwise frees only as the thread ends:
+// for a thread that says it is done before it ends, so nothing of it outlives a process that ends on that word.
+void release_thread_hashing_state();
+
 // Hashes one file after another through a single buffer and digest context.
 class ContentHasher {
  public:
