@@ -52,6 +52,7 @@
 #include "shell/window_app.h"
 #include "support/bench_sizes.h"
 #include "support/processes.h"
+#include "support/program_fixture.h"
 
 using namespace glimbra;
 namespace fs = std::filesystem;
@@ -73,15 +74,6 @@ constexpr guint kLimitMs = 600'000;
 constexpr int kBlankHeight = 40;
 // Beyond a card's own width: the gaps on both sides of it (18 px each).
 constexpr int kBlankExtraWidth = 36;
-
-fs::path source_dir() { return fs::path(GLIMBRA_SOURCE_DIR); }
-
-fs::path fixtures_root() {
-  const char* set = std::getenv("GLIMBRA_BENCH_FIXTURES");
-  return set != nullptr ? fs::path(set) : source_dir() / "build/bench/program";
-}
-
-fs::path fixture_root(int count) { return fixtures_root() / ("library-" + std::to_string(count)); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // What a pass sees of the window, and what it counts.
@@ -442,7 +434,7 @@ int run_ours(int count, bool prepare, const std::string& frames) {
       window_app->runtime().spawn([window_app, command, back, count] {
         command(*window_app,
                 CommandRequest{"library_snapshot", Json::object(), [back, count](CommandResult result) {
-                                 std::ofstream out(fixture_root(count) / "snapshot.json");
+                                 std::ofstream out(bench::program_fixture(count) / "snapshot.json");
                                  out << R"({"value":)"
                                      << (result.value_text.empty() ? result.value.dump() : result.value_text) << "}";
                                  shell::post_to_main([back] {
@@ -539,8 +531,8 @@ int run_bare(int count, int window_width, int window_height, int grid_width, int
              const std::string& frames) {
   gtk_init(nullptr, nullptr);
   BareFiles files;
-  files.page = source_dir() / "build/bench/page-bare";
-  files.snapshot = read_file(fixture_root(count) / "snapshot.json");
+  files.page = fs::path(GLIMBRA_SOURCE_DIR) / "build/bench/page-bare";
+  files.snapshot = read_file(bench::program_fixture(count) / "snapshot.json");
   const Json snapshot = Json::parse(files.snapshot);
   for (const Json& capture : snapshot["value"]["result"]["captures"]) {
     files.paths[capture["id"].get<std::string>()] = capture["path"].get<std::string>();
@@ -579,19 +571,6 @@ int run_bare(int count, int window_width, int window_height, int grid_width, int
 // ---------------------------------------------------------------------------------------------------------------
 // The benchmark: the fixture and the bare page made ready, then the rounds at each size.
 
-void point_environment_at(int count) {
-  const fs::path root = fixture_root(count);
-  setenv("HOME", (root / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-}
-
-bool node(const std::string& script) {
-  const std::string command = "cd '" + source_dir().string() + "' && node --input-type=module -e \"" + script + "\"";
-  return std::system(command.c_str()) == 0;
-}
-
 std::optional<Json> last_line(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
   const size_t end = text->find_last_not_of('\n');
@@ -614,7 +593,7 @@ int main(int argc, char** argv) {
   const std::string frames = frames_env != nullptr ? frames_env : "";
   if (args.size() == 2 && (args[0] == "--ours" || args[0] == "--prepare")) {
     const int count = std::stoi(args[1]);
-    point_environment_at(count);
+    bench::use_program_fixture(count);
     return run_ours(count, args[0] == "--prepare", frames);
   }
   if (args.size() == 6 && args[0] == "--bare") {
@@ -623,14 +602,14 @@ int main(int argc, char** argv) {
   }
   if (!frames.empty()) fs::create_directories(frames);
   const std::vector<int> sizes = bench::bench_sizes("500,50000");
-  if (!node("import { buildBarePage } from './bench/support/bare_page.mjs'; await buildBarePage();")) {
+  if (!bench::run_node_module(
+          "import { buildBarePage } from './bench/support/bare_page.mjs'; await buildBarePage();")) {
     std::fprintf(stderr, "could not build the bare page\n");
     return 1;
   }
   std::map<int, std::pair<Count, Count>> totals;
   for (int count : sizes) {
-    if (!node("import { makeFixture } from './bench/support/library_fixture.mjs'; makeFixture(" +
-              std::to_string(count) + ");")) {
+    if (!bench::make_program_fixture(count)) {
       std::fprintf(stderr, "could not make the fixture of %d captures\n", count);
       return 1;
     }

@@ -28,6 +28,7 @@
 #include "shell/window_app.h"
 #include "support/bench_sizes.h"
 #include "support/processes.h"
+#include "support/program_fixture.h"
 
 using namespace glimbra;
 namespace fs = std::filesystem;
@@ -272,30 +273,6 @@ int run_start(bool warm) {
 // ---------------------------------------------------------------------------------------------------------------
 // The benchmark: the starts at each size, and the table.
 
-fs::path fixtures_root() {
-  const char* set = std::getenv("GLIMBRA_BENCH_FIXTURES");
-  return set != nullptr ? fs::path(set) : fs::path(GLIMBRA_SOURCE_DIR) / "build/bench/program";
-}
-
-// Makes the fixture (when missing) with the page benchmark's own module, and points this process's environment
-// at it, for the starts it runs.
-fs::path prepare_fixture(int count) {
-  const std::string command = "cd '" + std::string(GLIMBRA_SOURCE_DIR) +
-                              "' && node --input-type=module -e \"import { makeFixture } from "
-                              "'./bench/support/library_fixture.mjs'; makeFixture(" +
-                              std::to_string(count) + ");\"";
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "could not make the fixture of %d captures\n", count);
-    std::exit(1);
-  }
-  const fs::path root = fixtures_root() / ("library-" + std::to_string(count));
-  setenv("HOME", (root / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-  return root;
-}
-
 std::optional<Json> one_start(bool warm) {
   const double asked = epoch_ms();
   auto text = bench::run_self({warm ? "--warm" : "--start"});
@@ -391,7 +368,12 @@ int main(int argc, char** argv) {
   const std::vector<int> sizes = bench::bench_sizes("300,50000");
   std::map<int, double> totals;
   for (int count : sizes) {
-    const fs::path root = prepare_fixture(count);
+    if (!bench::make_program_fixture(count)) {
+      std::fprintf(stderr, "could not make the fixture of %d captures\n", count);
+      return 1;
+    }
+    bench::use_program_fixture(count);
+    const fs::path root = bench::program_fixture(count);
     if (!fs::exists(root / "ready")) {
       std::printf("a first start at %d captures: the scan and the first thumbnails, cached\n", count);
       std::fflush(stdout);
