@@ -695,12 +695,7 @@ TEST_F(CrossVolume, ACaptureTheScanSawStandStillIsCopiedWithoutWaiting) {
     testing::write_file(source, "capture");
     struct stat seen {};
     ASSERT_EQ(::stat(source.c_str(), &seen), 0);
-    index::Capture capture;
-    capture.id = "pshot";
-    capture.path = source.string();
-    capture.filename = "shot.png";
-    capture.device = seen.st_dev;
-    capture.inode = seen.st_ino;
+    index::Capture capture = testing::listed_capture("pshot", source);
     capture.changed_ns = int64_t{seen.st_ctim.tv_sec} * 1'000'000'000 + seen.st_ctim.tv_nsec;
     capture.listed_since_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   (std::chrono::steady_clock::now() - std::chrono::hours(1)).time_since_epoch())

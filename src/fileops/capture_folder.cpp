@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 // Whether the file `name` of the folder `folder` has the file handle that the capture's id was made from; true
 // when the id was not made from one, or the handle cannot be read now (the device and inode matched already).
 bool has_handle_of(const std::string& capture_id, int folder, const char* name) {
-  constexpr std::size_t kSerialDigits = 16, kIdDigits = 32;
-  if (capture_id.size() != 1 + kSerialDigits + kIdDigits || platform::file_id_volume(capture_id).empty()) return true;
+  const std::size_t volume = platform::file_id_volume(capture_id).size();
+  if (volume == 0) return true;
   const auto id = platform::file_id_at(folder, name);
   if (!id) return true;
-  return platform::file_id_text(0, *id).compare(1 + kSerialDigits, kIdDigits, capture_id, 1 + kSerialDigits,
-                                                kIdDigits) == 0;
+  // The handle's part only: the volume's serial is another matter (a volume mounted anew may report another one).
+  return platform::file_id_text(0, *id).compare(volume, std::string::npos, capture_id, volume) == 0;
 }
 
 }  // namespace

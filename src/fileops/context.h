@@ -38,7 +38,7 @@ struct Opener {
   std::function<std::optional<std::string>(const std::filesystem::path&)> reveal_item;
 };
 
-// The duplicates' part in moving extra copies to the Trash; a hook left empty confirms nothing.
+// The duplicates' part in moving extra copies to the Trash; with the hook left empty, extras go without a check.
 struct DuplicatesHooks {
   // Whether the capture `extra`, its file reached at `extra_path`, is still what the last duplicate check found:
   // a copy of the capture `keep`, whose file is at `keep_path`.

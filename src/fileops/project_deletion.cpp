@@ -124,13 +124,11 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
                                     file_op_error_text(moved.error.value_or(not_found_at(path))));
         break;
       }
-      handled.push_back(capture.id);
     } else if (const RecycleResult result = recycle_capture(root, capture)) {
       failure = project_kept_text(label, handled.size(), false, item_name_text(path), *result);
       break;
-    } else {
-      handled.push_back(capture.id);
     }
+    handled.push_back(capture.id);
   }
 
   // What is left is read through the folder held, and the folder goes only while its name still holds it: a link

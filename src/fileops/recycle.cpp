@@ -82,8 +82,10 @@ RecycleResult recycle_capture(const std::string& root, const index::Capture& cap
   // A move of the same file finishes first; the Trash then gets what it left.
   const FileInFlight held_file(static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode));
   if (reached.folder && !reached.folder->is_at(path.parent_path())) return kGoneReason;
-  if (const std::error_code error = check_capture_file(capture, reached)) return recycle_failure_reason(error);
+  // The Trash's own step checks the file right before it goes; a reason to keep it is asked only of the capture's
+  // own file.
   if (reason_to_keep) {
+    if (const std::error_code error = check_capture_file(capture, reached)) return recycle_failure_reason(error);
     if (RecycleResult reason = reason_to_keep(reached.path)) return reason;
   }
   return recycle_from(folder, path, static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode),
