@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/file_calls.h"
+#include "platform/os_error.h"
 
 namespace glimbra::platform {
 
 namespace {
 
-HeldFolder failed(int error) { return HeldFolder{std::nullopt, {error, std::system_category()}}; }
+HeldFolder failed(int error) { return HeldFolder{std::nullopt, os_error(error)}; }
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/os_error.h"
+
 namespace glimbra::platform {
 
 namespace {
@@ -37,14 +39,14 @@ std::error_code source_removal_error(const std::string& path) {
   const std::filesystem::path file(path);
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    return errno == ENOENT ? std::error_code() : std::error_code(errno, std::system_category());
+    return errno == ENOENT ? std::error_code() : last_os_error();
   }
   struct stat folder_state {};
   struct stat file_state {};
   if (::stat(folder.c_str(), &folder_state) != 0 || ::lstat(file.c_str(), &file_state) != 0) return {};
   const uid_t me = ::geteuid();
   if ((folder_state.st_mode & S_ISVTX) != 0 && me != 0 && file_state.st_uid != me && folder_state.st_uid != me) {
-    return {EACCES, std::system_category()};
+    return os_error(EACCES);
   }
   return {};
 }

@@ -323,7 +323,7 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
   return os_error(EEXIST);
 }
 
-bool is_cross_device(const std::error_code& error) { return error == std::error_code(EXDEV, std::system_category()); }
+bool is_cross_device(const std::error_code& error) { return error == os_error(EXDEV); }
 
 }  // namespace
 

@@ -220,9 +220,12 @@ std::error_code keep_store_copy(const fs::path& path, std::string_view store_nam
   // Written whole under a temporary name before it takes its own: a copy cut short by a kill or a full disk must
   // never pass for the user's data.
   for (int attempt = 0; attempt < kAsideAttempts; ++attempt) {
+    const fs::path target = aside_path(path, store_name, seconds, attempt);
+    // A name taken is passed over before the copy is written; the commit still refuses one taken meanwhile.
     std::error_code error;
-    std::optional<platform::FileReplacement> copy = platform::FileReplacement::begin(
-        aside_path(path, store_name, seconds, attempt), platform::TemporaryName::Unique, error);
+    if (fs::exists(fs::symlink_status(target, error))) continue;
+    std::optional<platform::FileReplacement> copy =
+        platform::FileReplacement::begin(target, platform::TemporaryName::Unique, error);
     if (!copy) return error;
     error = copy->write(bytes);
     if (!error) error = copy->commit_new();
