@@ -85,6 +85,15 @@ class LibraryCommandsTest : public testing::AppFixture {
     ASSERT_TRUE(library::wait_for_scans(open->library(), done + 1, testing::kPatience));
   }
 
+  // The id the Glimbra folder's listing gives the capture of that file name; empty when none.
+  std::string id_of(const std::string& filename) {
+    const Json captures = call("library_snapshot").value["result"]["captures"];
+    for (const Json& capture : captures) {
+      if (capture["filename"] == filename) return capture["id"].get<std::string>();
+    }
+    return {};
+  }
+
   void open_and_wait_first_pass() {
     save_glimbra_folder(glimbra_);
     ASSERT_TRUE(call("library_open").ok);
@@ -301,13 +310,6 @@ TEST_F(LibrarySinkHooksTest, AnUnavailableFolderIsReportedOnEveryPassAndRecorded
 TEST_F(LibraryCommandsTest, RecordsFollowAFileSavedAnewUnderItsName) {
   open_and_wait_first_pass();
   take_events(3);
-  const auto id_of = [&](const std::string& filename) {
-    const Json captures = call("library_snapshot").value["result"]["captures"];
-    for (const Json& capture : captures) {
-      if (capture["filename"] == filename) return capture["id"].get<std::string>();
-    }
-    return std::string();
-  };
   const std::string a = id_of("a.png"), b = id_of("b.png");
   ASSERT_EQ(a.substr(0, 1), "f") << "file ids are what an editor's save changes";
   const Json record = {{"isFavorite", true}, {"tags", {"Kept"}}, {"notes", "edited elsewhere"}};
@@ -521,13 +523,6 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
 // stores' problems are said. Once the file can be saved, the next try of the stores carries both and tells the page.
 TEST_F(LibraryCommandsTest, ARecordsCarryThatCannotBeSavedMovesNothingAndIsSaid) {
   open_and_wait_first_pass();
-  const auto id_of = [&](const std::string& filename) {
-    const Json captures = call("library_snapshot").value["result"]["captures"];
-    for (const Json& capture : captures) {
-      if (capture["filename"] == filename) return capture["id"].get<std::string>();
-    }
-    return std::string();
-  };
   const std::string a = id_of("a.png");
   ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", a}, {"metadata", {{"notes", "keep"}}}}).ok);
   const CommandResult created =

@@ -150,9 +150,7 @@ std::optional<CaptureKind> capture_kind_from_text(std::string_view text) {
 
 bool is_empty_record(const CaptureMetadata& record) { return record == CaptureMetadata{}; }
 
-bool is_bare_record(const CaptureMetadata& record) {
-  return record.place ? record == CaptureMetadata{.place = record.place} : is_empty_record(record);
-}
+bool is_bare_record(const CaptureMetadata& record) { return record == CaptureMetadata{.place = record.place}; }
 
 std::string_view place_folder(std::string_view root) {
   while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
