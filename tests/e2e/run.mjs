@@ -18,7 +18,7 @@ import {
   stopProgram,
   summary,
 } from "./harness.mjs";
-import { layoutChecks, prepareLayoutFolder } from "./layout.mjs";
+import { firstRowChecks, layoutChecks, prepareFirstRowFolder, prepareLayoutFolder } from "./layout.mjs";
 import { libraryChecks } from "./library.mjs";
 import { duplicatesChecks, rulesChecks } from "./organise.mjs";
 import { projectChecks } from "./projects.mjs";
@@ -179,6 +179,9 @@ async function main() {
     const reader = programFolders();
     prepareLayoutFolder(reader);
     await withProgram(binary, reader, (program, browser) => layoutChecks(browser.page, program));
+    const regular = programFolders();
+    prepareFirstRowFolder(regular);
+    await withProgram(binary, regular, (program, browser) => firstRowChecks(browser.page, program, regular));
   }
 
   const { passed, failed } = summary();
