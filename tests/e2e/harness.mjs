@@ -106,12 +106,16 @@ export async function stopProgram(program) {
   clearTimeout(timer);
 }
 
-/** A Chromium page that talks to `program`'s bridge; `close` ends the browser. */
-export async function openBrowser(program) {
+/**
+ * A Chromium page that talks to `program`'s bridge; `close` ends the browser. Headless, it hides its scroll bars
+ * unless `scrollBars` asks for them, as the checks that press on one do.
+ */
+export async function openBrowser(program, { scrollBars = false } = {}) {
   const context = await chromium.launchPersistentContext(freshFolder("chromium"), {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_ARGS,
+    ignoreDefaultArgs: scrollBars ? ["--hide-scrollbars"] : [],
   });
   await context.setExtraHTTPHeaders({ "X-Glimbra-Token": program.token });
   const page = context.pages()[0] ?? (await context.newPage());
