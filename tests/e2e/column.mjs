@@ -1,8 +1,12 @@
 // Browser checks of the middle column in the smallest window, with the page's scroll bars shown as the window shows
-// them: a press on a scroll bar of the grid or the list keeps the selection.
-import { WAIT_MS, check } from "./harness.mjs";
+// them: a press on a scroll bar of the grid or the list keeps the selection, and Sync Now keeps the keyboard focus
+// through the sync it starts.
+import { WAIT_MS, check, expectEqual } from "./harness.mjs";
+import { until } from "./library.mjs";
 
 const SMALLEST = { width: 1000, height: 640 };
+const SYNC_HELP =
+  "Scan your Screenshots folder for new screenshots. Glimbra Pro also checks on its own while this is open.";
 
 /** Two frames after a change, so the page has handled it and drawn the result. */
 function drawn(page) {
@@ -80,4 +84,42 @@ export async function columnChecks(page, program) {
       if (wrong.length > 0) throw new Error(wrong.join("; "));
     },
   );
+
+  await check("Sync Now pressed by the keyboard keeps the focus through the sync, and Enter syncs again", async () => {
+    await page.locator("[data-sidebar-row]", { hasText: "Screenshots" }).first().click();
+    const button = page.getByRole("button", { name: SYNC_HELP });
+    const status = page.locator(".sync-status-text");
+    // The first sync is held in the page until the button has been seen busy; the program then answers it.
+    const syncs = [];
+    const answered = [];
+    let release;
+    const held = new Promise((resolve) => {
+      release = resolve;
+    });
+    await page.route("**/ipc/screenshots_sync", (route) => {
+      syncs.push(route.request());
+      const answer = (syncs.length === 1 ? held : Promise.resolve()).then(() => route.continue());
+      answered.push(answer);
+      return answer;
+    });
+    try {
+      await button.focus();
+      await page.keyboard.press("Enter");
+      await until("the sync is asked for", () => syncs.length === 1);
+      await status.filter({ hasText: "Syncing…" }).waitFor({ timeout: WAIT_MS });
+      await drawn(page);
+      const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
+      expectEqual(await focused(), SYNC_HELP, "the focus while the sync runs");
+      release();
+      await status.filter({ hasNotText: "Syncing…" }).waitFor({ timeout: WAIT_MS });
+      await drawn(page);
+      expectEqual(await focused(), SYNC_HELP, "the focus after the sync");
+      await page.keyboard.press("Enter");
+      await until("a second sync is asked for", () => syncs.length === 2);
+    } finally {
+      release();
+      await Promise.all(answered);
+      await page.unroute("**/ipc/screenshots_sync");
+    }
+  });
 }
