@@ -1,17 +1,12 @@
 // Browser checks of the middle column in the smallest window, with the page's scroll bars shown as the window shows
 // them: a press on a scroll bar of the grid or the list keeps the selection, and Sync Now keeps the keyboard focus
 // through the sync it starts.
-import { WAIT_MS, check, expectEqual } from "./harness.mjs";
+import { WAIT_MS, check, drawn, expectEqual } from "./harness.mjs";
+import { SMALLEST } from "./layout.mjs";
 import { until } from "./library.mjs";
 
-const SMALLEST = { width: 1000, height: 640 };
 const SYNC_HELP =
   "Scan your Screenshots folder for new screenshots. Glimbra Pro also checks on its own while this is open.";
-
-/** Two frames after a change, so the page has handled it and drawn the result. */
-function drawn(page) {
-  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-}
 
 /**
  * Runs in the page: a point on the results' scroll bar that `axis` names ("vertical" or "sideways"), in the middle of

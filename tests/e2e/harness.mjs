@@ -124,6 +124,11 @@ export async function openBrowser(program, { scrollBars = false } = {}) {
   return { page, pageErrors, close: () => context.close() };
 }
 
+/** Two frames after a change, so the page has laid out and drawn it. */
+export async function drawn(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
 /** Announces a back-end event to the page through the bridge. */
 export async function announce(program, event, payload) {
   const response = await fetch(`${program.url}/events/${event}`, {

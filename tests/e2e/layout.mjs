@@ -7,7 +7,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { measureContrast } from "./contrast.mjs";
-import { WAIT_MS, announce, check } from "./harness.mjs";
+import { WAIT_MS, announce, check, drawn } from "./harness.mjs";
 import { tabRound } from "./keyboard.mjs";
 import { pngBytes } from "./library.mjs";
 import { glimbraFolder, settingsFile } from "./startup.mjs";
@@ -301,11 +301,6 @@ async function measureIn({ code, patience }) {
   return window.__findLayoutFaults();
 }
 
-/** Two frames after a change, so the page has laid out and drawn it. */
-async function drawn(page) {
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-}
-
 /**
  * Runs in the page: waits until a new window size has settled, the boxes that measure themselves (the grid) laid out
  * for it: three frames in a row with the same width of every box and every box's content.
@@ -569,7 +564,7 @@ export async function layoutChecks(page, program) {
 // for Latin text and Debian's Noto Sans CJK in the language's own forms.
 const DESKTOP_FACES = { "zh-CN": "Noto Sans CJK SC", ko: "Noto Sans CJK KR", ja: "Noto Sans CJK JP" };
 const LATIN_FACE = "Cantarell";
-const SMALLEST = SIZES[0];
+export const SMALLEST = SIZES[0];
 
 /** A one-page PDF, as small as a valid one gets. */
 function pdfBytes() {
