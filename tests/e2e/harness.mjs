@@ -106,18 +106,27 @@ export async function stopProgram(program) {
   clearTimeout(timer);
 }
 
-/** A Chromium page that talks to `program`'s bridge; `close` ends the browser. */
-export async function openBrowser(program) {
+/**
+ * A Chromium page that talks to `program`'s bridge; `close` ends the browser. Headless, it hides its scroll bars
+ * unless `scrollBars` asks for them, as the checks that press on one do.
+ */
+export async function openBrowser(program, { scrollBars = false } = {}) {
   const context = await chromium.launchPersistentContext(freshFolder("chromium"), {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_ARGS,
+    ignoreDefaultArgs: scrollBars ? ["--hide-scrollbars"] : [],
   });
   await context.setExtraHTTPHeaders({ "X-Glimbra-Token": program.token });
   const page = context.pages()[0] ?? (await context.newPage());
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
   return { page, pageErrors, close: () => context.close() };
+}
+
+/** Two frames after a change, so the page has laid out and drawn it. */
+export async function drawn(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
 /** Announces a back-end event to the page through the bridge. */

@@ -2,14 +2,15 @@
 // the welcome story, the folder set-up, the Settings page, the library, the Screenshots view, a project and every smart
 // tab with the inspector open, and every dialog; and that the headers leave a whole row of results. Each screen is
 // opened once, in English, and then measured in each language and size in place; then its contrast in both themes,
-// and Tab round its controls.
+// and Tab round its controls. Last, on a library with the counts of a few weeks' use, the capture views in the
+// smallest window: drawn with the desktop's own faces, each leaves its first row of results whole in every language.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { measureContrast } from "./contrast.mjs";
-import { WAIT_MS, announce, check } from "./harness.mjs";
+import { WAIT_MS, announce, check, drawn } from "./harness.mjs";
 import { tabRound } from "./keyboard.mjs";
 import { pngBytes } from "./library.mjs";
-import { glimbraFolder } from "./startup.mjs";
+import { glimbraFolder, settingsFile } from "./startup.mjs";
 
 const LANGUAGES = ["en", "es", "zh-CN", "ko", "ja", "de", "fr", "pt-BR", "it"];
 // The window's smallest size and its default size.
@@ -300,11 +301,6 @@ async function measureIn({ code, patience }) {
   return window.__findLayoutFaults();
 }
 
-/** Two frames after a change, so the page has laid out and drawn it. */
-async function drawn(page) {
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-}
-
 /**
  * Runs in the page: waits until a new window size has settled, the boxes that measure themselves (the grid) laid out
  * for it: three frames in a row with the same width of every box and every box's content.
@@ -562,4 +558,186 @@ export async function layoutChecks(page, program) {
     await page.locator(".rule-row.is-disabled .rule-switch").click();
     await page.getByRole("dialog", { name: "Apply this rule?" }).waitFor({ timeout: WAIT_MS });
   });
+}
+
+// The faces the window draws the interface with, as fontconfig gives them for the page's font list: the GNOME face
+// for Latin text and Debian's Noto Sans CJK in the language's own forms.
+const DESKTOP_FACES = { "zh-CN": "Noto Sans CJK SC", ko: "Noto Sans CJK KR", ja: "Noto Sans CJK JP" };
+const LATIN_FACE = "Cantarell";
+export const SMALLEST = SIZES[0];
+
+/** A one-page PDF, as small as a valid one gets. */
+function pdfBytes() {
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+  ];
+  let text = "%PDF-1.4\n";
+  const offsets = objects.map((object, index) => {
+    const offset = text.length;
+    text += `${index + 1} 0 obj\n${object}\nendobj\n`;
+    return offset;
+  });
+  const xref = text.length;
+  text += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) text += `${String(offset).padStart(10, "0")} 00000 n \n`;
+  text += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(text, "latin1");
+}
+
+/**
+ * A library after a few weeks of use: a dozen desktop screenshots, phone screenshots and cut-outs, so the chips carry
+ * counts of two digits, one capture in a project and one in the Screenshots folder; the set-up is done.
+ */
+export function prepareFirstRowFolder(folders) {
+  const folder = glimbraFolder(folders);
+  mkdirSync(join(folder, "Design"), { recursive: true });
+  for (let i = 1; i <= 12; i++)
+    writeFileSync(join(folder, `Desktop ${i}.png`), pngBytes(1440, 900, [20 * i, 110, 160]));
+  for (let i = 1; i <= 3; i++) writeFileSync(join(folder, `Phone ${i}.png`), pngBytes(390, 844, [170, 40 * i, 90]));
+  for (let i = 1; i <= 4; i++) writeFileSync(join(folder, `Cut-out ${i}.png`), pngBytes(320, 200, [60, 60 * i, 60]));
+  writeFileSync(join(folder, "Design", "landing page.png"), pngBytes(1440, 900, [90, 90, 90]));
+  const screenshots = join(folders.home, "Pictures", "Screenshots");
+  mkdirSync(screenshots, { recursive: true });
+  writeFileSync(join(screenshots, "Screenshot from 2025-03-14 09-26-53.png"), pngBytes(1440, 900, [200, 200, 40]));
+  mkdirSync(join(folders.config, "com.glimapp.GlimbraPro"), { recursive: true });
+  writeFileSync(
+    settingsFile(folders),
+    JSON.stringify({
+      productOnboardingSeen: true,
+      folderSetupCompleted: true,
+      glimbraFolder: folder,
+      screenshotsFolder: screenshots,
+      screenshotsDisconnected: false,
+    }),
+  );
+}
+
+/**
+ * Runs in the page: switches to `code` and, once the header has settled (the same geometry three frames in a row: a
+ * subtitle that no longer fits goes a frame after the text changed), tells how far the first row of results ends
+ * above the bottom of its column (negative: below it), or null without results.
+ */
+async function firstRowIn({ code, patience }) {
+  Object.defineProperty(navigator, "languages", { get: () => [code], configurable: true });
+  window.dispatchEvent(new Event("languagechange"));
+  const deadline = performance.now() + patience;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  while (document.documentElement.lang !== code) {
+    if (performance.now() > deadline) throw new Error(`the page did not switch to ${code}`);
+    await frame();
+  }
+  await document.fonts.ready;
+  const room = () => {
+    const results = document.querySelector(".capture-grid, .capture-list");
+    const first = results?.querySelector(".capture-card, .capture-row");
+    if (!results || !first) return null;
+    const box = results.getBoundingClientRect();
+    return box.top + results.clientTop + results.clientHeight - first.getBoundingClientRect().bottom;
+  };
+  let last = room();
+  for (let same = 0; same < 3;) {
+    if (performance.now() > deadline) throw new Error(`the page did not settle in ${code}`);
+    await frame();
+    for (const transition of document.getAnimations()) if (transition instanceof CSSTransition) transition.finish();
+    const now = room();
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+/** The faces Chromium drew the first chip's label with, as the platform named them. */
+async function facesOfChip(page) {
+  const session = await page.context().newCDPSession(page);
+  try {
+    await session.send("DOM.enable");
+    await session.send("CSS.enable");
+    const { root } = await session.send("DOM.getDocument");
+    const { nodeId } = await session.send("DOM.querySelector", {
+      nodeId: root.nodeId,
+      selector: ".filter-chip > span",
+    });
+    const { fonts } = await session.send("CSS.getPlatformFontsForNode", { nodeId });
+    return fonts.map((font) => font.familyName);
+  } finally {
+    await session.detach();
+  }
+}
+
+/**
+ * The capture views with the most above their results, on the library of `prepareFirstRowFolder`, in the smallest
+ * window with the inspector shown: first that the page is drawn with the desktop's faces in each language, then, in
+ * each view and language, that the first result's bottom edge is inside the column; again once a PDF brings its chip.
+ */
+export async function firstRowChecks(page, program, folders) {
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await page.setViewportSize(SMALLEST);
+  await page.goto(`${program.url}/`);
+  const sidebarRow = (title) => page.locator("[data-sidebar-row]", { hasText: title }).first();
+  const smartTab = async (name) => {
+    await page.getByRole("button", { name: "Smart", exact: true }).click();
+    await page.getByRole("tab", { name, exact: true }).click();
+  };
+  const views = [
+    { name: "All Captures", open: () => sidebarRow("All Captures").click() },
+    { name: "Screenshots", open: () => sidebarRow("Screenshots").click() },
+    { name: "Unorganised", open: () => smartTab("Unorganised") },
+    {
+      name: "Cleanup",
+      open: async () => {
+        await smartTab("Cleanup");
+        await page.getByRole("radio", { name: /^Recently added/ }).click();
+      },
+    },
+  ];
+  await page.locator(".capture-card").first().click();
+  await page.locator(".capture-card.is-selected").waitFor({ timeout: WAIT_MS });
+
+  await check("the page draws its chips with the desktop's faces in every language", async () => {
+    const wrong = [];
+    try {
+      for (const language of LANGUAGES) {
+        await switchLanguage(page, language);
+        await page.evaluate(() => document.fonts.ready);
+        const expected = DESKTOP_FACES[language] ?? LATIN_FACE;
+        const faces = await facesOfChip(page);
+        if (faces.length !== 1 || faces[0] !== expected)
+          wrong.push(`${language}: drawn with ${faces.join(", ") || "nothing"}, not ${expected}`);
+      }
+    } finally {
+      await switchLanguage(page, "en");
+    }
+    if (wrong.length > 0) throw new Error(wrong.join("; "));
+  });
+
+  for (const withPdf of [false, true]) {
+    if (withPdf) {
+      writeFileSync(join(glimbraFolder(folders), "Invoice.pdf"), pdfBytes());
+      await sidebarRow("All Captures").click();
+      await page.locator(".filter-chip[data-chip=pdf]").waitFor({ timeout: WAIT_MS });
+    }
+    for (const view of views) {
+      const name = `${view.name}${withPdf ? " with a PDF" : ""}`;
+      await check(
+        `${name} at ${SMALLEST.width}×${SMALLEST.height}: the first result's bottom edge is inside the column`,
+        async () => {
+          await view.open();
+          await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+          const below = [];
+          try {
+            for (const language of LANGUAGES) {
+              const room = await page.evaluate(firstRowIn, { code: language, patience: WAIT_MS });
+              if (room === null) below.push(`${language}: no results shown`);
+              else if (room < 0) below.push(`${language}: ${Math.ceil(-room)} px below the column`);
+            }
+          } finally {
+            await switchLanguage(page, "en");
+          }
+          if (below.length > 0) throw new Error(below.join("; "));
+        },
+      );
+    }
+  }
 }

@@ -5,6 +5,7 @@
 // Starts the program with --test-bridge and a home and configuration, data and cache folders of its own, reads the
 // bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the page through
 // the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
+import { columnChecks } from "./column.mjs";
 import { frameChecks } from "./frame.mjs";
 import {
   WAIT_MS,
@@ -18,7 +19,7 @@ import {
   stopProgram,
   summary,
 } from "./harness.mjs";
-import { layoutChecks, prepareLayoutFolder } from "./layout.mjs";
+import { firstRowChecks, layoutChecks, prepareFirstRowFolder, prepareLayoutFolder } from "./layout.mjs";
 import { libraryChecks } from "./library.mjs";
 import { duplicatesChecks, rulesChecks } from "./organise.mjs";
 import { projectChecks } from "./projects.mjs";
@@ -103,8 +104,11 @@ async function bridgeChecks(program, browser) {
   });
 }
 
-/** Runs `body` with the program started for `folders` and a browser on it; false when the build has no bridge. */
-async function withProgram(binary, folders, body) {
+/**
+ * Runs `body` with the program started for `folders` and a browser on it (`browserOptions` for `openBrowser`); false
+ * when the build has no bridge.
+ */
+async function withProgram(binary, folders, body, browserOptions = {}) {
   let program;
   try {
     program = await startProgram(binary, folders);
@@ -115,7 +119,7 @@ async function withProgram(binary, folders, body) {
   if (program === null) return false;
   let browser;
   try {
-    browser = await openBrowser(program);
+    browser = await openBrowser(program, browserOptions);
     await body(program, browser);
   } catch (error) {
     fail("browser", error);
@@ -168,6 +172,9 @@ async function main() {
       await browser.page.goto(`${program.url}/`);
       await projectChecks(browser.page, user);
     });
+    const column = programFolders();
+    prepareFirstRowFolder(column);
+    await withProgram(binary, column, (program, browser) => columnChecks(browser.page, program), { scrollBars: true });
     const broken = programFolders();
     breakSettings(broken);
     await withProgram(binary, broken, async (program, browser) => {
@@ -179,6 +186,9 @@ async function main() {
     const reader = programFolders();
     prepareLayoutFolder(reader);
     await withProgram(binary, reader, (program, browser) => layoutChecks(browser.page, program));
+    const regular = programFolders();
+    prepareFirstRowFolder(regular);
+    await withProgram(binary, regular, (program, browser) => firstRowChecks(browser.page, program, regular));
   }
 
   const { passed, failed } = summary();

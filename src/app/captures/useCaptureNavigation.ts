@@ -48,6 +48,25 @@ export function captureElement(container: HTMLElement | null, id: string): HTMLE
   return null;
 }
 
+function inside(rect: { left: number; top: number; right: number; bottom: number }, x: number, y: number): boolean {
+  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+/**
+ * Whether a press the container itself took, at (x, y) in the window, fell on one of its scroll bars rather than on
+ * its empty space. A bar that takes room lies outside the container's client box; a bar drawn over the content
+ * (WebKitGTK's own) takes the press from the canvas under it, which would otherwise have had it.
+ */
+function onScrollBar(container: HTMLElement, x: number, y: number): boolean {
+  const box = container.getBoundingClientRect();
+  const left = box.left + container.clientLeft;
+  const top = box.top + container.clientTop;
+  if (!inside({ left, top, right: left + container.clientWidth, bottom: top + container.clientHeight }, x, y))
+    return true;
+  const canvas = container.querySelector(":scope > [data-capture-canvas]");
+  return canvas !== null && inside(canvas.getBoundingClientRect(), x, y);
+}
+
 export function useCaptureNavigation(
   captures: readonly Capture[],
   columns: number,
@@ -117,6 +136,7 @@ export function useCaptureNavigation(
       // Only the container and its empty canvas: a press inside the open menu (rendered within) keeps the selection.
       const target = event.target as HTMLElement;
       if (target !== event.currentTarget && target.dataset.captureCanvas === undefined) return;
+      if (target === event.currentTarget && onScrollBar(event.currentTarget, event.clientX, event.clientY)) return;
       if (latest.current.selection.ids.size > 0) setSelection(emptySelection);
     },
     [setSelection],

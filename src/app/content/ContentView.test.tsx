@@ -209,7 +209,9 @@ describe("the Duplicates screen", () => {
       WAIT,
     );
     act(() => bridge!.emit("duplicates-changed", null));
-    await waitFor(() => expect(button.hasAttribute("disabled")).toBe(true), WAIT);
+    await waitFor(() => expect(button.getAttribute("aria-disabled")).toBe("true"), WAIT);
+    fireEvent.click(button);
+    expect(bridge!.calls.filter((call) => call.cmd === "duplicates_check")).toHaveLength(1);
   });
 });
 

@@ -1,5 +1,5 @@
-// The head of every view: back link for detail views, the title, a one-line subtitle that hides rather than clips,
-// and an action on the right.
+// The head of every view: back link for detail views, the title, a one-line subtitle that hides rather than clips
+// (and then takes no line), and an action on the right.
 import { CaretLeftIcon, type Icon } from "@phosphor-icons/react";
 import {
   createContext,
@@ -63,11 +63,13 @@ export function SectionHeader({ title, subtitle, container, action }: SectionHea
   const { boxRef, textRef, fits } = useFits(subtitle);
   const ContainerIcon = container?.icon;
   const style = container ? ({ "--container-color": container.accent } as CSSProperties) : undefined;
+  const classes = ["section-header"];
+  if (container) classes.push("has-container");
+  if (embedded) classes.push("section-header--embedded");
+  // An embedded header shows only its subtitle and action; without either it gives its room to the results.
+  if (embedded && !action && (subtitle === "" || !fits)) classes.push("is-bare");
   return (
-    <header
-      className={`section-header${container ? " has-container" : ""}${embedded ? " section-header--embedded" : ""}`}
-      style={style}
-    >
+    <header className={classes.join(" ")} style={style}>
       {ContainerIcon && (
         <span className="section-chip" aria-hidden="true">
           <ContainerIcon size={19} weight="fill" />
@@ -87,7 +89,11 @@ export function SectionHeader({ title, subtitle, container, action }: SectionHea
         )}
         {embedded ? <h2 className="visually-hidden">{title}</h2> : <h1 className="section-title">{title}</h1>}
         {subtitle !== "" && (
-          <p ref={boxRef} className="section-subtitle" style={{ visibility: fits ? undefined : "hidden" }}>
+          <p
+            ref={boxRef}
+            className={fits ? "section-subtitle" : "section-subtitle is-unfit"}
+            style={{ visibility: fits ? undefined : "hidden" }}
+          >
             <span ref={textRef}>{subtitle}</span>
           </p>
         )}
