@@ -146,7 +146,7 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   start_for_good([&] { start_statistics(app, *state, existing_install); });
   if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
   start_for_good([&] {
-    start_stores_recovered_poller(
+    state->stores_poller = std::make_unique<StoresRecoveredPoller>(
         guarded_stores(*state), [&app] { app.emit("stores-recovered", nullptr); },
         [state = state.get()] { request_rules_run(*state); });
   });

@@ -14,24 +14,9 @@ std::shared_ptr<library::LibraryHandle> managed_library(AppState& state) {
   return state.library_slot;
 }
 
-namespace {
-
-// The poller outlives whatever set it up, so each store's calls keep the store alive.
-GuardedStore holding(GuardedStore store, const std::shared_ptr<const void>& owner) {
-  store.problem = [problem = std::move(store.problem), owner] { return problem(); };
-  store.retry = [retry = std::move(store.retry), owner] { retry(); };
-  if (store.save_problem) store.save_problem = [text = std::move(store.save_problem), owner] { return text(); };
-  if (store.notice) store.notice = [text = std::move(store.notice), owner] { return text(); };
-  return store;
-}
-
-}  // namespace
-
 std::vector<GuardedStore> guarded_stores(AppState& state) {
-  return {holding(metadata_guarded_store(*state.metadata_store.store), state.metadata_store.store),
-          holding(collections_guarded_store(*state.collections_store), state.collections_store),
-          holding(rules::rules_guarded_store(*state.rules_store), state.rules_store),
-          pending_carries_guarded_store(state)};
+  return {metadata_guarded_store(*state.metadata_store.store), collections_guarded_store(*state.collections_store),
+          rules::rules_guarded_store(*state.rules_store), pending_carries_guarded_store(state)};
 }
 
 Json stores_status(AppState& state) {

@@ -76,7 +76,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<analytics::AnalyticsState> analytics;
 
   // Records of files written anew that could not follow them yet, tried again with the stores' problems.
-  std::shared_ptr<PendingCarries> pending_carries = std::make_shared<PendingCarries>();
+  PendingCarries pending_carries;
 
   // The move journal left by the last run did not read and was set aside; written once by setup_app.
   bool move_journal_set_aside = false;
@@ -97,6 +97,9 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // The "mount-watch" thread (watch_mounts), which looks at the libraries and the Screenshots source, so it goes
   // before them all.
   std::unique_ptr<platform::MountWatch> mount_watch;
+  // The "stores-recovery" thread, started by setup_app, which retries the stores, carries pending records, tells
+  // the page and asks for rules runs: it goes first of all.
+  std::unique_ptr<StoresRecoveredPoller> stores_poller;
 };
 
 // A new holder of the open Glimbra folder's library, or none.

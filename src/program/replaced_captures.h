@@ -33,7 +33,7 @@ struct PendingCarries {
 void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<library::ReplacedCapture>& replaced);
 
 // The pending carries as the stores' recovery sees them: never unreadable, their failure as a save problem, and a
-// retry that carries them while the state lasts.
+// retry that carries them. The state must outlive the result.
 GuardedStore pending_carries_guarded_store(AppState& state);
 
 }  // namespace glimbra
