@@ -17,6 +17,7 @@
 #include "program/capture_lookup.h"
 #include "program/program_commands.h"
 #include "program/screenshots_commands.h"
+#include "program/state_stores.h"
 #include "settings/settings_file.h"
 #include "stores/store_recovery.h"
 #include "thumbnails/cache_files.h"

@@ -19,7 +19,7 @@
 #include "platform/mount_watch.h"
 #include "program/captures_indexed.h"
 #include "program/library_hooks.h"
-#include "program/replaced_captures.h"
+#include "program/pending_carries.h"
 #include "program/screenshots_source.h"
 #include "rules/rule_failures.h"
 #include "rules/rules_run.h"
@@ -105,19 +105,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
 // A new holder of the open Glimbra folder's library, or none.
 std::shared_ptr<library::LibraryHandle> managed_library(AppState& state);
 
-// The stores whose read problems the stores-recovered poller and stores_status retry, in their fixed order, then
-// the carries of records that wait for the stores.
-std::vector<GuardedStore> guarded_stores(AppState& state);
-
-// What stores_status answers: the texts of the guarded stores, then whether settings.json or the move journal
-// had to be set aside in this run.
-Json stores_status(AppState& state);
-
 // True while capture files are being changed: a file operation counted, or a rules run holding its lock.
 bool file_work_in_progress(AppState& state);
-
-// What the program saves on its way out (window closed, SIGTERM, SIGINT, restart for an update): the records'
-// places brought in step with the libraries and unsaved metadata, then the statistics queue.
-void save_before_exit(AppState& state);
 
 }  // namespace glimbra

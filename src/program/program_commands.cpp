@@ -23,6 +23,7 @@
 #include "program/app_state.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
+#include "program/state_stores.h"
 #include "program/statistics_commands.h"
 #include "rules/readiness.h"
 #include "rules/rule.h"

@@ -1,5 +1,6 @@
 #include "program/replaced_captures.h"
 
+#include "collections/memberships.h"
 #include "program/app_state.h"
 
 namespace glimbra {

@@ -2,12 +2,8 @@
 // the program runs and at its next start; a carry that cannot be saved is tried again until it can.
 #pragma once
 
-#include <mutex>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "collections/memberships.h"
 #include "ipc/app_handle.h"
 #include "library/replaced_files.h"
 #include "stores/store_recovery.h"
@@ -15,16 +11,6 @@
 namespace glimbra {
 
 struct AppState;
-
-// Carries of replaced captures' records that could not be saved yet. They are tried again with the stores'
-// problems (by the stores-recovered poller and stores_status) and said among them, as a save problem, until they
-// are saved.
-struct PendingCarries {
-  std::mutex mutex;
-  std::vector<IdChange> changes;
-  std::optional<std::string> failure;  // why the last attempt saved nothing
-  AppHandle* app = nullptr;            // told when a later attempt carried them
-};
 
 // Carries each replaced capture's record and memberships to its new id by the one rule (rekey_captures: together
 // or not at all, never onto a new id's own records), unless a library lists the old id again, and writes the
