@@ -45,6 +45,17 @@ void keep_all_places_in_step(AppState& state) {
   }
 }
 
+std::optional<CapturePlace> listed_place(AppState& state, const std::string& id) {
+  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
+    if (!handle) continue;
+    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+    if (const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id)) {
+      return capture_place(handle->library().root(), index::capture_path_bytes(*capture));
+    }
+  }
+  return std::nullopt;
+}
+
 library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root) {
   return capture_ids_by_place(*state.metadata_store.store, root);
 }
