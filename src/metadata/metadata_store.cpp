@@ -402,10 +402,15 @@ ProjectLooks project_appearances_snapshot(MetadataStore& store) {
 
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
                                                   const std::string& new_id, const std::optional<CapturePlace>& place,
-                                                  bool& carried) {
-  carried = false;
+                                                  RecordCarry& carry) {
+  carry = RecordCarry::none;
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
+  const auto to = new_id == old_id ? store.captures.end() : store.captures.find(new_id);
+  if (to != store.captures.end() && !is_bare_record(to->second)) {
+    carry = RecordCarry::new_id_owns;
+    return std::nullopt;
+  }
   const auto from = store.captures.find(old_id);
   if (from == store.captures.end()) return std::nullopt;
   CaptureMetadata record = from->second;
@@ -421,17 +426,13 @@ std::optional<std::string> carry_capture_metadata(MetadataStore& store, const st
     return std::nullopt;
   }
   std::size_t removed = capture_entry_bytes(old_id, from->second);
-  const auto to = store.captures.find(new_id);
-  if (to != store.captures.end()) {
-    if (!is_bare_record(to->second)) return std::nullopt;
-    removed += capture_entry_bytes(new_id, to->second);
-  }
+  if (to != store.captures.end()) removed += capture_entry_bytes(new_id, to->second);
   if (auto refused = make_room(store, removed, capture_entry_bytes(new_id, record))) return refused;
   store.captures.erase(from);
   store.captures.insert_or_assign(new_id, std::move(record));
   store.changed_captures.insert(old_id);
   mark_capture_changed(store, new_id);
-  carried = true;
+  carry = RecordCarry::carried;
   return std::nullopt;
 }
 

@@ -165,14 +165,21 @@ std::optional<std::string> set_project_appearance(MetadataStore& store, const st
 
 ProjectLooks project_appearances_snapshot(MetadataStore& store);
 
+// What a carry did with the record of the old id.
+enum class RecordCarry : std::uint8_t {
+  none,         // the old id has no record, or the ids are equal (only the place was set)
+  carried,      // the record lies under the new id now
+  new_id_owns,  // the new id holds a record of its own, which stays as it is; so does the old id's
+};
+
 // Moves the record of `old_id` to `new_id`, which may hold a record with nothing but a place, and gives it `place`
-// when one is given; with equal ids only the place is set. Nothing moves when `old_id` has no record or `new_id`
-// holds one of its own (is_bare_record): a carry never writes over another capture's record. `carried` tells
-// whether a record moved. Fails, changing nothing, with the read-problem text, or the save-failure text when the
-// file would grow too large.
+// when one is given; with equal ids only the place is set. This is where a carry asks whether the new id holds a
+// record of its own (is_bare_record, under the store's lock): then nothing moves, whether the old id has a record
+// or not, for a carry never writes over another capture's record. `carry` tells what happened. Fails, changing
+// nothing, with the read-problem text, or the save-failure text when the file would grow too large.
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
                                                   const std::string& new_id, const std::optional<CapturePlace>& place,
-                                                  bool& carried);
+                                                  RecordCarry& carry);
 
 // Brings the stored places up to date with what one library lists: `where` tells where it lists a capture now
 // (none: it does not list it). A record's place follows its capture; a capture in `members` (the collections'
