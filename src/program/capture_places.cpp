@@ -3,6 +3,7 @@
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
 #include "program/app_state.h"
+#include "program/capture_lookup.h"
 
 namespace glimbra {
 
@@ -46,14 +47,9 @@ void keep_all_places_in_step(AppState& state) {
 }
 
 std::optional<CapturePlace> listed_place(AppState& state, const std::string& id) {
-  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
-    if (!handle) continue;
-    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
-    if (const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id)) {
-      return capture_place(handle->library().root(), index::capture_path_bytes(*capture));
-    }
-  }
-  return std::nullopt;
+  const std::optional<ListedCapture> listed = find_listed_capture(state, id);
+  if (!listed) return std::nullopt;
+  return capture_place(listed->root, index::capture_path_bytes(*listed->capture));
 }
 
 library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root) {

@@ -2,24 +2,16 @@
 
 #include "collections/memberships.h"
 #include "program/app_state.h"
+#include "program/capture_lookup.h"
 
 namespace glimbra {
 
 namespace {
 
-// Whether a library lists the id now: its file did not go, whatever took the path it had.
-bool listed(AppState& state, const std::string& id) {
-  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
-    if (!handle) continue;
-    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
-    if (library::capture_index_lookup(snapshot.get(), id) != nullptr) return true;
-  }
-  return false;
-}
-
-// Carries what the changes still ask for; true when something moved. A failure leaves them all waiting.
+// Carries what the changes still ask for; true when something moved. A failure leaves them all waiting. An old id a
+// library lists now did not go, whatever took the path it had.
 bool carry_or_wait(AppState& state, std::vector<IdChange> changes) {
-  std::erase_if(changes, [&](const IdChange& change) { return listed(state, change.old_id); });
+  std::erase_if(changes, [&](const IdChange& change) { return find_listed_capture(state, change.old_id).has_value(); });
   MetadataStore& metadata = *state.metadata_store.store;
   const Carry carry = rekey_captures(metadata, *state.collections_store, changes);
   flush_metadata_if_dirty(metadata);
