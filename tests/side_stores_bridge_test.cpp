@@ -340,7 +340,7 @@ TEST_F(RecordsMadeSinceThePass, FollowFilesAnEditorSavedWhileTheProgramWasKilled
   }
   const Json collection = ipc("collection_create", {{"name", "Kept"}, {"icon", "star"}, {"color", "blue"}});
   const std::string collection_id = collection["value"]["id"];
-  std::vector<std::string> all_ids;
+  Json all_ids = Json::array();
   for (const Capture& capture : captures) all_ids.push_back(capture.id);
   ASSERT_EQ(ipc("collection_add", {{"id", collection_id}, {"captureIds", all_ids}}), ipc_success(captures.size()));
   for (const Capture& capture : captures) {
