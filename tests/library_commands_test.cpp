@@ -518,6 +518,122 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
   }
 }
 
+// A file with two names in two projects (hard links), each name with its own record and its own Collection. One
+// name is moved to another project, by the program or by a rename outside it (while it runs, or while it is closed),
+// then the program quits and starts: each name still has its own records, never the other's, whatever order the
+// folder lists the projects in. The order is read from the folder itself, so that the moved name's new project lists
+// before both names' projects, between them, or after them. Only a name with an id of its path loses its records to
+// a rename outside the program; no name takes the other's.
+TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
+  enum class How { program, outside_running, outside_closed };
+  enum class Where { first, between, last };
+  struct Case {
+    bool move_the_file_id_name;
+    How how;
+    Where where;
+  };
+  std::vector<Case> cases;
+  for (const bool file_id_name : {true, false}) {
+    for (const How how : {How::program, How::outside_running, How::outside_closed}) {
+      for (const Where where : {Where::first, Where::between, Where::last}) cases.push_back({file_id_name, how, where});
+    }
+  }
+  int number = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE("case " + std::to_string(++number) +
+                 (one.move_the_file_id_name ? ": the file id's name" : ": the path id's name") + " moved " +
+                 (one.how == How::program           ? "by the program"
+                  : one.how == How::outside_running ? "outside, running"
+                                                    : "outside, closed") +
+                 (one.where == Where::first     ? " to the first project listed"
+                  : one.where == Where::between ? " between"
+                                                : " to the last listed"));
+    const fs::path glimbra = root / ("links" + std::to_string(number)) / "Glimbra";
+    for (int i = 0; i < 10; ++i) fs::create_directories(glimbra / ("P" + std::to_string(i)));
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(glimbra)) listed.push_back(entry.path().filename().string());
+    ASSERT_EQ(listed.size(), 10u);
+    const std::vector<fs::path> names = {glimbra / listed[3] / "x.png", glimbra / listed[6] / "y.png"};
+    testing::write_file(names[0].string(), testing::png_file(4, 3));
+    fs::create_hard_link(names[0], names[1]);
+    const std::string destination = listed[one.where == Where::first ? 0 : one.where == Where::between ? 4 : 9];
+
+    quit();
+    start();
+    save_glimbra_folder(glimbra);
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+    const auto id_at = [&](const fs::path& path) {
+      const library::SnapshotPtr snapshot = library::current_index_snapshot(managed_library(state())->library());
+      for (const index::Capture& capture : snapshot->captures) {
+        if (capture.path == path.string()) return capture.id;
+      }
+      return std::string();
+    };
+    std::vector<std::string> ids = {id_at(names[0]), id_at(names[1])};
+    ASSERT_TRUE((ids[0][0] == 'f') != (ids[1][0] == 'f')) << "one name has the file id, the other its path's";
+    const std::vector<std::string> labels = {"x", "y"};
+    std::vector<std::string> sets;
+    for (size_t k = 0; k < 2; ++k) {
+      const Json record = {{"notes", labels[k]}, {"tags", {labels[k]}}};
+      ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", ids[k]}, {"metadata", record}}).ok);
+      const CommandResult created = call_command(
+          *app_, "collection_create",
+          {{"name", "Of " + labels[k] + " " + std::to_string(number)}, {"icon", "star"}, {"color", "blue"}});
+      ASSERT_TRUE(created.ok) << created.error;
+      sets.push_back(created.value["id"]);
+      ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", sets[k]}, {"captureIds", {ids[k]}}}).ok);
+    }
+
+    const size_t moving = (ids[0][0] == 'f') == one.move_the_file_id_name ? 0 : 1;
+    std::vector<fs::path> now = names;
+    now[moving] = glimbra / destination / names[moving].filename();
+    switch (one.how) {
+      case How::program: {
+        const CommandResult moved =
+            call_command(*app_, "capture_move", {{"id", ids[moving]}, {"project", destination}});
+        ASSERT_TRUE(moved.ok) << moved.error;
+        break;
+      }
+      case How::outside_running:
+        fs::rename(names[moving], now[moving]);
+        library::request_rescan(managed_library(state())->library(), false);
+        break;
+      case How::outside_closed:
+        break;
+    }
+    if (one.how != How::outside_closed) ASSERT_TRUE(testing::wait_until([&] { return !id_at(now[moving]).empty(); }));
+    quit();
+    if (one.how == How::outside_closed) fs::rename(names[moving], now[moving]);
+    start();
+    ASSERT_TRUE(call("library_open").ok);
+    ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
+
+    MetadataStore& metadata = *state().metadata_store.store;
+    const std::vector<Collection> collections = collections_snapshot(*state().collections_store);
+    const auto holds = [&](const std::string& set, const std::string& id) {
+      for (const Collection& collection : collections) {
+        if (collection.id != set) continue;
+        for (const Member& member : collection.members) {
+          if (member.captureId == id) return true;
+        }
+      }
+      return false;
+    };
+    for (size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(now[k].string());
+      const std::string id = id_at(now[k]);
+      ASSERT_FALSE(id.empty());
+      // A name known by its path's id cannot be told apart from a new name once renamed outside the program.
+      const bool keeps = k != moving || one.how == How::program || ids[k][0] == 'f';
+      const CaptureMetadata record = metadata_get(metadata, id);
+      EXPECT_EQ(record.notes, keeps ? labels[k] : "");
+      EXPECT_EQ(holds(sets[k], id), keeps);
+      EXPECT_FALSE(holds(sets[1 - k], id)) << "the other name's Collection";
+    }
+  }
+}
+
 // An editor's save while collections.json cannot be saved (the disk full when it takes its name): the record and the
 // membership stay together under the old id rather than the record going alone, and the failure is said where the
 // stores' problems are said. Once the file can be saved, the next try of the stores carries both and tells the page.

@@ -684,8 +684,9 @@ TEST(LibraryScan, NamesDifferingInCaseAndHardLinksAreSeparateCaptures) {
   EXPECT_EQ(path_form, 1) << "the second hard link falls back to its path hash";
 }
 
-// Of a file's names, the one that had its file id in the last pass keeps it, whatever the listing order: a name moved
-// or renamed by the program never takes the id (and the records) of another.
+// Of a file's names, the one that had its file id before keeps it, whatever the listing order: a name moved or
+// renamed never takes the id (and the records) of another. Before is the last pass, or, for a library's first pass
+// after a start, the places the records kept.
 TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
   TempFolder root;
   fs::create_directories(root / "A");
@@ -714,10 +715,16 @@ TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
   LibrarySnapshot last;
   last.captures = CaptureList(std::move(swapped));
   last.identity = IdentityForm::file_id;
-  const PassOutcome again = run_scan_pass(root.path().string(), false, options, nullptr, &last);
-  ASSERT_TRUE(again.snapshot);
-  for (const index::Capture& capture : again.snapshot->captures) {
-    EXPECT_EQ(capture.id == file_id, capture.path == other_path) << capture.path;
+  const EarlierIds places = {{fs::path(other_path).lexically_relative(root.path()).string(), file_id}};
+  for (const bool at_a_start : {false, true}) {
+    SCOPED_TRACE(at_a_start ? "by the records' places" : "by the last pass");
+    const PassOutcome again = at_a_start
+                                  ? run_scan_pass(root.path().string(), false, options, nullptr, nullptr, {}, &places)
+                                  : run_scan_pass(root.path().string(), false, options, nullptr, &last);
+    ASSERT_TRUE(again.snapshot);
+    for (const index::Capture& capture : again.snapshot->captures) {
+      EXPECT_EQ(capture.id == file_id, capture.path == other_path) << capture.path;
+    }
   }
 }
 

@@ -359,8 +359,8 @@ TEST_F(MetadataSaver, SaverAndFlushRacingLeaveTheNewestDataOnDisk) {
         metadata_set_one(store, some_id(), CaptureMetadata{});
         break;
       case 3: {
-        bool carried = false;
-        carry_capture_metadata(store, some_id(), some_id(), std::nullopt, carried);
+        RecordCarry carry = RecordCarry::none;
+        carry_capture_metadata(store, some_id(), some_id(), std::nullopt, carry);
         break;
       }
       case 4:

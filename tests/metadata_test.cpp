@@ -414,9 +414,9 @@ TEST_F(MetadataStoreTest, CarryingARecordNeverWritesOverAnotherCapturesRecord) {
       ASSERT_TRUE(is_bare_record(metadata_get(store, "y")));
       ASSERT_FALSE(is_empty_record(metadata_get(store, "y")));
     }
-    bool carried = false;
-    EXPECT_EQ(carry_capture_metadata(store, "x", "y", there, carried), std::nullopt);
-    EXPECT_EQ(carried, one.carried);
+    RecordCarry carry = RecordCarry::none;
+    EXPECT_EQ(carry_capture_metadata(store, "x", "y", there, carry), std::nullopt);
+    EXPECT_EQ(carry, one.carried ? RecordCarry::carried : RecordCarry::new_id_owns);
     EXPECT_EQ(metadata_get(store, "y").notes, one.carried ? "from x" : "from y");
     EXPECT_EQ(metadata_get(store, "x").notes, one.carried ? "" : "from x");
     if (one.carried) EXPECT_EQ(metadata_get(store, "y").place, there);
@@ -424,12 +424,14 @@ TEST_F(MetadataStoreTest, CarryingARecordNeverWritesOverAnotherCapturesRecord) {
   MetadataStoreHandle handle = open_metadata_store(root / "library-metadata.json");
   MetadataStore& store = *handle.store;
   metadata_set_one(store, "y", record_with_notes("from y"));
-  bool carried = true;
-  EXPECT_EQ(carry_capture_metadata(store, "nobody", "y", there, carried), std::nullopt);
-  EXPECT_FALSE(carried);
+  RecordCarry carry = RecordCarry::carried;
+  EXPECT_EQ(carry_capture_metadata(store, "nobody", "y", there, carry), std::nullopt);
+  EXPECT_EQ(carry, RecordCarry::new_id_owns) << "whether the old id has a record or not";
   EXPECT_EQ(metadata_get(store, "y").notes, "from y") << "an id without a record leaves the target alone";
   EXPECT_EQ(metadata_get(store, "y").place, std::nullopt);
-  EXPECT_EQ(carry_capture_metadata(store, "y", "y", there, carried), std::nullopt);
+  EXPECT_EQ(carry_capture_metadata(store, "nobody", "z", there, carry), std::nullopt);
+  EXPECT_EQ(carry, RecordCarry::none);
+  EXPECT_EQ(carry_capture_metadata(store, "y", "y", there, carry), std::nullopt);
   EXPECT_EQ(metadata_get(store, "y").place, there) << "a capture that kept its id takes its new place";
 }
 
@@ -450,8 +452,8 @@ TEST_F(MetadataStoreTest, UnreadableFileIsNeverWrittenAndReadsAgainLater) {
     EXPECT_EQ(result.error, read_problem_text(kMetadataNoun, StoreProblem::InUse));
     EXPECT_NE(result.error.find("your favorites, tags, notes and Project looks"), std::string::npos);
     EXPECT_EQ(set_project_appearance(store, "p", ProjectAppearance{"star", "blue"}), result.error);
-    bool carried = false;
-    EXPECT_EQ(carry_capture_metadata(store, "kept", "other", std::nullopt, carried), result.error);
+    RecordCarry carry = RecordCarry::none;
+    EXPECT_EQ(carry_capture_metadata(store, "kept", "other", std::nullopt, carry), result.error);
     metadata_add_applied_rules(store, "kept", {"r"});
     forget_capture_metadata(store, "kept");
     EXPECT_EQ(metadata_all(store).value, Json::object());
@@ -579,8 +581,8 @@ TEST_F(MetadataCommands, MetadataSetKeepsWhatThePageCannotChange) {
   // The place is the program's own: a record the page sets keeps it, and a record holding nothing else is not
   // listed for the page.
   const CapturePlace place{"/g", "a1.png"};
-  bool carried = false;
-  carry_capture_metadata(store, "a1", "a1", place, carried);
+  RecordCarry carry = RecordCarry::none;
+  carry_capture_metadata(store, "a1", "a1", place, carry);
   metadata_set(store, recorded.recorder(), "a1", favourite_record(), std::nullopt);
   EXPECT_EQ(metadata_get(store, "a1").place, place);
   EXPECT_TRUE(metadata_all(store).value.contains("a1"));

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -182,12 +183,15 @@ TEST(SideStoresBridgeUnreadable, MetadataCommandsRefuseWhileTheFileCannotBeRead)
   EXPECT_TRUE(fs::is_directory(in_the_way));
 }
 
-// A Glimbra folder in memory (tmpfs), where capture ids come from paths: a rename gives the capture, or every
-// capture of a project, a new id, and the records must be on disk under it once the rename is answered.
+// The program over a Glimbra folder of the test's own, killed and started again. By default the folder is in memory
+// (tmpfs), where capture ids come from paths: a rename gives the capture, or every capture of a project, a new id,
+// and the records must be on disk under it once the rename is answered.
 class RecordsAcrossAKill : public ::testing::Test {
  protected:
+  explicit RecordsAcrossAKill(const fs::path& volume = testing::kMemoryVolume) : volume_(volume) {}
+
   void SetUp() override {
-    glimbra_ = memory_.path();
+    glimbra_ = volume_.path();
     fs::create_directories(glimbra_ / "Trip");
     for (const char* file : {"shot.png", "Trip/t.png"}) testing::write_file(glimbra_ / file, testing::png_file(3, 2));
   }
@@ -214,7 +218,7 @@ class RecordsAcrossAKill : public ::testing::Test {
   }
 
   testing::TempFolder home_;
-  testing::TempFolder memory_{testing::kMemoryVolume};
+  testing::TempFolder volume_;
   fs::path glimbra_;
   std::optional<BridgeProcess> program_;
 };
@@ -272,6 +276,120 @@ TEST_F(RecordsAcrossAKill, RenamedCapturesKeepTheirRecordsWhenTheProgramIsKilled
     EXPECT_TRUE(member);
     close_program(*program_);
   }
+}
+
+// A Glimbra folder whose files have ids of their own (ext4 under the temporary folder), which an editor's save
+// changes. Records made for captures that had none, after the library's pass, are saved with their captures'
+// places: a crash (SIGKILL once the save is on disk), then a save of each file by an editor while the program is
+// closed, and the next start finds each record, and a membership alone, with its capture's new file.
+class RecordsMadeSinceThePass : public RecordsAcrossAKill {
+ protected:
+  RecordsMadeSinceThePass() : RecordsAcrossAKill(fs::temp_directory_path()) {}
+};
+
+TEST_F(RecordsMadeSinceThePass, FollowFilesAnEditorSavedWhileTheProgramWasKilled) {
+  struct Kind {
+    std::string label;  // also the capture's file name
+    Json record;        // none: a membership alone
+  };
+  const std::vector<Kind> kinds = {
+      {"favourite", {{"isFavorite", true}}},
+      {"tag", {{"tags", {"kept"}}}},
+      {"note", {{"notes", "through a crash"}}},
+      {"source", {{"sourceURL", "https://example.com/shot"}}},
+      {"viewport", {{"viewport", "1440x900"}}},
+      {"kind", {{"kind", "mobile"}}},
+      {"lastViewed", {{"lastViewedAt", 1700000000000}}},
+      {"membership", nullptr},
+  };
+  // Each kind on a loose capture saved by writing a new file and renaming it over the name (most editors, rsync),
+  // and on a project's capture saved by removing the file and writing it anew (a checkout, some converters).
+  struct Save {
+    std::string folder;
+    std::function<void(const fs::path& file)> write_anew;
+  };
+  const std::vector<Save> saves = {
+      {"",
+       [](const fs::path& file) {
+         testing::write_file(file.string() + ".tmp", testing::png_file(8, 6));
+         fs::rename(file.string() + ".tmp", file);
+       }},
+      {"Trip/",
+       [](const fs::path& file) {
+         fs::remove(file);
+         testing::write_file(file, testing::png_file(8, 6));
+       }},
+  };
+  struct Capture {
+    const Kind* kind;
+    const Save* save;
+    std::string path;  // below the Glimbra folder
+    std::string id;
+  };
+  std::vector<Capture> captures;
+  for (const Save& save : saves) {
+    for (const Kind& kind : kinds) {
+      captures.push_back({&kind, &save, save.folder + kind.label + ".png", {}});
+      testing::write_file(glimbra_ / captures.back().path, testing::png_file(3, 2));
+    }
+  }
+  start();
+  for (Capture& capture : captures) {
+    capture.id = capture_id(capture.path);
+    ASSERT_EQ(capture.id.substr(0, 1), "f") << "file ids are what an editor's save changes";
+  }
+  const Json collection = ipc("collection_create", {{"name", "Kept"}, {"icon", "star"}, {"color", "blue"}});
+  const std::string collection_id = collection["value"]["id"];
+  Json all_ids = Json::array();
+  for (const Capture& capture : captures) all_ids.push_back(capture.id);
+  ASSERT_EQ(ipc("collection_add", {{"id", collection_id}, {"captureIds", all_ids}}), ipc_success(captures.size()));
+  for (const Capture& capture : captures) {
+    if (capture.kind->record.is_null()) continue;
+    ASSERT_EQ(ipc("metadata_set", {{"id", capture.id}, {"metadata", capture.kind->record}})["ok"], true);
+  }
+  const auto on_disk = [&] {
+    const std::string text = metadata_file_text();
+    return text.empty() ? Json::object() : Json::parse(text)["captures"];
+  };
+  ASSERT_TRUE(testing::wait_until([&] {
+    const Json saved = on_disk();
+    return std::all_of(captures.begin(), captures.end(), [&](const Capture& capture) {
+      return capture.kind->record.is_null() || saved.contains(capture.id);
+    });
+  }));
+  program_->signal(SIGKILL);
+  program_->wait_exit();
+
+  for (const Capture& capture : captures) capture.save->write_anew(glimbra_ / capture.path);
+  start();
+  std::vector<std::string> new_ids;
+  for (const Capture& capture : captures) {
+    new_ids.push_back(capture_id(capture.path));
+    ASSERT_NE(new_ids.back(), capture.id) << capture.path << " was written anew";
+  }
+  // The start's carries are done once its first pass has ended.
+  ASSERT_TRUE(testing::wait_until([&] { return ipc("library_status")["value"]["isScanning"] == false; }));
+  const Json stored = ipc("metadata_all")["value"];
+  Json members = Json::array();
+  const Json collections = ipc("collections_all")["value"];
+  for (const Json& one : collections) {
+    if (one["id"] == collection_id) members = one["members"];
+  }
+  for (std::size_t i = 0; i < captures.size(); ++i) {
+    const Capture& capture = captures[i];
+    SCOPED_TRACE(capture.path);
+    const bool member = std::any_of(members.begin(), members.end(),
+                                    [&](const Json& entry) { return entry["captureId"] == new_ids[i]; });
+    EXPECT_TRUE(member);
+    EXPECT_FALSE(stored.contains(capture.id));
+    if (capture.kind->record.is_null()) {
+      EXPECT_FALSE(stored.contains(new_ids[i]));
+      continue;
+    }
+    const Json kept = stored.contains(new_ids[i]) ? stored[new_ids[i]] : Json::object();
+    for (const auto& [key, value] : capture.kind->record.items()) EXPECT_EQ(kept.value(key, Json()), value) << key;
+  }
+  close_program(*program_);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -146,4 +147,16 @@ TEST(StoresRecoveredPoller, AThrowingRetryDoesNotEndIt) {
   h.fakes[0].retry_throws = false;
   h.run_until(30s);
   EXPECT_EQ(h.events.size(), 1u);
+}
+
+// The program's poller on its thread: once its owner lets it go, mid-sleep, its thread has ended and holds nothing
+// the owner gave it, so no call can come after the owner is gone.
+TEST(StoresRecoveredPoller, LetsGoOfWhatItCallsWhenDestroyed) {
+  const auto owner = std::make_shared<int>(0);
+  {
+    const GuardedStore unreadable{kMetadataNoun, [owner] { return std::optional(StoreProblem::InUse); }, [owner] {}};
+    const StoresRecoveredPoller poller(
+        {unreadable}, [owner] {}, [owner] {});
+  }
+  EXPECT_EQ(owner.use_count(), 1);
 }

@@ -59,6 +59,56 @@ std::uint32_t remove_members(Collection& collection, const std::vector<std::stri
   return static_cast<std::uint32_t>(before - collection.members.size());
 }
 
+// A capture whose records go to its new id: its memberships follow in the one write of the collections.
+struct Going {
+  const IdChange* change;
+  bool record;  // its metadata record moved, and moves back when the memberships cannot follow
+};
+
+// Carries each change's metadata record (with equal ids, only its place) and gives the captures whose memberships
+// must follow. A new id keeps its own records: its memberships, which are asked about here (unless the carry
+// finishes one a crash cut short, whose memberships may be the old id's already), and its metadata record, which
+// carry_capture_metadata asks about. The first failure goes to `outcome`.
+std::vector<Going> carry_records(MetadataStore& metadata, const std::unordered_set<std::string>& members,
+                                 const std::vector<IdChange>& changes, Carry& outcome) {
+  std::vector<Going> going;
+  for (const IdChange& change : changes) {
+    RecordCarry carry = RecordCarry::none;
+    if (change.old_id == change.new_id) {
+      // A place that finds no room is left for the next pass; the records themselves stay where they are.
+      carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carry);
+      continue;
+    }
+    if (!change.resumed && members.contains(change.new_id)) continue;
+    if (auto problem = carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carry)) {
+      if (!outcome.failure) outcome.failure = std::move(problem);
+      continue;
+    }
+    if (carry == RecordCarry::new_id_owns) continue;
+    if (carry == RecordCarry::carried || members.contains(change.old_id)) {
+      going.push_back({&change, carry == RecordCarry::carried});
+    }
+  }
+  return going;
+}
+
+// The memberships of the going captures under their new ids, in place and with their time; an old id's membership
+// goes where the new id is a member already.
+void move_memberships(std::vector<Member>& members, const std::vector<Going>& going) {
+  for (const Going& one : going) {
+    const IdChange& change = *one.change;
+    const bool has_new = std::any_of(members.begin(), members.end(),
+                                     [&](const Member& member) { return member.captureId == change.new_id; });
+    if (has_new) {
+      std::erase_if(members, [&](const Member& member) { return member.captureId == change.old_id; });
+    } else {
+      for (Member& member : members) {
+        if (member.captureId == change.old_id) member.captureId = change.new_id;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 CommandResult collection_add(CollectionsStore& store, const StatisticsRecorder& record,
@@ -137,56 +187,18 @@ Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, con
     outcome.failure = std::move(problem);
     return outcome;
   }
-  const std::unordered_set<std::string> members = collection_member_ids(collections);
-  const auto owns_records = [&](const std::string& id) {
-    return !is_bare_record(metadata_get(metadata, id)) || members.contains(id);
-  };
-  struct Going {
-    const IdChange* change;
-    bool record;  // its metadata record moved, and moves back when the memberships cannot follow
-  };
-  std::vector<Going> going;
-  for (const IdChange& change : changes) {
-    bool carried = false;
-    if (change.old_id == change.new_id) {
-      carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carried);
-      continue;
-    }
-    if (!change.resumed && owns_records(change.new_id)) continue;
-    const bool had_record = !is_empty_record(metadata_get(metadata, change.old_id));
-    if (auto problem = carry_capture_metadata(metadata, change.old_id, change.new_id, change.place, carried)) {
-      if (!outcome.failure) outcome.failure = std::move(problem);
-      continue;
-    }
-    // A record the new id took meanwhile keeps the old id's record, and so its memberships, where they are.
-    if (had_record && !carried) continue;
-    if (carried || members.contains(change.old_id)) going.push_back({&change, carried});
-  }
+  const std::vector<Going> going = carry_records(metadata, collection_member_ids(collections), changes, outcome);
   if (going.empty()) return outcome;
   const auto failure =
       edit_collections(collections, [&](std::vector<Collection>& list) -> std::optional<CollectionError> {
-        for (Collection& collection : list) {
-          auto& list_members = collection.members;
-          for (const Going& one : going) {
-            const IdChange& change = *one.change;
-            const bool has_new = std::any_of(list_members.begin(), list_members.end(),
-                                             [&](const Member& member) { return member.captureId == change.new_id; });
-            if (has_new) {
-              std::erase_if(list_members, [&](const Member& member) { return member.captureId == change.old_id; });
-            } else {
-              for (Member& member : list_members) {
-                if (member.captureId == change.old_id) member.captureId = change.new_id;
-              }
-            }
-          }
-        }
+        for (Collection& collection : list) move_memberships(collection.members, going);
         return std::nullopt;
       });
   if (failure) {
     // Neither half moves: the records go back to the ids their memberships still hold. They keep the new place,
     // so the next start finds them by it when the file is still there.
     for (const Going& one : going) {
-      bool back = false;
+      RecordCarry back = RecordCarry::none;
       if (one.record) carry_capture_metadata(metadata, one.change->new_id, one.change->old_id, std::nullopt, back);
     }
     outcome.failure = collection_error_text(*failure);

@@ -91,7 +91,7 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
         const SnapshotPtr current = current_index_snapshot(lib);
         if (!current && lib.options_.earlier_ids) earlier = lib.options_.earlier_ids();
         outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
-                                std::exchange(lib.known_ids_, {}));
+                                std::exchange(lib.known_ids_, {}), earlier ? &*earlier : nullptr);
         if (!outcome.failure && !volumes.confirm(lib.root_)) {
           outcome = PassOutcome{};
           outcome.failure = platform::FolderStatus::missing;

@@ -5,6 +5,15 @@
 
 namespace glimbra::library {
 
+const std::string* earlier_id_at(const EarlierIds& earlier, std::string_view root, std::string_view path) {
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  if (!path.starts_with(root)) return nullptr;
+  path.remove_prefix(root.size());
+  if (path.starts_with('/')) path.remove_prefix(1);
+  const auto found = earlier.find(std::string(path));
+  return found == earlier.end() ? nullptr : &found->second;
+}
+
 bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool same_file) {
   const std::string_view volume = platform::file_id_volume(fresh_id);
   if (volume.empty()) return false;
@@ -63,16 +72,10 @@ std::vector<ReplacedCapture> find_replaced_since_last_run(const LibrarySnapshot&
                                                           const EarlierIds& earlier) {
   std::vector<ReplacedCapture> replaced;
   if (after.identity != IdentityForm::file_id || earlier.empty()) return replaced;
-  std::string_view base = root;
-  while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
   for (const index::Capture& fresh : after.captures) {
-    std::string_view path = index::capture_path_bytes(fresh);
-    if (!path.starts_with(base)) continue;
-    path.remove_prefix(base.size());
-    if (path.starts_with('/')) path.remove_prefix(1);
-    const auto found = earlier.find(std::string(path));
-    if (found == earlier.end() || found->second == fresh.id) continue;
-    const std::string& old_id = found->second;
+    const std::string* found = earlier_id_at(earlier, root, index::capture_path_bytes(fresh));
+    if (found == nullptr || *found == fresh.id) continue;
+    const std::string& old_id = *found;
     if (capture_record_lookup(&after, old_id)) continue;
     if (!takes_place_of(old_id, fresh.id, true)) continue;
     replaced.push_back({old_id, fresh.id});

@@ -16,6 +16,9 @@ struct LibrarySnapshot;
 // Capture ids by the path below a library's folder where the program last knew each capture.
 using EarlierIds = std::unordered_map<std::string, std::string>;
 
+// The id `earlier` holds for the capture at `path`, a path below the library folder `root`; none when it holds none.
+const std::string* earlier_id_at(const EarlierIds& earlier, std::string_view root, std::string_view path);
+
 struct ReplacedCapture {
   std::string old_id;
   std::string new_id;

@@ -130,11 +130,14 @@ bool id_order(const Found& a, const Found& b) {
 
 class Pass {
  public:
-  Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current, bool file_ids,
-       uint64_t serial, size_t threads, const platform::KnownFileIds* known_ids)
+  Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
+       const EarlierIds* earlier, const std::string& root, bool file_ids, uint64_t serial, size_t threads,
+       const platform::KnownFileIds* known_ids)
       : options_(options),
         probe_cache_(probe_cache),
         current_(current),
+        earlier_(earlier),
+        root_(root),
         file_ids_(file_ids),
         serial_(serial),
         threads_(threads),
@@ -405,17 +408,24 @@ class Pass {
     return std::make_shared<const index::Capture>(std::move(record));
   }
 
-  // Whether the last pass listed a capture with this id at this path.
-  bool listed_at(const std::string& id, const std::string& path) const {
-    const CapturePtr& was = capture_record_lookup(current_, id);
-    return was && index::capture_path_bytes(*was) == path;
+  // Whether the capture at this path had this id before this pass: the last pass listed it so, or, in a library's
+  // first pass, its records kept it at this place.
+  bool had_id(const std::string& id, const std::string& path) const {
+    if (current_ != nullptr) {
+      const CapturePtr& was = capture_record_lookup(current_, id);
+      return was && index::capture_path_bytes(*was) == path;
+    }
+    if (earlier_ == nullptr) return false;
+    const std::string* was = earlier_id_at(*earlier_, root_, path);
+    return was != nullptr && *was == id;
   }
 
   // A repeated file-id text (hard links to one file, a handle that could not be read) stays with one of its
   // captures and goes, for the others, to the path hash, and a hash that still repeats is salted. It stays where
-  // the last pass had it, else with the first in listing order whose path had no path id in the last pass: names
-  // that were found before keep their ids, so a name moved or renamed never takes another name's id (nor its
-  // records). Rare: done only when repeats exist.
+  // it was before this pass (in the last pass, or at a start where the records' places tell), else with the first in
+  // listing order whose path had no path id then: names that were found before keep their ids, so a name moved or
+  // renamed, by the program or outside it, never takes another name's id (nor its records), whatever order the folder
+  // lists them in. Rare: done only when repeats exist.
   void give_repeats_their_own_ids(std::vector<Found>& order) const {
     std::vector<Found*> repeated;
     for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
@@ -424,12 +434,12 @@ class Pass {
       while (end < order.size() && order[end].record->id == id) ++end;
       if (end - begin == 1) continue;
       size_t keeper = begin;
-      const auto keeps = [&](size_t k) { return listed_at(id, index::capture_path_bytes(*order[k].record)); };
+      const auto keeps = [&](size_t k) { return had_id(id, index::capture_path_bytes(*order[k].record)); };
       const auto is_new = [&](size_t k) {
         const std::string& path = index::capture_path_bytes(*order[k].record);
-        return !listed_at(index::path_hash_id(path), path);
+        return !had_id(index::path_hash_id(path), path);
       };
-      if (current_ != nullptr) {
+      if (current_ != nullptr || earlier_ != nullptr) {
         const auto first_such = [&](const auto& test) -> std::optional<size_t> {
           for (size_t k = begin; k < end; ++k) {
             if (test(k)) return k;
@@ -462,6 +472,8 @@ class Pass {
   const LibraryOptions& options_;
   const LibrarySnapshot* const probe_cache_;
   const LibrarySnapshot* const current_;
+  const EarlierIds* const earlier_;
+  const std::string& root_;
   const bool file_ids_;
   const uint64_t serial_;
   const size_t threads_;
@@ -495,7 +507,7 @@ bool is_skipped_entry(const DirectoryEntry& entry) {
 
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
                           const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
-                          platform::KnownFileIds known_ids) {
+                          platform::KnownFileIds known_ids, const EarlierIds* earlier) {
   PassOutcome outcome;
   const platform::FolderStatus status = platform::probe_folder(root);
   if (status != platform::FolderStatus::available) {
@@ -518,7 +530,8 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
   const int64_t listed_ns = steady_now_ns();
 
   // The root's listing: projects in listing order, each a folder to list; loose files in runs.
-  Pass pass(options, probe_cache, current, file_ids, serial, threads, known);
+  Pass pass(options, probe_cache, current, current == nullptr ? earlier : nullptr, root, file_ids, serial, threads,
+            known);
   platform::KnownFileIds root_ids(serial);
   const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt, {});
   std::vector<LibraryProject> projects;

@@ -20,11 +20,13 @@ struct PassOutcome {
 // in it that was not online only, with the same id, size and modification time, gives its probe fields without
 // opening the file. `current` is the published snapshot: a record equal to one of its records is that record, shared.
 // `known_ids` are the file ids the last pass read: a file unchanged since (see KnownFileIds) keeps its id without its
-// handle being read again; they are let go once the folders are listed. Listing and probing run on the scan threads
-// as one queue of folders and runs of files.
+// handle being read again; they are let go once the folders are listed. `earlier`, for a library's first pass (no
+// `current`), tells which id each capture had by the place its records kept, so that of a file's several names the
+// one that had its file id keeps it. Listing and probing run on the scan threads as one queue of folders and runs of
+// files.
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
                           const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
-                          platform::KnownFileIds known_ids = {});
+                          platform::KnownFileIds known_ids = {}, const EarlierIds* earlier = nullptr);
 
 // Entries a scan ignores entirely: names beginning with ".", links, mount points and anything that is neither a
 // file nor a folder.

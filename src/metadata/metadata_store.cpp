@@ -157,6 +157,19 @@ std::optional<std::string> carry_entry(MetadataStore& store, Map& entries, const
   return std::nullopt;
 }
 
+// Where the capture lies now, for a record of it that has no place yet; none when its record has one or no library
+// lists it. The store mutex is held for the look at the record alone.
+std::optional<CapturePlace> place_for_record(MetadataStore& store, const std::string& id) {
+  std::shared_ptr<const CaptureWhere> where;
+  {
+    std::lock_guard lock(store.mutex);
+    const auto found = store.captures.find(id);
+    if (found != store.captures.end() && found->second.place) return std::nullopt;
+    where = store.where;
+  }
+  return where ? (*where)(id) : std::nullopt;
+}
+
 }  // namespace
 
 MetadataStore::MetadataStore(std::filesystem::path path_in, std::shared_ptr<SaverTiming> timing_in)
@@ -259,9 +272,39 @@ void mark_capture_changed(MetadataStore& store, const std::string& id) {
   note_change(store);
 }
 
+void set_capture_where(MetadataStore& store, CaptureWhere where) {
+  std::lock_guard lock(store.mutex);
+  store.where = where ? std::make_shared<const CaptureWhere>(std::move(where)) : nullptr;
+}
+
+void place_captures(MetadataStore& store, const std::vector<std::string>& ids) {
+  if (ensure_metadata_loaded(store)) return;
+  std::vector<std::pair<const std::string*, CapturePlace>> places;
+  for (const std::string& id : ids) {
+    if (auto place = place_for_record(store, id)) places.emplace_back(&id, std::move(*place));
+  }
+  std::lock_guard lock(store.mutex);
+  bool changed = false;
+  for (auto& [id, place] : places) {
+    const auto found = store.captures.find(*id);
+    if (found != store.captures.end() && found->second.place) continue;
+    CaptureMetadata placed = found == store.captures.end() ? CaptureMetadata{} : found->second;
+    placed.place = std::move(place);
+    if (make_room(store, found == store.captures.end() ? 0 : capture_entry_bytes(*id, found->second),
+                  capture_entry_bytes(*id, placed))) {
+      continue;
+    }
+    store.captures.insert_or_assign(*id, std::move(placed));
+    store.changed_captures.insert(*id);
+    changed = true;
+  }
+  if (changed) note_change(store);
+}
+
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
                                                    const std::function<void(CaptureMetadata&)>& change) {
   if (auto problem = ensure_metadata_loaded(store)) return problem;
+  std::optional<CapturePlace> place = place_for_record(store, id);
   std::lock_guard lock(store.mutex);
   const auto found = store.captures.find(id);
   const CaptureMetadata current = found == store.captures.end() ? CaptureMetadata{} : found->second;
@@ -269,6 +312,7 @@ std::optional<std::string> update_capture_metadata(MetadataStore& store, const s
   change(changed);
   changed = normalize_tags(std::move(changed));
   if (changed == current) return std::nullopt;
+  if (!changed.place && !is_empty_record(changed)) changed.place = std::move(place);
   const std::size_t before = found == store.captures.end() ? 0 : capture_entry_bytes(id, current);
   const std::size_t after = is_empty_record(changed) ? 0 : capture_entry_bytes(id, changed);
   if (auto refused = make_room(store, before, after)) return refused;
@@ -284,6 +328,7 @@ std::optional<std::string> update_capture_metadata(MetadataStore& store, const s
 MetadataSetOutcome metadata_set_one(MetadataStore& store, const std::string& id, CaptureMetadata record) {
   if (auto problem = ensure_metadata_loaded(store)) return {std::nullopt, std::move(*problem)};
   CaptureMetadata wanted = normalize_tags(std::move(record));
+  std::optional<CapturePlace> place = place_for_record(store, id);
   std::lock_guard lock(store.mutex);
   const auto found = store.captures.find(id);
   const bool stored = found != store.captures.end();
@@ -297,6 +342,7 @@ MetadataSetOutcome metadata_set_one(MetadataStore& store, const std::string& id,
     wanted.place.reset();
   }
   if (stored ? wanted == found->second : is_empty_record(wanted)) return {std::move(wanted), {}};
+  if (!wanted.place && !is_empty_record(wanted)) wanted.place = std::move(place);
   const bool remove = is_empty_record(wanted);
   if (auto refused = make_room(store, stored ? capture_entry_bytes(id, found->second) : 0,
                                remove ? 0 : capture_entry_bytes(id, wanted))) {
@@ -356,10 +402,15 @@ ProjectLooks project_appearances_snapshot(MetadataStore& store) {
 
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
                                                   const std::string& new_id, const std::optional<CapturePlace>& place,
-                                                  bool& carried) {
-  carried = false;
+                                                  RecordCarry& carry) {
+  carry = RecordCarry::none;
   if (auto problem = ensure_metadata_loaded(store)) return problem;
   std::lock_guard lock(store.mutex);
+  const auto to = new_id == old_id ? store.captures.end() : store.captures.find(new_id);
+  if (to != store.captures.end() && !is_bare_record(to->second)) {
+    carry = RecordCarry::new_id_owns;
+    return std::nullopt;
+  }
   const auto from = store.captures.find(old_id);
   if (from == store.captures.end()) return std::nullopt;
   CaptureMetadata record = from->second;
@@ -375,22 +426,17 @@ std::optional<std::string> carry_capture_metadata(MetadataStore& store, const st
     return std::nullopt;
   }
   std::size_t removed = capture_entry_bytes(old_id, from->second);
-  const auto to = store.captures.find(new_id);
-  if (to != store.captures.end()) {
-    if (!is_bare_record(to->second)) return std::nullopt;
-    removed += capture_entry_bytes(new_id, to->second);
-  }
+  if (to != store.captures.end()) removed += capture_entry_bytes(new_id, to->second);
   if (auto refused = make_room(store, removed, capture_entry_bytes(new_id, record))) return refused;
   store.captures.erase(from);
   store.captures.insert_or_assign(new_id, std::move(record));
   store.changed_captures.insert(old_id);
   mark_capture_changed(store, new_id);
-  carried = true;
+  carry = RecordCarry::carried;
   return std::nullopt;
 }
 
-void keep_capture_places(MetadataStore& store,
-                         const std::function<std::optional<CapturePlace>(const std::string& id)>& where,
+void keep_capture_places(MetadataStore& store, const CaptureWhere& where,
                          const std::unordered_set<std::string>& members) {
   if (ensure_metadata_loaded(store)) return;
   std::lock_guard lock(store.mutex);

@@ -31,6 +31,9 @@ inline constexpr std::chrono::milliseconds kMetadataQuietPeriod{600};
 // first of them at the latest, so a crash loses no more than that.
 inline constexpr std::chrono::milliseconds kMetadataLongestDelay{3000};
 
+// Where the program's libraries list a capture now, as a place below its library's folder; none when none lists it.
+using CaptureWhere = std::function<std::optional<CapturePlace>(const std::string& id)>;
+
 // Shared by the handle in the application state and the saver thread.
 struct MetadataStore {
   MetadataStore(std::filesystem::path path, std::shared_ptr<SaverTiming> timing);
@@ -55,6 +58,9 @@ struct MetadataStore {
   // Which capture records changed since the file text last took them; everything when `all_changed`.
   bool all_changed = false;
   std::unordered_set<std::string> changed_captures;
+  // Where captures lie now (set_capture_where), so that a record made for a capture holds its place from its first
+  // save; none until the program tells. Guarded by `mutex`, and called without it.
+  std::shared_ptr<const CaptureWhere> where;
 
   // Raised (wrapping) by every change and by the stop request; the saver waits on it.
   std::atomic<std::uint32_t> change_counter{0};
@@ -116,6 +122,17 @@ CaptureMetadata metadata_get(MetadataStore& store, const std::string& id);
 // A copy of every capture record (none while the store cannot be read).
 CaptureRecords metadata_all_records(MetadataStore& store);
 
+// Tells the store where the program's libraries list captures. From then on a record made for a capture, or a
+// record changed that has no place yet, takes the capture's place with the change, so the save that first holds
+// the record holds its place too: a file written anew there while the program is closed (after a crash, before
+// any pass brought the places in step) finds its records at the next start.
+void set_capture_where(MetadataStore& store, CaptureWhere where);
+
+// Gives each of these captures that has no record a record holding nothing but its place, and a record that has
+// no place its place, where the libraries list them: a capture just put into a collection keeps its memberships
+// through a file written anew at its place. Nothing changes while the store cannot be read.
+void place_captures(MetadataStore& store, const std::vector<std::string>& ids);
+
 // Changes one capture's record in place; an unchanged result marks nothing, an empty one removes it.
 // Fails with the read-problem text, or with the save-failure text when the file would grow too large.
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
@@ -148,22 +165,28 @@ std::optional<std::string> set_project_appearance(MetadataStore& store, const st
 
 ProjectLooks project_appearances_snapshot(MetadataStore& store);
 
+// What a carry did with the record of the old id.
+enum class RecordCarry : std::uint8_t {
+  none,         // the old id has no record, or the ids are equal (only the place was set)
+  carried,      // the record lies under the new id now
+  new_id_owns,  // the new id holds a record of its own, which stays as it is; so does the old id's
+};
+
 // Moves the record of `old_id` to `new_id`, which may hold a record with nothing but a place, and gives it `place`
-// when one is given; with equal ids only the place is set. Nothing moves when `old_id` has no record or `new_id`
-// holds one of its own (is_bare_record): a carry never writes over another capture's record. `carried` tells
-// whether a record moved. Fails, changing nothing, with the read-problem text, or the save-failure text when the
-// file would grow too large.
+// when one is given; with equal ids only the place is set. This is where a carry asks whether the new id holds a
+// record of its own (is_bare_record, under the store's lock): then nothing moves, whether the old id has a record
+// or not, for a carry never writes over another capture's record. `carry` tells what happened. Fails, changing
+// nothing, with the read-problem text, or the save-failure text when the file would grow too large.
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
                                                   const std::string& new_id, const std::optional<CapturePlace>& place,
-                                                  bool& carried);
+                                                  RecordCarry& carry);
 
 // Brings the stored places up to date with what one library lists: `where` tells where it lists a capture now
 // (none: it does not list it). A record's place follows its capture; a capture in `members` (the collections'
 // members) without a record gets one that holds its place, so its memberships can follow it after a restart too;
 // a record that holds nothing but a place goes once its capture is in no collection. Places that would take the
 // file past its limit are left out. Nothing changes while the store cannot be read.
-void keep_capture_places(MetadataStore& store,
-                         const std::function<std::optional<CapturePlace>(const std::string& id)>& where,
+void keep_capture_places(MetadataStore& store, const CaptureWhere& where,
                          const std::unordered_set<std::string>& members);
 
 // The capture ids whose records lie at places below the library folder `root`, by the place's path; a place two

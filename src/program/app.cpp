@@ -15,8 +15,10 @@
 #include "program/app_state.h"
 #include "program/app_statistics.h"
 #include "program/capture_lookup.h"
+#include "program/capture_places.h"
 #include "program/program_commands.h"
 #include "program/screenshots_commands.h"
+#include "program/state_stores.h"
 #include "settings/settings_file.h"
 #include "stores/store_recovery.h"
 #include "thumbnails/cache_files.h"
@@ -114,6 +116,9 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   auto hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
   auto rules_store = std::make_shared<rules::RulesStore>(*data_folder / "rules.json");
   auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
+  // The store is the state's, and goes last of all it holds.
+  set_capture_where(*state->metadata_store.store,
+                    [&state = *state](const std::string& id) { return listed_place(state, id); });
   // Moves and renames that a crash cut short are finished before any command can move a file again; what cannot
   // be finished now stays in the journal for the next start.
   const std::filesystem::path journal_path = *data_folder / "move-journal.json";
@@ -146,7 +151,7 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   start_for_good([&] { start_statistics(app, *state, existing_install); });
   if (Window* main = app.window("main")) apply_saved_theme_and_show(*main);
   start_for_good([&] {
-    start_stores_recovered_poller(
+    state->stores_poller = std::make_unique<StoresRecoveredPoller>(
         guarded_stores(*state), [&app] { app.emit("stores-recovered", nullptr); },
         [state = state.get()] { request_rules_run(*state); });
   });

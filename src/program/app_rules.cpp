@@ -1,6 +1,7 @@
 #include "program/app_rules.h"
 
 #include "program/app_state.h"
+#include "program/state_stores.h"
 #include "rules/project_follow.h"
 
 namespace glimbra {

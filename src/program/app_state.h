@@ -19,7 +19,7 @@
 #include "platform/mount_watch.h"
 #include "program/captures_indexed.h"
 #include "program/library_hooks.h"
-#include "program/replaced_captures.h"
+#include "program/pending_carries.h"
 #include "program/screenshots_source.h"
 #include "rules/rule_failures.h"
 #include "rules/rules_run.h"
@@ -76,7 +76,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<analytics::AnalyticsState> analytics;
 
   // Records of files written anew that could not follow them yet, tried again with the stores' problems.
-  std::shared_ptr<PendingCarries> pending_carries = std::make_shared<PendingCarries>();
+  PendingCarries pending_carries;
 
   // The move journal left by the last run did not read and was set aside; written once by setup_app.
   bool move_journal_set_aside = false;
@@ -97,24 +97,15 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // The "mount-watch" thread (watch_mounts), which looks at the libraries and the Screenshots source, so it goes
   // before them all.
   std::unique_ptr<platform::MountWatch> mount_watch;
+  // The "stores-recovery" thread, started by setup_app, which retries the stores, carries pending records, tells
+  // the page and asks for rules runs: it goes first of all.
+  std::unique_ptr<StoresRecoveredPoller> stores_poller;
 };
 
 // A new holder of the open Glimbra folder's library, or none.
 std::shared_ptr<library::LibraryHandle> managed_library(AppState& state);
 
-// The stores whose read problems the stores-recovered poller and stores_status retry, in their fixed order, then
-// the carries of records that wait for the stores.
-std::vector<GuardedStore> guarded_stores(AppState& state);
-
-// What stores_status answers: the texts of the guarded stores, then whether settings.json or the move journal
-// had to be set aside in this run.
-Json stores_status(AppState& state);
-
 // True while capture files are being changed: a file operation counted, or a rules run holding its lock.
 bool file_work_in_progress(AppState& state);
-
-// What the program saves on its way out (window closed, SIGTERM, SIGINT, restart for an update): the records'
-// places brought in step with the libraries and unsaved metadata, then the statistics queue.
-void save_before_exit(AppState& state);
 
 }  // namespace glimbra

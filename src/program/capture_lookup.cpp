@@ -13,15 +13,21 @@ thumbnails::ThumbnailSource thumbnail_source_of(const index::Capture& capture) {
                                      capture.is_offline};
 }
 
-std::optional<thumbnails::ThumbnailTarget> find_thumbnail_target(AppState& state, const std::string& id) {
+std::optional<ListedCapture> find_listed_capture(AppState& state, const std::string& id) {
   for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
     if (!handle) continue;
     library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
     if (const index::Capture* capture = library::capture_index_lookup(snapshot.get(), id)) {
-      return thumbnails::ThumbnailTarget{thumbnail_source_of(*capture), handle->library().root()};
+      return ListedCapture{std::move(snapshot), capture, handle->library().root()};
     }
   }
   return std::nullopt;
+}
+
+std::optional<thumbnails::ThumbnailTarget> find_thumbnail_target(AppState& state, const std::string& id) {
+  const std::optional<ListedCapture> listed = find_listed_capture(state, id);
+  if (!listed) return std::nullopt;
+  return thumbnails::ThumbnailTarget{thumbnail_source_of(*listed->capture), listed->root};
 }
 
 }  // namespace glimbra

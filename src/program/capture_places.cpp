@@ -3,6 +3,7 @@
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
 #include "program/app_state.h"
+#include "program/capture_lookup.h"
 
 namespace glimbra {
 
@@ -43,6 +44,12 @@ void keep_all_places_in_step(AppState& state) {
       bring_in_step(state, handle->library().root(), *snapshot);
     }
   }
+}
+
+std::optional<CapturePlace> listed_place(AppState& state, const std::string& id) {
+  const std::optional<ListedCapture> listed = find_listed_capture(state, id);
+  if (!listed) return std::nullopt;
+  return capture_place(listed->root, index::capture_path_bytes(*listed->capture));
 }
 
 library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root) {

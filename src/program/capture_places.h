@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "library/library.h"
+#include "metadata/capture_metadata.h"
 
 namespace glimbra {
 
@@ -26,6 +28,10 @@ void keep_places_in_step(AppState& state, const std::string& root, const library
 
 // The same for both open libraries, whatever changed: on the program's way out.
 void keep_all_places_in_step(AppState& state);
+
+// Where the open libraries list the capture now: below the Glimbra folder or the Screenshots folder; none when
+// neither lists it.
+std::optional<CapturePlace> listed_place(AppState& state, const std::string& id);
 
 // Where the captures in the library folder `root` lay when the program last knew them, for its first pass.
 library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root);

@@ -23,6 +23,7 @@
 #include "program/app_state.h"
 #include "program/library_commands.h"
 #include "program/screenshots_commands.h"
+#include "program/state_stores.h"
 #include "program/statistics_commands.h"
 #include "rules/readiness.h"
 #include "rules/rule.h"
@@ -260,7 +261,10 @@ CommandTable build_program_commands(AppHandle& app, AppState& state) {
        {{"id", text}, {"captureIds", texts}, {"via", optional_text}},
        Runs::pool,
        [&state](ArgValues& args) {
-         return collection_add(collections(state), statistics(state), membership_change(args));
+         const MembershipChange change = membership_change(args);
+         CommandResult added = collection_add(collections(state), statistics(state), change);
+         if (added.ok) place_captures(metadata(state), change.capture_ids);
+         return added;
        }},
       {"collection_remove",
        {{"id", text}, {"captureIds", texts}, {"via", optional_text}},

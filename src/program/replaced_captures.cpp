@@ -1,28 +1,21 @@
 #include "program/replaced_captures.h"
 
+#include "collections/memberships.h"
 #include "program/app_state.h"
+#include "program/capture_lookup.h"
 
 namespace glimbra {
 
 namespace {
 
-// Whether a library lists the id now: its file did not go, whatever took the path it had.
-bool listed(AppState& state, const std::string& id) {
-  for (const auto& handle : {managed_library(state), screenshots_library(state)}) {
-    if (!handle) continue;
-    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
-    if (library::capture_index_lookup(snapshot.get(), id) != nullptr) return true;
-  }
-  return false;
-}
-
-// Carries what the changes still ask for; true when something moved. A failure leaves them all waiting.
+// Carries what the changes still ask for; true when something moved. A failure leaves them all waiting. An old id a
+// library lists now did not go, whatever took the path it had.
 bool carry_or_wait(AppState& state, std::vector<IdChange> changes) {
-  std::erase_if(changes, [&](const IdChange& change) { return listed(state, change.old_id); });
+  std::erase_if(changes, [&](const IdChange& change) { return find_listed_capture(state, change.old_id).has_value(); });
   MetadataStore& metadata = *state.metadata_store.store;
   const Carry carry = rekey_captures(metadata, *state.collections_store, changes);
   flush_metadata_if_dirty(metadata);
-  PendingCarries& pending = *state.pending_carries;
+  PendingCarries& pending = state.pending_carries;
   std::lock_guard lock(pending.mutex);
   if (carry.failure) {
     // Carried again later by the same rule, which skips what has gone already.
@@ -39,35 +32,31 @@ void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<l
   changes.reserve(replaced.size());
   for (const library::ReplacedCapture& one : replaced) changes.push_back({one.old_id, one.new_id, std::nullopt});
   {
-    std::lock_guard lock(state.pending_carries->mutex);
-    state.pending_carries->app = &app;
+    std::lock_guard lock(state.pending_carries.mutex);
+    state.pending_carries.app = &app;
   }
   if (carry_or_wait(state, std::move(changes))) app.emit("records-changed", nullptr);
 }
 
 GuardedStore pending_carries_guarded_store(AppState& state) {
-  // The poller outlives the state: its calls keep the pending carries, and try them only while the state lasts.
-  std::shared_ptr<PendingCarries> pending = state.pending_carries;
-  std::weak_ptr<AppState> weak = state.weak_from_this();
+  PendingCarries& pending = state.pending_carries;
   GuardedStore guarded{kCollectionsNoun, [] { return std::optional<StoreProblem>(); },
-                       [weak, pending] {
-                         const std::shared_ptr<AppState> state = weak.lock();
-                         if (!state) return;
+                       [&state, &pending] {
                          std::vector<IdChange> changes;
                          AppHandle* app = nullptr;
                          {
-                           std::lock_guard lock(pending->mutex);
-                           changes = std::exchange(pending->changes, {});
-                           pending->failure.reset();
-                           app = pending->app;
+                           std::lock_guard lock(pending.mutex);
+                           changes = std::exchange(pending.changes, {});
+                           pending.failure.reset();
+                           app = pending.app;
                          }
-                         if (!changes.empty() && carry_or_wait(*state, std::move(changes)) && app != nullptr) {
+                         if (!changes.empty() && carry_or_wait(state, std::move(changes)) && app != nullptr) {
                            app->emit("records-changed", nullptr);
                          }
                        }};
-  guarded.save_problem = [pending] {
-    std::lock_guard lock(pending->mutex);
-    return pending->failure;
+  guarded.save_problem = [&pending] {
+    std::lock_guard lock(pending.mutex);
+    return pending.failure;
   };
   return guarded;
 }

@@ -2,12 +2,8 @@
 // the program runs and at its next start; a carry that cannot be saved is tried again until it can.
 #pragma once
 
-#include <mutex>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "collections/memberships.h"
 #include "ipc/app_handle.h"
 #include "library/replaced_files.h"
 #include "stores/store_recovery.h"
@@ -16,16 +12,6 @@ namespace glimbra {
 
 struct AppState;
 
-// Carries of replaced captures' records that could not be saved yet. They are tried again with the stores'
-// problems (by the stores-recovered poller and stores_status) and said among them, as a save problem, until they
-// are saved.
-struct PendingCarries {
-  std::mutex mutex;
-  std::vector<IdChange> changes;
-  std::optional<std::string> failure;  // why the last attempt saved nothing
-  AppHandle* app = nullptr;            // told when a later attempt carried them
-};
-
 // Carries each replaced capture's record and memberships to its new id by the one rule (rekey_captures: together
 // or not at all, never onto a new id's own records), unless a library lists the old id again, and writes the
 // records at once: after a restart nothing tells which file took whose place. A carry that cannot be saved waits
@@ -33,7 +19,7 @@ struct PendingCarries {
 void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<library::ReplacedCapture>& replaced);
 
 // The pending carries as the stores' recovery sees them: never unreadable, their failure as a save problem, and a
-// retry that carries them while the state lasts.
+// retry that carries them. The state must outlive the result.
 GuardedStore pending_carries_guarded_store(AppState& state);
 
 }  // namespace glimbra

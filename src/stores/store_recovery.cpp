@@ -1,6 +1,7 @@
 #include "stores/store_recovery.h"
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/threads.h"
 
@@ -63,14 +64,18 @@ void run_stores_recovered_poller(std::span<const GuardedStore> stores, const Rec
   }
 }
 
-void start_stores_recovered_poller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,
-                                   std::function<void()> start_rules_run) {
-  platform::spawn_named_thread("stores-recovery", [stores = std::move(stores), announce = std::move(announce),
-                                                   start_rules_run = std::move(start_rules_run)] {
-    run_stores_recovered_poller(
-        stores, announce, start_rules_run,
-        [](std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }, std::stop_token{});
-  }).detach();
-}
+StoresRecoveredPoller::StoresRecoveredPoller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,
+                                             std::function<void()> start_rules_run)
+    : thread_([stores = std::move(stores), announce = std::move(announce),
+               start_rules_run = std::move(start_rules_run)](const std::stop_token& stop) {
+        platform::set_current_thread_name("stores-recovery");
+        const Sleeper sleep = [&stop](std::chrono::milliseconds interval) {
+          std::mutex mutex;
+          std::condition_variable_any stopped;
+          std::unique_lock lock(mutex);
+          stopped.wait_for(lock, stop, interval, [] { return false; });
+        };
+        run_stores_recovered_poller(stores, announce, start_rules_run, sleep, stop);
+      }) {}
 
 }  // namespace glimbra

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/json.h"
@@ -65,14 +66,22 @@ bool stores_recovery_check(std::span<const GuardedStore> stores, const RecoveryA
 
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-// The poller's loop: sleep the interval, check, until `stop` is requested (in the program it never is).
-// Nothing escapes it: a failing check is dropped and the next one comes on time.
+// The poller's loop: sleep the interval, check, until `stop` is requested. Nothing escapes it: a failing check is
+// dropped and the next one comes on time.
 void run_stores_recovered_poller(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                                  const std::function<void()>& start_rules_run, const Sleeper& sleep,
                                  const std::stop_token& stop);
 
-// Starts the poller on its own detached thread "stores-recovery" for the rest of the process.
-void start_stores_recovered_poller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,
-                                   std::function<void()> start_rules_run);
+// The poller on its own thread "stores-recovery", from its start until it is destroyed. Destroying it stops the
+// thread, a sleep cut short, and waits for it: nothing it calls is used once its owner has let it go.
+class StoresRecoveredPoller {
+ public:
+  // Throws std::system_error when the thread cannot be created.
+  StoresRecoveredPoller(std::vector<GuardedStore> stores, RecoveryAnnouncer announce,
+                        std::function<void()> start_rules_run);
+
+ private:
+  std::jthread thread_;
+};
 
 }  // namespace glimbra

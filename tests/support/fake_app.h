@@ -47,14 +47,19 @@ class FakeApp : public AppHandle {
     return events_;
   }
 
-  // What setup_app makes; it goes last, after the runtime and the recorded events.
-  Program program;
   FakeWindow main;
 
  private:
   bool with_window_;
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> events_;
+
+ public:
+  // What setup_app makes. It goes after the runtime, whose command tasks use it, and before the window and the
+  // recorded events, which its threads use until it has stopped them.
+  Program program;
+
+ private:
   Runtime runtime_{2};
 };
 
