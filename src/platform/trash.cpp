@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/descriptor_path.h"
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
@@ -170,15 +171,6 @@ std::optional<TrashFolder> open_volume_trash(int top, std::error_code& error) {
   return folder;
 }
 
-// Where the open folder `fd` is now, as the kernel names it; empty when it cannot tell.
-std::string path_of(int fd) {
-  char target[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t size = ::readlink(link.c_str(), target, sizeof(target) - 1);
-  if (size <= 0 || target[0] != '/') return {};
-  return std::string(target, static_cast<size_t>(size));
-}
-
 // Volumes of the system itself (the root, /tmp, /dev/shm, tmpfs and other kernel file systems), which have no
 // Trash of their own, as GLib tells them.
 bool is_system_volume(const std::string& mount_point) {
@@ -201,9 +193,9 @@ std::optional<std::string> below(const fs::path& path, const std::string& top) {
 // really lies; in full when neither does.
 std::string place_on_volume(const fs::path& path, const std::string& top, int folder, const char* name) {
   if (auto relative = below(path, top)) return *relative;
-  const std::string real = path_of(folder);
+  const fs::path real = current_path_of(folder);
   if (!real.empty()) {
-    if (auto relative = below(fs::path(real) / name, top)) return *relative;
+    if (auto relative = below(real / name, top)) return *relative;
   }
   return path.string();
 }
@@ -378,7 +370,7 @@ std::error_code trash_item_at(int folder, const char* name, const char* path, de
   struct stat top_info {};
   if (::fstat(top.get(), &top_info) != 0) return no_trash(errno);
   if (top_info.st_dev != item.st_dev) return os_error(ENOTSUP);
-  const std::string mount_point = path_of(top.get());
+  const std::string mount_point = current_path_of(top.get());
   if (mount_point.empty() || is_system_volume(mount_point)) return os_error(ENOTSUP);
   std::error_code error;
   auto trash = open_volume_trash(top.get(), error);
