@@ -20,6 +20,7 @@
 #include "platform/file_calls.h"
 #include "platform/random.h"
 #include "platform/read_lease.h"
+#include "platform/write_all.h"
 
 namespace glimbra::platform {
 
@@ -49,14 +50,8 @@ int copy_data(int from, int to, bool leased) {
       return errno;
     }
     if (got == 0) return 0;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = file_calls().write(to, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (put == 0) return EIO;
-      done += put;
+    if (const std::error_code error = write_all(to, std::string_view(buffer.data(), static_cast<size_t>(got)))) {
+      return error.value();
     }
   }
 }

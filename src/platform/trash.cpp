@@ -23,6 +23,7 @@
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
+#include "platform/write_all.h"
 
 namespace glimbra::platform {
 
@@ -235,17 +236,6 @@ std::string name_in_trash(const std::string& name, int nth) {
   return stem + suffix + extension;
 }
 
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 // renameat2 without replacing. Where the file system refuses the flag, a look first: the item may be a folder,
 // which cannot be hard-linked.
 int rename_no_replace(int from_folder, const char* from, int to_folder, const char* to) {
@@ -293,12 +283,11 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
       if (errno == EEXIST) continue;
       return trash_folder_error(errno);
     }
-    const bool written = write_all(fd, record);
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
+    std::error_code written = write_all(fd, record);
+    if (::close(fd) != 0 && !written) written = last_os_error();
+    if (written) {
       ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-      return trash_folder_error(error);
+      return trash_folder_error(written.value());
     }
     if (rename_no_replace(folder, name, trash.files.get(), taken.c_str()) == 0) {
       if (is_item(trash.files.get(), taken.c_str(), item)) return {};
@@ -308,7 +297,7 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
       }
       return os_error(ENOENT);
     }
-    error = errno;
+    const int error = errno;
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
     if (error != EEXIST) return rename_error(error, trash, folder, name);
   }
