@@ -10,6 +10,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
+#include "platform/rename_without_replacing.h"
 #include "platform/write_all.h"
 
 namespace glimbra::platform {
@@ -134,10 +135,11 @@ std::error_code FileReplacement::finish(mode_t mode, Placing placing, NameDurabi
       file_calls().link(target_.c_str(), copy.c_str());
     }
   }
-  const int renamed = placing == Placing::NeverReplace
-                          ? file_calls().rename_no_replace(temporary_.c_str(), target_.c_str())
-                          : file_calls().rename(temporary_.c_str(), target_.c_str());
-  if (renamed != 0) return last_os_error();
+  if (placing == Placing::NeverReplace) {
+    if (auto error = rename_without_replacing(temporary_, target_)) return error;
+  } else if (file_calls().rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return last_os_error();
+  }
   renamed_ = true;
   if (durability == NameDurability::MayBeLost) return {};
   return sync_folder(target_.parent_path());

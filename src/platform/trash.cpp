@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 #include <limits.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
+#include "platform/rename_without_replacing.h"
 #include "platform/write_all.h"
 
 namespace glimbra::platform {
@@ -236,17 +236,10 @@ std::string name_in_trash(const std::string& name, int nth) {
   return stem + suffix + extension;
 }
 
-// renameat2 without replacing. Where the file system refuses the flag, a look first: the item may be a folder,
-// which cannot be hard-linked.
-int rename_no_replace(int from_folder, const char* from, int to_folder, const char* to) {
-  if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-  struct stat there {};
-  if (::fstatat(to_folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  return ::renameat(from_folder, from, to_folder, to);
+// Renames the item `from` of the open folder `from_folder` to `to` of `to_folder` without replacing anything there,
+// reached through the folders held, whatever lies at their paths now.
+std::error_code rename_between(int from_folder, const char* from, int to_folder, const char* to) {
+  return rename_without_replacing(descriptor_path(from_folder) / from, descriptor_path(to_folder) / to);
 }
 
 // Whether `name` of the folder `folder` is the item `item` (by device and inode), a link there not followed.
@@ -289,17 +282,17 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
       ::unlinkat(trash.info.get(), record_name.c_str(), 0);
       return trash_folder_error(written.value());
     }
-    if (rename_no_replace(folder, name, trash.files.get(), taken.c_str()) == 0) {
+    const std::error_code moved = rename_between(folder, name, trash.files.get(), taken.c_str());
+    if (!moved) {
       if (is_item(trash.files.get(), taken.c_str(), item)) return {};
       // Another item took the name while the rename was on its way: it goes back, and the item is not there.
-      if (rename_no_replace(trash.files.get(), taken.c_str(), folder, name) == 0) {
+      if (!rename_between(trash.files.get(), taken.c_str(), folder, name)) {
         ::unlinkat(trash.info.get(), record_name.c_str(), 0);
       }
       return os_error(ENOENT);
     }
-    const int error = errno;
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-    if (error != EEXIST) return rename_error(error, trash, folder, name);
+    if (moved != std::errc::file_exists) return rename_error(moved.value(), trash, folder, name);
   }
   return os_error(EEXIST);
 }
