@@ -316,6 +316,81 @@ TEST_F(FileIdCommands, AMoveNeverHandsOneNamesRecordsToAnother) {
   }
 }
 
+// A volume that refuses the no-replace rename, with hard links or without them (exFAT through FUSE, many network
+// and cloud mounts), as the file calls make it: a move into a project, a capture's rename and a project's rename
+// work there and the records follow. A name another process takes just before the last step that can see it is
+// never replaced: the move takes the next number, a rename says the name is taken.
+TEST_F(FileOpsCommands, MovesAndRenamesWorkWhereTheVolumeRefusesTheFlagAndLinks) {
+  const std::vector<testing::VolumeKind> volumes = {{"the flag refused, hard links", EINVAL, 0},
+                                                    {"the flag refused, no hard links", EINVAL, EPERM}};
+  const auto replied = [](const std::string& name) { return Json{{"ok", true}, {"value", name}}.dump(); };
+  const auto taken = [](const std::string& name) {
+    return Json{{"ok", false}, {"error", "An item named \u201C" + name + "\u201D already exists in that location."}}
+        .dump();
+  };
+  int round = 0;
+  for (const testing::VolumeKind& volume : volumes) {
+    for (const bool meanwhile : {false, true}) {
+      SCOPED_TRACE(volume.name + (meanwhile ? ", every name taken meanwhile" : ""));
+      const fs::path glimbra_at = folder / ("round" + std::to_string(++round)) / "Glimbra";
+      fs::create_directories(glimbra_at / "Trips");
+      for (const char* file : {"a.png", "Trips/t1.png"})
+        testing::write_file(glimbra_at / file, testing::png_file(2, 2));
+      ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra_at, true));
+      const std::string root = glimbra_at.string();
+      const auto notes_at = [&](const fs::path& path) {
+        return metadata_get(*metadata.store, fileops::capture_id_for_path(root, path)).notes;
+      };
+      const std::string a = fileops::capture_id_for_path(root, glimbra_at / "a.png");
+      const std::string t1 = fileops::capture_id_for_path(root, glimbra_at / "Trips" / "t1.png");
+      update_capture_metadata(*metadata.store, a, [](CaptureMetadata& record) { record.notes = "a"; });
+      update_capture_metadata(*metadata.store, t1, [](CaptureMetadata& record) { record.notes = "t1"; });
+      // Runs the command on the volume; meanwhile, another process puts `taker` at the name the act's paths hold.
+      const auto on_volume = [&](const std::string& name, const std::function<void()>& taker,
+                                 const std::function<CommandResult()>& run) {
+        const platform::ScopedFileCalls calls(
+            testing::faulty_file_calls(testing::volume_faults(volume, meanwhile ? taker : nullptr, name)));
+        return envelope(run());
+      };
+
+      EXPECT_EQ(on_volume(
+                    "/a.png", [&] { testing::write_file(glimbra_at / "Trips" / "a.png", "another"); },
+                    [&] { return fileops::capture_move(*context, a, "Trips", {}); }),
+                replied(meanwhile ? "a 2.png" : "a.png"));
+      const fs::path moved = glimbra_at / "Trips" / (meanwhile ? "a 2.png" : "a.png");
+      EXPECT_EQ(testing::read_file(moved), testing::png_file(2, 2));
+      EXPECT_EQ(notes_at(moved), "a");
+      EXPECT_FALSE(fs::exists(glimbra_at / "a.png"));
+
+      EXPECT_EQ(on_volume(
+                    "/Beach.png", [&] { testing::write_file(glimbra_at / "Trips" / "Beach.png", "another"); },
+                    [&] { return fileops::capture_rename(*context, t1, "Beach", {}); }),
+                meanwhile ? taken("Beach.png") : replied("Beach.png"));
+      const fs::path renamed = glimbra_at / "Trips" / (meanwhile ? "t1.png" : "Beach.png");
+      EXPECT_EQ(testing::read_file(renamed), testing::png_file(2, 2));
+      EXPECT_EQ(notes_at(renamed), "t1");
+
+      EXPECT_EQ(on_volume(
+                    "Glimbra/Sea",
+                    [&] {
+                      fs::create_directory(glimbra_at / "Sea");
+                      testing::write_file(glimbra_at / "Sea" / "mine.png", "another");
+                    },
+                    [&] { return fileops::project_update(*context, project_id("Trips"), "Sea", "star", "blue"); }),
+                meanwhile ? taken("Sea") : replied("Sea"));
+      EXPECT_EQ(fs::exists(glimbra_at / "Trips"), meanwhile);
+      EXPECT_EQ(testing::read_file(glimbra_at / (meanwhile ? "Trips" : "Sea") / renamed.filename()),
+                testing::png_file(2, 2));
+      if (meanwhile) {
+        for (const fs::path& taker :
+             {glimbra_at / "Trips" / "a.png", glimbra_at / "Trips" / "Beach.png", glimbra_at / "Sea" / "mine.png"}) {
+          EXPECT_EQ(testing::read_file(taker), "another") << taker;
+        }
+      }
+    }
+  }
+}
+
 // A project folder given over to a link to a folder outside the Glimbra folder, through the file calls, so the
 // swap lands between the command's check and its act: nothing outside changes.
 TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {

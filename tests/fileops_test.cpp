@@ -39,6 +39,7 @@
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
 #include "platform/item_identity.h"
+#include "platform/rename_without_replacing.h"
 #include "platform/write_watch.h"
 #include "rules/project_follow.h"
 #include "rules/rules_store.h"
@@ -233,6 +234,122 @@ TEST_F(Moves, AScanRemovesOnlyTheStaleCopiesOfThisProgram) {
   EXPECT_TRUE(fs::is_directory(root / ".glimbra-copy-fedcba9876543210"));
   EXPECT_TRUE(fs::is_symlink(root / ".glimbra-copy-aaaaaaaaaaaaaaaa"));
   EXPECT_EQ(testing::read_file(fs::path(outside.path()) / "mine.png"), "not the program's");
+}
+
+// The volumes a rename must never replace on, as the file calls make them: each renames a file and a folder, and
+// no item at the new name (a file, a dangling link, one another process puts there just before the last step
+// that can see it) is ever replaced; the rename's own failures are its answer.
+TEST_F(Moves, ARenameNeverReplacesOnAnyVolume) {
+  const std::vector<testing::VolumeKind> volumes = {
+      {"the kernel's no-replace rename", 0, 0},
+      {"the flag refused (EINVAL), hard links", EINVAL, 0},
+      {"the flag refused (ENOSYS), no hard links (EPERM)", ENOSYS, EPERM},
+      {"the flag refused (ENOTSUP), no hard links (ENOTSUP)", ENOTSUP, ENOTSUP},
+      {"the flag refused (EINVAL), no link call (ENOSYS)", EINVAL, ENOSYS},
+      {"the flag refused (EINVAL), no more links for the file (EMLINK)", EINVAL, EMLINK},
+  };
+  struct Case {
+    std::string name;
+    std::string from, to;  // below the round's folder, which holds the file "shot.png" and the folder "Trips"
+    std::function<void(const fs::path& folder)> before;     // what lies at the new name before the rename
+    std::function<void(const fs::path& folder)> meanwhile;  // what another process puts there as it runs
+    int error;
+    std::map<std::string, std::string> after;  // the round's folder after it
+  };
+  const auto taker = [](const fs::path& folder) { testing::write_file(folder / "new.png", "another"); };
+  const std::map<std::string, std::string> untouched = {
+      {"shot.png", "capture"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}};
+  const std::vector<Case> cases = {
+      {"a file to a free name",
+       "shot.png",
+       "new.png",
+       {},
+       {},
+       0,
+       {{"new.png", "capture"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a folder to a free name",
+       "Trips",
+       "Sea",
+       {},
+       {},
+       0,
+       {{"shot.png", "capture"}, {"Sea", "folder"}, {"Sea/t1.png", "trip"}}},
+      {"a file to a taken name",
+       "shot.png",
+       "new.png",
+       taker,
+       {},
+       EEXIST,
+       {{"shot.png", "capture"}, {"new.png", "another"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a file to the name of a dangling link",
+       "shot.png",
+       "new.png",
+       [](const fs::path& folder) { fs::create_symlink(folder / "nowhere", folder / "new.png"); },
+       {},
+       EEXIST,
+       {{"shot.png", "capture"}, {"new.png", "link"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a folder to the name of a file",
+       "Trips",
+       "new.png",
+       taker,
+       {},
+       EEXIST,
+       {{"shot.png", "capture"}, {"new.png", "another"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a file to a name taken meanwhile",
+       "shot.png",
+       "new.png",
+       {},
+       taker,
+       EEXIST,
+       {{"shot.png", "capture"}, {"new.png", "another"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a file into a folder that is gone", "shot.png", "gone/new.png", {}, {}, ENOENT, untouched},
+  };
+  // Every item below `folder`: a file's bytes, "folder" or "link".
+  const auto items_in = [](const fs::path& folder) {
+    std::map<std::string, std::string> items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string name = entry.path().lexically_relative(folder).string();
+      items[name] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder" : testing::read_file(entry.path());
+    }
+    return items;
+  };
+  int round = 0;
+  for (const testing::VolumeKind& volume : volumes) {
+    for (const Case& one : cases) {
+      SCOPED_TRACE(volume.name + ": " + one.name);
+      const fs::path folder = root / std::to_string(++round);
+      fs::create_directories(folder / "Trips");
+      testing::write_file(folder / "shot.png", "capture");
+      testing::write_file(folder / "Trips" / "t1.png", "trip");
+      if (one.before) one.before(folder);
+      std::function<void()> meanwhile;
+      if (one.meanwhile) meanwhile = [&] { one.meanwhile(folder); };
+      std::error_code error;
+      {
+        const platform::ScopedFileCalls calls(testing::faulty_file_calls(testing::volume_faults(volume, meanwhile)));
+        error = platform::rename_without_replacing(folder / one.from, folder / one.to);
+      }
+      EXPECT_EQ(error.value(), one.error) << error.message();
+      EXPECT_EQ(items_in(folder), one.after);
+    }
+  }
+}
+
+// Where links serve the rename and the old name cannot be removed, the new name goes again: the file is left with
+// its old name alone, and the removal's failure is the answer.
+TEST_F(Moves, ARenameByLinkThatCannotRemoveTheOldNameTakesBackTheNewOne) {
+  testing::write_file(root / "shot.png", "capture");
+  std::vector<FileFault> faults = testing::volume_faults({"the flag refused, hard links", EINVAL, 0});
+  faults.push_back(testing::failing(FileCall::unlink, 1, EBUSY, "shot.png"));
+  {
+    const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults));
+    EXPECT_EQ(platform::rename_without_replacing(root / "shot.png", root / "new.png").value(), EBUSY);
+  }
+  EXPECT_EQ(testing::read_file(root / "shot.png"), "capture");
+  EXPECT_FALSE(fs::exists(root / "new.png"));
+  struct stat info {};
+  ASSERT_EQ(::stat((root / "shot.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
 }
 
 // A source folder on /dev/shm (tmpfs) and a target on the disk under /tmp: every move between them is a real

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -22,8 +23,11 @@
 #include "support/temp_folder.h"
 
 using namespace glimbra;
+using glimbra::testing::FileCall;
+using glimbra::testing::FileFault;
 using glimbra::testing::golden;
 using glimbra::testing::read_file;
+using glimbra::testing::VolumeKind;
 using glimbra::testing::write_file;
 namespace fs = std::filesystem;
 
@@ -384,6 +388,31 @@ TEST_F(StoreFile, KeptCopiesLeaveTheStoreInPlaceAndNeverReplaceAnotherFile) {
   }
   EXPECT_FALSE(keep_store_copy(root / "missing.json", "collections")) << "nothing to keep";
   EXPECT_EQ(read_file(path), "second");
+}
+
+// A file another process puts at a kept copy's name while the copy is written (after the look that passed over
+// taken names) is never replaced, on any volume: the copy takes the next name.
+TEST_F(StoreFile, AKeptCopyNeverReplacesAFileTakingItsNameWhileItIsWritten) {
+  const std::vector<VolumeKind> volumes = {{"the kernel's no-replace rename", 0, 0},
+                                           {"the flag refused, hard links", EINVAL, 0},
+                                           {"the flag refused, no hard links", EINVAL, EPERM}};
+  const fs::path path = root / "collections.json";
+  write_file(path, "stored");
+  std::int64_t seconds = 1700000000;
+  for (const VolumeKind& volume : volumes) {
+    SCOPED_TRACE(volume.name);
+    const std::string name = "collections.corrupt-" + std::to_string(++seconds);
+    std::vector<FileFault> faults = glimbra::testing::volume_faults(volume);
+    faults.push_back(glimbra::testing::acting(FileCall::write, 1, "/." + name + ".json.",
+                                              [&] { write_file(root / (name + ".json"), "taken meanwhile"); }));
+    {
+      const platform::ScopedFileCalls calls(glimbra::testing::faulty_file_calls(faults));
+      ASSERT_FALSE(keep_store_copy(path, "collections", seconds));
+    }
+    EXPECT_EQ(read_file(root / (name + ".json")), "taken meanwhile");
+    EXPECT_EQ(read_file(root / (name + "-1.json")), "stored");
+    EXPECT_EQ(read_file(path), "stored");
+  }
 }
 
 TEST_F(StoreFile, NothingLargerThanTheReaderAcceptsIsWritten) {

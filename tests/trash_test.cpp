@@ -176,6 +176,35 @@ std::vector<std::string> names_at(const fs::path& folder) {
   return names;
 }
 
+// A volume that refuses the no-replace rename and has no hard links, as the file calls make it: a capture and a
+// folder still go to the Trash with their records. A name another process takes in the Trash just before the last
+// look at it is never replaced: the capture takes the next name there, and only its own record is kept.
+TEST_F(Trash, ItemsGoToTheTrashWhereTheVolumeRefusesTheFlagAndLinks) {
+  const testing::VolumeKind volume{"the flag refused, no hard links", EINVAL, EPERM};
+  testing::write_file(root / "shot.png", "capture");
+  fs::create_directories(root / "Trips");
+  testing::write_file(root / "Trips" / "t1.png", "trip");
+  const auto take = [] {
+    fs::create_directories(trash() / "files");
+    testing::write_file(trash() / "files" / "shot.png", "another");
+  };
+  {
+    const platform::ScopedFileCalls calls(testing::faulty_file_calls(testing::volume_faults(volume, take, "shot.png")));
+    EXPECT_EQ(recycle_files(root, {root / "shot.png"}), std::vector<fileops::RecycleResult>{std::nullopt});
+    const platform::HeldFolder trips = platform::FolderHandle::open_below(root, root / "Trips");
+    ASSERT_TRUE(trips.folder) << trips.error.message();
+    EXPECT_EQ(fileops::recycle_held_folder(root / "Trips", *trips.folder), std::nullopt);
+  }
+  EXPECT_EQ(names_at(root), std::vector<std::string>{});
+  EXPECT_EQ(names_at(trash() / "files"), (std::vector<std::string>{"Trips", "shot.2.png", "shot.png"}));
+  EXPECT_EQ(testing::read_file(trash() / "files" / "shot.png"), "another");
+  EXPECT_EQ(testing::read_file(trash() / "files" / "shot.2.png"), "capture");
+  EXPECT_EQ(testing::read_file(trash() / "files" / "Trips" / "t1.png"), "trip");
+  EXPECT_EQ(names_at(trash() / "info"), (std::vector<std::string>{"Trips.trashinfo", "shot.2.png.trashinfo"}));
+  EXPECT_EQ(recorded_place(trash() / "info" / "shot.2.png.trashinfo"), (root / "shot.png").string());
+  EXPECT_EQ(recorded_place(trash() / "info" / "Trips.trashinfo"), (root / "Trips").string());
+}
+
 // An item on another volume than the home Trash's goes to that volume's own Trash folder, made for this user at
 // its root, and its record gives its place from the root, so that it holds wherever the volume is mounted. A
 // shared `.Trash` serves only as the freedesktop rules allow (a folder with the sticky bit, not a link), and a

@@ -10,6 +10,7 @@
 #include "platform/file_copy.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
+#include "platform/rename_without_replacing.h"
 
 namespace glimbra::fileops {
 
@@ -72,11 +73,11 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   std::optional<fs::path> target;
   for (unsigned n = first; n <= kMaxNames && !target; ++n) {
     const fs::path candidate = folder / (n == 1 ? source.filename().native() : numbered_name(parts, n));
-    const int error = staged.place(candidate);
-    if (error == 0) {
+    const std::error_code error = staged.place(candidate);
+    if (!error) {
       target = candidate;
-    } else if (error != EEXIST) {
-      return FileOpError::message("it could not be copied to the other drive (" + file_error_reason(error) + ")");
+    } else if (error != std::errc::file_exists) {
+      return FileOpError::message(copy_failed_reason(file_error_reason(error.value())));
     }
   }
   if (!target) return FileOpError::already_exists(item_name_text(source));
@@ -100,7 +101,7 @@ std::string copy_failed_reason(const std::string& reason) {
 }
 
 int move_file_no_replace(const fs::path& from, const fs::path& to) {
-  return platform::file_calls().rename_no_replace(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return platform::rename_without_replacing(from, to).value();
 }
 
 std::optional<FileOpError> check_source_file(const fs::path& path) {

@@ -7,6 +7,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include "platform/descriptor_path.h"
 #include "platform/file_calls.h"
 #include "platform/regular_file.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<poppler::document> open_pdf_document(const std::string& path) {
   // then reads that very file through its descriptor.
   const int fd = platform::open_regular_file(path).fd;
   if (fd < 0) return nullptr;
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file("/proc/self/fd/" + std::to_string(fd)));
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(platform::descriptor_path(fd)));
   platform::file_calls().close(fd);
   if (!doc || doc->is_locked()) return nullptr;
   return doc;

@@ -87,13 +87,6 @@ class FileReplacement {
   bool renamed_ = false;
 };
 
-// Writes all of `bytes` to the open file through the file calls in force, continuing short and interrupted
-// writes; the errno of a failure (EIO for a write that makes no progress).
-std::error_code write_all(int fd, std::string_view bytes);
-
-// The same for the pieces one after the other, with gathered writes.
-std::error_code write_all(int fd, std::span<const std::string_view> pieces);
-
 // The process that made `name` as a Unique temporary file of `target` (".<target's name>.<process>-<n>.tmp"), when
 // it is one.
 std::optional<pid_t> unique_temporary_owner(const std::filesystem::path& target, std::string_view name);

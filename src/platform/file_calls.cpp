@@ -19,21 +19,6 @@ namespace glimbra::platform {
 
 namespace {
 
-// renameat2 without replacing; where the file system refuses the flag, a hard link and an unlink do the
-// same without ever replacing the target.
-int system_rename_no_replace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-  if (::link(from, to) != 0) return -1;
-  if (::unlink(from) != 0) {
-    const int saved = errno;
-    ::unlink(to);
-    errno = saved;
-    return -1;
-  }
-  return 0;
-}
-
 const FileCalls kSystemCalls{
     [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
     [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); },
@@ -42,7 +27,7 @@ const FileCalls kSystemCalls{
     [](int fd) { return ::fsync(fd); },
     [](int fd) { return ::close(fd); },
     [](const char* from, const char* to) { return ::rename(from, to); },
-    system_rename_no_replace,
+    [](const char* from, const char* to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); },
     [](const char* existing, const char* name) { return ::link(existing, name); },
     [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
     [](const char* path) { return ::unlink(path); },

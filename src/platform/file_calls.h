@@ -22,7 +22,9 @@ struct FileCalls {
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
   std::function<int(const char* from, const char* to)> rename;
-  // Renames without replacing an existing target (EEXIST then).
+  // renameat2 with RENAME_NOREPLACE and nothing more: EEXIST when the target exists; EINVAL, ENOSYS or ENOTSUP
+  // where the volume or the kernel refuses the flag. rename_without_replacing (rename_without_replacing.h) is the
+  // rename that never replaces on every volume; it calls this, link, unlink and rename as the volume allows.
   std::function<int(const char* from, const char* to)> rename_no_replace;
   // A second name for an existing file (a hard link).
   std::function<int(const char* existing, const char* name)> link;

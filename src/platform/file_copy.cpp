@@ -20,6 +20,8 @@
 #include "platform/file_calls.h"
 #include "platform/random.h"
 #include "platform/read_lease.h"
+#include "platform/rename_without_replacing.h"
+#include "platform/write_all.h"
 
 namespace glimbra::platform {
 
@@ -49,14 +51,8 @@ int copy_data(int from, int to, bool leased) {
       return errno;
     }
     if (got == 0) return 0;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = file_calls().write(to, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (put == 0) return EIO;
-      done += put;
+    if (const std::error_code error = write_all(to, std::string_view(buffer.data(), static_cast<size_t>(got)))) {
+      return error.value();
     }
   }
 }
@@ -188,15 +184,15 @@ void StagedCopy::release() {
   temporary_.clear();
 }
 
-int StagedCopy::place(const std::filesystem::path& to) {
-  if (file_calls().rename_no_replace(temporary_.c_str(), to.c_str()) != 0) return errno;
+std::error_code StagedCopy::place(const std::filesystem::path& to) {
+  if (std::error_code error = rename_without_replacing(temporary_, to)) return error;
   // Until the folder is on disk, a crash could lose the name the copy now has: the source stays until it is.
-  if (const std::error_code error = sync_folder(to.parent_path())) {
+  if (std::error_code error = sync_folder(to.parent_path())) {
     file_calls().unlink(to.c_str());
-    return error.value();
+    return error;
   }
   placed_ = true;
-  return 0;
+  return {};
 }
 
 CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::path& folder,

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace glimbra::platform {
 
@@ -58,10 +59,10 @@ class StagedCopy {
   // source without a lease says no, and only its state tells.
   bool source_in_use() const;
 
-  // Gives the copy the name `to` without replacing (0), or the errno (EEXIST when `to` is taken; the copy then
+  // Gives the copy the name `to` without replacing, or says why not (EEXIST when `to` is taken; the copy then
   // stays staged for the next name). The folder is synced after the rename; when that fails the copy is taken
-  // back out of `to` and the sync's errno returned.
-  int place(const std::filesystem::path& to);
+  // back out of `to` and the sync's error returned.
+  std::error_code place(const std::filesystem::path& to);
 
  private:
   void release();

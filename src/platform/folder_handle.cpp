@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor_path.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
 
@@ -83,7 +84,7 @@ FolderHandle::~FolderHandle() {
   if (fd_ >= 0) file_calls().close(fd_);
 }
 
-std::filesystem::path FolderHandle::reach() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::filesystem::path FolderHandle::reach() const { return descriptor_path(fd_); }
 
 bool FolderHandle::is_at(const std::filesystem::path& path) const {
   struct stat info {};

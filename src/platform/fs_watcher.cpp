@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/descriptor_path.h"
 #include "platform/mount_root.h"
 #include "platform/threads.h"
 
@@ -102,8 +103,8 @@ struct FsWatcher::State {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
     struct stat st {};
-    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
-    const int wd = ::fstat(fd, &st) == 0 ? ::inotify_add_watch(inotify_fd, handle.c_str(), kWatchMask) : -1;
+    const int wd =
+        ::fstat(fd, &st) == 0 ? ::inotify_add_watch(inotify_fd, descriptor_path(fd).c_str(), kWatchMask) : -1;
     if (wd < 0) {
       const int err = errno;
       ::close(fd);

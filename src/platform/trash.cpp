@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 #include <limits.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -19,9 +18,12 @@
 #include <vector>
 
 #include "platform/descriptor.h"
+#include "platform/descriptor_path.h"
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
 #include "platform/os_error.h"
+#include "platform/rename_without_replacing.h"
+#include "platform/write_all.h"
 
 namespace glimbra::platform {
 
@@ -170,15 +172,6 @@ std::optional<TrashFolder> open_volume_trash(int top, std::error_code& error) {
   return folder;
 }
 
-// Where the open folder `fd` is now, as the kernel names it; empty when it cannot tell.
-std::string path_of(int fd) {
-  char target[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t size = ::readlink(link.c_str(), target, sizeof(target) - 1);
-  if (size <= 0 || target[0] != '/') return {};
-  return std::string(target, static_cast<size_t>(size));
-}
-
 // Volumes of the system itself (the root, /tmp, /dev/shm, tmpfs and other kernel file systems), which have no
 // Trash of their own, as GLib tells them.
 bool is_system_volume(const std::string& mount_point) {
@@ -201,9 +194,9 @@ std::optional<std::string> below(const fs::path& path, const std::string& top) {
 // really lies; in full when neither does.
 std::string place_on_volume(const fs::path& path, const std::string& top, int folder, const char* name) {
   if (auto relative = below(path, top)) return *relative;
-  const std::string real = path_of(folder);
+  const fs::path real = current_path_of(folder);
   if (!real.empty()) {
-    if (auto relative = below(fs::path(real) / name, top)) return *relative;
+    if (auto relative = below(real / name, top)) return *relative;
   }
   return path.string();
 }
@@ -243,28 +236,10 @@ std::string name_in_trash(const std::string& name, int nth) {
   return stem + suffix + extension;
 }
 
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
-// renameat2 without replacing. Where the file system refuses the flag, a look first: the item may be a folder,
-// which cannot be hard-linked.
-int rename_no_replace(int from_folder, const char* from, int to_folder, const char* to) {
-  if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-  struct stat there {};
-  if (::fstatat(to_folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  return ::renameat(from_folder, from, to_folder, to);
+// Renames the item `from` of the open folder `from_folder` to `to` of `to_folder` without replacing anything there,
+// reached through the folders held, whatever lies at their paths now.
+std::error_code rename_between(int from_folder, const char* from, int to_folder, const char* to) {
+  return rename_without_replacing(descriptor_path(from_folder) / from, descriptor_path(to_folder) / to);
 }
 
 // Whether `name` of the folder `folder` is the item `item` (by device and inode), a link there not followed.
@@ -301,24 +276,23 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
       if (errno == EEXIST) continue;
       return trash_folder_error(errno);
     }
-    const bool written = write_all(fd, record);
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
+    std::error_code written = write_all(fd, record);
+    if (::close(fd) != 0 && !written) written = last_os_error();
+    if (written) {
       ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-      return trash_folder_error(error);
+      return trash_folder_error(written.value());
     }
-    if (rename_no_replace(folder, name, trash.files.get(), taken.c_str()) == 0) {
+    const std::error_code moved = rename_between(folder, name, trash.files.get(), taken.c_str());
+    if (!moved) {
       if (is_item(trash.files.get(), taken.c_str(), item)) return {};
       // Another item took the name while the rename was on its way: it goes back, and the item is not there.
-      if (rename_no_replace(trash.files.get(), taken.c_str(), folder, name) == 0) {
+      if (!rename_between(trash.files.get(), taken.c_str(), folder, name)) {
         ::unlinkat(trash.info.get(), record_name.c_str(), 0);
       }
       return os_error(ENOENT);
     }
-    error = errno;
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-    if (error != EEXIST) return rename_error(error, trash, folder, name);
+    if (moved != std::errc::file_exists) return rename_error(moved.value(), trash, folder, name);
   }
   return os_error(EEXIST);
 }
@@ -378,7 +352,7 @@ std::error_code trash_item_at(int folder, const char* name, const char* path, de
   struct stat top_info {};
   if (::fstat(top.get(), &top_info) != 0) return no_trash(errno);
   if (top_info.st_dev != item.st_dev) return os_error(ENOTSUP);
-  const std::string mount_point = path_of(top.get());
+  const std::string mount_point = current_path_of(top.get());
   if (mount_point.empty() || is_system_volume(mount_point)) return os_error(ENOTSUP);
   std::error_code error;
   auto trash = open_volume_trash(top.get(), error);

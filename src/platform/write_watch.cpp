@@ -4,7 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <string>
+#include "platform/descriptor_path.h"
 
 namespace glimbra::platform {
 
@@ -13,9 +13,8 @@ void await_file_change(int fd, int timeout_ms) {
   // The watch goes on the open file itself, through its name under /proc, so a rename of the file meanwhile
   // changes nothing.
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  const std::string open_file = "/proc/self/fd/" + std::to_string(fd);
-  const bool watching =
-      watch >= 0 && ::inotify_add_watch(watch, open_file.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) >= 0;
+  const bool watching = watch >= 0 && ::inotify_add_watch(watch, descriptor_path(fd).c_str(),
+                                                          IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) >= 0;
   // Without a watch (no inotify instance left, no /proc) the poll of a negative descriptor only waits out the time.
   struct pollfd wait {
     watching ? watch : -1, POLLIN, 0

@@ -14,6 +14,7 @@
 #include "platform/atomic_write.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
+#include "platform/rename_without_replacing.h"
 
 namespace glimbra {
 
@@ -198,11 +199,12 @@ bool set_aside_corrupt_store(const fs::path& path, std::string_view store_name, 
   const std::lock_guard lock(store_write_mutex(path));
   for (int attempt = 0; attempt < kAsideAttempts; ++attempt) {
     const fs::path target = aside_path(path, store_name, seconds, attempt);
-    if (file_calls().rename_no_replace(path.c_str(), target.c_str()) == 0) {
+    const std::error_code error = platform::rename_without_replacing(path, target);
+    if (!error) {
       platform::sync_folder(path.parent_path());
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (error != std::errc::file_exists) return false;
   }
   return false;
 }

@@ -67,6 +67,20 @@ FileFault acting(FileCall call, int nth, std::string path_part, std::function<vo
   return FileFault{call, nth, 0, false, false, std::move(path_part), std::move(action)};
 }
 
+std::vector<FileFault> volume_faults(const VolumeKind& volume, std::function<void()> take,
+                                     const std::string& path_part) {
+  std::vector<FileFault> faults;
+  // The fault that takes the name comes first: of the faults a call matches, the first applies.
+  if (take) {
+    const FileCall last = volume.flag_error == 0 ? FileCall::rename_no_replace : FileCall::link;
+    faults.push_back(
+        FileFault{last, 1, last == FileCall::link ? volume.link_error : 0, false, false, path_part, std::move(take)});
+  }
+  if (volume.flag_error != 0) faults.push_back(failing(FileCall::rename_no_replace, 0, volume.flag_error));
+  if (volume.link_error != 0) faults.push_back(failing(FileCall::link, 0, volume.link_error));
+  return faults;
+}
+
 platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platform::FileCalls& base) {
   auto state = std::make_shared<FaultState>();
   state->seen.assign(faults.size(), 0);
@@ -106,6 +120,10 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
     // A descriptor is closed whatever the close reports, as the system does.
     if (fault != nullptr && !fault->after) base.close(fd);
     return apply(fault, 0, [&] { return base.close(fd); });
+  };
+  calls.rename = [state, base](const char* from, const char* to) {
+    return apply(fault_for(*state, FileCall::rename, std::string(from) + "\n" + to), 0,
+                 [&] { return base.rename(from, to); });
   };
   calls.rename_no_replace = [state, base](const char* from, const char* to) {
     return apply(fault_for(*state, FileCall::rename_no_replace, std::string(from) + "\n" + to), 0,

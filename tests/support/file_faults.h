@@ -20,6 +20,7 @@ enum class FileCall {
   writev,
   fsync,
   close,
+  rename,
   rename_no_replace,
   link,
   unlink,
@@ -47,6 +48,21 @@ FileFault failing_after(FileCall call, int nth, int error, std::string path_part
 FileFault pretending(FileCall call, int nth, std::string path_part = "");
 // `action` runs before the Nth matching call, which is then made.
 FileFault acting(FileCall call, int nth, std::string path_part, std::function<void()> action);
+
+// A volume as the file calls make it look: one that refuses the no-replace rename with `flag_error` (EINVAL, as
+// FUSE and network file systems answer) and has no hard links either when `link_error` is set (EPERM, as FAT and
+// exFAT answer); 0 leaves that call to the system.
+struct VolumeKind {
+  std::string name;
+  int flag_error = 0;
+  int link_error = 0;
+};
+
+// The faults that make a volume behave as `volume`. `take`, when given, runs once, before the last call that can
+// still see a name taken (the no-replace rename, else the link, which comes before the look where links are
+// refused), the first whose paths hold `path_part`: another process taking the name meanwhile.
+std::vector<FileFault> volume_faults(const VolumeKind& volume, std::function<void()> take = {},
+                                     const std::string& path_part = "");
 
 // The calls of `base` with the faults applied; each fault counts its own matching calls.
 platform::FileCalls faulty_file_calls(std::vector<FileFault> faults,

@@ -1,0 +1,20 @@
+// Renaming a file or folder without ever putting it in place of another item, on any volume: the one way the
+// program gives an item a name that may be taken (a move, a capture's or a project's rename, a kept copy, the
+// Trash).
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace glimbra::platform {
+
+// Renames `from` to `to` unless an item (a link too) has that name: EEXIST then, and nothing changes. The kernel's
+// no-replace rename where the volume offers it; where it refuses the flag, a second name made with a hard link and
+// the old name removed, which never replaces either; where the volume has no links as well (FAT and exFAT through
+// FUSE, many network and cloud mounts) or the item can have none (a folder), a look that the name is free just
+// before a plain rename, as file managers do: only there can an item that takes the name in between be replaced.
+// Every call goes through the file calls in force (file_calls.h). EXDEV when `to` lies on another volume; else
+// the errno of the step that failed.
+std::error_code rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace glimbra::platform
