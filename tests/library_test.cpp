@@ -463,6 +463,49 @@ TEST(LibraryScan, AFolderOffItsVolumeIsMissingAndKeepsItsSnapshot) {
   }
 }
 
+// The program's own check of the folder is asked before a pass reads it and again after: refused either time, the
+// pass fails with the check's status and publishes nothing of what it read.
+TEST(LibraryScan, AFolderTheCheckRefusesFailsThePassAndKeepsItsSnapshot) {
+  using platform::FolderStatus;
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  std::mutex mutex;
+  // The answers of the checks to come, the last one repeating.
+  std::vector<FolderStatus> answers = {FolderStatus::available};
+  LibraryOptions options;
+  options.folder_check = [&](const std::string&) {
+    std::lock_guard lock(mutex);
+    const FolderStatus answer = answers.front();
+    if (answers.size() > 1) answers.erase(answers.begin());
+    return answer;
+  };
+  const auto answer_next = [&](std::vector<FolderStatus> next) {
+    std::lock_guard lock(mutex);
+    answers = std::move(next);
+  };
+  TestLibrary lib(root.path(), true, options);
+  lib.wait_first();
+  const SnapshotPtr first = lib.snapshot();
+  ASSERT_EQ(first->captures.size(), 1u);
+  lib.log.take();
+  write_file(root / "b.png", testing::png_file(3, 3));
+
+  for (const auto& [what, next] :
+       {std::pair<const char*, std::vector<FolderStatus>>{"before", {FolderStatus::overlapping}},
+        {"after", {FolderStatus::available, FolderStatus::overlapping}}}) {
+    SCOPED_TRACE(std::string("refused ") + what + " the folder is read");
+    answer_next(next);
+    lib.rescan();
+    EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "unavailable:4"}));
+    EXPECT_EQ(library_root_status(*lib.library), FolderStatus::overlapping);
+    EXPECT_EQ(lib.snapshot(), first);
+  }
+  answer_next({FolderStatus::available});
+  lib.rescan();
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned", "changed:2"}));
+  EXPECT_EQ(lib.snapshot()->captures.size(), 2u);
+}
+
 TEST(LibraryScan, FlatLibraryReadsTopLevelImagesOnly) {
   TempFolder root;
   fs::create_directories(root / "sub");
