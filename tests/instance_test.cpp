@@ -1,7 +1,7 @@
 // One Glimbra Pro per user: a second launch hands over to the program already running, which comes forward, and
-// ends, so the stores keep one writer. The first launch is the program's own start in this process, so the test
-// can act in its page as the page does; the later launches are the program's executable, on the same X server and on
-// the same private session bus, another or none.
+// ends, so the stores keep one writer; a launch that cannot take the lock in the data folder does not run at all. The
+// first launch is the program's own start in this process, so the test can act in its page as the page does; the later
+// launches are the program's executable, on the same X server and on the same private session bus, another or none.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 // X11's headers define None, a name gtest's own headers use, so they come after them.
@@ -19,13 +19,16 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os_error.h"
 #include "program/app_context.h"
 #include "shell/run.h"
 #include "support/bridge_process.h"
@@ -275,6 +278,46 @@ TEST_F(OneProgram, WhereTheRunningProgramCannotBeReachedASecondLaunchIsRefused) 
   kill(first, SIGTERM);
   EXPECT_EQ(exit_status(first, watching), 0);
   EXPECT_EQ(windows.most(), 1u) << "two programs ran at once";
+}
+
+// Where the lock in the data folder cannot be taken for another reason than a program holding it, nothing would keep
+// a later launch that the bus does not reach off the same files: the launch says why and ends before it runs, on
+// the bus or not. The file's permissions do not stop root, who runs the tests; what stands at the lock's name does.
+TEST_F(OneProgram, ALaunchThatCannotTakeTheLockSaysWhyAndDoesNotRun) {
+  const fs::path data = root / "data/com.glimapp.GlimbraPro", lock = data / "instance.lock";
+  struct Case {
+    std::string what;
+    std::vector<std::string> environment;
+    std::function<void()> stand_in_the_way;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a folder at its name, without a session bus", {no_bus(root)}, [&] { fs::create_directories(lock); }, EISDIR},
+      {"a link at its name, on the session bus",
+       {},
+       [&] {
+         testing::write_file(root / "elsewhere", "");
+         fs::create_symlink(root / "elsewhere", lock);
+       },
+       ELOOP},
+  };
+  ProgramWindows windows(display_);
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    one.stand_in_the_way();
+    const fs::path output = root / "launch.txt";
+    const pid_t launched = launch(one.environment, output);
+    EXPECT_EQ(exit_status(launched, windows.watching(waiting)), 1);
+    EXPECT_THAT(
+        testing::read_file(output),
+        ::testing::EndsWith("Glimbra Pro cannot lock " + lock.string() + ": " + platform::os_error_text(one.error) +
+                            ". Without that lock it cannot make sure that no other Glimbra Pro runs on the "
+                            "same files, so this launch ends.\n"));
+    EXPECT_FALSE(fs::exists(data / "webview")) << "the program ran";
+  }
+  EXPECT_EQ(windows.most(), 0u) << "a window showed";
 }
 
 // A launch that reaches the bus in the last moments of the first program's exit (its window closed and its

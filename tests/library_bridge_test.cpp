@@ -1,12 +1,15 @@
 // The library and Screenshots commands through the program's test bridge, over folders of the test's own:
 // the events of open, rescan and close in order, a Glimbra folder that goes away and comes back, the
-// Screenshots source connected, synced, lost, reconnected and disconnected, and both folders' volumes absent at a
-// start and mounted again.
+// Screenshots source connected, synced, lost, reconnected and disconnected, both folders' volumes absent at a
+// start and mounted again, and a link swapped in for either folder that makes the two overlap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
 
 #include "support/bridge_events.h"
 #include "support/bridge_process.h"
@@ -28,6 +31,28 @@ using testing::ipc_failure;
 using testing::ipc_success;
 
 Json event(const char* name, Json payload) { return Json{{"event", name}, {"payload", std::move(payload)}}; }
+
+// The rule that moves every screenshot into the Glimbra folder's project of that name.
+Json screenshots_rule(const std::string& project) {
+  return {{"id", "r0123456789abcdef0123456789abcdef"},
+          {"name", "Screenshots to " + project},
+          {"isEnabled", true},
+          {"condition", {{"kind", "isScreenshot"}}},
+          {"action", {{"kind", "moveToProject"}, {"project", project}}},
+          {"createdAt", 1},
+          {"appliedCount", 0},
+          {"scope", "existingAndFuture"},
+          {"activeFrom", 0}};
+}
+
+// The files below a folder (links not followed), by their paths inside it.
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) files.insert(entry.path().lexically_relative(folder).string());
+  }
+  return files;
+}
 
 class LibraryBridge : public testing::TempFolderTest {
  protected:
@@ -220,15 +245,7 @@ TEST_F(LibraryBridge, VolumesAbsentAtAStartAreMissingUntilMountedAgain) {
   ASSERT_TRUE(testing::wait_until([&] { return ipc("screenshots_state")["value"]["hasScanned"] == true; }));
   EXPECT_EQ(settings_file()["glimbraFolderVolume"]["mountPoint"], fs::canonical(glimbra).string());
   EXPECT_EQ(settings_file()["screenshotsFolderVolume"]["mountPoint"], fs::canonical(shots).string());
-  const Json rule = {{"id", "r0123456789abcdef0123456789abcdef"},
-                     {"name", "Screenshots to Trip"},
-                     {"isEnabled", true},
-                     {"condition", {{"kind", "isScreenshot"}}},
-                     {"action", {{"kind", "moveToProject"}, {"project", "Trip"}}},
-                     {"createdAt", 1},
-                     {"appliedCount", 0},
-                     {"scope", "existingAndFuture"},
-                     {"activeFrom", 0}};
+  const Json rule = screenshots_rule("Trip");
   ASSERT_EQ(ipc("rules_commit", {{"rule", rule}, {"clearHistory", false}})["value"]["applied"], 0);
   // The thumbnails of the Glimbra folder's captures, as the window left them.
   const fs::path cache = root / "cache" / "com.glimapp.GlimbraPro" / "Thumbnails";
@@ -280,6 +297,70 @@ TEST_F(LibraryBridge, VolumesAbsentAtAStartAreMissingUntilMountedAgain) {
   ASSERT_TRUE(mounts.unmount(glimbra));
   EXPECT_TRUE(fs::is_empty(glimbra)) << "something was put under the mount point";
 }
+
+// A link swapped in, while the program runs, for one of the two folders, so that the Screenshots folder leads into the
+// Glimbra folder or the Glimbra folder into it: the folder replaced and where its link leads, below the test's root.
+struct SwappedFolder {
+  const char* name;
+  const char* replaced;
+  const char* target;
+};
+
+void PrintTo(const SwappedFolder& swap, std::ostream* out) { *out << swap.name; }
+
+class SwappedForALink : public LibraryBridge, public ::testing::WithParamInterface<SwappedFolder> {};
+
+// As at a connection or a start with such a folder, the source needs reconnecting, now from the next pass after the
+// swap and before a rule acts: the rule that moves screenshots into a project moves none of the Glimbra folder's
+// captures. With the folders back as they were, the same rule moves a screenshot.
+TEST_P(SwappedForALink, TheScreenshotsSourceNeedsReconnectingAndNoRuleMovesAnything) {
+  const SwappedFolder& swap = GetParam();
+  const fs::path shots = root / "Shots";
+  fs::create_directories(shots);
+  fs::create_directories(glimbra_ / "Sorted");
+  testing::write_file(glimbra_ / "Trip" / "c.png", testing::png_file(3, 2));
+  ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
+  until("library-changed");
+  ASSERT_EQ(ipc("screenshots_connect", {{"path", shots.string()}})["value"]["status"], "connected");
+  ASSERT_TRUE(testing::wait_until([&] { return ipc("screenshots_state")["value"]["hasScanned"] == true; }));
+  ASSERT_EQ(ipc("rules_commit", {{"rule", screenshots_rule("Sorted")}, {"clearHistory", false}})["value"]["applied"],
+            0);
+  const std::set<std::string> glimbra_files = files_in(glimbra_);
+  ASSERT_EQ(glimbra_files.size(), 3u);
+
+  // The link leads where the replaced folder stood; the folder itself is set aside whole.
+  const fs::path replaced = root / swap.replaced, away = root / "away";
+  fs::rename(replaced, away);
+  fs::create_directory_symlink(root / swap.target, replaced);
+  const fs::path glimbra_now = replaced == glimbra_ ? away : glimbra_;
+  const auto untouched = [&] { return files_in(glimbra_now) == glimbra_files; };
+  ASSERT_TRUE(testing::wait_until(
+      [&] { return ipc("screenshots_state")["value"]["status"] == "needsReconnect" || !untouched(); }));
+  EXPECT_EQ(
+      ipc("screenshots_state"),
+      ipc_success({{"status", "needsReconnect"},
+                   {"path", shots.string()},
+                   {"reason",
+                    "This folder overlaps your Glimbra folder (one is inside the other), so its screenshots would "
+                    "be counted twice. Reconnect Screenshots to a folder outside your Glimbra folder."},
+                   {"overlaps", true}}));
+  EXPECT_EQ(ipc("rules_commit", {{"rule", screenshots_rule("Sorted")}, {"clearHistory", false}})["value"]["applied"],
+            0);
+  EXPECT_TRUE(untouched()) << Json(files_in(glimbra_now)).dump();
+
+  fs::remove(replaced);
+  fs::rename(away, replaced);
+  testing::write_file(shots / "shot.png", testing::png_file(2, 2));
+  ASSERT_EQ(ipc("screenshots_retry")["value"]["status"], "connected");
+  EXPECT_TRUE(testing::wait_until([&] { return fs::exists(glimbra_ / "Sorted" / "shot.png"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SwappedForALink,
+    ::testing::Values(SwappedFolder{"ScreenshotsForALinkToAProject", "Shots", "home/Glimbra/Trip"},
+                      SwappedFolder{"ScreenshotsForALinkToTheGlimbraFolder", "Shots", "home/Glimbra"},
+                      SwappedFolder{"GlimbraForALinkToTheScreenshotsFolder", "home/Glimbra", "Shots"}),
+    [](const ::testing::TestParamInfo<SwappedFolder>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace glimbra

@@ -125,6 +125,28 @@ struct TestLibrary {
   }
 };
 
+// What a library's thread is told when it asks, one answer a question and the last one repeating; the test sets
+// the answers to come.
+template <class T>
+class NextAnswers {
+ public:
+  explicit NextAnswers(std::vector<T> first) : answers_(std::move(first)) {}
+  T take() {
+    std::lock_guard lock(mutex_);
+    T answer = answers_.front();
+    if (answers_.size() > 1) answers_.erase(answers_.begin());
+    return answer;
+  }
+  void set(std::vector<T> next) {
+    std::lock_guard lock(mutex_);
+    answers_ = std::move(next);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<T> answers_;
+};
+
 const index::Capture* by_name(const SnapshotPtr& s, const std::string& filename) {
   for (const auto& c : s->captures) {
     if (c.filename == filename) return &c;
@@ -427,20 +449,12 @@ TEST(RootVolumes, OnlyTheSameFolderOnAMountFurtherUpOrOnAnotherVolumeIsOffIt) {
 TEST(LibraryScan, AFolderOffItsVolumeIsMissingAndKeepsItsSnapshot) {
   TempFolder root;
   write_file(root / "a.png", testing::png_file(2, 2));
-  std::mutex mutex;
-  // The mount points read by the looks to come, the last one repeating.
-  std::vector<std::string> mount_points = {"/media/usb"};
+  // The mount points read by the looks to come.
+  NextAnswers<std::string> mount_points({"/media/usb"});
   LibraryOptions options;
   options.root_volumes = std::make_shared<RootVolumes>(volume_memory_of_this_run(), [&](const std::string& folder) {
-    std::lock_guard lock(mutex);
-    const std::string point = mount_points.front();
-    if (mount_points.size() > 1) mount_points.erase(mount_points.begin());
-    return platform::FolderVolume{folder, point};
+    return platform::FolderVolume{folder, mount_points.take()};
   });
-  const auto read_next = [&](std::vector<std::string> points) {
-    std::lock_guard lock(mutex);
-    mount_points = std::move(points);
-  };
   TestLibrary lib(root.path(), false, options);
   lib.wait_first();
   const SnapshotPtr first = lib.snapshot();
@@ -451,16 +465,49 @@ TEST(LibraryScan, AFolderOffItsVolumeIsMissingAndKeepsItsSnapshot) {
   for (const auto& [what, points] :
        {std::pair<const char*, std::vector<std::string>>{"before", {"/"}}, {"during", {"/media/usb", "/"}}}) {
     SCOPED_TRACE(std::string("unmounted ") + what + " the pass");
-    read_next(points);
+    mount_points.set(points);
     lib.rescan();
     EXPECT_EQ(lib.log.take(), missing);
     EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::missing);
     EXPECT_EQ(lib.snapshot(), first);
-    read_next({"/media/usb"});
+    mount_points.set({"/media/usb"});
     lib.rescan();
     EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned"}));
     EXPECT_EQ(library_root_status(*lib.library), platform::FolderStatus::available);
   }
+}
+
+// The program's own check of the folder is asked before a pass reads it and again after: refused either time, the
+// pass fails with the check's status and publishes nothing of what it read.
+TEST(LibraryScan, AFolderTheCheckRefusesFailsThePassAndKeepsItsSnapshot) {
+  using platform::FolderStatus;
+  TempFolder root;
+  write_file(root / "a.png", testing::png_file(2, 2));
+  // The answers of the checks to come.
+  NextAnswers<FolderStatus> answers({FolderStatus::available});
+  LibraryOptions options;
+  options.folder_check = [&](const std::string&) { return answers.take(); };
+  TestLibrary lib(root.path(), true, options);
+  lib.wait_first();
+  const SnapshotPtr first = lib.snapshot();
+  ASSERT_EQ(first->captures.size(), 1u);
+  lib.log.take();
+  write_file(root / "b.png", testing::png_file(3, 3));
+
+  for (const auto& [what, next] :
+       {std::pair<const char*, std::vector<FolderStatus>>{"before", {FolderStatus::overlapping}},
+        {"after", {FolderStatus::available, FolderStatus::overlapping}}}) {
+    SCOPED_TRACE(std::string("refused ") + what + " the folder is read");
+    answers.set(next);
+    lib.rescan();
+    EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "unavailable:4"}));
+    EXPECT_EQ(library_root_status(*lib.library), FolderStatus::overlapping);
+    EXPECT_EQ(lib.snapshot(), first);
+  }
+  answers.set({FolderStatus::available});
+  lib.rescan();
+  EXPECT_EQ(lib.log.take(), (std::vector<std::string>{"scanning:true", "scanning:false", "scanned", "changed:2"}));
+  EXPECT_EQ(lib.snapshot()->captures.size(), 2u);
 }
 
 TEST(LibraryScan, FlatLibraryReadsTopLevelImagesOnly) {

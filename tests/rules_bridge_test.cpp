@@ -191,8 +191,10 @@ TEST_F(RulesBridge, TheCountFailsWhileTheGlimbraFolderIsAwayAndComesBackWithIt) 
   ASSERT_TRUE(testing::wait_until([&] { return readiness(shots, "edited") == away; }));
   fs::rename(aside, glimbra_);
   ASSERT_EQ(ipc("library_rescan"), success(nullptr));
-  EXPECT_TRUE(testing::wait_until([&] { return readiness(shots, "edited")["value"]["status"] == "ready"; }));
-  EXPECT_EQ(readiness(shots, "edited"), success({{"status", "ready"}, {"count", 3}, {"all", 3}}));
+  // The watcher's pass for the two renames may run after the rescan's, and the count waits while a pass runs.
+  const Json back = success({{"status", "ready"}, {"count", 3}, {"all", 3}});
+  EXPECT_TRUE(testing::wait_until([&] { return readiness(shots, "edited") == back; }))
+      << readiness(shots, "edited").dump();
 }
 
 TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "fileops/sources.h"
+#include "fileops/found_capture.h"
+#include "index/capture_record.h"
 
 namespace glimbra::fileops {
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fileops/found_capture.h"
 #include "index/capture_record.h"
 #include "library/library_handle.h"
 
@@ -18,11 +19,6 @@ using LibraryAccess = std::function<std::shared_ptr<library::LibraryHandle>()>;
 struct LibrarySources {
   LibraryAccess glimbra;      // the Glimbra folder's library, or none while no folder is open
   LibraryAccess screenshots;  // the connected Screenshots library, or none
-};
-
-struct FoundCapture {
-  index::Capture capture;
-  std::string root;  // the folder of the library that lists it
 };
 
 // The capture in the latest snapshot of the Glimbra folder's library, else of the Screenshots library; where this

@@ -30,6 +30,14 @@ LibraryOptions with_root_volumes(LibraryOptions options) {
   return options;
 }
 
+// The status the program's own check of the folder refuses it with, if any.
+std::optional<platform::FolderStatus> refused_by_check(const Library& library, const LibraryOptions& options) {
+  if (!options.folder_check) return std::nullopt;
+  const platform::FolderStatus status = options.folder_check(library.root());
+  if (status == platform::FolderStatus::available) return std::nullopt;
+  return status;
+}
+
 LibraryEvent scanning_event(bool scanning) {
   LibraryEvent e;
   e.kind = LibraryEvent::Kind::scanning;
@@ -87,14 +95,20 @@ void run_library_scanner(const std::shared_ptr<Library>& library) {
       RootVolumes& volumes = *lib.options_.root_volumes;
       if (!volumes.on_its_volume(lib.root_)) {
         outcome.failure = platform::FolderStatus::missing;
+      } else if (const auto refused = refused_by_check(lib, lib.options_)) {
+        outcome.failure = refused;
       } else {
         const SnapshotPtr current = current_index_snapshot(lib);
         if (!current && lib.options_.earlier_ids) earlier = lib.options_.earlier_ids();
         outcome = run_scan_pass(lib.root_, lib.flat_, lib.options_, lib.probe_cache_.get(), current.get(),
                                 std::exchange(lib.known_ids_, {}), earlier ? &*earlier : nullptr);
-        if (!outcome.failure && !volumes.confirm(lib.root_)) {
-          outcome = PassOutcome{};
-          outcome.failure = platform::FolderStatus::missing;
+        if (!outcome.failure) {
+          std::optional<platform::FolderStatus> failure = refused_by_check(lib, lib.options_);
+          if (!failure && !volumes.confirm(lib.root_)) failure = platform::FolderStatus::missing;
+          if (failure) {
+            outcome = PassOutcome{};
+            outcome.failure = failure;
+          }
         }
       }
     } catch (...) {

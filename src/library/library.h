@@ -168,6 +168,10 @@ struct LibraryOptions {
   // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone, for
   // this run.
   std::shared_ptr<RootVolumes> root_volumes;
+  // What the program asks of the folder beyond that it can be read, as it did when it chose it: a status other than
+  // available fails the pass with that status. Asked before the folder is read and again after, so a pass never
+  // publishes what it read through a link swapped in meanwhile. None: nothing more is asked.
+  std::function<platform::FolderStatus(const std::string& root)> folder_check;
 };
 
 // Passes finished and whether one runs now, read together.

@@ -11,7 +11,7 @@
 namespace glimbra::library {
 
 struct PassOutcome {
-  std::optional<platform::FolderStatus> failure;  // missing, not_a_folder or unreadable
+  std::optional<platform::FolderStatus> failure;  // missing, not_a_folder, unreadable, or the folder check's refusal
   std::shared_ptr<LibrarySnapshot> snapshot;
   platform::KnownFileIds known_ids;  // the file ids this pass read, for the next
 };

@@ -1,7 +1,6 @@
 #include "program/library_sinks.h"
 
 #include "analytics/events.h"
-#include "library/watcher.h"
 #include "program/app_state.h"
 #include "program/library_prune.h"
 #include "program/replaced_captures.h"
@@ -45,16 +44,6 @@ void statistics_after_scan(ManagedSinkState& sink, AppState& state, const librar
   if (hooks.record_milestone) hooks.record_milestone(Milestone::FirstIndexCompleted);
 }
 
-// The source turns to needs reconnect when the report comes from the library it still holds.
-void screenshots_folder_lost(const ScreenshotsSinkState& sink, AppState& state, platform::FolderStatus status) {
-  std::lock_guard lock(state.screenshots_source.mutex);
-  auto* connected = std::get_if<ScreenshotsConnected>(&state.screenshots_source.state);
-  if (connected == nullptr) return;
-  if (library::path_match_key(connected->handle->library().root()) != library::path_match_key(sink.folder)) return;
-  connected->handle->stop();
-  state.screenshots_source.state = ScreenshotsNeedsReconnect{sink.folder, status};
-}
-
 }  // namespace
 
 void emit_bool_event(AppHandle& app, const std::string& name, bool value) { app.emit(name, Json(value)); }
@@ -68,6 +57,9 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
         std::lock_guard lock(sink.mutex);
         sink.scan_started_at = std::chrono::steady_clock::now();
       } else {
+        // Before the rules look at both sources: a Glimbra folder swapped for a link into the Screenshots folder lists
+        // the screenshots as its own.
+        if (refuse_overlapping_screenshots(state, sink.folder)) sink.app.emit("screenshots-changed", nullptr);
         run_hook(state.library_hooks.start_rules_run);
       }
       return;
@@ -121,7 +113,8 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
       carry_replaced_records(sink.app, state, event.replaced);
       return;
     case LibraryEvent::Kind::unavailable:
-      screenshots_folder_lost(sink, state, event.status);
+      // The source turns to needs reconnect when the report comes from the library it still holds.
+      screenshots_lost(state.screenshots_source, sink.folder, event.status);
       sink.app.emit("screenshots-changed", nullptr);
       return;
   }

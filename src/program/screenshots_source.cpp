@@ -1,6 +1,7 @@
 #include "program/screenshots_source.h"
 
 #include "index/capture_record.h"
+#include "library/watcher.h"
 #include "platform/folder_overlap.h"
 #include "platform/friendly_path.h"
 #include "platform/known_folders.h"
@@ -27,6 +28,16 @@ std::optional<std::string> suggested_folder(const ScreenshotsSystem& system) {
     return platform::path_to_string_lossy(*pictures);
   }
   return std::nullopt;
+}
+
+// Each pass of the Screenshots library asks what connecting asked: that the folder lies apart from the Glimbra
+// folder (the open library's, else the one it was connected beside). A link swapped in for either since may have
+// undone it, and then the pass would list the library's own captures as screenshots, for the rules to move.
+FolderStatus apart_from_glimbra(AppState& state, const std::optional<std::string>& connected_beside,
+                                const std::string& folder) {
+  const auto library = managed_library(state);
+  const std::optional<std::string> glimbra = library ? std::optional(library->library().root()) : connected_beside;
+  return glimbra && platform::folders_overlap(*glimbra, folder) ? FolderStatus::overlapping : FolderStatus::available;
 }
 
 }  // namespace
@@ -113,6 +124,9 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
   if (!options.earlier_ids) {
     options.earlier_ids = [&state, folder] { return earlier_capture_ids(state, folder); };
   }
+  options.folder_check = [&state, glimbra_folder](const std::string& root) {
+    return apart_from_glimbra(state, glimbra_folder, root);
+  };
   std::shared_ptr<library::LibraryHandle> replaced;
   try {
     std::lock_guard lock(state.screenshots_source.mutex);
@@ -147,6 +161,26 @@ void disconnect_screenshots(ScreenshotsSource& source) {
     dropped = std::move(connected->handle);
   }
   source.state = ScreenshotsNotConnected{};
+}
+
+bool screenshots_lost(ScreenshotsSource& source, const std::string& folder, FolderStatus status) {
+  std::shared_ptr<library::LibraryHandle> dropped;
+  std::lock_guard lock(source.mutex);
+  auto* connected = std::get_if<ScreenshotsConnected>(&source.state);
+  if (connected == nullptr) return false;
+  if (library::path_match_key(connected->handle->library().root()) != library::path_match_key(folder)) return false;
+  connected->handle->stop();
+  dropped = std::move(connected->handle);
+  source.state = ScreenshotsNeedsReconnect{folder, status};
+  return true;
+}
+
+bool refuse_overlapping_screenshots(AppState& state, const std::string& glimbra_folder) {
+  const std::shared_ptr<library::LibraryHandle> handle = screenshots_library(state);
+  if (!handle) return false;
+  const std::string& folder = handle->library().root();
+  return platform::folders_overlap(glimbra_folder, folder) &&
+         screenshots_lost(state.screenshots_source, folder, FolderStatus::overlapping);
 }
 
 }  // namespace glimbra

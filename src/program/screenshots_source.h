@@ -85,4 +85,12 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
 // Stops a connected library and leaves the source not connected.
 void disconnect_screenshots(ScreenshotsSource& source);
 
+// Stops the connected library and leaves the source needing reconnect with `status`, when the library it holds is
+// still the one on `folder` (as given); true when it did. The caller emits "screenshots-changed".
+bool screenshots_lost(ScreenshotsSource& source, const std::string& folder, platform::FolderStatus status);
+
+// As connecting would, a connected source whose folder overlaps `glimbra_folder` now (a link swapped in for either
+// since) needs reconnecting; true when it turned so. The caller emits "screenshots-changed".
+bool refuse_overlapping_screenshots(AppState& state, const std::string& glimbra_folder);
+
 }  // namespace glimbra

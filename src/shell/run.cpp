@@ -192,6 +192,14 @@ void run() {
                    "Glimbra Pro is already running but does not answer, so this launch cannot bring its window "
                    "forward.\n");
       end_process(1);
+    case SingleInstance::Role::lock_failed: {
+      const SingleInstance::LockFailure& failure = windowed.instance->lock_failure();
+      std::fprintf(stderr,
+                   "Glimbra Pro cannot lock %s: %s. Without that lock it cannot make sure that no other Glimbra Pro "
+                   "runs on the same files, so this launch ends.\n",
+                   failure.file.c_str(), platform::os_error_text(failure.error).c_str());
+      end_process(1);
+    }
     case SingleInstance::Role::first:
     case SingleInstance::Role::handed_over:
       break;

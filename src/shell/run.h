@@ -32,7 +32,7 @@ std::string page_policy(const SecurityPolicy& policy);
 // The program in its window, ready to run, once this launch is the user's one Glimbra Pro.
 struct WindowedProgram {
   std::shared_ptr<Program> program;
-  std::unique_ptr<WindowApp> app;  // none when this launch handed over or was refused
+  std::unique_ptr<WindowApp> app;  // none when this launch handed over or does not run
   // Last, so it is let go first and no handover reaches a window on its way out.
   std::unique_ptr<SingleInstance> instance;
 };

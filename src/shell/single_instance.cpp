@@ -63,8 +63,12 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& identif
     auto taken = platform::InstanceLock::take(*lock_file, patience);
     if (auto* lock = std::get_if<platform::InstanceLock>(&taken)) {
       instance->lock_.emplace(std::move(*lock));
-    } else if (std::get<std::error_code>(taken).value() == EWOULDBLOCK) {
+    } else if (const std::error_code error = std::get<std::error_code>(taken); error.value() == EWOULDBLOCK) {
       instance->role_ = registration == Registration::alone ? Role::refused : Role::unanswered;
+      return instance;
+    } else {
+      instance->role_ = Role::lock_failed;
+      instance->lock_failure_ = {*lock_file, error};
       return instance;
     }
   }
