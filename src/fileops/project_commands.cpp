@@ -205,7 +205,9 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
     if (error != 0) journalled->drop();
     if (error == EEXIST)
       return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
-    if (error != 0) return work.fail(platform::os_error_text(error));
+    // The folder gone from its name since it was held (moved, or given over to a link midway) is said as a folder
+    // that could not be held is.
+    if (error != 0) return work.fail(project_not_held_text(platform::os_error(error)));
     // A rename cannot be made through the held folder: when what took the new name is not that folder (a link
     // put at the old name meanwhile), it gets its old name back and nothing else follows.
     if (!held->is_at(new_path)) {
