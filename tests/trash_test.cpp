@@ -333,6 +333,33 @@ TEST_F(Trash, OneFailureDoesNotStopTheOthers) {
   EXPECT_EQ(fs::exists(root / "a.png") || fs::exists(root / "c.png"), false);
 }
 
+// Only a regular file goes as a capture. A folder, a FIFO or a link that bears the device and inode the capture was
+// listed with (a number another kind of item took over once the capture's file was gone) is not the capture: it
+// fails as gone and stays, and nothing reaches the Trash.
+TEST_F(Trash, OnlyARegularFileGoesAsACapture) {
+  const fs::path trips = root / "Trips";
+  fs::create_directories(trips);
+  testing::write_file(root / "target.png", "target");
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  };
+  const std::vector<Case> cases = {
+      {"folder.png", [](const fs::path& at) { fs::create_directory(at); }, fs::file_type::directory},
+      {"fifo.png", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"link.png", [&](const fs::path& at) { fs::create_symlink(root / "target.png", at); }, fs::file_type::symlink},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    ASSERT_NO_FATAL_FAILURE(one.make(trips / one.name));
+    EXPECT_EQ(recycle_files(root, {trips / one.name}), std::vector<fileops::RecycleResult>{fileops::kGoneReason});
+    EXPECT_EQ(fs::symlink_status(trips / one.name).type(), one.type);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(trash() / "files" / one.name)));
+  }
+  EXPECT_EQ(testing::read_file(root / "target.png"), "target");
+}
+
 TEST_F(Trash, AnItemOnASystemMemoryVolumeIsNeverDeleted) {
   const testing::TempFolder folder(testing::kMemoryVolume);
   const fs::path& memory = folder.path();
