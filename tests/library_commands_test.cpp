@@ -570,6 +570,46 @@ TEST_F(LibraryCommandsTest, ARecordsCarryThatCannotBeSavedMovesNothingAndIsSaid)
   EXPECT_EQ(told(), 1);
 }
 
+// An editor's save while collections.json cannot be read (another app holds it since the start): the records wait for
+// the Collections, and stores_status says the Collections' problem once, not a second time for the records waiting on
+// it. Once the file reads, the next try of the stores carries them.
+TEST_F(LibraryCommandsTest, RecordsWaitingForAStoreAreSaidOnceWithIt) {
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.open = [](const char* path, int flags, mode_t mode) {
+    if (fs::path(path).filename() == "collections.json") {
+      errno = EBUSY;
+      return -1;
+    }
+    return platform::system_file_calls().open(path, flags, mode);
+  };
+  const std::string busy = read_problem_text(kCollectionsNoun, StoreProblem::InUse);
+  std::string a, a2;
+  {
+    const platform::ScopedFileCalls held_elsewhere(calls);
+    quit();
+    start();
+    open_and_wait_first_pass();
+    a = id_of("a.png");
+    ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", a}, {"metadata", {{"notes", "keep"}}}}).ok);
+    testing::write_file((glimbra_ / "a.png.new").string(), testing::png_file(8, 6));
+    fs::rename(glimbra_ / "a.png.new", glimbra_ / "a.png");
+    library::request_rescan(managed_library(state())->library(), false);
+    ASSERT_TRUE(testing::wait_until([&] {
+      std::lock_guard lock(state().pending_carries->mutex);
+      return !state().pending_carries->changes.empty();
+    }));
+    EXPECT_EQ(call("stores_status").value, Json::array({busy}));
+    a2 = id_of("a.png");
+    ASSERT_NE(a2, a);
+    EXPECT_EQ(metadata_get(*state().metadata_store.store, a).notes, "keep");
+  }
+  // The poller may be the one that carries them, so the records are waited for.
+  EXPECT_TRUE(testing::wait_until([&] {
+    return call("stores_status").value == Json::array() &&
+           metadata_get(*state().metadata_store.store, a2).notes == "keep";
+  }));
+}
+
 // A file whose id already has records of its own (it left the library and came back over a capture's name) keeps
 // them: the replaced capture's records never go over them, be they a record or a membership alone.
 TEST_F(LibraryCommandsTest, ANewIdWithRecordsOfItsOwnKeepsThem) {
