@@ -161,6 +161,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
     add(collection_error_text(error));
   }
   add(collection_error_text(collections_save_failure(disk_full)));
+  add(records_apart_text(collection_error_text(collections_save_failure(disk_full))));
 
   // Rules.
   add_failure("rules_commit", {{"rule", rule("", {{"kind", "favourite"}})}, {"clearHistory", false}});

@@ -87,6 +87,8 @@ export const de: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Diese Sammlung existiert nicht mehr.",
     collectionExists: "Eine Sammlung namens „{name}“ ist bereits vorhanden.",
     collectionsNotSaved: "Ihre Sammlungen konnten nicht gespeichert werden: {error}",
+    collectionsNotSavedRecordsApart:
+      "Ihre Sammlungen konnten nicht gespeichert werden: {error}. Favoriten, Tags und Notizen, die ihren Aufnahmen bereits gefolgt waren, konnten nicht wieder mit ihren Sammlungen zusammengeführt werden.",
     metadataNotSaved:
       "Ihre Favoriten, Tags, Notizen und Projektdarstellungen konnten nicht gespeichert werden: {error}",
     metadataNotSaving:

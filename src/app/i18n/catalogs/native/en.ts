@@ -79,6 +79,8 @@ const texts = {
   collectionMissing: "That Collection no longer exists.",
   collectionExists: "A Collection named “{name}” already exists.",
   collectionsNotSaved: "Your Collections could not be saved: {error}",
+  collectionsNotSavedRecordsApart:
+    "Your Collections could not be saved: {error}. Favorites, tags and notes that had already followed their captures could not be put back with their Collections.",
   metadataNotSaved: "Your favorites, tags, notes and Project looks could not be saved: {error}",
   metadataNotSaving:
     "Glimbra Pro can’t save your favorites, tags, notes and Project looks right now: {error}. Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying to save them.",

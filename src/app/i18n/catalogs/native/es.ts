@@ -83,6 +83,8 @@ export const es: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Esa colección ya no existe.",
     collectionExists: "Ya existe una colección llamada «{name}».",
     collectionsNotSaved: "No se pudieron guardar tus colecciones: {error}",
+    collectionsNotSavedRecordsApart:
+      "No se pudieron guardar tus colecciones: {error}. Los favoritos, etiquetas y notas que ya habían seguido a sus capturas no se pudieron volver a reunir con sus colecciones.",
     metadataNotSaved: "No se pudieron guardar tus favoritos, etiquetas, notas y apariencias de proyectos: {error}",
     metadataNotSaving:
       "Glimbra Pro no puede guardar tus favoritos, etiquetas, notas y apariencias de proyectos en este momento: {error}. Tus últimos cambios solo se conservan mientras Glimbra Pro siga abierto, y Glimbra Pro seguirá intentando guardarlos.",

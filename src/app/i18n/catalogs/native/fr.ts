@@ -88,6 +88,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Cette collection n’existe plus.",
     collectionExists: "Une collection nommée «\u202F{name}\u202F» existe déjà.",
     collectionsNotSaved: "Impossible d’enregistrer vos collections\u00A0: {error}",
+    collectionsNotSavedRecordsApart:
+      "Impossible d’enregistrer vos collections\u00A0: {error}. Les favoris, tags et notes qui avaient déjà suivi leurs captures n’ont pas pu être réunis avec leurs collections.",
     metadataNotSaved: "Impossible d’enregistrer vos favoris, tags, notes et apparences de projets\u00A0: {error}",
     metadataNotSaving:
       "Glimbra Pro ne peut pas enregistrer vos favoris, tags, notes et apparences de projets pour le moment\u00A0: {error}. Vos dernières modifications ne sont conservées que tant que Glimbra Pro reste ouvert, et Glimbra Pro continue d’essayer de les enregistrer.",

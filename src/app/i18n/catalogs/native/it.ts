@@ -85,6 +85,8 @@ export const it: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Questa raccolta non esiste più.",
     collectionExists: "Esiste già una raccolta denominata «{name}».",
     collectionsNotSaved: "Impossibile salvare le raccolte: {error}",
+    collectionsNotSavedRecordsApart:
+      "Impossibile salvare le raccolte: {error}. I preferiti, i tag e le note che avevano già seguito le loro catture non sono stati ricongiunti alle loro raccolte.",
     metadataNotSaved: "Impossibile salvare i tuoi preferiti, tag, note e aspetti dei progetti: {error}",
     metadataNotSaving:
       "Al momento Glimbra Pro non riesce a salvare i tuoi preferiti, tag, note e aspetti dei progetti: {error}. Le ultime modifiche vengono conservate solo finché Glimbra Pro resta aperto, e Glimbra Pro continua a provare a salvarle.",

@@ -81,6 +81,8 @@ export const ja: NativeLanguage<NativeTextKey> = {
     collectionMissing: "そのコレクションはもう存在しません。",
     collectionExists: "「{name}」という名前のコレクションは既にあります。",
     collectionsNotSaved: "コレクションを保存できませんでした：{error}",
+    collectionsNotSavedRecordsApart:
+      "コレクションを保存できませんでした：{error}。すでにキャプチャに付いて移ったお気に入り、タグ、メモを、コレクションのもとに戻せませんでした。",
     metadataNotSaved: "お気に入り、タグ、メモ、プロジェクトの外観を保存できませんでした：{error}",
     metadataNotSaving:
       "Glimbra Pro は現在、お気に入り、タグ、メモ、プロジェクトの外観を保存できません：{error}。最新の変更は Glimbra Pro を開いている間だけ保持されます。Glimbra Pro は保存を再試行し続けます。",

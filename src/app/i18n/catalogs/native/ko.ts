@@ -81,6 +81,8 @@ export const ko: NativeLanguage<NativeTextKey> = {
     collectionMissing: "해당 컬렉션이 더 이상 없습니다.",
     collectionExists: "이름이 “{name}”인 컬렉션이 이미 있습니다.",
     collectionsNotSaved: "컬렉션을 저장할 수 없습니다: {error}",
+    collectionsNotSavedRecordsApart:
+      "컬렉션을 저장할 수 없습니다: {error}. 이미 캡처를 따라 옮겨 간 즐겨찾기, 태그, 메모를 컬렉션과 다시 묶을 수 없습니다.",
     metadataNotSaved: "즐겨찾기, 태그, 메모, 프로젝트 모양을 저장할 수 없습니다: {error}",
     metadataNotSaving:
       "지금 Glimbra Pro에서 즐겨찾기, 태그, 메모, 프로젝트 모양을 저장할 수 없습니다: {error}. 최근 변경 내용은 Glimbra Pro가 열려 있는 동안에만 유지되며, Glimbra Pro가 계속 저장을 시도합니다.",

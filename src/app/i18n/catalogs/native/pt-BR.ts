@@ -85,6 +85,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Essa coleção não existe mais.",
     collectionExists: "Já existe uma coleção chamada “{name}”.",
     collectionsNotSaved: "Não foi possível salvar suas coleções: {error}",
+    collectionsNotSavedRecordsApart:
+      "Não foi possível salvar suas coleções: {error}. Os favoritos, tags e notas que já tinham acompanhado suas capturas não puderam ser reunidos às suas coleções.",
     metadataNotSaved: "Não foi possível salvar seus favoritos, tags, notas e aparências de projetos: {error}",
     metadataNotSaving:
       "O Glimbra Pro não consegue salvar seus favoritos, tags, notas e aparências de projetos agora: {error}. Suas alterações mais recentes só ficam guardadas enquanto o Glimbra Pro estiver aberto, e o Glimbra Pro continua tentando salvá-las.",

@@ -79,6 +79,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     collectionMissing: "该合集已不存在。",
     collectionExists: "已存在名为“{name}”的合集。",
     collectionsNotSaved: "无法保存你的合集：{error}",
+    collectionsNotSavedRecordsApart:
+      "无法保存你的合集：{error}。已随截图移动的收藏、标签和备注无法重新与其合集放在一起。",
     metadataNotSaved: "无法保存你的收藏、标签、备注和项目外观：{error}",
     metadataNotSaving:
       "Glimbra Pro 目前无法保存你的收藏、标签、备注和项目外观：{error}。你最近的更改只会在 Glimbra Pro 保持打开时保留，Glimbra Pro 会继续尝试保存。",
