@@ -195,6 +195,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(settings_set_aside_text());
   add(settings_too_large_text());
   add(fileops::move_journal_set_aside_text());
+  add(fileops::move_journal_unfinished_text());
 
   // Updates.
   for (const char* text : {kUpdatesNotSetUp, kUpdateCheckFailed, kUpdateBusy, kUpdateFailed}) add(text);

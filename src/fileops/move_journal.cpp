@@ -273,16 +273,14 @@ bool rename_took_place(const JournalledRename& rename) {
   return at_new != nullptr && at_new->kind == kind && at_old == nullptr;
 }
 
-// The read problem of a store that the journal's entries need and that cannot be read, or none.
-std::optional<std::string> store_not_read(const JournalEntries& entries, MetadataStore& metadata,
-                                          CollectionsStore& collections, const RulesHooks& rules) {
-  if (entries.empty()) return std::nullopt;
-  if (auto problem = ensure_metadata_loaded(metadata)) return problem;
-  if (auto problem = ensure_collections_loaded(collections)) return problem;
+// Whether the stores that the journal's entries need can be read; one that cannot says so itself.
+bool stores_read(const JournalEntries& entries, MetadataStore& metadata, CollectionsStore& collections,
+                 const RulesHooks& rules) {
+  if (entries.empty()) return true;
+  if (ensure_metadata_loaded(metadata) || ensure_collections_loaded(collections)) return false;
   const bool projects_renamed = std::any_of(entries.renames.begin(), entries.renames.end(),
                                             [](const JournalledRename& rename) { return rename.folder; });
-  if (projects_renamed && rules.ensure_loaded) return rules.ensure_loaded();
-  return std::nullopt;
+  return !projects_renamed || !rules.ensure_loaded || !rules.ensure_loaded();
 }
 
 // What the journal's moves and renames that took place ask to follow them: the captures' id changes and the projects
@@ -318,21 +316,27 @@ TookPlace what_took_place(const JournalEntries& entries, MetadataStore& metadata
   return took_place;
 }
 
+// What keeps the journal for the next start: the failure that no store says itself, if any.
+struct Unfinished {
+  std::optional<std::string> problem;
+};
+
 // The records follow the captures, and a project's look and the rules that name it follow the project; then the
-// records are written. The first failure, or none.
-std::optional<std::string> follow_what_took_place(const TookPlace& took_place, MetadataStore& metadata,
-                                                  CollectionsStore& collections, const RulesHooks& rules) {
+// records are written. None when all of it is done.
+std::optional<Unfinished> follow_what_took_place(const TookPlace& took_place, MetadataStore& metadata,
+                                                 CollectionsStore& collections, const RulesHooks& rules) {
   if (!took_place.changes.empty()) {
-    if (auto failure = rekey_captures(metadata, collections, took_place.changes).failure) return failure;
+    if (auto failure = rekey_captures(metadata, collections, took_place.changes).failure) return Unfinished{failure};
   }
   for (const ProjectRename& project : took_place.projects) {
-    if (auto failure = carry_project_appearance(metadata, project.old_id, project.new_id)) return failure;
+    if (auto failure = carry_project_appearance(metadata, project.old_id, project.new_id)) return Unfinished{failure};
     if (rules.follow_project_rename) {
-      if (auto failure = rules.follow_project_rename(project)) return failure;
+      if (auto failure = rules.follow_project_rename(project)) return Unfinished{failure};
     }
   }
   if (took_place.changes.empty() && took_place.projects.empty()) return std::nullopt;
-  if (const std::error_code error = flush_metadata_if_dirty(metadata)) return error.message();
+  // The records' store says itself that it cannot save, and keeps trying.
+  if (flush_metadata_if_dirty(metadata)) return Unfinished{};
   return std::nullopt;
 }
 
@@ -456,6 +460,11 @@ void install_move_journal(std::shared_ptr<MoveJournal> journal) {
   in_force().journal = std::move(journal);
 }
 
+std::string move_journal_unfinished_text() {
+  return "Glimbra Pro couldn\u2019t finish the moves under way when it last closed, so a capture moved then may show "
+         "up without its favorites, tags and notes. It tries again the next time it starts.";
+}
+
 std::string move_journal_set_aside_text() {
   return "Glimbra Pro couldn\u2019t read its record of the moves under way when it last closed, so a capture moved "
          "then may show up twice, or without its favorites, tags and notes. The record is kept where it was, with "
@@ -474,14 +483,16 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
     recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
     return recovery;
   }
-  const auto keep = [&](std::string problem) {
+  const auto keep = [&](std::optional<std::string> problem) {
     recovery.problem = std::move(problem);
     recovery.left = std::move(*parsed);
     return recovery;
   };
-  if (auto problem = store_not_read(*parsed, metadata, collections, rules)) return keep(std::move(*problem));
+  if (!stores_read(*parsed, metadata, collections, rules)) return keep(std::nullopt);
   const TookPlace took_place = what_took_place(*parsed, metadata, recovery);
-  if (auto failure = follow_what_took_place(took_place, metadata, collections, rules)) return keep(std::move(*failure));
+  if (auto unfinished = follow_what_took_place(took_place, metadata, collections, rules)) {
+    return keep(std::move(unfinished->problem));
+  }
   platform::file_calls().unlink(path.c_str());
   return recovery;
 }

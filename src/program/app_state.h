@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analytics/analytics_state.h"
@@ -78,8 +80,11 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // Records of files written anew that could not follow them yet, tried again with the stores' problems.
   std::shared_ptr<PendingCarries> pending_carries = std::make_shared<PendingCarries>();
 
-  // The move journal left by the last run did not read and was set aside; written once by setup_app.
+  // The move journal left by the last run did not read and was set aside, or could not be finished and is kept for
+  // the next start, with the failure that kept it where no store says so itself; written once by setup_app.
   bool move_journal_set_aside = false;
+  bool move_journal_unfinished = false;
+  std::optional<std::string> move_journal_problem;
 
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};
@@ -107,7 +112,8 @@ std::shared_ptr<library::LibraryHandle> managed_library(AppState& state);
 std::vector<GuardedStore> guarded_stores(AppState& state);
 
 // What stores_status answers: the texts of the guarded stores, then whether settings.json or the move journal
-// had to be set aside in this run.
+// had to be set aside in this run, and whether the journal could not be finished at its start (with the failure that
+// kept it, unless a store says so).
 Json stores_status(AppState& state);
 
 // True while capture files are being changed: a file operation counted, or a rules run holding its lock.

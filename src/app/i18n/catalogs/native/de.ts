@@ -117,6 +117,8 @@ export const de: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro konnte Ihre Einstellungen nicht lesen, weil die Datei, in der es sie speichert, zu groß ist. Daher hat es mit den Standardeinstellungen begonnen. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
     moveJournalSetAside:
       "Glimbra Pro konnte seine Aufzeichnung der Verschiebungen nicht lesen, die beim letzten Beenden noch liefen. Eine dabei verschobene Aufnahme kann daher doppelt erscheinen oder ohne ihre Favoriten, Tags und Notizen. Die Aufzeichnung bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    moveJournalUnfinished:
+      "Glimbra Pro konnte die Verschiebungen, die beim letzten Beenden noch liefen, nicht abschließen. Eine dabei verschobene Aufnahme kann daher ohne ihre Favoriten, Tags und Notizen erscheinen. Glimbra Pro versucht es beim nächsten Start erneut.",
     projectMissing: "Das Projekt „{name}“ ist nicht mehr auffindbar.",
     projectMissingById:
       "Dieses Projekt ist nicht mehr auffindbar. Möglicherweise wurde es außerhalb von Glimbra Pro umbenannt oder entfernt.",

@@ -108,6 +108,8 @@ const texts = {
     "Glimbra Pro couldn’t read your settings because the file where it keeps them is too large, so it started with the default settings. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
   moveJournalSetAside:
     "Glimbra Pro couldn’t read its record of the moves under way when it last closed, so a capture moved then may show up twice, or without its favorites, tags and notes. The record is kept where it was, with “corrupt” in its name.",
+  moveJournalUnfinished:
+    "Glimbra Pro couldn’t finish the moves under way when it last closed, so a capture moved then may show up without its favorites, tags and notes. It tries again the next time it starts.",
   projectMissing: "The Project “{name}” can no longer be found.",
   projectMissingById: "That Project can no longer be found. It may have been renamed or removed outside Glimbra Pro.",
   projectCreatedCaptureMissing:

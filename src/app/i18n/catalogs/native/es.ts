@@ -112,6 +112,8 @@ export const es: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro no pudo leer tu configuración porque el archivo donde la guarda es demasiado grande, así que empezó con la configuración predeterminada. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
     moveJournalSetAside:
       "Glimbra Pro no pudo leer su registro de los traslados que estaban en curso la última vez que se cerró, así que una captura movida entonces puede aparecer dos veces, o sin sus favoritos, etiquetas y notas. El registro se conserva donde estaba, con «corrupt» en el nombre.",
+    moveJournalUnfinished:
+      "Glimbra Pro no pudo terminar los traslados que estaban en curso la última vez que se cerró, así que una captura movida entonces puede aparecer sin sus favoritos, etiquetas y notas. Lo volverá a intentar la próxima vez que se inicie.",
     projectMissing: "Ya no se encuentra el proyecto «{name}».",
     projectMissingById:
       "Ya no se encuentra ese proyecto. Es posible que se haya cambiado de nombre o quitado fuera de Glimbra Pro.",

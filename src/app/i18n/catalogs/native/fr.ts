@@ -117,6 +117,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro n’a pas pu lire vos paramètres, car le fichier où il les conserve est trop volumineux\u00A0; il a donc démarré avec les paramètres par défaut. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
     moveJournalSetAside:
       "Glimbra Pro n’a pas pu lire son registre des déplacements en cours lors de sa dernière fermeture\u00A0; une capture déplacée à ce moment-là peut donc apparaître en double, ou sans ses favoris, tags et notes. Le registre est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    moveJournalUnfinished:
+      "Glimbra Pro n’a pas pu terminer les déplacements en cours lors de sa dernière fermeture\u00A0; une capture déplacée à ce moment-là peut donc apparaître sans ses favoris, tags et notes. Il réessaiera à son prochain démarrage.",
     projectMissing: "Le projet «\u202F{name}\u202F» est introuvable.",
     projectMissingById: "Ce projet est introuvable. Il a peut-être été renommé ou supprimé en dehors de Glimbra Pro.",
     projectCreatedCaptureMissing:

@@ -114,6 +114,8 @@ export const it: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro non è riuscito a leggere le tue impostazioni perché il file in cui le conserva è troppo grande, quindi è partito con le impostazioni predefinite. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
     moveJournalSetAside:
       "Glimbra Pro non è riuscito a leggere il suo registro degli spostamenti in corso all’ultima chiusura, quindi una cattura spostata in quel momento potrebbe comparire due volte, oppure senza i suoi preferiti, tag e note. Il registro è conservato dov’era, con «corrupt» nel nome.",
+    moveJournalUnfinished:
+      "Glimbra Pro non è riuscito a completare gli spostamenti in corso all’ultima chiusura, quindi una cattura spostata in quel momento potrebbe comparire senza i suoi preferiti, tag e note. Riproverà al prossimo avvio.",
     projectMissing: "Impossibile trovare il progetto «{name}».",
     projectMissingById:
       "Impossibile trovare questo progetto. Potrebbe essere stato rinominato o rimosso al di fuori di Glimbra Pro.",

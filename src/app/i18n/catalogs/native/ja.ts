@@ -110,6 +110,8 @@ export const ja: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro は、設定を保存しているファイルが大きすぎるため読み取れず、既定の設定で起動しました。何も失われていません。ファイルは名前に「corrupt」を含めて元の場所に残してあります。",
     moveJournalSetAside:
       "Glimbra Pro は前回の終了時に実行中だった移動の記録を読み取れませんでした。そのため、そのとき移動したキャプチャが重複して表示されたり、お気に入り、タグ、メモなしで表示されたりすることがあります。記録は名前に「corrupt」を含めて元の場所に残してあります。",
+    moveJournalUnfinished:
+      "Glimbra Pro は前回の終了時に実行中だった移動を完了できませんでした。そのため、そのとき移動したキャプチャがお気に入り、タグ、メモなしで表示されることがあります。次回の起動時にもう一度試します。",
     projectMissing: "プロジェクト「{name}」が見つかりません。",
     projectMissingById:
       "そのプロジェクトが見つかりません。Glimbra Pro の外で名前が変更されたか、削除された可能性があります。",

@@ -110,6 +110,8 @@ export const ko: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro에서 설정을 저장하는 파일이 너무 커서 읽을 수 없으므로 기본 설정으로 시작했습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
     moveJournalSetAside:
       "Glimbra Pro에서 마지막으로 종료될 때 진행 중이던 이동 기록을 읽을 수 없습니다. 따라서 그때 이동한 캡처가 두 번 표시되거나 즐겨찾기, 태그, 메모 없이 표시될 수 있습니다. 기록은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    moveJournalUnfinished:
+      "Glimbra Pro에서 마지막으로 종료될 때 진행 중이던 이동을 마칠 수 없습니다. 따라서 그때 이동한 캡처가 즐겨찾기, 태그, 메모 없이 표시될 수 있습니다. 다음에 시작할 때 다시 시도합니다.",
     projectMissing: "“{name}” 프로젝트를 더 이상 찾을 수 없습니다.",
     projectMissingById:
       "해당 프로젝트를 더 이상 찾을 수 없습니다. Glimbra Pro 외부에서 이름이 바뀌었거나 제거되었을 수 있습니다.",

@@ -114,6 +114,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
       "O Glimbra Pro não conseguiu ler suas configurações porque o arquivo em que as guarda é grande demais, então começou com as configurações padrão. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
     moveJournalSetAside:
       "O Glimbra Pro não conseguiu ler o registro das movimentações em andamento quando foi fechado pela última vez, então uma captura movida nesse momento pode aparecer duas vezes, ou sem seus favoritos, tags e notas. O registro continua onde estava, com “corrupt” no nome.",
+    moveJournalUnfinished:
+      "O Glimbra Pro não conseguiu concluir as movimentações em andamento quando foi fechado pela última vez, então uma captura movida nesse momento pode aparecer sem seus favoritos, tags e notas. Ele tentará de novo na próxima vez que for iniciado.",
     projectMissing: "Não foi possível encontrar o projeto “{name}”.",
     projectMissingById:
       "Não foi possível encontrar esse projeto. Ele pode ter sido renomeado ou removido fora do Glimbra Pro.",

@@ -108,6 +108,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
       "由于保存你的设置的文件过大，Glimbra Pro 无法读取它们，因此已使用默认设置启动。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
     moveJournalSetAside:
       "Glimbra Pro 无法读取上次关闭时正在进行的移动记录，因此当时移动的截图可能会出现两次，或者缺少其收藏、标签和备注。该记录仍保留在原处，名称中带有“corrupt”。",
+    moveJournalUnfinished:
+      "Glimbra Pro 无法完成上次关闭时正在进行的移动，因此当时移动的截图可能会缺少其收藏、标签和备注。它会在下次启动时重试。",
     projectMissing: "已找不到项目“{name}”。",
     projectMissingById: "已找不到该项目。它可能已在 Glimbra Pro 之外被重命名或删除。",
     projectCreatedCaptureMissing: "已创建“{project}”，但找不到该截图。它可能已在 Glimbra Pro 之外被移动或删除。",
