@@ -135,6 +135,10 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
     add(fileops::recycle_failure_reason({error, std::system_category()}));
   }
   add(fileops::recycle_failure_reason({EACCES, platform::trash_folder_category()}));
+  for (platform::NoTrashVolume volume :
+       {platform::NoTrashVolume::memory, platform::NoTrashVolume::subvolume, platform::NoTrashVolume::bind_mount}) {
+    add(fileops::recycle_failure_reason({static_cast<int>(volume), platform::no_trash_category()}));
+  }
   add(fileops::kLeftInPlaceText);
   add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason({EXDEV, std::system_category()})));
   add(fileops::item_failure_line("a.png", fileops::kNoLongerACopyReason));

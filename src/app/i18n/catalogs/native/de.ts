@@ -71,6 +71,12 @@ export const de: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "das Verschieben in den Papierkorb ist unerwartet fehlgeschlagen",
     reasonNoRecycleBin:
       "sie kann hier nicht in den Papierkorb (ein Netzlaufwerk oder ein Laufwerk ohne Papierkorb), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoTrashInMemory:
+      "sie kann hier nicht in den Papierkorb (ein Laufwerk im Arbeitsspeicher, das keinen Papierkorb hat), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoTrashOnSubvolume:
+      "sie kann hier nicht in den Papierkorb (ein Subvolume ihres Laufwerks, das keinen eigenen Papierkorb hat), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoTrashOnBindMount:
+      "sie kann hier nicht in den Papierkorb (ein von einem anderen Ort eingehängter Ordner, der keinen eigenen Papierkorb hat), daher hat Glimbra Pro sie nicht gelöscht",
     reasonTrashFolderUnusable:
       "Ihr Papierkorb kann nicht verwendet werden (sein Ordner fehlt oder Glimbra Pro darf nicht hineinschreiben), daher hat Glimbra Pro sie nicht gelöscht",
     reasonNoLongerACopy:

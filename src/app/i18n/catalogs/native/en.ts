@@ -64,6 +64,12 @@ const texts = {
   reasonRecycleUnexpected: "moving to the Trash failed unexpectedly",
   reasonNoRecycleBin:
     "it can’t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn’t delete it",
+  reasonNoTrashInMemory:
+    "it can’t go to the Trash here (a drive kept in memory, which has no Trash), so Glimbra Pro didn’t delete it",
+  reasonNoTrashOnSubvolume:
+    "it can’t go to the Trash here (a subvolume of its drive, which has no Trash of its own), so Glimbra Pro didn’t delete it",
+  reasonNoTrashOnBindMount:
+    "it can’t go to the Trash here (a folder mounted from another place, which has no Trash of its own), so Glimbra Pro didn’t delete it",
   reasonTrashFolderUnusable:
     "your Trash can’t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro didn’t delete it",
   reasonNoLongerACopy: "it no longer matches the copy you chose to keep, so Glimbra Pro kept it",

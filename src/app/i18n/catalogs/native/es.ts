@@ -68,6 +68,12 @@ export const es: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "el traslado a la Papelera falló de forma inesperada",
     reasonNoRecycleBin:
       "aquí no puede ir a la Papelera (es una unidad de red o una unidad sin Papelera), así que Glimbra Pro no lo eliminó",
+    reasonNoTrashInMemory:
+      "aquí no puede ir a la Papelera (es una unidad en memoria, que no tiene Papelera), así que Glimbra Pro no lo eliminó",
+    reasonNoTrashOnSubvolume:
+      "aquí no puede ir a la Papelera (es un subvolumen de su unidad, que no tiene Papelera propia), así que Glimbra Pro no lo eliminó",
+    reasonNoTrashOnBindMount:
+      "aquí no puede ir a la Papelera (es una carpeta montada desde otro lugar, que no tiene Papelera propia), así que Glimbra Pro no lo eliminó",
     reasonTrashFolderUnusable:
       "no se puede usar tu Papelera (falta su carpeta o Glimbra Pro no puede escribir en ella), así que Glimbra Pro no lo eliminó",
     reasonNoLongerACopy: "ya no coincide con la copia que elegiste conservar, así que Glimbra Pro lo conservó",

@@ -72,6 +72,12 @@ export const fr: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "le placement dans la Corbeille a échoué de manière inattendue",
     reasonNoRecycleBin:
       "il ne peut pas aller dans la Corbeille ici (lecteur réseau ou lecteur sans Corbeille), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoTrashInMemory:
+      "il ne peut pas aller dans la Corbeille ici (lecteur en mémoire, qui n’a pas de Corbeille), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoTrashOnSubvolume:
+      "il ne peut pas aller dans la Corbeille ici (sous-volume de son lecteur, qui n’a pas de Corbeille à lui), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoTrashOnBindMount:
+      "il ne peut pas aller dans la Corbeille ici (dossier monté depuis un autre emplacement, qui n’a pas de Corbeille à lui), Glimbra Pro ne l’a donc pas supprimé",
     reasonTrashFolderUnusable:
       "votre Corbeille est inutilisable (son dossier est absent ou Glimbra Pro n’a pas le droit d’y écrire), Glimbra Pro ne l’a donc pas supprimé",
     reasonNoLongerACopy:

@@ -70,6 +70,12 @@ export const it: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "lo spostamento nel Cestino non è riuscito per un errore imprevisto",
     reasonNoRecycleBin:
       "qui non può andare nel Cestino (un’unità di rete o un’unità senza Cestino), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoTrashInMemory:
+      "qui non può andare nel Cestino (un’unità in memoria, che non ha un Cestino), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoTrashOnSubvolume:
+      "qui non può andare nel Cestino (un sottovolume della sua unità, che non ha un Cestino proprio), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoTrashOnBindMount:
+      "qui non può andare nel Cestino (una cartella montata da un’altra posizione, che non ha un Cestino proprio), quindi Glimbra Pro non l’ha eliminato",
     reasonTrashFolderUnusable:
       "il Cestino non si può usare (manca la sua cartella oppure Glimbra Pro non ha il permesso di scriverci), quindi Glimbra Pro non l’ha eliminato",
     reasonNoLongerACopy: "non corrisponde più alla copia che hai scelto di tenere, quindi Glimbra Pro l’ha conservato",

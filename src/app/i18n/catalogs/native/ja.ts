@@ -66,6 +66,12 @@ export const ja: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "ごみ箱への移動が予期せず失敗しました",
     reasonNoRecycleBin:
       "ここではごみ箱に移動できないため（ネットワークドライブ、またはごみ箱のないドライブ）、Glimbra Pro は削除しませんでした",
+    reasonNoTrashInMemory:
+      "ここではごみ箱に移動できないため（メモリ上のドライブで、ごみ箱がありません）、Glimbra Pro は削除しませんでした",
+    reasonNoTrashOnSubvolume:
+      "ここではごみ箱に移動できないため（ドライブのサブボリュームで、専用のごみ箱がありません）、Glimbra Pro は削除しませんでした",
+    reasonNoTrashOnBindMount:
+      "ここではごみ箱に移動できないため（別の場所からマウントされたフォルダーで、専用のごみ箱がありません）、Glimbra Pro は削除しませんでした",
     reasonTrashFolderUnusable:
       "ごみ箱を使用できないため（フォルダーが見つからないか、Glimbra Pro に書き込みの権限がありません）、Glimbra Pro は削除しませんでした",
     reasonNoLongerACopy: "残すことにしたコピーと一致しなくなったため、Glimbra Pro は残しました",

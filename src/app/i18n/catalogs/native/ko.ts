@@ -66,6 +66,12 @@ export const ko: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "휴지통으로 이동하는 중 예기치 않은 오류가 발생했습니다",
     reasonNoRecycleBin:
       "여기서는 휴지통으로 보낼 수 없어(네트워크 드라이브이거나 휴지통이 없는 드라이브임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoTrashInMemory:
+      "여기서는 휴지통으로 보낼 수 없어(휴지통이 없는 메모리 드라이브임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoTrashOnSubvolume:
+      "여기서는 휴지통으로 보낼 수 없어(자체 휴지통이 없는 드라이브의 하위 볼륨임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoTrashOnBindMount:
+      "여기서는 휴지통으로 보낼 수 없어(자체 휴지통이 없는, 다른 위치에서 마운트된 폴더임) Glimbra Pro가 삭제하지 않았습니다",
     reasonTrashFolderUnusable:
       "휴지통을 사용할 수 없어(폴더가 없거나 Glimbra Pro에 쓰기 권한이 없음) Glimbra Pro가 삭제하지 않았습니다",
     reasonNoLongerACopy: "보관하기로 선택한 사본과 더 이상 일치하지 않아 Glimbra Pro가 그대로 두었습니다",

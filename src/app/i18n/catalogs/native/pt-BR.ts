@@ -70,6 +70,12 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "a movimentação para a Lixeira falhou inesperadamente",
     reasonNoRecycleBin:
       "ele não pode ir para a Lixeira aqui (uma unidade de rede ou uma unidade sem Lixeira), então o Glimbra Pro não o excluiu",
+    reasonNoTrashInMemory:
+      "ele não pode ir para a Lixeira aqui (uma unidade na memória, que não tem Lixeira), então o Glimbra Pro não o excluiu",
+    reasonNoTrashOnSubvolume:
+      "ele não pode ir para a Lixeira aqui (um subvolume da sua unidade, que não tem Lixeira própria), então o Glimbra Pro não o excluiu",
+    reasonNoTrashOnBindMount:
+      "ele não pode ir para a Lixeira aqui (uma pasta montada a partir de outro local, que não tem Lixeira própria), então o Glimbra Pro não o excluiu",
     reasonTrashFolderUnusable:
       "sua Lixeira não pode ser usada (a pasta dela não existe ou o Glimbra Pro não tem permissão para gravar nela), então o Glimbra Pro não o excluiu",
     reasonNoLongerACopy: "ele não corresponde mais à cópia que você escolheu manter, então o Glimbra Pro o manteve",

@@ -64,6 +64,10 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     reasonRecycleNotStarted: "系统无法开始将文件移到回收站",
     reasonRecycleUnexpected: "移到回收站时意外失败",
     reasonNoRecycleBin: "它在此处无法移到回收站（网络驱动器，或没有回收站的驱动器），因此 Glimbra Pro 没有删除它",
+    reasonNoTrashInMemory: "它在此处无法移到回收站（位于内存中的驱动器，没有回收站），因此 Glimbra Pro 没有删除它",
+    reasonNoTrashOnSubvolume: "它在此处无法移到回收站（驱动器的子卷，没有自己的回收站），因此 Glimbra Pro 没有删除它",
+    reasonNoTrashOnBindMount:
+      "它在此处无法移到回收站（从其他位置挂载的文件夹，没有自己的回收站），因此 Glimbra Pro 没有删除它",
     reasonTrashFolderUnusable:
       "无法使用你的回收站（它的文件夹不存在，或 Glimbra Pro 无权写入），因此 Glimbra Pro 没有删除它",
     reasonNoLongerACopy: "它与你选择保留的副本已不再一致，因此 Glimbra Pro 保留了它",
