@@ -573,22 +573,34 @@ TEST_F(LibraryCommandsTest, ARecordsCarryThatCannotBeSavedMovesNothingAndIsSaid)
   EXPECT_EQ(told(), 1);
 }
 
+// The system's calls, with the open ("open") or the replacing rename ("rename") of collections.json failing with
+// `error`.
+platform::FileCalls collections_failing(const std::string& call, int error) {
+  platform::FileCalls calls = platform::system_file_calls();
+  if (call == "open") {
+    calls.open = [error](const char* path, int flags, mode_t mode) {
+      if (fs::path(path).filename() != "collections.json") return platform::system_file_calls().open(path, flags, mode);
+      errno = error;
+      return -1;
+    };
+  } else {
+    calls.rename = [error](const char* from, const char* to) {
+      if (fs::path(to).filename() != "collections.json") return platform::system_file_calls().rename(from, to);
+      errno = error;
+      return -1;
+    };
+  }
+  return calls;
+}
+
 // An editor's save while collections.json cannot be read (another app holds it since the start): the records wait for
 // the Collections, and stores_status says the Collections' problem once, not a second time for the records waiting on
 // it. Once the file reads, the next try of the stores carries them.
 TEST_F(LibraryCommandsTest, RecordsWaitingForAStoreAreSaidOnceWithIt) {
-  platform::FileCalls calls = platform::system_file_calls();
-  calls.open = [](const char* path, int flags, mode_t mode) {
-    if (fs::path(path).filename() == "collections.json") {
-      errno = EBUSY;
-      return -1;
-    }
-    return platform::system_file_calls().open(path, flags, mode);
-  };
   const std::string busy = read_problem_text(kCollectionsNoun, StoreProblem::InUse);
   std::string a, a2;
   {
-    const platform::ScopedFileCalls held_elsewhere(calls);
+    const platform::ScopedFileCalls held_elsewhere(collections_failing("open", EBUSY));
     quit();
     start();
     open_and_wait_first_pass();
@@ -618,24 +630,6 @@ TEST_F(LibraryCommandsTest, RecordsWaitingForAStoreAreSaidOnceWithIt) {
 TEST_F(LibraryCommandsTest, AJournalThatCannotBeFinishedAtTheStartIsSaid) {
   const fs::path data = *platform::app_data_folder();
   const std::string unfinished = fileops::move_journal_unfinished_text();
-  const auto failing_at = [](const std::string& call, int error) {
-    platform::FileCalls calls = platform::system_file_calls();
-    if (call == "open") {
-      calls.open = [error](const char* path, int flags, mode_t mode) {
-        if (fs::path(path).filename() != "collections.json")
-          return platform::system_file_calls().open(path, flags, mode);
-        errno = error;
-        return -1;
-      };
-    } else {
-      calls.rename = [error](const char* from, const char* to) {
-        if (fs::path(to).filename() != "collections.json") return platform::system_file_calls().rename(from, to);
-        errno = error;
-        return -1;
-      };
-    }
-    return calls;
-  };
   struct Case {
     std::string name;
     platform::FileCalls calls;
@@ -644,9 +638,9 @@ TEST_F(LibraryCommandsTest, AJournalThatCannotBeFinishedAtTheStartIsSaid) {
   };
   const std::string full = "Your Collections could not be saved: No space left on device";
   const std::vector<Case> cases = {
-      {"the collections cannot be saved", failing_at("rename", ENOSPC), Json::array({unfinished, full}),
+      {"the collections cannot be saved", collections_failing("rename", ENOSPC), Json::array({unfinished, full}),
        Json::array({unfinished, full})},
-      {"the collections cannot be read", failing_at("open", EBUSY),
+      {"the collections cannot be read", collections_failing("open", EBUSY),
        Json::array({read_problem_text(kCollectionsNoun, StoreProblem::InUse), unfinished}), Json::array({unfinished})},
   };
   for (const Case& one : cases) {
