@@ -540,6 +540,40 @@ TEST_F(Memberships, RecordsFollowANewIdTogetherAndNeverOverAnotherCapturesRecord
   }
 }
 
+// The collections cannot be saved, and the record cannot go back to the old id, which took a record of its own while
+// the collections were being written: the carried record and the memberships are apart, and the failure says so
+// rather than only that the collections were not saved.
+TEST_F(Memberships, ARecordThatCannotGoBackToItsMembershipsIsSaid) {
+  const fs::path path = root / "collections.json";
+  seed(path, {collection("one", "One", {{"X", 1}})});
+  CollectionsStore collections(path);
+  MetadataStoreHandle metadata = open_metadata_store(root / "library-metadata.json");
+  CaptureMetadata record;
+  record.notes = "carried";
+  metadata_set_one(*metadata.store, "X", record);
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.rename = [&](const char* from, const char* to) {
+    if (fs::path(to).filename() != "collections.json") return platform::system_file_calls().rename(from, to);
+    CaptureMetadata own;
+    own.notes = "its own";
+    metadata_set_one(*metadata.store, "X", own);
+    errno = ENOSPC;
+    return -1;
+  };
+  Carry carry;
+  {
+    const platform::ScopedFileCalls disk_full(calls);
+    carry = rekey_captures(*metadata.store, collections, {{"X", "N", {}}});
+  }
+  EXPECT_EQ(carry.carried, 0u);
+  EXPECT_EQ(carry.failure,
+            "Your Collections could not be saved: No space left on device. Favorites, tags and notes that had already "
+            "followed their captures could not be put back with their Collections.");
+  EXPECT_EQ(metadata_get(*metadata.store, "N").notes, "carried");
+  EXPECT_EQ(metadata_get(*metadata.store, "X").notes, "its own");
+  EXPECT_EQ(member_ids(collections_snapshot(collections).at(0)), std::vector<std::string>{"X"});
+}
+
 // Many captures carried at once cost one write of the collections; a capture that kept its id takes its new place
 // and writes nothing.
 TEST_F(Memberships, ABatchCarryWritesTheCollectionsOnce) {

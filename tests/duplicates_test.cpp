@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "duplicates/hash_cache.h"
 #include "platform/file_calls.h"
 #include "stores/store_file.h"
+#include "support/file_faults.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -666,20 +668,63 @@ TEST(HashCacheFile, WriterIsCompactAndReadsBack) {
   EXPECT_EQ(parse_hash_cache(text), entries);
 }
 
-TEST_F(DuplicateCheck, FilesOfOtherVersionsOrWithExtraKeysAreReplacedWhole) {
+// The other files in the cache's folder, by name, with their bytes.
+std::map<std::string, std::string> others_beside(const fs::path& cache) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(cache.parent_path())) {
+    if (entry.path() != cache) files[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+// A cache file of another version, or with keys it does not know, is replaced whole by the next save. One that does
+// not parse is never written over: it is set aside as "hash-cache.corrupt-<seconds>.json" as the other stores' files
+// are, or, where it cannot be moved, copied under that name before the save replaces it.
+TEST_F(DuplicateCheck, CacheFilesOfOtherVersionsAreReplacedAndUnparsableOnesSetAside) {
   put(glimbra_ / "a.png", "abc");
   put(glimbra_ / "b.png", "abc");
   ScannedLibrary glimbra(glimbra_);
-  for (const std::string& before :
-       {std::string(R"({"version":2,"entries":{}})"), std::string(R"({"version":1,"entries":{},"extra":[1]})"),
-        std::string("not json")}) {
-    write_file(cache_path(), before);
-    cache_ = load_hash_cache(cache_path());
+  const auto aside_name = std::regex(R"(hash-cache\.corrupt-\d+\.json)");
+  struct Case {
+    std::string name;
+    std::string before;
+    bool set_aside;
+    bool rename_refused = false;  // the file cannot be moved aside
+  };
+  const std::vector<Case> cases = {
+      {"another version", R"({"version":2,"entries":{}})", false},
+      {"a key it does not know", R"({"version":1,"entries":{},"extra":[1]})", false},
+      {"not JSON", "not json", true},
+      {"an entry out of range", R"({"version":1,"entries":{"a":{"hash":"h","fileSize":-1,"modifiedAt":1}}})", true},
+      {"not JSON, and it cannot be moved", "not json", true, true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(cache_path().parent_path());
+    fs::create_directories(cache_path().parent_path());
+    write_file(cache_path(), one.before);
+    {
+      std::vector<testing::FileFault> faults;
+      if (one.rename_refused) {
+        faults.push_back(
+            testing::failing(testing::FileCall::rename_no_replace, 0, EACCES, cache_path().string() + "\n"));
+      }
+      const platform::ScopedFileCalls refused(testing::faulty_file_calls(faults));
+      cache_ = load_hash_cache(cache_path());
+    }
     EXPECT_FALSE(cache_->unreadable);
     check({glimbra.library});
     const std::string after = read_file(cache_path());
     EXPECT_TRUE(after.starts_with(R"({"version":1,"entries":{")")) << after;
     EXPECT_EQ(parse_hash_cache(after)->size(), 2u);
+    const auto others = others_beside(cache_path());
+    if (!one.set_aside) {
+      EXPECT_TRUE(others.empty());
+      continue;
+    }
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_TRUE(std::regex_match(others.begin()->first, aside_name)) << others.begin()->first;
+    EXPECT_EQ(others.begin()->second, one.before);
   }
 }
 

@@ -28,10 +28,10 @@ using testing::success;
 
 const std::string kCaptureMissing =
     "That capture can no longer be found. It may have been moved or deleted outside Glimbra Pro.";
-const std::string kNoTrashHere =
-    "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
-    "delete "
-    "it";
+// The Screenshots folder of these tests lies on /dev/shm, a volume kept in memory.
+const std::string kNoTrashInMemory =
+    "it can\u2019t go to the Trash here (a drive kept in memory, which has no Trash), so Glimbra Pro didn\u2019t "
+    "delete it";
 
 class FileOpsBridge : public testing::TempFolderTest {
  protected:
@@ -196,10 +196,11 @@ TEST_F(FileOpsBridge, RecycleFailureLinesComeInTheirOrder) {
   const std::string a = capture_id("a.png"), gone = capture_id("gone.png"), shot = capture_id("s.png");
   fs::remove(glimbra_ / "gone.png");
   const Json reply = ipc("captures_recycle", {{"ids", {shot, "p0000000000000000", a, gone, a}}, {"via", "menu"}});
-  EXPECT_EQ(reply, success({{"recycled", {a}},
-                            {"failures",
-                             {"\u201Cgone.png\u201D: it can no longer be found", "\u201Cs.png\u201D: " + kNoTrashHere,
-                              "1 capture no longer in the Glimbra folder"}}}));
+  EXPECT_EQ(reply,
+            success({{"recycled", {a}},
+                     {"failures",
+                      {"\u201Cgone.png\u201D: it can no longer be found", "\u201Cs.png\u201D: " + kNoTrashInMemory,
+                       "1 capture no longer in the Glimbra folder"}}}));
   EXPECT_TRUE(fs::exists(trash_files() / "a.png"));
   EXPECT_TRUE(fs::exists(screenshots_ / "s.png"));
 

@@ -455,6 +455,30 @@ TEST_F(FileOpsCommands, AProjectSwappedForALinkLeavesEverythingOutsideAsItWas) {
   EXPECT_FALSE(fs::exists(glimbra / second));
 }
 
+// A project folder caught midway through a swap for a link as it is renamed: its name holds nothing for that moment,
+// so the rename finds no folder. That is said as a project gone, never as the bare system error, and nothing moves.
+TEST_F(FileOpsCommands, AProjectRenameThatFindsItsFolderGoneSaysTheProjectIsGone) {
+  const std::string trips = project_id("Trips"), t1 = id_of("Trips/t1.png");
+  update_capture_metadata(*metadata.store, t1, [](CaptureMetadata& record) { record.notes = "mine"; });
+  CommandResult result;
+  {
+    const platform::ScopedFileCalls faults(
+        testing::faulty_file_calls({testing::acting(testing::FileCall::rename_no_replace, 1, "Glimbra/Trips",
+                                                    [&] { fs::rename(glimbra / "Trips", glimbra / "Trips-real"); })}));
+    result = fileops::project_update(*context, trips, "Sea", "star", "blue");
+  }
+  EXPECT_EQ(envelope(result), Json({{"ok", false},
+                                    {"error",
+                                     "That Project can no longer be found. It may have been renamed or removed outside "
+                                     "Glimbra Pro."}})
+                                  .dump());
+  EXPECT_FALSE(fs::exists(glimbra / "Sea"));
+  EXPECT_TRUE(fs::exists(glimbra / "Trips-real" / "t1.png"));
+  EXPECT_TRUE(renames.empty());
+  EXPECT_EQ(metadata_get(*metadata.store, t1).notes, "mine");
+  EXPECT_EQ(work.load(), 0u);
+}
+
 // Capture work in a project folder given over to a link to a folder outside the Glimbra folder, the swap landing
 // before the command or, through the file calls, between its check and its act: each file is reached through its
 // folder held, or checked as its own turn comes, so no outside file is renamed, moved in or sent to the Trash, and

@@ -1471,8 +1471,8 @@ TEST_F(CrossVolume, AJournalledRenameIsFinishedOnlyWhereItsItemHasTheNewName) {
   }
 }
 
-// A journal that could not be finished at a start (a store could not be read) stays whole in the journal file
-// through that run's own moves and renames, and the next start finishes it.
+// A journal that could not be finished at a start (the collections could not be saved) stays whole in the journal
+// file through that run's own moves and renames, and the next start finishes it.
 TEST_F(CrossVolume, AJournalLeftForTheNextStartOutlivesThisRunsMoves) {
   const fs::path glimbra = memory / "Glimbra";
   const fs::path store = root / "store";
@@ -1500,7 +1500,9 @@ TEST_F(CrossVolume, AJournalLeftForTheNextStartOutlivesThisRunsMoves) {
     {
       const platform::ScopedFileCalls unreadable(
           testing::faulty_file_calls({testing::failing(FileCall::open, 0, EACCES, "collections.json")}));
-      EXPECT_TRUE(stores.start().problem);
+      const fileops::JournalRecovery kept = stores.start();
+      EXPECT_EQ(kept.left, (fileops::JournalEntries{{}, {rename}}));
+      EXPECT_EQ(kept.problem, "Your Collections could not be saved: Permission denied");
     }
     const index::Capture capture = testing::listed_capture(
         fileops::capture_id_for_path(glimbra.string(), glimbra / "shot.png"), glimbra / "shot.png");

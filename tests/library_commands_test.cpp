@@ -11,8 +11,11 @@
 #include <variant>
 
 #include "collections/collections_store.h"
+#include "fileops/move_journal.h"
 #include "metadata/metadata_file.h"
+#include "platform/app_folders.h"
 #include "platform/file_calls.h"
+#include "platform/item_identity.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 #include "program/library_prune.h"
@@ -684,6 +687,108 @@ TEST_F(LibraryCommandsTest, ARecordsCarryThatCannotBeSavedMovesNothingAndIsSaid)
   EXPECT_TRUE(is_bare_record(metadata_get(*state().metadata_store.store, a)));
   EXPECT_EQ(members(), std::vector<std::string>{a2});
   EXPECT_EQ(told(), 1);
+}
+
+// The system's calls, with the open ("open") or the replacing rename ("rename") of collections.json failing with
+// `error`.
+platform::FileCalls collections_failing(const std::string& call, int error) {
+  platform::FileCalls calls = platform::system_file_calls();
+  if (call == "open") {
+    calls.open = [error](const char* path, int flags, mode_t mode) {
+      if (fs::path(path).filename() != "collections.json") return platform::system_file_calls().open(path, flags, mode);
+      errno = error;
+      return -1;
+    };
+  } else {
+    calls.rename = [error](const char* from, const char* to) {
+      if (fs::path(to).filename() != "collections.json") return platform::system_file_calls().rename(from, to);
+      errno = error;
+      return -1;
+    };
+  }
+  return calls;
+}
+
+// An editor's save while collections.json cannot be read (another app holds it since the start): the records wait for
+// the Collections, and stores_status says the Collections' problem once, not a second time for the records waiting on
+// it. Once the file reads, the next try of the stores carries them.
+TEST_F(LibraryCommandsTest, RecordsWaitingForAStoreAreSaidOnceWithIt) {
+  const std::string busy = read_problem_text(kCollectionsNoun, StoreProblem::InUse);
+  std::string a, a2;
+  {
+    const platform::ScopedFileCalls held_elsewhere(collections_failing("open", EBUSY));
+    quit();
+    start();
+    open_and_wait_first_pass();
+    a = id_of("a.png");
+    ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", a}, {"metadata", {{"notes", "keep"}}}}).ok);
+    testing::write_file((glimbra_ / "a.png.new").string(), testing::png_file(8, 6));
+    fs::rename(glimbra_ / "a.png.new", glimbra_ / "a.png");
+    library::request_rescan(managed_library(state())->library(), false);
+    ASSERT_TRUE(testing::wait_until([&] {
+      std::lock_guard lock(state().pending_carries.mutex);
+      return !state().pending_carries.changes.empty();
+    }));
+    EXPECT_EQ(call("stores_status").value, Json::array({busy}));
+    a2 = id_of("a.png");
+    ASSERT_NE(a2, a);
+    EXPECT_EQ(metadata_get(*state().metadata_store.store, a).notes, "keep");
+  }
+  // The poller may be the one that carries them, so the records are waited for.
+  EXPECT_TRUE(testing::wait_until([&] {
+    return call("stores_status").value == Json::array() &&
+           metadata_get(*state().metadata_store.store, a2).notes == "keep";
+  }));
+}
+
+// A rename that a crash cut short, whose records cannot follow at the next start: the journal is kept for the start
+// after, and stores_status says so, with the failure that kept it unless a store says that itself.
+TEST_F(LibraryCommandsTest, AJournalThatCannotBeFinishedAtTheStartIsSaid) {
+  const fs::path data = *platform::app_data_folder();
+  const std::string unfinished = fileops::move_journal_unfinished_text();
+  struct Case {
+    std::string name;
+    platform::FileCalls calls;
+    Json said;
+    Json said_once_the_file_can_be_used;  // the journal waits for the next start all the same
+  };
+  const std::string full = "Your Collections could not be saved: No space left on device";
+  const std::vector<Case> cases = {
+      {"the collections cannot be saved", collections_failing("rename", ENOSPC), Json::array({unfinished, full}),
+       Json::array({unfinished, full})},
+      {"the collections cannot be read", collections_failing("open", EBUSY),
+       Json::array({read_problem_text(kCollectionsNoun, StoreProblem::InUse), unfinished}), Json::array({unfinished})},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    quit();
+    fs::remove(glimbra_ / "b.png");
+    testing::write_file((glimbra_ / "a.png").string(), testing::png_file(4, 3));
+    const auto renamed = platform::item_identity(glimbra_ / "a.png", false);
+    ASSERT_TRUE(renamed);
+    ASSERT_FALSE(
+        write_collections_store(data / "collections.json", {{"c1", "Picks", "star", "blue", 1, {{"pold", 1}}}}));
+    const fileops::JournalledRename rename{(glimbra_ / "a.png").string(),
+                                           (glimbra_ / "b.png").string(),
+                                           renamed->device,
+                                           renamed->inode,
+                                           false,
+                                           glimbra_.string(),
+                                           {{"pold", ""}},
+                                           "",
+                                           ""};
+    testing::write_file((data / "move-journal.json").string(),
+                        fileops::move_journal_text(fileops::JournalEntries{{}, {rename}}));
+    fs::rename(glimbra_ / "a.png", glimbra_ / "b.png");
+    {
+      const platform::ScopedFileCalls faults(one.calls);
+      start();
+      EXPECT_EQ(call("stores_status").value, one.said);
+    }
+    EXPECT_TRUE(fs::exists(data / "move-journal.json"));
+    // The collections read again here, while the program is there to be told, not by its poller once it is gone.
+    EXPECT_EQ(call("stores_status").value, one.said_once_the_file_can_be_used);
+  }
 }
 
 // A file whose id already has records of its own (it left the library and came back over a capture's name) keeps

@@ -135,6 +135,10 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
     add(fileops::recycle_failure_reason({error, std::system_category()}));
   }
   add(fileops::recycle_failure_reason({EACCES, platform::trash_folder_category()}));
+  for (platform::NoTrashVolume volume :
+       {platform::NoTrashVolume::memory, platform::NoTrashVolume::subvolume, platform::NoTrashVolume::bind_mount}) {
+    add(fileops::recycle_failure_reason({static_cast<int>(volume), platform::no_trash_category()}));
+  }
   add(fileops::kLeftInPlaceText);
   add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason({EXDEV, std::system_category()})));
   add(fileops::item_failure_line("a.png", fileops::kNoLongerACopyReason));
@@ -161,6 +165,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
     add(collection_error_text(error));
   }
   add(collection_error_text(collections_save_failure(disk_full)));
+  add(records_apart_text(collection_error_text(collections_save_failure(disk_full))));
 
   // Rules.
   add_failure("rules_commit", {{"rule", rule("", {{"kind", "favourite"}})}, {"clearHistory", false}});
@@ -194,6 +199,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(settings_set_aside_text());
   add(settings_too_large_text());
   add(fileops::move_journal_set_aside_text());
+  add(fileops::move_journal_unfinished_text());
 
   // Updates.
   for (const char* text : {kUpdatesNotSetUp, kUpdateCheckFailed, kUpdateBusy, kUpdateFailed}) add(text);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,7 @@ platform::FileCalls failing(const std::string& which, int error_number) {
   if (which == "open") calls.open = fail;
   if (which == "read") calls.read = [fail](int, void*, size_t) -> ssize_t { return fail(); };
   if (which == "write") calls.write = [fail](int, const void*, size_t) -> ssize_t { return fail(); };
+  if (which == "writev") calls.writev = [fail](int, const struct iovec*, int) -> ssize_t { return fail(); };
   if (which == "fsync") calls.fsync = fail;
   if (which == "rename") calls.rename = fail;
   if (which == "rename_no_replace") calls.rename_no_replace = fail;
@@ -142,37 +144,39 @@ TEST_F(StoreFile, WriteCreatesPrivateFoldersAndFile) {
   EXPECT_EQ(read_file(root / "noext"), "x");
 }
 
-TEST_F(StoreFile, FailedWriteLeavesTheTargetAndTheNextWriteRecovers) {
+// A write that fails at any step, on a full disk above all, leaves the target as it was and takes its temporary file
+// with it, whether the text comes whole or in pieces; the next write goes through. One a killed process left (the
+// next write truncates and reuses it) is gone after that write too.
+TEST_F(StoreFile, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
   const fs::path path = root / "settings.json";
   const fs::path temporary = root / "settings.json.tmp";
   write_file(path, "old");
   struct Case {
     std::string call;
     int error;
-    bool leaves_temporary;
   };
   const std::vector<Case> cases = {
-      {"open", EACCES, false}, {"write", ENOSPC, true},  {"fsync", EIO, true},
-      {"rename", EBUSY, true}, {"mkdir", EACCES, false},
+      {"open", EACCES}, {"write", ENOSPC}, {"fsync", ENOSPC}, {"fsync", EIO}, {"rename", EBUSY}, {"mkdir", EACCES},
   };
-  for (const auto& c : cases) {
-    std::error_code error;
-    {
-      platform::ScopedFileCalls calls(failing(c.call, c.error));
-      const fs::path target = c.call == "mkdir" ? root / "new/settings.json" : path;
-      error = write_store_atomically(target, "new");
+  const std::vector<std::string_view> pieces = {"n", "e", "w"};
+  for (const bool in_pieces : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.call + (in_pieces ? " (pieces)" : ""));
+      std::error_code error;
+      {
+        const std::string call = in_pieces && c.call == "write" ? "writev" : c.call;
+        platform::ScopedFileCalls calls(failing(call, c.error));
+        const fs::path target = c.call == "mkdir" ? root / "new/settings.json" : path;
+        error = in_pieces ? write_store_atomically(target, std::span<const std::string_view>(pieces))
+                          : write_store_atomically(target, "new");
+      }
+      EXPECT_EQ(error.value(), c.error);
+      EXPECT_EQ(platform::os_error_text(error), platform::os_error_text(c.error));
+      EXPECT_EQ(read_file(path), "old");
+      EXPECT_FALSE(fs::exists(temporary));
     }
-    EXPECT_EQ(error.value(), c.error) << c.call;
-    EXPECT_EQ(read_file(path), "old") << c.call;
-    EXPECT_EQ(fs::exists(temporary), c.leaves_temporary) << c.call;
-    fs::remove(temporary);
   }
-  {
-    platform::ScopedFileCalls calls(failing("fsync", EIO));
-    const std::error_code error = write_store_atomically(path, "new");
-    EXPECT_EQ(platform::os_error_text(error), "Input/output error");
-  }
-  EXPECT_TRUE(fs::exists(temporary));
+  write_file(temporary, "left by a process killed before its rename, and longer than what comes");
   ASSERT_FALSE(write_store_atomically(path, "newer"));
   EXPECT_EQ(read_file(path), "newer");
   EXPECT_FALSE(fs::exists(temporary));

@@ -64,6 +64,12 @@ class Trash : public testing::TempFolderTest {
 const std::string kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
+const std::string kNoTrashInMemory =
+    "it can\u2019t go to the Trash here (a drive kept in memory, which has no Trash), so Glimbra Pro didn\u2019t "
+    "delete it";
+const std::string kNoTrashOnBindMount =
+    "it can\u2019t go to the Trash here (a folder mounted from another place, which has no Trash of its own), so "
+    "Glimbra Pro didn\u2019t delete it";
 const std::string kTrashUnusable =
     "your Trash can\u2019t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro "
     "didn\u2019t delete it";
@@ -209,8 +215,8 @@ TEST_F(Trash, ItemsGoToTheTrashWhereTheVolumeRefusesTheFlagAndLinks) {
 // its root, and its record gives its place from the root, so that it holds wherever the volume is mounted. A
 // shared `.Trash` serves only as the freedesktop rules allow (a folder with the sticky bit, not a link), and a
 // Trash folder that is no folder of this user's own is never written to. A bind mount of a folder has no Trash, as
-// the desktop's Trash would not list what went there. Where the item does not go, the volume is left as it was:
-// no Trash folder is made for it, or left made.
+// the desktop's Trash would not list what went there, and the answer says it is such a folder. Where the item does
+// not go, the volume is left as it was: no Trash folder is made for it, or left made.
 TEST_F(Trash, AnItemOnAnotherVolumeGoesToTheTrashOfThatVolume) {
   const std::string uid = std::to_string(::getuid());
   const testing::TempFolder outside;
@@ -252,7 +258,7 @@ TEST_F(Trash, AnItemOnAnotherVolumeGoesToTheTrashOfThatVolume) {
       {"this user's Trash folder a plain file",
        [&](const fs::path& top, testing::ScopedMounts&) { testing::write_file(top / (".Trash-" + uid), "a file"); },
        kTrashUnusable},
-      {"a bind mount of a folder", nothing, kNoTrashHere, true},
+      {"a bind mount of a folder", nothing, kNoTrashOnBindMount, true},
       {"the capture a file of another volume mounted there", mounted_over(outside.path() / "elsewhere.png"),
        kNoTrashHere},
       {"the capture a file of this volume mounted there", mounted_over({}), "it is open in another app"},
@@ -304,6 +310,10 @@ TEST_F(Trash, EveryFailureHasItsReasonAndTheItemStays) {
   };
   const std::vector<Case> cases = {
       {"no Trash for the item", system(ENOTSUP), kNoTrashHere},
+      {"no Trash on a btrfs subvolume",
+       std::error_code(static_cast<int>(platform::NoTrashVolume::subvolume), platform::no_trash_category()),
+       "it can\u2019t go to the Trash here (a subvolume of its drive, which has no Trash of its own), so Glimbra Pro "
+       "didn\u2019t delete it"},
       {"in use", system(EBUSY), "it is open in another app"},
       {"access refused", system(EACCES), "the system denied access to it"},
       {"not permitted", system(EPERM), "the system denied access to it"},
@@ -362,12 +372,73 @@ TEST_F(Trash, OneFailureDoesNotStopTheOthers) {
   EXPECT_EQ(fs::exists(root / "a.png") || fs::exists(root / "c.png"), false);
 }
 
-TEST_F(Trash, AnItemOnASystemMemoryVolumeIsNeverDeleted) {
-  const testing::TempFolder folder(testing::kMemoryVolume);
-  const fs::path& memory = folder.path();
-  testing::write_file(memory / "shot.png", "capture");
-  EXPECT_EQ(recycle_files(memory, {memory / "shot.png"}), std::vector<fileops::RecycleResult>{kNoTrashHere});
-  EXPECT_EQ(testing::read_file(memory / "shot.png"), "capture");
+// Only a regular file goes as a capture. A folder, a FIFO or a link that bears the device and inode the capture was
+// listed with (a number another kind of item took over once the capture's file was gone) is not the capture: it
+// fails as gone and stays, and nothing reaches the Trash.
+TEST_F(Trash, OnlyARegularFileGoesAsACapture) {
+  const fs::path trips = root / "Trips";
+  fs::create_directories(trips);
+  testing::write_file(root / "target.png", "target");
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  };
+  const std::vector<Case> cases = {
+      {"folder.png", [](const fs::path& at) { fs::create_directory(at); }, fs::file_type::directory},
+      {"fifo.png", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"link.png", [&](const fs::path& at) { fs::create_symlink(root / "target.png", at); }, fs::file_type::symlink},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    ASSERT_NO_FATAL_FAILURE(one.make(trips / one.name));
+    EXPECT_EQ(recycle_files(root, {trips / one.name}), std::vector<fileops::RecycleResult>{fileops::kGoneReason});
+    EXPECT_EQ(fs::symlink_status(trips / one.name).type(), one.type);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(trash() / "files" / one.name)));
+  }
+  EXPECT_EQ(testing::read_file(root / "target.png"), "target");
+}
+
+// An item on a volume kept in memory is never deleted, and the answer says what kind of volume it is on, rather than
+// calling it a network drive: the system's own /dev/shm, a tmpfs mounted for the user, and a folder of a RAM volume
+// mounted in another place (the memory is what the user needs to hear of, not the mount).
+TEST_F(Trash, AnItemOnAMemoryVolumeIsNeverDeletedAndTheVolumeIsNamed) {
+  struct Case {
+    std::string name;
+    std::function<int(const fs::path& top, testing::ScopedMounts& mounts)> mount;  // 0, or the errno of a refusal
+  };
+  const std::vector<Case> cases = {
+      {"a tmpfs mounted for the user",
+       [](const fs::path& top, testing::ScopedMounts& mounts) { return mounts.tmpfs(top); }},
+      {"a folder of a RAM volume mounted in another place",
+       [this](const fs::path& top, testing::ScopedMounts& mounts) {
+         const fs::path ram = root / "ram";
+         fs::create_directories(ram);
+         if (const int error = mounts.ramfs(ram)) return error;
+         fs::create_directories(ram / "folder");
+         return mounts.bind(ram / "folder", top);
+       }},
+  };
+  const testing::TempFolder shm(testing::kMemoryVolume);
+  testing::write_file(shm.path() / "shot.png", "capture");
+  EXPECT_EQ(recycle_files(shm.path(), {shm.path() / "shot.png"}),
+            std::vector<fileops::RecycleResult>{kNoTrashInMemory});
+  EXPECT_EQ(testing::read_file(shm.path() / "shot.png"), "capture");
+  int round = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path top = root / ("Volume-" + std::to_string(round++));
+    fs::create_directories(top);
+    testing::ScopedMounts mounts;
+    if (const int error = one.mount(top, mounts)) {
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    }
+    fs::create_directories(top / "Trip");
+    testing::write_file(top / "Trip" / "shot.png", "capture");
+    EXPECT_EQ(recycle_files(top, {top / "Trip" / "shot.png"}), std::vector<fileops::RecycleResult>{kNoTrashInMemory});
+    EXPECT_EQ(testing::read_file(top / "Trip" / "shot.png"), "capture");
+    EXPECT_EQ(names_at(top), std::vector<std::string>{"Trip"});
+  }
 }
 
 }  // namespace

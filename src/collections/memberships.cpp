@@ -176,6 +176,12 @@ std::unordered_set<std::string> collection_member_ids(CollectionsStore& collecti
   return ids;
 }
 
+std::string records_apart_text(const std::string& collections_failure) {
+  return collections_failure +
+         ". Favorites, tags and notes that had already followed their captures could not be put back with their "
+         "Collections.";
+}
+
 Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, const std::vector<IdChange>& changes) {
   Carry outcome;
   if (changes.empty()) return outcome;
@@ -196,12 +202,19 @@ Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, con
       });
   if (failure) {
     // Neither half moves: the records go back to the ids their memberships still hold. They keep the new place,
-    // so the next start finds them by it when the file is still there.
+    // so the next start finds them by it when the file is still there. One that cannot go back (the old id took a
+    // record of its own meanwhile, or the store has no room) stays apart from its memberships, and is said so.
+    bool apart = false;
     for (const Going& one : going) {
+      if (!one.record) continue;
       RecordCarry back = RecordCarry::none;
-      if (one.record) carry_capture_metadata(metadata, one.change->new_id, one.change->old_id, std::nullopt, back);
+      if (carry_capture_metadata(metadata, one.change->new_id, one.change->old_id, std::nullopt, back) ||
+          back != RecordCarry::carried) {
+        apart = true;
+      }
     }
-    outcome.failure = collection_error_text(*failure);
+    const std::string text = collection_error_text(*failure);
+    outcome.failure = apart ? records_apart_text(text) : text;
     return outcome;
   }
   outcome.carried = going.size();

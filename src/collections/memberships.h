@@ -63,12 +63,18 @@ struct Carry {
   std::optional<std::string> failure;  // the first reason records stayed where they were
 };
 
+// "{collections_failure}. Favorites, tags and notes that had already followed their captures could not be put back
+// with their Collections.": a carry whose collections could not be saved, and some record that went ahead of its
+// memberships could not go back to them.
+std::string records_apart_text(const std::string& collections_failure);
+
 // Records follow captures whose ids changed (a move, a rename, a file written anew under its name), the one rule
 // every such carry goes by: a capture's metadata record and its memberships go to its new id together, or both
 // stay; they never go to an id that has records of its own (a metadata record or memberships; for a resumed carry, a
 // metadata record), whose records stay as they are; the record takes the capture's new place. The memberships of all
 // changes go in one write of the collections, so a batch move costs one save, not one per capture; when that write
-// fails, nothing is carried and `failure` says why. The two stores are never locked together.
+// fails, nothing is carried and `failure` says why (records_apart_text when a record could not go back). The two
+// stores are never locked together.
 Carry rekey_captures(MetadataStore& metadata, CollectionsStore& collections, const std::vector<IdChange>& changes);
 
 // The same for one capture: success (empty) or the failure text.

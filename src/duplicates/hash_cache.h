@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
 #include "duplicates/hash_cache_file.h"
+#include "stores/store_file.h"
 
 namespace glimbra::duplicates {
 
@@ -26,15 +28,23 @@ struct HashCache {
   // When the file read at start-up was last written (nanoseconds since 1970; 0 when there was none). Its entries
   // that name no file (written before entries did) are trusted only for files unchanged since before then.
   int64_t file_written_ns = 0;
+  // A file that did not parse could not be set aside: a copy of it is kept before the first save replaces it.
+  bool copy_before_write = false;
 };
 
 struct HashCacheUnreadable {
   bool operator==(const HashCacheUnreadable&) const = default;
 };
 
-// The file's entries: none for a missing file or one that is not a version 1 cache file; unreadable when the
-// file exists but cannot be read (in use, access denied, or another failure).
-std::variant<HashCacheEntries, HashCacheUnreadable> read_hash_cache(const std::filesystem::path& path);
+// The name of a hash-cache.json set aside: "hash-cache.corrupt-<seconds>.json".
+inline constexpr std::string_view kHashCacheStoreName = "hash-cache";
+
+// The file's entries: none for a missing file, a file of another version, or one that does not parse or is larger
+// than the store reader takes, which is set aside as the other stores' files are (set_aside_corrupt_store), never
+// written over; unreadable when the file exists but cannot be read (in use, access denied, or another failure).
+// `noted`, when given, tells how the file was left (StoreLoadNote).
+std::variant<HashCacheEntries, HashCacheUnreadable> read_hash_cache(const std::filesystem::path& path,
+                                                                    StoreLoadNote* noted = nullptr);
 
 // The cache as start-up builds it from the file.
 std::shared_ptr<HashCache> load_hash_cache(const std::filesystem::path& path);

@@ -273,6 +273,73 @@ bool rename_took_place(const JournalledRename& rename) {
   return at_new != nullptr && at_new->kind == kind && at_old == nullptr;
 }
 
+// Whether the stores that the journal's entries need can be read; one that cannot says so itself.
+bool stores_read(const JournalEntries& entries, MetadataStore& metadata, CollectionsStore& collections,
+                 const RulesHooks& rules) {
+  if (entries.empty()) return true;
+  if (ensure_metadata_loaded(metadata) || ensure_collections_loaded(collections)) return false;
+  const bool projects_renamed = std::any_of(entries.renames.begin(), entries.renames.end(),
+                                            [](const JournalledRename& rename) { return rename.folder; });
+  return !projects_renamed || !rules.ensure_loaded || !rules.ensure_loaded();
+}
+
+// What the journal's moves and renames that took place ask to follow them: the captures' id changes and the projects
+// renamed.
+struct TookPlace {
+  std::vector<IdChange> changes;
+  std::vector<ProjectRename> projects;
+};
+
+// Finishes or drops each move and rename of the journal, counted in `recovery`.
+TookPlace what_took_place(const JournalEntries& entries, MetadataStore& metadata, JournalRecovery& recovery) {
+  TookPlace took_place;
+  for (const JournalledMove& move : entries.moves) {
+    if (auto change = recover_one(move, metadata, recovery)) took_place.changes.push_back(std::move(*change));
+  }
+  for (const JournalledRename& rename : entries.renames) {
+    if (!rename_took_place(rename)) {
+      ++recovery.renames_dropped;
+      continue;
+    }
+    ++recovery.renames_finished;
+    const fs::path to = rename.to;
+    for (const RenamedCapture& capture : rename.captures) {
+      const fs::path now = capture.below.empty() ? to : to / capture.below;
+      took_place.changes.push_back(
+          {capture.old_id, capture_id_for_path(rename.root, now), capture_place(rename.root, now.native()), true});
+    }
+    if (rename.folder) {
+      took_place.projects.push_back(ProjectRename{rename.project_id, rename.project_name,
+                                                  capture_id_for_path(rename.root, to), item_name_text(to)});
+    }
+  }
+  return took_place;
+}
+
+// What keeps the journal for the next start: the failure that no store says itself, if any.
+struct Unfinished {
+  std::optional<std::string> problem;
+};
+
+// The records follow the captures, and a project's look and the rules that name it follow the project; then the
+// records are written. None when all of it is done.
+std::optional<Unfinished> follow_what_took_place(const TookPlace& took_place, MetadataStore& metadata,
+                                                 CollectionsStore& collections, const RulesHooks& rules) {
+  if (!took_place.changes.empty()) {
+    if (auto failure = rekey_captures(metadata, collections, took_place.changes).failure) return Unfinished{failure};
+  }
+  for (const ProjectRename& project : took_place.projects) {
+    if (auto failure = carry_project_appearance(metadata, project.old_id, project.new_id)) return Unfinished{failure};
+    if (rules.follow_project_rename) {
+      if (auto failure = rules.follow_project_rename(project)) return Unfinished{failure};
+    }
+  }
+  if (took_place.changes.empty() && took_place.projects.empty()) return std::nullopt;
+  // The records' store says itself that it cannot save, and keeps trying.
+  if (flush_metadata_if_dirty(metadata)) return Unfinished{};
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string move_journal_text(const JournalEntries& entries) {
@@ -393,6 +460,11 @@ void install_move_journal(std::shared_ptr<MoveJournal> journal) {
   in_force().journal = std::move(journal);
 }
 
+std::string move_journal_unfinished_text() {
+  return "Glimbra Pro couldn\u2019t finish the moves under way when it last closed, so a capture moved then may show "
+         "up without its favorites, tags and notes. It tries again the next time it starts.";
+}
+
 std::string move_journal_set_aside_text() {
   return "Glimbra Pro couldn\u2019t read its record of the moves under way when it last closed, so a capture moved "
          "then may show up twice, or without its favorites, tags and notes. The record is kept where it was, with "
@@ -411,57 +483,15 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
     recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
     return recovery;
   }
-  JournalEntries& entries = *parsed;
-  const auto keep = [&](std::string problem) {
+  const auto keep = [&](std::optional<std::string> problem) {
     recovery.problem = std::move(problem);
-    recovery.left = std::move(entries);
+    recovery.left = std::move(*parsed);
     return recovery;
   };
-  if (!entries.empty()) {
-    if (auto problem = ensure_metadata_loaded(metadata)) return keep(std::move(*problem));
-    if (auto problem = ensure_collections_loaded(collections)) return keep(std::move(*problem));
-  }
-  const bool projects_renamed = std::any_of(entries.renames.begin(), entries.renames.end(),
-                                            [](const JournalledRename& rename) { return rename.folder; });
-  if (projects_renamed && rules.ensure_loaded) {
-    if (auto problem = rules.ensure_loaded()) return keep(std::move(*problem));
-  }
-
-  std::vector<IdChange> changes;
-  for (const JournalledMove& move : entries.moves) {
-    if (auto change = recover_one(move, metadata, recovery)) changes.push_back(std::move(*change));
-  }
-  std::vector<ProjectRename> projects;
-  for (const JournalledRename& rename : entries.renames) {
-    if (!rename_took_place(rename)) {
-      ++recovery.renames_dropped;
-      continue;
-    }
-    ++recovery.renames_finished;
-    const fs::path to = rename.to;
-    for (const RenamedCapture& capture : rename.captures) {
-      const fs::path now = capture.below.empty() ? to : to / capture.below;
-      changes.push_back(
-          {capture.old_id, capture_id_for_path(rename.root, now), capture_place(rename.root, now.native()), true});
-    }
-    if (rename.folder) {
-      projects.push_back(ProjectRename{rename.project_id, rename.project_name, capture_id_for_path(rename.root, to),
-                                       item_name_text(to)});
-    }
-  }
-  if (!changes.empty()) {
-    if (auto failure = rekey_captures(metadata, collections, changes).failure) return keep(std::move(*failure));
-  }
-  for (const ProjectRename& project : projects) {
-    if (auto failure = carry_project_appearance(metadata, project.old_id, project.new_id)) {
-      return keep(std::move(*failure));
-    }
-    if (rules.follow_project_rename) {
-      if (auto failure = rules.follow_project_rename(project)) return keep(std::move(*failure));
-    }
-  }
-  if (!changes.empty() || !projects.empty()) {
-    if (const std::error_code error = flush_metadata_if_dirty(metadata)) return keep(error.message());
+  if (!stores_read(*parsed, metadata, collections, rules)) return keep(std::nullopt);
+  const TookPlace took_place = what_took_place(*parsed, metadata, recovery);
+  if (auto unfinished = follow_what_took_place(took_place, metadata, collections, rules)) {
+    return keep(std::move(unfinished->problem));
   }
   platform::file_calls().unlink(path.c_str());
   return recovery;

@@ -128,19 +128,25 @@ std::optional<JournalEntries> parse_move_journal(std::string_view text);
 
 // What the start made of the journal a process that ended early left behind.
 struct JournalRecovery {
-  std::size_t finished = 0;            // the file was at its target: the source removed if still there, records carried
-  std::size_t dropped = 0;             // the file never took its new name: left where it is
-  std::size_t renames_finished = 0;    // the item had its new name: its records, look and rules followed it
-  std::size_t renames_dropped = 0;     // the item kept its old name (or is neither here nor there): nothing changed
-  std::optional<std::string> problem;  // the stores could not be read: the journal is kept for the next start
-  JournalEntries left;                 // what the journal held then, to keep in it until that start
-  bool set_aside = false;              // the journal did not read: it was set aside, its moves left as they are
+  std::size_t finished = 0;          // the file was at its target: the source removed if still there, records carried
+  std::size_t dropped = 0;           // the file never took its new name: left where it is
+  std::size_t renames_finished = 0;  // the item had its new name: its records, look and rules followed it
+  std::size_t renames_dropped = 0;   // the item kept its old name (or is neither here nor there): nothing changed
+  // Why the journal was kept for the next start, where no store says so itself: a save of the collections or the
+  // rules that failed, or records grown too large to save. None when it was finished, or when a store that could
+  // not be read or saved kept it.
+  std::optional<std::string> problem;
+  JournalEntries left;     // what the journal held when it was kept, to keep in it until that start
+  bool set_aside = false;  // the journal did not read: it was set aside, its moves left as they are
 };
 
 inline constexpr std::string_view kMoveJournalStoreName = "move-journal";
 
 // "Glimbra Pro couldn’t read its record of the moves under way ..." for a journal that was set aside.
 std::string move_journal_set_aside_text();
+
+// "Glimbra Pro couldn’t finish the moves under way when it last closed, ..." for a journal kept for the next start.
+std::string move_journal_unfinished_text();
 
 // Finishes what the journal at `path` holds: a move whose file took its new name in the target folder (the file
 // itself, or its copy from another volume, under the source's name or one of its numbered names) is finished:

@@ -46,6 +46,107 @@ std::optional<std::string> failure_of_name_or_error(const std::variant<std::stri
   return std::nullopt;
 }
 
+// A project's folder taking a checked name, held open as the scan saw it, with each of its captures where it lies
+// below the folder.
+struct FolderRename {
+  const FoundProject& found;
+  const platform::FolderHandle& held;
+  std::string name;
+  std::vector<std::pair<RenamedCapture, const index::Capture*>> below;
+
+  fs::path old_path() const { return project_folder_path(found.project); }
+  fs::path new_path() const { return child_of(old_path().parent_path(), name); }
+  const std::string& root() const { return found.library->library().root(); }
+};
+
+std::vector<std::pair<RenamedCapture, const index::Capture*>> captures_below(
+    const std::vector<index::Capture>& captures, const fs::path& folder) {
+  std::vector<std::pair<RenamedCapture, const index::Capture*>> below;
+  for (const index::Capture& capture : captures) {
+    if (auto relative = relative_below(capture_file_path(capture), folder)) {
+      below.push_back({RenamedCapture{capture.id, relative->native()}, &capture});
+    }
+  }
+  return below;
+}
+
+// Gives the folder its new name, unless it keeps its name: the failure text, or none. The rename is journalled
+// first (`journalled`), so that a crash between the rename and the records' save is finished at the next start.
+std::optional<std::string> rename_project_folder(const FolderRename& rename, const std::string& id,
+                                                 std::optional<RenameEntry>& journalled) {
+  const fs::path old_path = rename.old_path(), new_path = rename.new_path();
+  if (new_path == old_path) return std::nullopt;
+  std::vector<RenamedCapture> captures;
+  captures.reserve(rename.below.size());
+  for (const auto& [below, capture] : rename.below) captures.push_back(below);
+  const library::LibraryProject& project = rename.found.project;
+  auto entry = RenameEntry::begin(
+      JournalledRename{old_path.native(), new_path.native(), static_cast<dev_t>(project.device),
+                       static_cast<ino_t>(project.inode), true, rename.root(), captures, id, project.name});
+  if (const auto* refused = std::get_if<std::error_code>(&entry)) return platform::os_error_text(*refused);
+  journalled = std::get<RenameEntry>(entry);
+  const int error = move_file_no_replace(old_path, new_path);
+  if (error != 0) journalled->drop();
+  if (error == EEXIST) return file_op_error_text(FileOpError::already_exists(rename.name));
+  // The folder gone from its name since it was held (moved, or given over to a link midway) is said as a folder
+  // that could not be held is.
+  if (error != 0) return project_not_held_text(platform::os_error(error));
+  // A rename cannot be made through the held folder: when what took the new name is not that folder (a link
+  // put at the old name meanwhile), it gets its old name back and nothing else follows.
+  if (!rename.held.is_at(new_path)) {
+    move_file_no_replace(new_path, old_path);
+    platform::sync_folder(old_path.parent_path());
+    journalled->drop();
+    return std::string(kProjectMissingText);
+  }
+  platform::sync_folder(old_path.parent_path());
+  return std::nullopt;
+}
+
+// The project's id under its new name, read through the held folder: a link put at its new name after the rename
+// leads nowhere.
+std::string project_id_after(const FolderRename& rename) {
+  return capture_id_for_path(rename.root(), rename.new_path(), rename.held.reach() / ".");
+}
+
+// The id change of each capture below the renamed folder, its new id read through the held folder. Until the
+// snapshot catches up, a command for the capture finds it below the new name, under the id its records follow to.
+std::vector<IdChange> follow_renamed_captures(const FolderRename& rename) {
+  const fs::path new_path = rename.new_path(), reach = rename.held.reach();
+  const bool renamed = new_path != rename.old_path();
+  const std::string& root = rename.root();
+  std::vector<IdChange> changes;
+  changes.reserve(rename.below.size());
+  for (const auto& [below, capture] : rename.below) {
+    const fs::path now = new_path / below.below;
+    changes.push_back({below.old_id, moved_capture_id(root, now, reach / below.below, below.old_id),
+                       capture_place(root, now.native())});
+    if (renamed) {
+      note_capture_moved(*capture, root, now, changes.back().new_id, static_cast<dev_t>(capture->device),
+                         static_cast<ino_t>(capture->inode));
+    }
+  }
+  return changes;
+}
+
+// The look, the captures' records and the rules follow the project to its new id and name, and the look given is
+// stored: the first failure, or none. One write of the collections for all the captures, however many, so the
+// records are on disk soon after the rename; one capture whose records cannot follow does not keep the others, the
+// rules or the look from following.
+std::optional<std::string> follow_project(const FileOpsContext& context, const ProjectRename& rename,
+                                          const std::vector<IdChange>& changes, const ProjectAppearance& look) {
+  if (rename.new_id != rename.old_id) carry_project_appearance(context.metadata, rename.old_id, rename.new_id);
+  std::optional<std::string> first_failure = rekey_captures(context.metadata, context.collections, changes).failure;
+  if (context.rules.follow_project_rename) {
+    auto failure = context.rules.follow_project_rename(rename);
+    if (failure && !first_failure) first_failure = std::move(failure);
+  }
+  if (auto failure = set_project_appearance(context.metadata, rename.new_id, look); failure && !first_failure) {
+    first_failure = std::move(failure);
+  }
+  return first_failure;
+}
+
 }  // namespace
 
 std::variant<FoundProject, std::string> find_project(const LibrarySources& sources, const std::string& id) {
@@ -170,86 +271,24 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   auto at_hand = project_at_hand(context, id);
   if (auto* failure = std::get_if<std::string>(&at_hand)) return work.fail(*failure);
   const FoundProject& found = std::get<ProjectAtHand>(at_hand).found;
-  const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
   if (context.rules.ensure_loaded) {
     if (auto problem = context.rules.ensure_loaded()) return work.fail(*problem);
   }
 
-  const fs::path old_path = project_folder_path(found.project);
   const platform::HeldFolder holding = hold_project_folder(found.project);
   if (!holding.folder) return work.fail(project_not_held_text(holding.error));
-  const platform::FolderHandle* held = &*holding.folder;
   const auto checked = validate_item_name(name, "");
   if (auto problem = failure_of_name_or_error(checked)) return work.fail(*problem);
-  const fs::path parent = old_path.parent_path();
-  const fs::path new_path = child_of(parent, std::get<std::string>(checked));
-  const std::string& root = found.library->library().root();
-  // Each capture of the project, where it lies below the folder.
-  std::vector<RenamedCapture> below;
-  std::vector<const index::Capture*> below_captures;
-  for (const index::Capture& capture : captures) {
-    if (auto relative = relative_below(capture_file_path(capture), old_path)) {
-      below.push_back({capture.id, relative->native()});
-      below_captures.push_back(&capture);
-    }
-  }
+  const FolderRename rename{
+      found, *holding.folder, std::get<std::string>(checked),
+      captures_below(std::get<ProjectAtHand>(at_hand).captures, project_folder_path(found.project))};
   std::optional<RenameEntry> journalled;
-  if (new_path != old_path) {
-    // Journalled first, so that a crash between the rename and the records' save is finished at the next start.
-    auto entry = RenameEntry::begin(
-        JournalledRename{old_path.native(), new_path.native(), static_cast<dev_t>(found.project.device),
-                         static_cast<ino_t>(found.project.inode), true, root, below, id, found.project.name});
-    if (const auto* refused = std::get_if<std::error_code>(&entry)) return work.fail(platform::os_error_text(*refused));
-    journalled = std::get<RenameEntry>(entry);
-    const int error = move_file_no_replace(old_path, new_path);
-    if (error != 0) journalled->drop();
-    if (error == EEXIST)
-      return work.fail(file_op_error_text(FileOpError::already_exists(std::get<std::string>(checked))));
-    if (error != 0) return work.fail(platform::os_error_text(error));
-    // A rename cannot be made through the held folder: when what took the new name is not that folder (a link
-    // put at the old name meanwhile), it gets its old name back and nothing else follows.
-    if (!held->is_at(new_path)) {
-      move_file_no_replace(new_path, old_path);
-      platform::sync_folder(parent);
-      journalled->drop();
-      return work.fail(kProjectMissingText);
-    }
-    platform::sync_folder(parent);
-  }
+  if (auto failure = rename_project_folder(rename, id, journalled)) return work.fail(*failure);
 
-  // The ids are read through the held folder: a link put at its new name after the rename leads nowhere.
-  const fs::path reach = held->reach();
-  const std::string new_id = capture_id_for_path(root, new_path, reach / ".");
-  std::vector<IdChange> changes;
-  changes.reserve(below.size());
-  for (std::size_t i = 0; i < below.size(); ++i) {
-    const fs::path now = new_path / below[i].below;
-    changes.push_back({below[i].old_id, moved_capture_id(root, now, reach / below[i].below, below[i].old_id),
-                       capture_place(root, now.native())});
-    // Until the snapshot catches up, a command for the capture finds it below the new name, under the id its
-    // records follow to.
-    if (new_path != old_path) {
-      const index::Capture& capture = *below_captures[i];
-      note_capture_moved(capture, root, now, changes.back().new_id, static_cast<dev_t>(capture.device),
-                         static_cast<ino_t>(capture.inode));
-    }
-  }
+  const std::vector<IdChange> changes = follow_renamed_captures(rename);
   if (auto problem = ensure_metadata_loaded(context.metadata)) return work.fail(*problem);
-  if (new_id != id) carry_project_appearance(context.metadata, id, new_id);
-
-  // One write of the collections for all the captures, however many: the records are on disk soon after the
-  // rename. One capture whose records cannot follow does not keep the others, the rules or the look from
-  // following.
-  std::optional<std::string> first_failure = rekey_captures(context.metadata, context.collections, changes).failure;
-  const std::string new_name = item_name_text(new_path);
-  if (context.rules.follow_project_rename) {
-    auto failure = context.rules.follow_project_rename(ProjectRename{id, found.project.name, new_id, new_name});
-    if (failure && !first_failure) first_failure = std::move(failure);
-  }
-  if (auto failure = set_project_appearance(context.metadata, new_id, ProjectAppearance{icon, color});
-      failure && !first_failure) {
-    first_failure = std::move(failure);
-  }
+  const ProjectRename followed{id, found.project.name, project_id_after(rename), item_name_text(rename.new_path())};
+  const std::optional<std::string> first_failure = follow_project(context, followed, changes, {icon, color});
   // The captures' records and the look may sit under new ids now (where ids follow paths): on disk before the
   // entry goes.
   const std::error_code unsaved = flush_metadata_if_dirty(context.metadata);
@@ -258,9 +297,11 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   if (first_failure) return work.fail(*first_failure);
   work.finish();
 
-  if (old_name && *old_name != new_name) record_statistics(context.record, statistics_event("project_renamed"));
+  if (old_name && *old_name != followed.new_name) {
+    record_statistics(context.record, statistics_event("project_renamed"));
+  }
   if (look_changes) record_statistics(context.record, statistics_event("project_appearance_changed"));
-  return CommandResult::success(new_name);
+  return CommandResult::success(followed.new_name);
 }
 
 CommandResult project_appearances(MetadataStore& metadata) {

@@ -22,6 +22,28 @@ namespace fs = std::filesystem;
 constexpr const char* kNoTrashHere =
     "it can\u2019t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn\u2019t "
     "delete it";
+constexpr const char* kNoTrashInMemory =
+    "it can\u2019t go to the Trash here (a drive kept in memory, which has no Trash), so Glimbra Pro didn\u2019t "
+    "delete it";
+constexpr const char* kNoTrashOnSubvolume =
+    "it can\u2019t go to the Trash here (a subvolume of its drive, which has no Trash of its own), so Glimbra Pro "
+    "didn\u2019t delete it";
+constexpr const char* kNoTrashOnBindMount =
+    "it can\u2019t go to the Trash here (a folder mounted from another place, which has no Trash of its own), so "
+    "Glimbra Pro didn\u2019t delete it";
+
+// The kind of volume that has no Trash, named so the user can tell why.
+const char* no_trash_reason(platform::NoTrashVolume volume) {
+  switch (volume) {
+    case platform::NoTrashVolume::memory:
+      return kNoTrashInMemory;
+    case platform::NoTrashVolume::subvolume:
+      return kNoTrashOnSubvolume;
+    case platform::NoTrashVolume::bind_mount:
+      return kNoTrashOnBindMount;
+  }
+  return kNoTrashHere;
+}
 constexpr const char* kTrashFolderUnusable =
     "your Trash can\u2019t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro "
     "didn\u2019t delete it";
@@ -44,6 +66,9 @@ RecycleResult recycle_from(const platform::FolderHandle& folder, const fs::path&
 
 std::string recycle_failure_reason(const std::error_code& error) {
   if (error.category() == platform::trash_folder_category()) return kTrashFolderUnusable;
+  if (error.category() == platform::no_trash_category()) {
+    return no_trash_reason(static_cast<platform::NoTrashVolume>(error.value()));
+  }
   switch (error.value()) {
     case ENOENT:
     case ENOTDIR:

@@ -74,7 +74,8 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
 
 FileReplacement::~FileReplacement() {
   if (fd_ >= 0) file_calls().close(fd_);
-  if (!renamed_ && naming_ == TemporaryName::Unique) file_calls().unlink(temporary_.c_str());
+  // A write that failed (a full disk, say) takes its temporary file with it, so it holds no space in the meantime.
+  if (!renamed_) file_calls().unlink(temporary_.c_str());
 }
 
 std::optional<pid_t> leading_process_id(std::string_view text, std::string_view& rest) {

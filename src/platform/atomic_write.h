@@ -16,8 +16,8 @@ namespace glimbra::platform {
 
 // How the temporary file beside the target is named.
 enum class TemporaryName : std::uint8_t {
-  // "<target>.tmp": the callers serialise the writes of one target, and a file left by a failed write is
-  // truncated and reused by the next, so at most one is ever left behind.
+  // "<target>.tmp": the callers serialise the writes of one target; a failed write removes it, and one a killed
+  // process left is truncated and reused by the next write, so at most one is ever left behind.
   Shared,
   // ".<target's name>.<process>-<n>.tmp", created exclusively, so writers need no lock; a failed write
   // removes it.
@@ -34,8 +34,8 @@ enum class NameDurability : std::uint8_t {
   MayBeLost,
 };
 
-// A temporary file being written beside the file it will replace. Dropped without a commit, it is closed and
-// a Unique one is removed.
+// A temporary file being written beside the file it will replace. Dropped without a commit, or after a commit that
+// failed before its rename, it is closed and removed.
 class FileReplacement {
  public:
   // Opens the temporary file for reading and writing, mode 0600 (a Shared one left with a wider mode is

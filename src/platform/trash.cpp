@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <gio/gunixmounts.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +41,22 @@ class TrashFolderCategory final : public std::error_category {
  public:
   const char* name() const noexcept override { return "trash folder"; }
   std::string message(int error) const override { return os_error_text(error); }
+};
+
+class NoTrashCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "no trash"; }
+  std::string message(int kind) const override {
+    switch (static_cast<NoTrashVolume>(kind)) {
+      case NoTrashVolume::memory:
+        return "no Trash on a volume kept in memory";
+      case NoTrashVolume::subvolume:
+        return "no Trash on a btrfs subvolume";
+      case NoTrashVolume::bind_mount:
+        return "no Trash on a folder mounted in another place";
+    }
+    return "no Trash here";
+  }
 };
 
 bool is_volume_error(int error) { return error == EROFS || error == ENOSPC || error == EDQUOT || error == EIO; }
@@ -130,9 +148,11 @@ std::optional<TrashFolder> open_home_trash(const fs::path& trash, std::error_cod
 
 // The Trash folder of the volume whose root is open as `top`: `.Trash/<uid>` when the administrator made a shared
 // `.Trash` (a folder, not a link, with the sticky bit set), else `.Trash-<uid>`. Either must be this user's own
-// folder, not a link: anyone may write at a volume's root. A root where no Trash folder can be made has no Trash;
-// a Trash folder of this user's that cannot be opened or written is the Trash folder's fault.
-std::optional<TrashFolder> open_volume_trash(int top, std::error_code& error) {
+// folder, not a link: anyone may write at a volume's root. A root where no Trash folder can be made has no Trash
+// (`no_folder_here` tells why); a Trash folder of this user's that cannot be opened or written is the Trash folder's
+// fault.
+std::optional<TrashFolder> open_volume_trash(int top, const std::function<std::error_code()>& no_folder_here,
+                                             std::error_code& error) {
   const std::string uid = std::to_string(::getuid());
   TrashFolder folder;
   folder.shared = Descriptor(::openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -147,7 +167,7 @@ std::optional<TrashFolder> open_volume_trash(int top, std::error_code& error) {
   if (::mkdirat(top, own.c_str(), 0700) == 0) {
     folder.made.emplace_back(top, own);
   } else if (errno != EEXIST) {
-    error = no_trash(errno);
+    error = is_volume_error(errno) ? os_error(errno) : no_folder_here();
     return std::nullopt;
   }
   folder.trash = Descriptor(::openat(top, own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -180,6 +200,43 @@ bool is_system_volume(const std::string& mount_point) {
   const bool internal = g_unix_mount_is_system_internal(mount) != FALSE;
   g_unix_mount_free(mount);
   return internal;
+}
+
+// The file system type (statfs f_type) of the item `name` of the folder `folder` itself, a link at its name not
+// followed; 0 when it cannot be read.
+unsigned long file_system_type_of(int folder, const char* name) {
+  const Descriptor item(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct statfs volume {};
+  if (!item || ::fstatfs(item.get(), &volume) != 0) return 0;
+  return static_cast<unsigned long>(volume.f_type) & 0xFFFFFFFFul;
+}
+
+// Whether the mount at `mount_point` shows its file system from the file system's own root, as GLib reads the mount
+// table (not a folder of it, as a bind mount or a btrfs subvolume mounted by itself does); true when it cannot tell.
+bool mounted_from_its_root(const std::string& mount_point) {
+  GUnixMountEntry* mount = g_unix_mount_at(mount_point.c_str(), nullptr);
+  if (mount == nullptr) return true;
+  const char* root = g_unix_mount_get_root_path(mount);
+  const bool from_root = root == nullptr || std::strcmp(root, "/") == 0;
+  g_unix_mount_free(mount);
+  return from_root;
+}
+
+// The inode number of the root folder of every btrfs subvolume (BTRFS_FIRST_FREE_OBJECTID).
+constexpr ino_t kBtrfsSubvolumeRoot = 256;
+
+// No Trash serves the item `name` of the folder `folder` (`item`), on the mount at `mount_point` whose root is `top`:
+// the kind of volume it is on when that is the reason (kept in memory; a btrfs subvolume, of a file system of its own
+// inside the mount or mounted by itself; a folder mounted a second time in another place), else ENOTSUP.
+std::error_code no_trash_on(int folder, const char* name, const std::string& mount_point, const struct stat& top,
+                            const struct stat& item) {
+  const auto kind = [](NoTrashVolume volume) { return std::error_code(static_cast<int>(volume), no_trash_category()); };
+  const unsigned long type = file_system_type_of(folder, name);
+  if (type == TMPFS_MAGIC || type == RAMFS_MAGIC) return kind(NoTrashVolume::memory);
+  const bool btrfs = type == BTRFS_SUPER_MAGIC;
+  if (btrfs && top.st_dev != item.st_dev) return kind(NoTrashVolume::subvolume);
+  if (mount_point.empty() || mounted_from_its_root(mount_point)) return os_error(ENOTSUP);
+  return kind(btrfs && top.st_ino == kBtrfsSubvolumeRoot ? NoTrashVolume::subvolume : NoTrashVolume::bind_mount);
 }
 
 // `path` from `top` when it lies below it; none otherwise.
@@ -324,6 +381,11 @@ const std::error_category& trash_folder_category() {
   return category;
 }
 
+const std::error_category& no_trash_category() {
+  static const NoTrashCategory category;
+  return category;
+}
+
 std::error_code trash_item_at(int folder, const char* name, const char* path, dev_t device, ino_t inode) {
   struct stat item {};
   if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) != 0) return last_os_error();
@@ -351,11 +413,11 @@ std::error_code trash_item_at(int folder, const char* name, const char* path, de
   // mount (a btrfs subvolume) has no Trash there, and nothing is made for it.
   struct stat top_info {};
   if (::fstat(top.get(), &top_info) != 0) return no_trash(errno);
-  if (top_info.st_dev != item.st_dev) return os_error(ENOTSUP);
   const std::string mount_point = current_path_of(top.get());
-  if (mount_point.empty() || is_system_volume(mount_point)) return os_error(ENOTSUP);
+  const auto no_trash_here = [&] { return no_trash_on(folder, name, mount_point, top_info, item); };
+  if (top_info.st_dev != item.st_dev || mount_point.empty() || is_system_volume(mount_point)) return no_trash_here();
   std::error_code error;
-  auto trash = open_volume_trash(top.get(), error);
+  auto trash = open_volume_trash(top.get(), no_trash_here, error);
   if (!trash) return error;
   error = put_in(*trash, folder, name, item, place_on_volume(place, mount_point, folder, name));
   if (error) trash->unmake();

@@ -13,6 +13,15 @@ namespace glimbra::platform {
 // file has its name, ...).
 const std::error_category& trash_folder_category();
 
+// The kinds of volume that no Trash serves, told apart so the user hears which one an item is on: the errors of
+// no_trash_category().
+enum class NoTrashVolume : int {
+  memory = 1,  // kept in memory (tmpfs, ramfs)
+  subvolume,   // a btrfs subvolume: a file system of its own inside its mount, or mounted by itself
+  bind_mount,  // a folder of a volume mounted a second time in another place
+};
+const std::error_category& no_trash_category();
+
 // Moves the item `name` of the folder open as `folder` (any descriptor of it, O_PATH too; a link at `name` is taken
 // as itself), the item of `device` and `inode`, to the Trash: the home Trash when the item is on its volume, else
 // the Trash folder of the item's volume. The item is taken out of that folder by a rename, so a link put at the
@@ -21,8 +30,9 @@ const std::error_category& trash_folder_category();
 // records it, so that the file manager can put the item back. No Trash folder is made, or left made, on a volume
 // where the item then does not go. The error, of the system's category: ENOTSUP when no Trash serves the item (a
 // network share, a system volume, a volume whose Trash folder cannot be made or is not safe to use), ENOENT when
-// the item is gone, else the errno of the step that failed (EACCES, EROFS, ENOSPC, ...); of
-// trash_folder_category() when the user's Trash folder is what failed.
+// the item is gone, else the errno of the step that failed (EACCES, EROFS, ENOSPC, ...); of no_trash_category()
+// when no Trash serves it because of the kind of volume it is on; of trash_folder_category() when the user's Trash
+// folder is what failed.
 std::error_code trash_item_at(int folder, const char* name, const char* path, dev_t device, ino_t inode);
 
 // True for the file-system types (statfs f_type) of network shares: NFS, SMB/CIFS, AFS, Coda, Ceph, 9P, NCP.

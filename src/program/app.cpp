@@ -125,6 +125,8 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   fileops::JournalRecovery recovery = fileops::recover_moves(journal_path, *state->metadata_store.store,
                                                              *state->collections_store, project_rules_hooks(*state));
   state->move_journal_set_aside = recovery.set_aside;
+  state->move_journal_unfinished = !recovery.left.empty();
+  state->move_journal_problem = recovery.problem;
   fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal_path, std::move(recovery.left)));
   state->analytics = analytics::open_analytics_state(
       {.app_version = GLIMBRA_VERSION,

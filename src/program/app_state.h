@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analytics/analytics_state.h"
@@ -78,8 +80,11 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // Records of files written anew that could not follow them yet, tried again with the stores' problems.
   PendingCarries pending_carries;
 
-  // The move journal left by the last run did not read and was set aside; written once by setup_app.
+  // The move journal left by the last run did not read and was set aside, or could not be finished and is kept for
+  // the next start, with the failure that kept it where no store says so itself; written once by setup_app.
   bool move_journal_set_aside = false;
+  bool move_journal_unfinished = false;
+  std::optional<std::string> move_journal_problem;
 
   // Operations changing capture files right now; an update install refuses while it is not 0.
   std::atomic<std::uint64_t> file_work_count{0};

@@ -1,5 +1,6 @@
 #include "program/state_stores.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fileops/move_journal.h"
@@ -21,6 +22,11 @@ Json stores_status(AppState& state) {
     if (auto notice = settings_set_aside_notice(*path)) texts.push_back(std::move(*notice));
   }
   if (state.move_journal_set_aside) texts.push_back(fileops::move_journal_set_aside_text());
+  if (state.move_journal_unfinished) texts.push_back(fileops::move_journal_unfinished_text());
+  if (const auto& problem = state.move_journal_problem;
+      problem && std::find(texts.begin(), texts.end(), *problem) == texts.end()) {
+    texts.push_back(*problem);
+  }
   return texts;
 }
 

@@ -15,7 +15,8 @@ namespace glimbra {
 std::vector<GuardedStore> guarded_stores(AppState& state);
 
 // What stores_status answers: the texts of the guarded stores, then whether settings.json or the move journal
-// had to be set aside in this run.
+// had to be set aside in this run, and whether the journal could not be finished at its start (with the failure that
+// kept it, unless a store says so).
 Json stores_status(AppState& state);
 
 // What the program saves on its way out (window closed, SIGTERM, SIGINT, restart for an update): the records'

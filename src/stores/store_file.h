@@ -73,7 +73,7 @@ StoreProblem store_problem_for(int error_number);
 // Replaces the file with exactly `bytes` (refused with EFBIG above kMaxStoreBytes): creates missing folders (0700),
 // writes <name>.json.tmp (0600), fsyncs it, renames it over the target and fsyncs the folder, all under the file's
 // write lock. Returns the first error met (empty on success); the target is unchanged unless the rename happened, and a
-// failed temporary file is left for the next write to truncate. Bytes that the reader would refuse (more than
+// failed temporary file is removed. Bytes that the reader would refuse (more than
 // max_store_bytes()) are not written at all: EFBIG.
 std::error_code write_store_atomically(const std::filesystem::path& path, std::string_view bytes);
 

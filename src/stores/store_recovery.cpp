@@ -1,5 +1,6 @@
 #include "stores/store_recovery.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -19,13 +20,19 @@ std::optional<std::string> problem_text(const GuardedStore& store) {
   return std::nullopt;
 }
 
+// Adds the text unless it was said already: work that waits for a store (records carried to new ids) fails with that
+// store's own problem, which is said once.
+template <class List>
+void say_once(List& texts, std::optional<std::string> text) {
+  if (!text || std::find(texts.begin(), texts.end(), *text) != texts.end()) return;
+  texts.push_back(std::move(*text));
+}
+
 }  // namespace
 
 std::vector<std::string> store_problems(std::span<const GuardedStore> stores) {
   std::vector<std::string> texts;
-  for (const GuardedStore& store : stores) {
-    if (auto text = problem_text(store)) texts.push_back(std::move(*text));
-  }
+  for (const GuardedStore& store : stores) say_once(texts, problem_text(store));
   return texts;
 }
 
@@ -33,9 +40,8 @@ Json stores_status_texts(std::span<const GuardedStore> stores) {
   retry_all(stores);
   Json texts = Json::array();
   for (const GuardedStore& store : stores) {
-    if (auto text = problem_text(store)) texts.push_back(std::move(*text));
-    if (!store.notice) continue;
-    if (auto text = store.notice()) texts.push_back(std::move(*text));
+    say_once(texts, problem_text(store));
+    if (store.notice) say_once(texts, store.notice());
   }
   return texts;
 }

@@ -31,6 +31,7 @@ export const PATTERN_KEYS = [
   "ruleMoveFailed",
   "rulesNotSaved",
   "collectionExists",
+  "collectionsNotSavedRecordsApart",
   "collectionsNotSaved",
   "metadataNotSaving",
   "metadataNotSaved",

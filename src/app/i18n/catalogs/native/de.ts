@@ -71,6 +71,12 @@ export const de: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "das Verschieben in den Papierkorb ist unerwartet fehlgeschlagen",
     reasonNoRecycleBin:
       "sie kann hier nicht in den Papierkorb (ein Netzlaufwerk oder ein Laufwerk ohne Papierkorb), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoTrashInMemory:
+      "sie kann hier nicht in den Papierkorb (ein Laufwerk im Arbeitsspeicher, das keinen Papierkorb hat), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoTrashOnSubvolume:
+      "sie kann hier nicht in den Papierkorb (ein Subvolume ihres Laufwerks, das keinen eigenen Papierkorb hat), daher hat Glimbra Pro sie nicht gelöscht",
+    reasonNoTrashOnBindMount:
+      "sie kann hier nicht in den Papierkorb (ein von einem anderen Ort eingehängter Ordner, der keinen eigenen Papierkorb hat), daher hat Glimbra Pro sie nicht gelöscht",
     reasonTrashFolderUnusable:
       "Ihr Papierkorb kann nicht verwendet werden (sein Ordner fehlt oder Glimbra Pro darf nicht hineinschreiben), daher hat Glimbra Pro sie nicht gelöscht",
     reasonNoLongerACopy:
@@ -87,6 +93,8 @@ export const de: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Diese Sammlung existiert nicht mehr.",
     collectionExists: "Eine Sammlung namens „{name}“ ist bereits vorhanden.",
     collectionsNotSaved: "Ihre Sammlungen konnten nicht gespeichert werden: {error}",
+    collectionsNotSavedRecordsApart:
+      "Ihre Sammlungen konnten nicht gespeichert werden: {error}. Favoriten, Tags und Notizen, die ihren Aufnahmen bereits gefolgt waren, konnten nicht wieder mit ihren Sammlungen zusammengeführt werden.",
     metadataNotSaved:
       "Ihre Favoriten, Tags, Notizen und Projektdarstellungen konnten nicht gespeichert werden: {error}",
     metadataNotSaving:
@@ -115,6 +123,8 @@ export const de: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro konnte Ihre Einstellungen nicht lesen, weil die Datei, in der es sie speichert, zu groß ist. Daher hat es mit den Standardeinstellungen begonnen. Es ist nichts verloren gegangen: Die Datei bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
     moveJournalSetAside:
       "Glimbra Pro konnte seine Aufzeichnung der Verschiebungen nicht lesen, die beim letzten Beenden noch liefen. Eine dabei verschobene Aufnahme kann daher doppelt erscheinen oder ohne ihre Favoriten, Tags und Notizen. Die Aufzeichnung bleibt an ihrem Ort erhalten, mit „corrupt“ im Namen.",
+    moveJournalUnfinished:
+      "Glimbra Pro konnte die Verschiebungen, die beim letzten Beenden noch liefen, nicht abschließen. Eine dabei verschobene Aufnahme kann daher ohne ihre Favoriten, Tags und Notizen erscheinen. Glimbra Pro versucht es beim nächsten Start erneut.",
     projectMissing: "Das Projekt „{name}“ ist nicht mehr auffindbar.",
     projectMissingById:
       "Dieses Projekt ist nicht mehr auffindbar. Möglicherweise wurde es außerhalb von Glimbra Pro umbenannt oder entfernt.",

@@ -64,6 +64,12 @@ const texts = {
   reasonRecycleUnexpected: "moving to the Trash failed unexpectedly",
   reasonNoRecycleBin:
     "it can’t go to the Trash here (a network drive, or a drive without a Trash), so Glimbra Pro didn’t delete it",
+  reasonNoTrashInMemory:
+    "it can’t go to the Trash here (a drive kept in memory, which has no Trash), so Glimbra Pro didn’t delete it",
+  reasonNoTrashOnSubvolume:
+    "it can’t go to the Trash here (a subvolume of its drive, which has no Trash of its own), so Glimbra Pro didn’t delete it",
+  reasonNoTrashOnBindMount:
+    "it can’t go to the Trash here (a folder mounted from another place, which has no Trash of its own), so Glimbra Pro didn’t delete it",
   reasonTrashFolderUnusable:
     "your Trash can’t be used (its folder is missing or Glimbra Pro may not write to it), so Glimbra Pro didn’t delete it",
   reasonNoLongerACopy: "it no longer matches the copy you chose to keep, so Glimbra Pro kept it",
@@ -79,6 +85,8 @@ const texts = {
   collectionMissing: "That Collection no longer exists.",
   collectionExists: "A Collection named “{name}” already exists.",
   collectionsNotSaved: "Your Collections could not be saved: {error}",
+  collectionsNotSavedRecordsApart:
+    "Your Collections could not be saved: {error}. Favorites, tags and notes that had already followed their captures could not be put back with their Collections.",
   metadataNotSaved: "Your favorites, tags, notes and Project looks could not be saved: {error}",
   metadataNotSaving:
     "Glimbra Pro can’t save your favorites, tags, notes and Project looks right now: {error}. Your latest changes are kept only while Glimbra Pro stays open, and Glimbra Pro keeps trying to save them.",
@@ -106,6 +114,8 @@ const texts = {
     "Glimbra Pro couldn’t read your settings because the file where it keeps them is too large, so it started with the default settings. Nothing has been lost: the file is kept where it was, with “corrupt” in its name.",
   moveJournalSetAside:
     "Glimbra Pro couldn’t read its record of the moves under way when it last closed, so a capture moved then may show up twice, or without its favorites, tags and notes. The record is kept where it was, with “corrupt” in its name.",
+  moveJournalUnfinished:
+    "Glimbra Pro couldn’t finish the moves under way when it last closed, so a capture moved then may show up without its favorites, tags and notes. It tries again the next time it starts.",
   projectMissing: "The Project “{name}” can no longer be found.",
   projectMissingById: "That Project can no longer be found. It may have been renamed or removed outside Glimbra Pro.",
   projectCreatedCaptureMissing:

@@ -68,6 +68,12 @@ export const es: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "el traslado a la Papelera falló de forma inesperada",
     reasonNoRecycleBin:
       "aquí no puede ir a la Papelera (es una unidad de red o una unidad sin Papelera), así que Glimbra Pro no lo eliminó",
+    reasonNoTrashInMemory:
+      "aquí no puede ir a la Papelera (es una unidad en memoria, que no tiene Papelera), así que Glimbra Pro no lo eliminó",
+    reasonNoTrashOnSubvolume:
+      "aquí no puede ir a la Papelera (es un subvolumen de su unidad, que no tiene Papelera propia), así que Glimbra Pro no lo eliminó",
+    reasonNoTrashOnBindMount:
+      "aquí no puede ir a la Papelera (es una carpeta montada desde otro lugar, que no tiene Papelera propia), así que Glimbra Pro no lo eliminó",
     reasonTrashFolderUnusable:
       "no se puede usar tu Papelera (falta su carpeta o Glimbra Pro no puede escribir en ella), así que Glimbra Pro no lo eliminó",
     reasonNoLongerACopy: "ya no coincide con la copia que elegiste conservar, así que Glimbra Pro lo conservó",
@@ -83,6 +89,8 @@ export const es: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Esa colección ya no existe.",
     collectionExists: "Ya existe una colección llamada «{name}».",
     collectionsNotSaved: "No se pudieron guardar tus colecciones: {error}",
+    collectionsNotSavedRecordsApart:
+      "No se pudieron guardar tus colecciones: {error}. Los favoritos, etiquetas y notas que ya habían seguido a sus capturas no se pudieron volver a reunir con sus colecciones.",
     metadataNotSaved: "No se pudieron guardar tus favoritos, etiquetas, notas y apariencias de proyectos: {error}",
     metadataNotSaving:
       "Glimbra Pro no puede guardar tus favoritos, etiquetas, notas y apariencias de proyectos en este momento: {error}. Tus últimos cambios solo se conservan mientras Glimbra Pro siga abierto, y Glimbra Pro seguirá intentando guardarlos.",
@@ -110,6 +118,8 @@ export const es: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro no pudo leer tu configuración porque el archivo donde la guarda es demasiado grande, así que empezó con la configuración predeterminada. No se ha perdido nada: el archivo se conserva donde estaba, con «corrupt» en el nombre.",
     moveJournalSetAside:
       "Glimbra Pro no pudo leer su registro de los traslados que estaban en curso la última vez que se cerró, así que una captura movida entonces puede aparecer dos veces, o sin sus favoritos, etiquetas y notas. El registro se conserva donde estaba, con «corrupt» en el nombre.",
+    moveJournalUnfinished:
+      "Glimbra Pro no pudo terminar los traslados que estaban en curso la última vez que se cerró, así que una captura movida entonces puede aparecer sin sus favoritos, etiquetas y notas. Lo volverá a intentar la próxima vez que se inicie.",
     projectMissing: "Ya no se encuentra el proyecto «{name}».",
     projectMissingById:
       "Ya no se encuentra ese proyecto. Es posible que se haya cambiado de nombre o quitado fuera de Glimbra Pro.",

@@ -72,6 +72,12 @@ export const fr: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "le placement dans la Corbeille a échoué de manière inattendue",
     reasonNoRecycleBin:
       "il ne peut pas aller dans la Corbeille ici (lecteur réseau ou lecteur sans Corbeille), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoTrashInMemory:
+      "il ne peut pas aller dans la Corbeille ici (lecteur en mémoire, qui n’a pas de Corbeille), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoTrashOnSubvolume:
+      "il ne peut pas aller dans la Corbeille ici (sous-volume de son lecteur, qui n’a pas de Corbeille à lui), Glimbra Pro ne l’a donc pas supprimé",
+    reasonNoTrashOnBindMount:
+      "il ne peut pas aller dans la Corbeille ici (dossier monté depuis un autre emplacement, qui n’a pas de Corbeille à lui), Glimbra Pro ne l’a donc pas supprimé",
     reasonTrashFolderUnusable:
       "votre Corbeille est inutilisable (son dossier est absent ou Glimbra Pro n’a pas le droit d’y écrire), Glimbra Pro ne l’a donc pas supprimé",
     reasonNoLongerACopy:
@@ -88,6 +94,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Cette collection n’existe plus.",
     collectionExists: "Une collection nommée «\u202F{name}\u202F» existe déjà.",
     collectionsNotSaved: "Impossible d’enregistrer vos collections\u00A0: {error}",
+    collectionsNotSavedRecordsApart:
+      "Impossible d’enregistrer vos collections\u00A0: {error}. Les favoris, tags et notes qui avaient déjà suivi leurs captures n’ont pas pu être réunis avec leurs collections.",
     metadataNotSaved: "Impossible d’enregistrer vos favoris, tags, notes et apparences de projets\u00A0: {error}",
     metadataNotSaving:
       "Glimbra Pro ne peut pas enregistrer vos favoris, tags, notes et apparences de projets pour le moment\u00A0: {error}. Vos dernières modifications ne sont conservées que tant que Glimbra Pro reste ouvert, et Glimbra Pro continue d’essayer de les enregistrer.",
@@ -115,6 +123,8 @@ export const fr: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro n’a pas pu lire vos paramètres, car le fichier où il les conserve est trop volumineux\u00A0; il a donc démarré avec les paramètres par défaut. Rien n’a été perdu\u00A0: le fichier est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
     moveJournalSetAside:
       "Glimbra Pro n’a pas pu lire son registre des déplacements en cours lors de sa dernière fermeture\u00A0; une capture déplacée à ce moment-là peut donc apparaître en double, ou sans ses favoris, tags et notes. Le registre est conservé là où il était, avec «\u202Fcorrupt\u202F» dans son nom.",
+    moveJournalUnfinished:
+      "Glimbra Pro n’a pas pu terminer les déplacements en cours lors de sa dernière fermeture\u00A0; une capture déplacée à ce moment-là peut donc apparaître sans ses favoris, tags et notes. Il réessaiera à son prochain démarrage.",
     projectMissing: "Le projet «\u202F{name}\u202F» est introuvable.",
     projectMissingById: "Ce projet est introuvable. Il a peut-être été renommé ou supprimé en dehors de Glimbra Pro.",
     projectCreatedCaptureMissing:

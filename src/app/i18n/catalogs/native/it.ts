@@ -70,6 +70,12 @@ export const it: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "lo spostamento nel Cestino non è riuscito per un errore imprevisto",
     reasonNoRecycleBin:
       "qui non può andare nel Cestino (un’unità di rete o un’unità senza Cestino), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoTrashInMemory:
+      "qui non può andare nel Cestino (un’unità in memoria, che non ha un Cestino), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoTrashOnSubvolume:
+      "qui non può andare nel Cestino (un sottovolume della sua unità, che non ha un Cestino proprio), quindi Glimbra Pro non l’ha eliminato",
+    reasonNoTrashOnBindMount:
+      "qui non può andare nel Cestino (una cartella montata da un’altra posizione, che non ha un Cestino proprio), quindi Glimbra Pro non l’ha eliminato",
     reasonTrashFolderUnusable:
       "il Cestino non si può usare (manca la sua cartella oppure Glimbra Pro non ha il permesso di scriverci), quindi Glimbra Pro non l’ha eliminato",
     reasonNoLongerACopy: "non corrisponde più alla copia che hai scelto di tenere, quindi Glimbra Pro l’ha conservato",
@@ -85,6 +91,8 @@ export const it: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Questa raccolta non esiste più.",
     collectionExists: "Esiste già una raccolta denominata «{name}».",
     collectionsNotSaved: "Impossibile salvare le raccolte: {error}",
+    collectionsNotSavedRecordsApart:
+      "Impossibile salvare le raccolte: {error}. I preferiti, i tag e le note che avevano già seguito le loro catture non sono stati ricongiunti alle loro raccolte.",
     metadataNotSaved: "Impossibile salvare i tuoi preferiti, tag, note e aspetti dei progetti: {error}",
     metadataNotSaving:
       "Al momento Glimbra Pro non riesce a salvare i tuoi preferiti, tag, note e aspetti dei progetti: {error}. Le ultime modifiche vengono conservate solo finché Glimbra Pro resta aperto, e Glimbra Pro continua a provare a salvarle.",
@@ -112,6 +120,8 @@ export const it: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro non è riuscito a leggere le tue impostazioni perché il file in cui le conserva è troppo grande, quindi è partito con le impostazioni predefinite. Non è andato perso nulla: il file è conservato dov’era, con «corrupt» nel nome.",
     moveJournalSetAside:
       "Glimbra Pro non è riuscito a leggere il suo registro degli spostamenti in corso all’ultima chiusura, quindi una cattura spostata in quel momento potrebbe comparire due volte, oppure senza i suoi preferiti, tag e note. Il registro è conservato dov’era, con «corrupt» nel nome.",
+    moveJournalUnfinished:
+      "Glimbra Pro non è riuscito a completare gli spostamenti in corso all’ultima chiusura, quindi una cattura spostata in quel momento potrebbe comparire senza i suoi preferiti, tag e note. Riproverà al prossimo avvio.",
     projectMissing: "Impossibile trovare il progetto «{name}».",
     projectMissingById:
       "Impossibile trovare questo progetto. Potrebbe essere stato rinominato o rimosso al di fuori di Glimbra Pro.",

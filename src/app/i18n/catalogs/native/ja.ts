@@ -66,6 +66,12 @@ export const ja: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "ごみ箱への移動が予期せず失敗しました",
     reasonNoRecycleBin:
       "ここではごみ箱に移動できないため（ネットワークドライブ、またはごみ箱のないドライブ）、Glimbra Pro は削除しませんでした",
+    reasonNoTrashInMemory:
+      "ここではごみ箱に移動できないため（メモリ上のドライブで、ごみ箱がありません）、Glimbra Pro は削除しませんでした",
+    reasonNoTrashOnSubvolume:
+      "ここではごみ箱に移動できないため（ドライブのサブボリュームで、専用のごみ箱がありません）、Glimbra Pro は削除しませんでした",
+    reasonNoTrashOnBindMount:
+      "ここではごみ箱に移動できないため（別の場所からマウントされたフォルダーで、専用のごみ箱がありません）、Glimbra Pro は削除しませんでした",
     reasonTrashFolderUnusable:
       "ごみ箱を使用できないため（フォルダーが見つからないか、Glimbra Pro に書き込みの権限がありません）、Glimbra Pro は削除しませんでした",
     reasonNoLongerACopy: "残すことにしたコピーと一致しなくなったため、Glimbra Pro は残しました",
@@ -81,6 +87,8 @@ export const ja: NativeLanguage<NativeTextKey> = {
     collectionMissing: "そのコレクションはもう存在しません。",
     collectionExists: "「{name}」という名前のコレクションは既にあります。",
     collectionsNotSaved: "コレクションを保存できませんでした：{error}",
+    collectionsNotSavedRecordsApart:
+      "コレクションを保存できませんでした：{error}。すでにキャプチャに付いて移ったお気に入り、タグ、メモを、コレクションのもとに戻せませんでした。",
     metadataNotSaved: "お気に入り、タグ、メモ、プロジェクトの外観を保存できませんでした：{error}",
     metadataNotSaving:
       "Glimbra Pro は現在、お気に入り、タグ、メモ、プロジェクトの外観を保存できません：{error}。最新の変更は Glimbra Pro を開いている間だけ保持されます。Glimbra Pro は保存を再試行し続けます。",
@@ -108,6 +116,8 @@ export const ja: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro は、設定を保存しているファイルが大きすぎるため読み取れず、既定の設定で起動しました。何も失われていません。ファイルは名前に「corrupt」を含めて元の場所に残してあります。",
     moveJournalSetAside:
       "Glimbra Pro は前回の終了時に実行中だった移動の記録を読み取れませんでした。そのため、そのとき移動したキャプチャが重複して表示されたり、お気に入り、タグ、メモなしで表示されたりすることがあります。記録は名前に「corrupt」を含めて元の場所に残してあります。",
+    moveJournalUnfinished:
+      "Glimbra Pro は前回の終了時に実行中だった移動を完了できませんでした。そのため、そのとき移動したキャプチャがお気に入り、タグ、メモなしで表示されることがあります。次回の起動時にもう一度試します。",
     projectMissing: "プロジェクト「{name}」が見つかりません。",
     projectMissingById:
       "そのプロジェクトが見つかりません。Glimbra Pro の外で名前が変更されたか、削除された可能性があります。",

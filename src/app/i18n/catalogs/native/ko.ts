@@ -66,6 +66,12 @@ export const ko: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "휴지통으로 이동하는 중 예기치 않은 오류가 발생했습니다",
     reasonNoRecycleBin:
       "여기서는 휴지통으로 보낼 수 없어(네트워크 드라이브이거나 휴지통이 없는 드라이브임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoTrashInMemory:
+      "여기서는 휴지통으로 보낼 수 없어(휴지통이 없는 메모리 드라이브임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoTrashOnSubvolume:
+      "여기서는 휴지통으로 보낼 수 없어(자체 휴지통이 없는 드라이브의 하위 볼륨임) Glimbra Pro가 삭제하지 않았습니다",
+    reasonNoTrashOnBindMount:
+      "여기서는 휴지통으로 보낼 수 없어(자체 휴지통이 없는, 다른 위치에서 마운트된 폴더임) Glimbra Pro가 삭제하지 않았습니다",
     reasonTrashFolderUnusable:
       "휴지통을 사용할 수 없어(폴더가 없거나 Glimbra Pro에 쓰기 권한이 없음) Glimbra Pro가 삭제하지 않았습니다",
     reasonNoLongerACopy: "보관하기로 선택한 사본과 더 이상 일치하지 않아 Glimbra Pro가 그대로 두었습니다",
@@ -81,6 +87,8 @@ export const ko: NativeLanguage<NativeTextKey> = {
     collectionMissing: "해당 컬렉션이 더 이상 없습니다.",
     collectionExists: "이름이 “{name}”인 컬렉션이 이미 있습니다.",
     collectionsNotSaved: "컬렉션을 저장할 수 없습니다: {error}",
+    collectionsNotSavedRecordsApart:
+      "컬렉션을 저장할 수 없습니다: {error}. 이미 캡처를 따라 옮겨 간 즐겨찾기, 태그, 메모를 컬렉션과 다시 묶을 수 없습니다.",
     metadataNotSaved: "즐겨찾기, 태그, 메모, 프로젝트 모양을 저장할 수 없습니다: {error}",
     metadataNotSaving:
       "지금 Glimbra Pro에서 즐겨찾기, 태그, 메모, 프로젝트 모양을 저장할 수 없습니다: {error}. 최근 변경 내용은 Glimbra Pro가 열려 있는 동안에만 유지되며, Glimbra Pro가 계속 저장을 시도합니다.",
@@ -108,6 +116,8 @@ export const ko: NativeLanguage<NativeTextKey> = {
       "Glimbra Pro에서 설정을 저장하는 파일이 너무 커서 읽을 수 없으므로 기본 설정으로 시작했습니다. 손실된 것은 없습니다. 파일은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
     moveJournalSetAside:
       "Glimbra Pro에서 마지막으로 종료될 때 진행 중이던 이동 기록을 읽을 수 없습니다. 따라서 그때 이동한 캡처가 두 번 표시되거나 즐겨찾기, 태그, 메모 없이 표시될 수 있습니다. 기록은 이름에 “corrupt”가 붙은 채 원래 위치에 보관되어 있습니다.",
+    moveJournalUnfinished:
+      "Glimbra Pro에서 마지막으로 종료될 때 진행 중이던 이동을 마칠 수 없습니다. 따라서 그때 이동한 캡처가 즐겨찾기, 태그, 메모 없이 표시될 수 있습니다. 다음에 시작할 때 다시 시도합니다.",
     projectMissing: "“{name}” 프로젝트를 더 이상 찾을 수 없습니다.",
     projectMissingById:
       "해당 프로젝트를 더 이상 찾을 수 없습니다. Glimbra Pro 외부에서 이름이 바뀌었거나 제거되었을 수 있습니다.",

@@ -70,6 +70,12 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     reasonRecycleUnexpected: "a movimentação para a Lixeira falhou inesperadamente",
     reasonNoRecycleBin:
       "ele não pode ir para a Lixeira aqui (uma unidade de rede ou uma unidade sem Lixeira), então o Glimbra Pro não o excluiu",
+    reasonNoTrashInMemory:
+      "ele não pode ir para a Lixeira aqui (uma unidade na memória, que não tem Lixeira), então o Glimbra Pro não o excluiu",
+    reasonNoTrashOnSubvolume:
+      "ele não pode ir para a Lixeira aqui (um subvolume da sua unidade, que não tem Lixeira própria), então o Glimbra Pro não o excluiu",
+    reasonNoTrashOnBindMount:
+      "ele não pode ir para a Lixeira aqui (uma pasta montada a partir de outro local, que não tem Lixeira própria), então o Glimbra Pro não o excluiu",
     reasonTrashFolderUnusable:
       "sua Lixeira não pode ser usada (a pasta dela não existe ou o Glimbra Pro não tem permissão para gravar nela), então o Glimbra Pro não o excluiu",
     reasonNoLongerACopy: "ele não corresponde mais à cópia que você escolheu manter, então o Glimbra Pro o manteve",
@@ -85,6 +91,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     collectionMissing: "Essa coleção não existe mais.",
     collectionExists: "Já existe uma coleção chamada “{name}”.",
     collectionsNotSaved: "Não foi possível salvar suas coleções: {error}",
+    collectionsNotSavedRecordsApart:
+      "Não foi possível salvar suas coleções: {error}. Os favoritos, tags e notas que já tinham acompanhado suas capturas não puderam ser reunidos às suas coleções.",
     metadataNotSaved: "Não foi possível salvar seus favoritos, tags, notas e aparências de projetos: {error}",
     metadataNotSaving:
       "O Glimbra Pro não consegue salvar seus favoritos, tags, notas e aparências de projetos agora: {error}. Suas alterações mais recentes só ficam guardadas enquanto o Glimbra Pro estiver aberto, e o Glimbra Pro continua tentando salvá-las.",
@@ -112,6 +120,8 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
       "O Glimbra Pro não conseguiu ler suas configurações porque o arquivo em que as guarda é grande demais, então começou com as configurações padrão. Nada foi perdido: o arquivo continua onde estava, com “corrupt” no nome.",
     moveJournalSetAside:
       "O Glimbra Pro não conseguiu ler o registro das movimentações em andamento quando foi fechado pela última vez, então uma captura movida nesse momento pode aparecer duas vezes, ou sem seus favoritos, tags e notas. O registro continua onde estava, com “corrupt” no nome.",
+    moveJournalUnfinished:
+      "O Glimbra Pro não conseguiu concluir as movimentações em andamento quando foi fechado pela última vez, então uma captura movida nesse momento pode aparecer sem seus favoritos, tags e notas. Ele tentará de novo na próxima vez que for iniciado.",
     projectMissing: "Não foi possível encontrar o projeto “{name}”.",
     projectMissingById:
       "Não foi possível encontrar esse projeto. Ele pode ter sido renomeado ou removido fora do Glimbra Pro.",

@@ -64,6 +64,10 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     reasonRecycleNotStarted: "系统无法开始将文件移到回收站",
     reasonRecycleUnexpected: "移到回收站时意外失败",
     reasonNoRecycleBin: "它在此处无法移到回收站（网络驱动器，或没有回收站的驱动器），因此 Glimbra Pro 没有删除它",
+    reasonNoTrashInMemory: "它在此处无法移到回收站（位于内存中的驱动器，没有回收站），因此 Glimbra Pro 没有删除它",
+    reasonNoTrashOnSubvolume: "它在此处无法移到回收站（驱动器的子卷，没有自己的回收站），因此 Glimbra Pro 没有删除它",
+    reasonNoTrashOnBindMount:
+      "它在此处无法移到回收站（从其他位置挂载的文件夹，没有自己的回收站），因此 Glimbra Pro 没有删除它",
     reasonTrashFolderUnusable:
       "无法使用你的回收站（它的文件夹不存在，或 Glimbra Pro 无权写入），因此 Glimbra Pro 没有删除它",
     reasonNoLongerACopy: "它与你选择保留的副本已不再一致，因此 Glimbra Pro 保留了它",
@@ -79,6 +83,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     collectionMissing: "该合集已不存在。",
     collectionExists: "已存在名为“{name}”的合集。",
     collectionsNotSaved: "无法保存你的合集：{error}",
+    collectionsNotSavedRecordsApart:
+      "无法保存你的合集：{error}。已随截图移动的收藏、标签和备注无法重新与其合集放在一起。",
     metadataNotSaved: "无法保存你的收藏、标签、备注和项目外观：{error}",
     metadataNotSaving:
       "Glimbra Pro 目前无法保存你的收藏、标签、备注和项目外观：{error}。你最近的更改只会在 Glimbra Pro 保持打开时保留，Glimbra Pro 会继续尝试保存。",
@@ -106,6 +112,8 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
       "由于保存你的设置的文件过大，Glimbra Pro 无法读取它们，因此已使用默认设置启动。没有丢失任何内容：该文件仍保留在原处，名称中带有“corrupt”。",
     moveJournalSetAside:
       "Glimbra Pro 无法读取上次关闭时正在进行的移动记录，因此当时移动的截图可能会出现两次，或者缺少其收藏、标签和备注。该记录仍保留在原处，名称中带有“corrupt”。",
+    moveJournalUnfinished:
+      "Glimbra Pro 无法完成上次关闭时正在进行的移动，因此当时移动的截图可能会缺少其收藏、标签和备注。它会在下次启动时重试。",
     projectMissing: "已找不到项目“{name}”。",
     projectMissingById: "已找不到该项目。它可能已在 Glimbra Pro 之外被重命名或删除。",
     projectCreatedCaptureMissing: "已创建“{project}”，但找不到该截图。它可能已在 Glimbra Pro 之外被移动或删除。",
