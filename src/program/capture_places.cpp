@@ -56,4 +56,11 @@ library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root
   return capture_ids_by_place(*state.metadata_store.store, root);
 }
 
+std::function<library::EarlierIds()> earlier_capture_ids_for(AppState& state, std::string root) {
+  return [weak = state.weak_from_this(), root = std::move(root)] {
+    const auto alive = weak.lock();
+    return alive ? earlier_capture_ids(*alive, root) : library::EarlierIds{};
+  };
+}
+
 }  // namespace glimbra

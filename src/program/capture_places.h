@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,5 +36,8 @@ std::optional<CapturePlace> listed_place(AppState& state, const std::string& id)
 
 // Where the captures in the library folder `root` lay when the program last knew them, for its first pass.
 library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root);
+
+// earlier_capture_ids for a library's own scan thread, which may outlive the state: then it knows of nothing.
+std::function<library::EarlierIds()> earlier_capture_ids_for(AppState& state, std::string root);
 
 }  // namespace glimbra

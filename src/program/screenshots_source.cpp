@@ -121,11 +121,11 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
                                   : state.root_volumes->status_of(folder, system.probe);
   library::LibraryOptions options = system.library_options;
   if (!options.root_volumes) options.root_volumes = state.root_volumes;
-  if (!options.earlier_ids) {
-    options.earlier_ids = [&state, folder] { return earlier_capture_ids(state, folder); };
-  }
-  options.folder_check = [&state, glimbra_folder](const std::string& root) {
-    return apart_from_glimbra(state, glimbra_folder, root);
+  if (!options.earlier_ids) options.earlier_ids = earlier_capture_ids_for(state, folder);
+  // The scan thread may outlive the state; a library whose program is gone is closing and reads nothing more.
+  options.folder_check = [weak = state.weak_from_this(), glimbra_folder](const std::string& root) {
+    const auto alive = weak.lock();
+    return alive ? apart_from_glimbra(*alive, glimbra_folder, root) : FolderStatus::available;
   };
   std::shared_ptr<library::LibraryHandle> replaced;
   try {
