@@ -138,6 +138,9 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(fileops::kLeftInPlaceText);
   add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason({EXDEV, std::system_category()})));
   add(fileops::item_failure_line("a.png", fileops::kNoLongerACopyReason));
+  // A capture still being written when it was to move.
+  add(fileops::move_failed_text("a.png", fileops::kInUseText));
+  add(fileops::item_failure_line("a.png", fileops::kInUseText));
   add(fileops::kKeeperGoneText);
 
   // Projects.

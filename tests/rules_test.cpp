@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -920,6 +921,41 @@ TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
   EXPECT_TRUE(second.failures.empty());
   EXPECT_EQ(testing::read_file(glimbra / "Trips" / "shot.png"), bytes);
   EXPECT_FALSE(fs::exists(shot));
+}
+
+// A capture that a program starts writing again just as a rule moves it, and goes on writing while the move waits for
+// it to stand still: the move leaves it where it is, and the run says nothing and comes back later.
+TEST_F(RulesRun, ACaptureWrittenAgainAsTheRuleMovesItIsLeftForLater) {
+  const std::chrono::milliseconds period_length(20);
+  const fileops::ScopedQuietPeriod period(period_length);
+  set_rules({make_rule(kId1, FormatIs{index::CaptureFormat::png}, MoveToProject{"Trips", std::nullopt})});
+  const fs::path a = glimbra / "a.png";
+  // The scan saw it stand still for the quiet period, so the run moves it.
+  const auto listed = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
+      library::capture_index_lookup(library::current_index_snapshot(handle->library()).get(), ids["a.png"])
+          ->listed_since_ns));
+  ASSERT_TRUE(testing::wait_until([&] { return std::chrono::steady_clock::now() > listed + period_length; }));
+  const auto append = [&] { std::ofstream(a, std::ios::app) << "more"; };
+  RulesRunContext racing = context();
+  racing.come_back = [this](std::chrono::milliseconds wait) { come_back_asked.push_back(wait); };
+  racing.removal_error = [&](const std::string&) {
+    append();
+    return std::error_code();
+  };
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.await_change = [&](int fd, int timeout_ms) {
+    platform::system_file_calls().await_change(fd, timeout_ms / 2);
+    append();
+  };
+  RulesRunResult result;
+  {
+    const platform::ScopedFileCalls writing(calls);
+    result = apply_rules(racing);
+  }
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(come_back_asked, std::vector<std::chrono::milliseconds>{period_length});
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(glimbra / "Trips" / "a.png"));
 }
 
 // Writers that pause, with a rule moving screenshots to a project. While the writer is at work, every run after a

@@ -1,5 +1,6 @@
 #include "fileops/capture_moves.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include "collections/memberships.h"
@@ -7,8 +8,10 @@
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/move_journal.h"
+#include "fileops/quiet_period.h"
 #include "fileops/recent_moves.h"
 #include "fileops/sources.h"
+#include "platform/file_state.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/path_text.h"
@@ -30,28 +33,33 @@ std::optional<CaptureMoveOutcome> stranded_copy_check(MetadataStore& metadata, c
   return std::nullopt;
 }
 
-// The capture's file as the scan saw it stand still: a copy that cannot tell a writer by a lease waits only for what
-// is left of the quiet period.
-std::optional<platform::QuietSource::Seen> seen_still(const index::Capture& capture) {
-  if (capture.listed_since_ns == 0) return std::nullopt;
-  return platform::QuietSource::Seen{
-      static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode), capture.changed_ns,
-      std::chrono::steady_clock::time_point(std::chrono::nanoseconds(capture.listed_since_ns))};
-}
+using Clock = std::chrono::steady_clock;
 
 // A capture of the batch that is to move: its place in the batch, its journal entry when its file could be read,
-// and its file as the scan saw it stand still.
+// and its file as the batch found it, standing still since the scan listed it so, or else since the batch began:
+// the time the captures before it take to move counts towards its quiet period.
 struct GoingCapture {
   std::size_t index = 0;
   std::optional<std::size_t> entry;
   std::optional<platform::QuietSource::Seen> seen;
 };
 
+platform::QuietSource::Seen seen_at_start(const index::Capture& capture, const platform::FileState& state,
+                                          Clock::time_point start) {
+  const bool as_listed = capture.listed_since_ns != 0 && capture.device == static_cast<std::uint64_t>(state.device) &&
+                         capture.inode == static_cast<std::uint64_t>(state.inode) &&
+                         capture.changed_ns == state.changed_ns;
+  const Clock::time_point since =
+      as_listed ? Clock::time_point(std::chrono::nanoseconds(capture.listed_since_ns)) : start;
+  return {state.device, state.inode, state.changed_ns, since};
+}
+
 // The captures that go, each with its journal entry in `entries`; the others get their outcome now.
 std::vector<GoingCapture> captures_going(MetadataStore& metadata, const std::string& root,
                                          const std::vector<index::Capture>& captures, const fs::path& target_folder,
                                          std::vector<CaptureMoveOutcome>& outcomes,
                                          std::vector<JournalledMove>& entries) {
+  const Clock::time_point start = Clock::now();
   std::vector<GoingCapture> going;
   for (std::size_t i = 0; i < captures.size(); ++i) {
     if (auto stopped = stranded_copy_check(metadata, captures[i])) {
@@ -63,15 +71,28 @@ std::vector<GoingCapture> captures_going(MetadataStore& metadata, const std::str
       outcomes[i] = {std::nullopt, not_found_at(source)};
       continue;
     }
-    GoingCapture& one = going.emplace_back(GoingCapture{i, std::nullopt, seen_still(captures[i])});
+    GoingCapture& one = going.emplace_back(GoingCapture{i, std::nullopt, std::nullopt});
     // A source that cannot be read gets no entry and fails as it moves.
     const auto state = platform::item_state(source);
     if (!state) continue;
     one.entry = entries.size();
+    one.seen = seen_at_start(captures[i], *state, start);
     entries.push_back(JournalledMove{source.native(), *state, state->device, state->inode, target_folder.native(), root,
                                      captures[i].id});
   }
   return going;
+}
+
+// None once the capture's file has stood still for the quiet period: a program still writing it, even one that
+// closes the file between its writes and opens it again by its name, would otherwise go on in a new file at the
+// old name and leave neither whole. The refusal when it never stood still while the move waited.
+std::optional<FileOpError> wait_until_written(const fs::path& file,
+                                              const std::optional<platform::QuietSource::Seen>& seen) {
+  if (platform::wait_until_file_still(file, platform::QuietSource{quiet_period(), seen}) == EBUSY) {
+    return FileOpError::message(kInUseText);
+  }
+  // A file that cannot be looked at is left to the move, which tells why.
+  return std::nullopt;
 }
 
 // What the moves of a batch leave for the records to follow.
@@ -90,6 +111,7 @@ CaptureMoveOutcome move_one(MetadataStore& metadata, const std::string& root, co
   const auto reach = reach_capture(root, capture);
   if (const auto* error = std::get_if<std::error_code>(&reach)) return {std::nullopt, failure_to_reach(source, *error)};
   const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+  if (auto busy = wait_until_written(reached.path, going.seen)) return {std::nullopt, std::move(*busy)};
   auto moved = move_file_into_folder(reached.path, into, before_placed, going.seen);
   if (auto* error = std::get_if<FileOpError>(&moved)) {
     if (error->kind == FileOpError::Kind::Stranded) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/file_calls.h"
+#include "platform/regular_file.h"
 
 namespace glimbra::platform {
 
@@ -49,6 +50,20 @@ bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
       since = Clock::now();
     }
   }
+}
+
+int wait_until_file_still(const std::filesystem::path& path, const QuietSource& quiet) {
+  const OpenedFile opened = open_regular_file(path.native());
+  if (opened.fd < 0) return opened.error;
+  struct stat state {};
+  int error = 0;
+  if (::fstat(opened.fd, &state) != 0) {
+    error = errno;
+  } else if (!wait_until_still(opened.fd, state, quiet)) {
+    error = EBUSY;
+  }
+  file_calls().close(opened.fd);
+  return error;
 }
 
 }  // namespace glimbra::platform

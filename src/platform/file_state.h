@@ -51,4 +51,9 @@ inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
 // file_calls().await_change, so tests can write while it waits.
 bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet);
 
+// The same for the regular file at `path`, opened through file_calls() (a final link is not followed): 0 once it
+// stood still, EBUSY when it was still changing when the wait gave up, or the errno of opening it (EINVAL for
+// anything but a regular file).
+int wait_until_file_still(const std::filesystem::path& path, const QuietSource& quiet);
+
 }  // namespace glimbra::platform

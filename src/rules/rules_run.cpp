@@ -126,8 +126,9 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
   const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
                                    [&](int code) { return error.text == fileops::file_error_reason(code); });
   const bool not_removed = error.kind == fileops::FileOpError::Kind::SourceNotRemoved;
-  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused,
-                     not_removed && error.text == fileops::kInUseText};
+  const bool busy =
+      (not_removed || error.kind == fileops::FileOpError::Kind::Message) && error.text == fileops::kInUseText;
+  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused, busy};
 }
 
 // The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
