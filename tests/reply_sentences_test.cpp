@@ -180,6 +180,8 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(rules::rule_online_only_text("a.png", "Trips"));
   add(rules::rule_move_failure_text("a.png", "Trips", fileops::file_error_reason(EBUSY)));
   add(rules::rule_move_failure_text("a.png", "Trips", rules::rule_project_gone_reason("Trips")));
+  add(rules::rule_move_failure_text(
+      "a.png", "Trips", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kInUseText, {}})));
   add(fileops::item_failure_line("a.png", kRuleCollectionMissingText));
 
   // The stores' own files.

@@ -897,9 +897,11 @@ TEST_F(RulesRun, AMoveIntoAProjectSwappedForALinkStaysInside) {
 
 // A screenshot the screenshot tool is still writing, in a Screenshots folder on another volume than the Glimbra
 // folder, already stood still long enough but is held open: the lease tells of the writer, and the run leaves the
-// file whole where it is, saying nothing, since it is not finished. It comes back later, and the run after the tool
-// is done moves the complete file.
+// file whole where it is, saying nothing, since it is not finished, and comes back later. A tool that keeps the file
+// open for more than a few quiet periods is not asked after without end: the run then says the file is open in
+// another app and asks to come back no more. The run after the tool is done moves the complete file.
 TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
+  const fileops::ScopedQuietPeriod period(std::chrono::milliseconds(20));
   testing::TempFolder screenshots_folder{testing::kMemoryVolume};
   const fs::path shot = screenshots_folder.path() / "shot.png";
   const std::string bytes = testing::png_file(64, 48);
@@ -907,20 +909,34 @@ TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
   ASSERT_TRUE(tool.write_next());
   scan_screenshots(screenshots_folder.path());
   set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
+  const std::vector<std::pair<std::string, std::string>> held_open = {
+      {kId1,
+       "\u201Cshot.png\u201D could not be moved to \u201CTrips\u201D: Glimbra Pro could not remove the original (it is "
+       "open in another app), so it was left where it was and nothing was moved"}};
 
-  rules_run_body(with_screenshots());
-  EXPECT_FALSE(announced_failures()) << ::testing::PrintToString(events);
-  EXPECT_TRUE(failures.entries.empty());
-  EXPECT_EQ(come_back_asked, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(0)});
+  const RulesRunResult first = apply_rules(with_screenshots());
+  EXPECT_TRUE(first.failures.empty());
+  EXPECT_EQ(come_back_asked.size(), 1u);
+  // Each run comes back, saying nothing, until the file has been found open for a few quiet periods.
+  RulesRunResult later;
+  ASSERT_TRUE(testing::wait_until([&] {
+    come_back_asked.clear();
+    later = apply_rules(with_screenshots());
+    EXPECT_EQ(come_back_asked.size(), later.failures.empty() ? 1u : 0u);
+    return !later.failures.empty();
+  }));
+  EXPECT_EQ(later.failures, held_open);
   EXPECT_EQ(testing::read_file(shot), bytes.substr(0, bytes.size() / 2));
   EXPECT_EQ(std::distance(fs::directory_iterator(glimbra / "Trips"), fs::directory_iterator()), 1);
 
   ASSERT_TRUE(tool.write_next());
   scan_screenshots(screenshots_folder.path());
-  const RulesRunResult second = apply_rules(with_screenshots());
-  EXPECT_TRUE(second.failures.empty());
+  // The runs leave it until it has stood still for the quiet period since that scan, then move it.
+  ASSERT_TRUE(testing::wait_until([&] {
+    EXPECT_EQ(apply_rules(with_screenshots()).failures, (std::vector<std::pair<std::string, std::string>>{}));
+    return !fs::exists(shot);
+  }));
   EXPECT_EQ(testing::read_file(glimbra / "Trips" / "shot.png"), bytes);
-  EXPECT_FALSE(fs::exists(shot));
 }
 
 // A capture that a program starts writing again just as a rule moves it, and goes on writing while the move waits for

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "platform/file_stamp.h"
+#include "platform/file_state.h"
 #include "rules/matching.h"
 #include "text/natural_order.h"
 #include "text/text_trim.h"
@@ -54,6 +56,7 @@ struct Run {
   RulesRunResult result;
 
   std::optional<Clock::duration> come_back;  // the soonest a capture left for later may be acted on
+  std::set<std::string> in_use;              // the captures whose files this run found open in another app
 
   void fail(const std::string& rule_id, std::string text, bool action_needed) {
     if (action_needed) result.action_needed_texts.insert(text);
@@ -129,6 +132,24 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
   const bool busy =
       (not_removed || error.kind == fileops::FileOpError::Kind::Message) && error.text == fileops::kInUseText;
   return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused, busy};
+}
+
+// Whether the moves of a rule have found the capture's file open in another app for longer than a few quiet periods,
+// run after run, this run's find included.
+bool in_use_for_long(Run& run, const index::Capture& capture) {
+  run.in_use.insert(capture.id);
+  HeldBackMoves& held = run.context.held_back;
+  const Clock::time_point now = Clock::now();
+  std::lock_guard lock(held.mutex);
+  const Clock::time_point since = held.in_use_since.try_emplace(capture.id, now).first->second;
+  return now - since > fileops::quiet_period() * platform::kQuietPeriodsBeforeGivingUp;
+}
+
+// A capture that this run did not find in use starts afresh the next time it is.
+void forget_files_no_longer_in_use(const Run& run) {
+  HeldBackMoves& held = run.context.held_back;
+  std::lock_guard lock(held.mutex);
+  std::erase_if(held.in_use_since, [&](const auto& entry) { return !run.in_use.contains(entry.first); });
 }
 
 // The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
@@ -240,7 +261,7 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
       std::vector<std::string> undone = settled;
       undone.push_back(deciding->id);
       take_back_ids(context.metadata, capture.id, undone);
-      if (failure->unfinished) {
+      if (failure->unfinished && !in_use_for_long(run, capture)) {
         run.come_back_after(fileops::quiet_period());
       } else {
         const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
@@ -415,7 +436,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
   FileWorkCounted counted(context.file_work_count);
   if (!context.store_problems().empty()) return {};
 
-  Run run{context, {}, {}, {}, {}, {}, {}};
+  Run run{context, {}, {}, {}, {}, {}, {}, {}};
   std::vector<Rule> rules = rules_snapshot(context.rules);
   const bool any_enabled = std::any_of(rules.begin(), rules.end(), [](const Rule& rule) { return rule.isEnabled; });
   if (any_enabled) {
@@ -438,6 +459,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
     keep_targets_in_step(run, rules);
     rules = rules_snapshot(context.rules);
     apply_rules_to_captures(run, rules, captures);
+    forget_files_no_longer_in_use(run);
     count_and_announce(run);
     if (run.come_back && context.come_back) {
       context.come_back(std::chrono::ceil<std::chrono::milliseconds>(*run.come_back));
