@@ -26,6 +26,7 @@
 #include "collections/memberships.h"
 #include "embedded/download_source.h"
 #include "fileops/capture_ids.h"
+#include "fileops/capture_moves.h"
 #include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "library/library_handle.h"
@@ -937,6 +938,53 @@ TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
     return !fs::exists(shot);
   }));
   EXPECT_EQ(testing::read_file(glimbra / "Trips" / "shot.png"), bytes);
+}
+
+// A capture the user moves into another project just as a rule is about to move it: the rule's move finds it gone.
+// A move this program made is no failure, and never blamed on another program; a move made outside the program is.
+TEST_F(RulesRun, ARuleThatLosesARaceWithAMoveOfTheProgramsOwnSaysNothing) {
+  struct Case {
+    std::string name;
+    std::string file;
+    index::CaptureFormat format;
+    bool by_this_program;
+    std::vector<std::pair<std::string, std::string>> failures;
+  };
+  const std::vector<Case> cases = {
+      {"moved by the user's command", "a.png", index::CaptureFormat::png, true, {}},
+      {"moved outside the program",
+       "b.jpg",
+       index::CaptureFormat::jpeg,
+       false,
+       {{kId1,
+         "\u201Cb.jpg\u201D could not be moved to \u201CTrips\u201D: \u201Cb.jpg\u201D can no longer be found. It may "
+         "have been moved or deleted outside Glimbra Pro."}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    set_rules({make_rule(kId1, FormatIs{one.format}, MoveToProject{"Trips", std::nullopt})});
+    std::optional<index::Capture> listed;
+    for (const auto& capture : library::current_index_snapshot(handle->library())->captures) {
+      if (capture.filename == one.file) listed = capture;
+    }
+    ASSERT_TRUE(listed);
+    RulesRunContext racing = context();
+    // Called as the rule decides to move the capture, just before it does.
+    racing.removal_error = [&](const std::string&) {
+      if (one.by_this_program) {
+        EXPECT_TRUE(
+            fileops::move_capture_to_folder(*metadata.store, *collections, glimbra.string(), *listed, glimbra / "Work")
+                .moved);
+      } else {
+        fs::rename(glimbra / one.file, glimbra / "Work" / one.file);
+      }
+      return std::error_code();
+    };
+    const RulesRunResult result = apply_rules(racing);
+    EXPECT_EQ(result.failures, one.failures);
+    EXPECT_TRUE(fs::exists(glimbra / "Work" / one.file));
+    EXPECT_FALSE(fs::exists(glimbra / "Trips" / one.file));
+  }
 }
 
 // A capture that a program starts writing again just as a rule moves it, and goes on writing while the move waits for

@@ -12,6 +12,7 @@
 #include "fileops/file_op_error.h"
 #include "fileops/project_commands.h"
 #include "fileops/quiet_period.h"
+#include "fileops/recent_moves.h"
 #include "library/library.h"
 #include "platform/file_stamp.h"
 #include "platform/file_state.h"
@@ -42,6 +43,9 @@ struct MoveFailure {
   bool source_kept = false;
   // Another app was writing the file, so it stayed whole where it was: it is not finished, which is no failure.
   bool unfinished = false;
+  // This program moved the capture away meanwhile (a command of the user's, done while the run was at work): the run
+  // after the rescan that the command asked for acts on it where it is now, so nothing went wrong.
+  bool moved_on = false;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -116,6 +120,12 @@ std::optional<Clock::duration> time_to_stand_still(const index::Capture& capture
 // The errors with which a system refuses to remove a file for good (as opposed to a file in use).
 constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
 
+// Whether this program itself moved or renamed the capture away from where the run's snapshot lists it.
+bool moved_by_this_program(const Run& run, const index::Capture& capture) {
+  const auto now = fileops::capture_where_it_went(capture.id, fileops::FoundCapture{capture, run.root});
+  return now && index::capture_path_bytes(now->capture) != index::capture_path_bytes(capture);
+}
+
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
   const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
   // The folder the scan saw, held: a link put at its name since is not followed, before the move or during it.
@@ -131,7 +141,8 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
   const bool not_removed = error.kind == fileops::FileOpError::Kind::SourceNotRemoved;
   const bool busy =
       (not_removed || error.kind == fileops::FileOpError::Kind::Message) && error.text == fileops::kInUseText;
-  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused, busy};
+  const bool moved_on = error.kind == fileops::FileOpError::Kind::NotFound && moved_by_this_program(run, capture);
+  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused, busy, moved_on};
 }
 
 // Whether the moves of a rule have found the capture's file open in another app for longer than a few quiet periods,
@@ -263,7 +274,7 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
       take_back_ids(context.metadata, capture.id, undone);
       if (failure->unfinished && !in_use_for_long(run, capture)) {
         run.come_back_after(fileops::quiet_period());
-      } else {
+      } else if (!failure->moved_on) {
         const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
         if (failure->source_kept) {
           hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
