@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -274,15 +275,23 @@ TEST_F(DuplicateCheck, GroupsByWastedSpaceThenHashAndMembersOldestFirst) {
   EXPECT_EQ(result.stats.candidates, 10u);
 }
 
+// Waits until a file written in `folder` now gets a later status-change time than `than`: the time moves in clock
+// ticks, and a write in the same tick as another would leave it as it was.
+void wait_for_a_later_change_time(const fs::path& folder, int64_t than) {
+  const fs::path probe = folder / ".probe";
+  EXPECT_TRUE(testing::wait_until([&] {
+    write_file(probe, "tick");
+    return file_at(probe).changed_ns > than;
+  }));
+  fs::remove(probe);
+}
+
 // Before an extra copy goes to the Trash, it and the copy to keep are confirmed to be what the last check found them:
-// each as the check saw it (size and modification time), or read again and still of the group's contents.
+// each as the check saw it (size, modification and status-change times), or read again and still of the group's
+// contents.
 TEST_F(DuplicateCheck, ACopyIsConfirmedAsTheCheckSawItBeforeItGoes) {
   const fs::path keep = glimbra_ / "keep.png", extra = glimbra_ / "Trip" / "extra.png";
   constexpr int64_t kSeenAt = 1577836800000;  // put() with no seconds
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->groups = {HashGroup{kAbc, {{"pkeep", 3, kSeenAt, {}}, {"pextra", 3, kSeenAt, {}}}, 3}};
-  }
   struct Case {
     std::string name;
     std::function<void()> change;
@@ -292,9 +301,12 @@ TEST_F(DuplicateCheck, ACopyIsConfirmedAsTheCheckSawItBeforeItGoes) {
   const std::vector<Case> cases = {
       {"both as the check saw them", [] {}, "pextra", true},
       {"the extra written anew with the same bytes", [&] { put(extra, "abc", 60); }, "pextra", true},
+      {"the extra written anew with the same bytes, its time put back", [&] { put(extra, "abc"); }, "pextra", true},
       {"the extra edited, its size kept", [&] { put(extra, "abd", 60); }, "pextra", false},
+      {"the extra edited, its size kept and its time put back", [&] { put(extra, "abd"); }, "pextra", false},
       {"the extra grown", [&] { put(extra, "abcd"); }, "pextra", false},
       {"the copy to keep edited", [&] { put(keep, "abd", 60); }, "pextra", false},
+      {"the copy to keep edited, its time put back", [&] { put(keep, "abd"); }, "pextra", false},
       {"the extra gone", [&] { fs::remove(extra); }, "pextra", false},
       {"a capture the check found no copy of the one kept", [] {}, "pother", false},
   };
@@ -302,6 +314,13 @@ TEST_F(DuplicateCheck, ACopyIsConfirmedAsTheCheckSawItBeforeItGoes) {
     SCOPED_TRACE(one.name);
     put(keep, "abc");
     put(extra, "abc");
+    const int64_t keep_seen = file_at(keep).changed_ns, extra_seen = file_at(extra).changed_ns;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->groups = {
+          HashGroup{kAbc, {{"pkeep", 3, kSeenAt, {}, keep_seen}, {"pextra", 3, kSeenAt, {}, extra_seen}}, 3}};
+    }
+    wait_for_a_later_change_time(glimbra_, std::max(keep_seen, extra_seen));
     one.change();
     EXPECT_EQ(still_copies(*state_, "pkeep", keep, one.extra_id, extra, {}), one.confirmed);
   }
@@ -386,18 +405,28 @@ TEST_F(DuplicateCheck, ASecondCheckReadsNoCaptureByte) {
   put(glimbra_ / "c.png", "abc");
   put(glimbra_ / "d.png", "abd");
   ScannedLibrary glimbra(glimbra_);
+  // Each member carries the status-change time of the file its hash was taken of or found to hold for, which an
+  // extra copy is confirmed against before it goes to the Trash.
+  const auto change_times_as_seen = [&](const DuplicatesSnapshot& result) {
+    ASSERT_EQ(result.groups.size(), 1u);
+    for (const HashGroupMember& member : result.groups[0].members) {
+      const char* name = member.id == glimbra.id_of("a.png") ? "a.png" : "b.png";
+      EXPECT_EQ(member.changed_ns, file_at(glimbra_ / name).changed_ns) << name;
+    }
+  };
   {
     CaptureReads reads(glimbra_);
     const DuplicatesSnapshot first = check({glimbra.library});
     EXPECT_EQ(reads.bytes(), (6u << 20) + 6u);
     EXPECT_EQ(first.stats.hashed, 4u);
+    change_times_as_seen(first);
   }
   {
     CaptureReads reads(glimbra_);
     const DuplicatesSnapshot again = check({glimbra.library});
     EXPECT_EQ(reads.bytes(), 0u);
     EXPECT_EQ(again.stats.from_cache, 4u);
-    EXPECT_EQ(again.groups.size(), 1u);
+    change_times_as_seen(again);
   }
   // After a restart the cache comes from its file, written well after the captures last changed.
   fs::last_write_time(cache_path(), fs::file_time_type::clock::now() + 1s);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,10 +29,14 @@
 #include "fileops/open_commands.h"
 #include "fileops/project_commands.h"
 #include "fileops/project_deletion.h"
+#include "fileops/quiet_period.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
+#include "platform/file_calls.h"
 #include "support/capture_fixtures.h"
 #include "support/file_faults.h"
+#include "support/piece_writer.h"
+#include "support/scoped_mounts.h"
 #include "support/side_stores.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -126,6 +132,9 @@ class FileOpsCommands : public ::testing::Test {
   testing::RecordedEvents events;
   std::vector<fileops::ProjectRename> renames;
   std::optional<fileops::FileOpsContext> context;
+  // The captures here are written before their scan and stand still from then on; the test of a capture still being
+  // written says how long a file must have stood still.
+  fileops::ScopedQuietPeriod quiet{std::chrono::milliseconds(0)};
 };
 
 std::string envelope(const CommandResult& result) {
@@ -1071,6 +1080,97 @@ TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
   // The id the records moved to is the one the next scan gives the file.
   EXPECT_TRUE(testing::wait_until([&] { return !id_of("Trips/a.png").empty(); }));
   EXPECT_EQ(id_of("Trips/a.png"), moved);
+}
+
+// The id the stopped library `listing` gives the file at `path`, or none.
+std::string listed_id(const library::LibraryHandle& listing, const fs::path& path) {
+  for (const auto& capture : library::current_index_snapshot(listing.library())->captures) {
+    if (capture.path == path.string()) return capture.id;
+  }
+  return {};
+}
+
+// A program still writing a capture in pieces, pausing between them, as the user moves the capture into a project,
+// on the Glimbra folder's volume and from a Screenshots folder on another: the move waits until the file has stood
+// still for the quiet period, so the whole file moves once the program is done, and a file the program never stops
+// writing stays where it is, whole, with a reply that says it is open in another app. Without that wait, a program
+// that opens the file again by its name to append goes on in a new file at the old name, and neither is whole. The
+// program writes a piece as the move first looks at the file, and then each time the move waits for a change.
+TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
+  using Kind = testing::PieceWriter::Kind;
+  testing::ScopedMounts mounts;
+  const fs::path shots = folder / "Shots";
+  fs::create_directories(shots);
+  if (const int error = mounts.tmpfs(shots); error != 0) {
+    GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+  }
+  const fileops::ScopedQuietPeriod period(std::chrono::milliseconds(50));
+  const std::string bytes = testing::png_file(64, 48, {testing::text_chunk("Comment", std::string(64 << 10, 'w'))});
+  struct Command {
+    std::string name;
+    std::function<CommandResult(const std::string& id)> move;
+    std::string moved, refused;
+  };
+  const std::vector<Command> commands = {
+      {"capture_move", [&](const std::string& id) { return fileops::capture_move(*context, id, "Trips", "menu"); },
+       R"({"ok":true,"value":"w.png"})",
+       "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be moved: it is open in another app\"}"},
+      {"captures_move", [&](const std::string& id) { return fileops::captures_move(*context, {id}, "Trips", "menu"); },
+       R"({"ok":true,"value":{"moved":1,"failures":[]}})",
+       "{\"ok\":true,\"value\":{\"moved\":0,\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}"},
+  };
+  std::shared_ptr<library::LibraryHandle> screenshots;
+  context->libraries.screenshots = [&] { return screenshots; };
+  for (const Kind kind : {Kind::reopens_to_append, Kind::keeps_it_open}) {
+    for (const bool across : {false, true}) {
+      for (const Command& command : commands) {
+        for (const bool stops : {true, false}) {
+          SCOPED_TRACE(command.name + (kind == Kind::keeps_it_open ? ", kept open" : ", opened for each piece") +
+                       (across ? ", from another volume" : ", on one volume") +
+                       (stops ? ", done while the move waits" : ", never done while it waits"));
+          const fs::path file = (across ? shots : glimbra) / "w.png";
+          testing::PieceWriter writer(file, bytes, stops ? 5 : 4096, kind);
+          ASSERT_TRUE(writer.write_next());
+          ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
+          screenshots = library::LibraryHandle::start(shots.string(), true, [](const library::LibraryEvent&) {});
+          ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
+          screenshots->stop();
+          ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
+          const std::string id = listed_id(across ? *screenshots : *handle, file);
+          ASSERT_FALSE(id.empty());
+
+          platform::FileCalls calls = testing::faulty_file_calls(
+              {testing::acting(testing::FileCall::open, 1, "w.png", [&] { EXPECT_TRUE(writer.write_next()); })});
+          calls.await_change = [&, system = calls.await_change](int fd, int timeout_ms) {
+            if (!stops) system(fd, timeout_ms / 2);
+            if (writer.done()) {
+              system(fd, timeout_ms);
+            } else {
+              EXPECT_TRUE(writer.write_next());
+            }
+          };
+          std::string reply;
+          {
+            const platform::ScopedFileCalls faults(calls);
+            reply = envelope(command.move(id));
+          }
+          EXPECT_EQ(reply, stops ? command.moved : command.refused);
+          while (!writer.done()) ASSERT_TRUE(writer.write_next());
+          const fs::path moved = glimbra / "Trips" / "w.png";
+          if (stops) {
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_TRUE(testing::read_file(moved) == bytes) << "the project holds " << fs::file_size(moved) << " bytes";
+          } else {
+            EXPECT_FALSE(fs::exists(moved));
+            EXPECT_TRUE(testing::read_file(file) == bytes);
+          }
+          fs::remove(file);
+          fs::remove(moved);
+        }
+      }
+    }
+  }
+  screenshots.reset();
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(fileops::kLeftInPlaceText);
   add(fileops::item_failure_line("a.png", fileops::recycle_failure_reason({EXDEV, std::system_category()})));
   add(fileops::item_failure_line("a.png", fileops::kNoLongerACopyReason));
+  // A capture still being written when it was to move.
+  add(fileops::move_failed_text("a.png", fileops::kInUseText));
+  add(fileops::item_failure_line("a.png", fileops::kInUseText));
   add(fileops::kKeeperGoneText);
 
   // Projects.
@@ -182,6 +185,8 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   add(rules::rule_online_only_text("a.png", "Trips"));
   add(rules::rule_move_failure_text("a.png", "Trips", fileops::file_error_reason(EBUSY)));
   add(rules::rule_move_failure_text("a.png", "Trips", rules::rule_project_gone_reason("Trips")));
+  add(rules::rule_move_failure_text(
+      "a.png", "Trips", fileops::file_op_error_text({FileOpError::Kind::SourceNotRemoved, fileops::kInUseText, {}})));
   add(fileops::item_failure_line("a.png", kRuleCollectionMissingText));
 
   // The stores' own files.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "collections/memberships.h"
 #include "embedded/download_source.h"
 #include "fileops/capture_ids.h"
+#include "fileops/capture_moves.h"
 #include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "library/library_handle.h"
@@ -896,9 +898,11 @@ TEST_F(RulesRun, AMoveIntoAProjectSwappedForALinkStaysInside) {
 
 // A screenshot the screenshot tool is still writing, in a Screenshots folder on another volume than the Glimbra
 // folder, already stood still long enough but is held open: the lease tells of the writer, and the run leaves the
-// file whole where it is, saying nothing, since it is not finished. It comes back later, and the run after the tool
-// is done moves the complete file.
+// file whole where it is, saying nothing, since it is not finished, and comes back later. A tool that keeps the file
+// open for more than a few quiet periods is not asked after without end: the run then says the file is open in
+// another app and asks to come back no more. The run after the tool is done moves the complete file.
 TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
+  const fileops::ScopedQuietPeriod period(std::chrono::milliseconds(20));
   testing::TempFolder screenshots_folder{testing::kMemoryVolume};
   const fs::path shot = screenshots_folder.path() / "shot.png";
   const std::string bytes = testing::png_file(64, 48);
@@ -906,20 +910,116 @@ TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
   ASSERT_TRUE(tool.write_next());
   scan_screenshots(screenshots_folder.path());
   set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
+  const std::vector<std::pair<std::string, std::string>> held_open = {
+      {kId1,
+       "\u201Cshot.png\u201D could not be moved to \u201CTrips\u201D: Glimbra Pro could not remove the original (it is "
+       "open in another app), so it was left where it was and nothing was moved"}};
 
-  rules_run_body(with_screenshots());
-  EXPECT_FALSE(announced_failures()) << ::testing::PrintToString(events);
-  EXPECT_TRUE(failures.entries.empty());
-  EXPECT_EQ(come_back_asked, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(0)});
+  const RulesRunResult first = apply_rules(with_screenshots());
+  EXPECT_TRUE(first.failures.empty());
+  EXPECT_EQ(come_back_asked.size(), 1u);
+  // Each run comes back, saying nothing, until the file has been found open for a few quiet periods.
+  RulesRunResult later;
+  ASSERT_TRUE(testing::wait_until([&] {
+    come_back_asked.clear();
+    later = apply_rules(with_screenshots());
+    EXPECT_EQ(come_back_asked.size(), later.failures.empty() ? 1u : 0u);
+    return !later.failures.empty();
+  }));
+  EXPECT_EQ(later.failures, held_open);
   EXPECT_EQ(testing::read_file(shot), bytes.substr(0, bytes.size() / 2));
   EXPECT_EQ(std::distance(fs::directory_iterator(glimbra / "Trips"), fs::directory_iterator()), 1);
 
   ASSERT_TRUE(tool.write_next());
   scan_screenshots(screenshots_folder.path());
-  const RulesRunResult second = apply_rules(with_screenshots());
-  EXPECT_TRUE(second.failures.empty());
+  // The runs leave it until it has stood still for the quiet period since that scan, then move it.
+  ASSERT_TRUE(testing::wait_until([&] {
+    EXPECT_EQ(apply_rules(with_screenshots()).failures, (std::vector<std::pair<std::string, std::string>>{}));
+    return !fs::exists(shot);
+  }));
   EXPECT_EQ(testing::read_file(glimbra / "Trips" / "shot.png"), bytes);
-  EXPECT_FALSE(fs::exists(shot));
+}
+
+// A capture the user moves into another project just as a rule is about to move it: the rule's move finds it gone.
+// A move this program made is no failure, and never blamed on another program; a move made outside the program is.
+TEST_F(RulesRun, ARuleThatLosesARaceWithAMoveOfTheProgramsOwnSaysNothing) {
+  struct Case {
+    std::string name;
+    std::string file;
+    index::CaptureFormat format;
+    bool by_this_program;
+    std::vector<std::pair<std::string, std::string>> failures;
+  };
+  const std::vector<Case> cases = {
+      {"moved by the user's command", "a.png", index::CaptureFormat::png, true, {}},
+      {"moved outside the program",
+       "b.jpg",
+       index::CaptureFormat::jpeg,
+       false,
+       {{kId1,
+         "\u201Cb.jpg\u201D could not be moved to \u201CTrips\u201D: \u201Cb.jpg\u201D can no longer be found. It may "
+         "have been moved or deleted outside Glimbra Pro."}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    set_rules({make_rule(kId1, FormatIs{one.format}, MoveToProject{"Trips", std::nullopt})});
+    std::optional<index::Capture> listed;
+    for (const auto& capture : library::current_index_snapshot(handle->library())->captures) {
+      if (capture.filename == one.file) listed = capture;
+    }
+    ASSERT_TRUE(listed);
+    RulesRunContext racing = context();
+    // Called as the rule decides to move the capture, just before it does.
+    racing.removal_error = [&](const std::string&) {
+      if (one.by_this_program) {
+        EXPECT_TRUE(
+            fileops::move_capture_to_folder(*metadata.store, *collections, glimbra.string(), *listed, glimbra / "Work")
+                .moved);
+      } else {
+        fs::rename(glimbra / one.file, glimbra / "Work" / one.file);
+      }
+      return std::error_code();
+    };
+    const RulesRunResult result = apply_rules(racing);
+    EXPECT_EQ(result.failures, one.failures);
+    EXPECT_TRUE(fs::exists(glimbra / "Work" / one.file));
+    EXPECT_FALSE(fs::exists(glimbra / "Trips" / one.file));
+  }
+}
+
+// A capture that a program starts writing again just as a rule moves it, and goes on writing while the move waits for
+// it to stand still: the move leaves it where it is, and the run says nothing and comes back later.
+TEST_F(RulesRun, ACaptureWrittenAgainAsTheRuleMovesItIsLeftForLater) {
+  const std::chrono::milliseconds period_length(20);
+  const fileops::ScopedQuietPeriod period(period_length);
+  set_rules({make_rule(kId1, FormatIs{index::CaptureFormat::png}, MoveToProject{"Trips", std::nullopt})});
+  const fs::path a = glimbra / "a.png";
+  // The scan saw it stand still for the quiet period, so the run moves it.
+  const auto listed = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
+      library::capture_index_lookup(library::current_index_snapshot(handle->library()).get(), ids["a.png"])
+          ->listed_since_ns));
+  ASSERT_TRUE(testing::wait_until([&] { return std::chrono::steady_clock::now() > listed + period_length; }));
+  const auto append = [&] { std::ofstream(a, std::ios::app) << "more"; };
+  RulesRunContext racing = context();
+  racing.come_back = [this](std::chrono::milliseconds wait) { come_back_asked.push_back(wait); };
+  racing.removal_error = [&](const std::string&) {
+    append();
+    return std::error_code();
+  };
+  platform::FileCalls calls = platform::system_file_calls();
+  calls.await_change = [&](int fd, int timeout_ms) {
+    platform::system_file_calls().await_change(fd, timeout_ms / 2);
+    append();
+  };
+  RulesRunResult result;
+  {
+    const platform::ScopedFileCalls writing(calls);
+    result = apply_rules(racing);
+  }
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(come_back_asked, std::vector<std::chrono::milliseconds>{period_length});
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(glimbra / "Trips" / "a.png"));
 }
 
 // Writers that pause, with a rule moving screenshots to a project. While the writer is at work, every run after a

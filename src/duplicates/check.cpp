@@ -23,11 +23,13 @@ void call_progress(const DuplicatesJob& job) {
   }
 }
 
-// A capture with its hash and the file (device and inode) that holds its bytes.
+// A capture with its hash, the file (device and inode) that holds its bytes and that file's status-change time when
+// the hash was taken or found to hold.
 struct Hashed {
   std::string_view hash;
   const Capture* capture;
   std::pair<uint64_t, uint64_t> file;
+  int64_t changed_ns;
 };
 
 bool member_comes_first(const Hashed& a, const Hashed& b) {
@@ -44,7 +46,7 @@ HashGroup build_group(std::string hash, std::vector<Hashed>& captures) {
   std::map<std::pair<uint64_t, uint64_t>, const std::string*> first_name;
   for (const Hashed& hashed : captures) {
     const Capture* capture = hashed.capture;
-    HashGroupMember member{capture->id, capture->file_size, capture->modified_at, std::nullopt};
+    HashGroupMember member{capture->id, capture->file_size, capture->modified_at, std::nullopt, hashed.changed_ns};
     const auto [found, added] = first_name.try_emplace(hashed.file, &capture->id);
     if (!added) member.same_file_as = *found->second;
     group.members.push_back(std::move(member));
@@ -168,7 +170,7 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
             cache.changed = true;
           }
           ++stats.from_cache;
-          by_hash.push_back({cached->second.hash, capture, {capture->device, capture->inode}});
+          by_hash.push_back({cached->second.hash, capture, {capture->device, capture->inode}, capture->changed_ns});
           continue;
         }
         FileHash hashed =
@@ -184,7 +186,8 @@ PassResult run_duplicates_pass(const std::vector<library::SnapshotPtr>& lists, H
         ++stats.hashed;
         if (fresh.empty()) fresh.reserve(by_size.size());
         fresh.emplace_back(capture, std::move(hashed));
-        by_hash.push_back({fresh.back().second.hex, capture, file_of(fresh.back().second.stamp)});
+        const platform::FileStamp& read = fresh.back().second.stamp;
+        by_hash.push_back({fresh.back().second.hex, capture, file_of(read), read.changed_ns});
       }
     }
     run = run_end;

@@ -6,6 +6,7 @@
 
 #include "duplicates/content_hash.h"
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "platform/regular_file.h"
 
 namespace glimbra::duplicates {
@@ -18,13 +19,20 @@ const HashGroupMember* member_of(const HashGroup& group, const std::string& id) 
   return found == group.members.end() ? nullptr : &*found;
 }
 
-// The file's size and modification time now; none when it cannot be read or is no regular file.
-std::optional<platform::FileStatus> status_now(const std::filesystem::path& path) {
+struct StatusNow {
+  platform::FileStatus status;
+  int64_t changed_ns = 0;
+};
+
+// The file's size, modification and status-change times now; none when it cannot be read or is no regular file.
+std::optional<StatusNow> status_now(const std::filesystem::path& path) {
   const platform::OpenedFile opened = platform::open_regular_file(path.native());
   if (opened.fd < 0) return std::nullopt;
   const std::optional<platform::FileStatus> status = platform::regular_file_status(opened.fd);
+  const std::optional<platform::FileStamp> stamp = platform::stamp_of_file(opened.fd);
   platform::file_calls().close(opened.fd);
-  return status;
+  if (!status || !stamp) return std::nullopt;
+  return StatusNow{*status, stamp->changed_ns};
 }
 
 }  // namespace
@@ -45,11 +53,15 @@ bool still_copies(DuplicatesState& state, const std::string& keep, const std::fi
   ContentHasher hasher(options.is_online_only);
   const auto as_checked = [&](const std::string& id, const std::filesystem::path& path) {
     const HashGroupMember& member = *member_of(*group, id);
-    const std::optional<platform::FileStatus> now = status_now(path);
+    const std::optional<StatusNow> now = status_now(path);
     if (!now) return false;
-    if (now->size == member.file_size && now->modified_at == member.modified_at) return true;
-    if (now->size != group->file_size) return false;
-    const FileHash hash = hasher.hash_file(path.native(), now->size, now->modified_at);
+    const platform::FileStatus& status = now->status;
+    if (status.size == member.file_size && status.modified_at == member.modified_at &&
+        now->changed_ns == member.changed_ns) {
+      return true;
+    }
+    if (status.size != group->file_size) return false;
+    const FileHash hash = hasher.hash_file(path.native(), status.size, status.modified_at);
     return hash.outcome == HashOutcome::hashed && hash.hex == group->hash;
   };
   return as_checked(keep, keep_path) && as_checked(extra, extra_path);

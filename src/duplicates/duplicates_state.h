@@ -19,6 +19,9 @@ struct HashGroupMember {
   int64_t modified_at = 0;
   // The earlier member that is the same file on disk (this one a hard link to it), whose bytes it shares.
   std::optional<std::string> same_file_as;
+  // The status-change time the check saw (nanoseconds since 1970): a rewrite that keeps the size and puts the
+  // modification time back still moves it.
+  int64_t changed_ns = 0;
   bool operator==(const HashGroupMember&) const = default;
 };
 

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -29,13 +27,6 @@ namespace {
 
 constexpr size_t kChunk = 1 << 20;
 constexpr int kTemporaryNameTries = 16;
-
-int64_t nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-FileState state_of(const struct stat& info) {
-  return FileState{info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim),
-                   nanoseconds(info.st_ctim)};
-}
 
 // What copy_data answers when a process asked to write to the leased source.
 constexpr int kWriterArrived = -1;
@@ -81,35 +72,6 @@ void copy_times_and_mode(int from_fd, const struct stat& from, int to) {
 
 CopyResult failure(CopyOutcome outcome, int error = 0) { return CopyResult{outcome, error, {}}; }
 
-// Waits until the source open at `fd` has stood still for the quiet period, from what `quiet` says the caller saw
-// of it or else from now; `state` is the source as it was opened and becomes the source as it stood still. False
-// when it was still changing after the copy gave up waiting, or could no longer be examined.
-bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point since = start;
-  if (quiet.seen && quiet.seen->device == state.st_dev && quiet.seen->inode == state.st_ino &&
-      quiet.seen->changed_ns == nanoseconds(state.st_ctim)) {
-    since = std::min(since, quiet.seen->since);
-  }
-  const Clock::time_point give_up = start + quiet.period * kQuietPeriodsBeforeGivingUp;
-  for (;;) {
-    const Clock::time_point now = Clock::now();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(since + quiet.period - now);
-    if (left.count() <= 0) return true;
-    if (now >= give_up) return false;
-    file_calls().await_change(fd, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
-    struct stat again {};
-    if (::fstat(fd, &again) != 0) return false;
-    // The change time moves with every write and every change of times, so a writer that sets the modification
-    // time back is seen too.
-    if (!(state_of(again) == state_of(state))) {
-      state = again;
-      since = Clock::now();
-    }
-  }
-}
-
 // The hidden names that copies of this process are using now, by name alone: the random part tells them apart,
 // and a folder has more than one spelling.
 struct TemporariesInUse {
@@ -133,12 +95,6 @@ void mark_in_use(const std::filesystem::path& temporary, bool in_use) {
 }
 
 }  // namespace
-
-std::optional<FileState> item_state(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return state_of(info);
-}
 
 StagedCopy::StagedCopy(std::filesystem::path temporary, FileState source, FileState copy, int source_fd, bool leased)
     : temporary_(std::move(temporary)), source_(source), copy_(copy), source_fd_(source_fd), leased_(leased) {}
@@ -242,8 +198,8 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   if (leased && read_lease_broken(source.get())) return discard(CopyOutcome::in_use);
   struct stat after {};
   const std::optional<FileState> at_path = item_state(from);
-  if (::fstat(source.get(), &after) != 0 || !(state_of(after) == state_of(before)) || !at_path ||
-      !(*at_path == state_of(before))) {
+  if (::fstat(source.get(), &after) != 0 || !(file_state_of(after) == file_state_of(before)) || !at_path ||
+      !(*at_path == file_state_of(before))) {
     return discard(CopyOutcome::source_changed);
   }
   struct stat copied {};
@@ -251,7 +207,7 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
   if (copy.close() != 0) return discard(CopyOutcome::failed, errno);
   return CopyResult{CopyOutcome::copied, 0,
-                    StagedCopy(temporary, state_of(before), state_of(copied), source.release(), leased)};
+                    StagedCopy(temporary, file_state_of(before), file_state_of(copied), source.release(), leased)};
 }
 
 bool is_copy_temporary_name(std::string_view name) {

@@ -1,31 +1,14 @@
 // Copying a file to another volume without ever replacing a file or leaving a partial one under a final name,
-// the identity of a file that tells whether it changed meanwhile, and the clearing of hidden copies that a
-// process which ended early left behind.
+// and the clearing of hidden copies that a process which ended early left behind.
 #pragma once
 
-#include <sys/types.h>
-
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_state.h"
+
 namespace glimbra::platform {
-
-// What tells a file apart and whether it changed: its identity, size, modification and change times.
-struct FileState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  int64_t size = 0;
-  int64_t modified_ns = 0;
-  int64_t changed_ns = 0;
-  bool operator==(const FileState&) const = default;
-};
-
-// The state of the item at `path` itself (a link is not followed), or none with errno set.
-std::optional<FileState> item_state(const std::filesystem::path& path);
 
 enum class CopyOutcome {
   copied,          // the complete copy is durable under its hidden name
@@ -73,24 +56,6 @@ class StagedCopy {
   bool leased_ = false;
   bool placed_ = false;
 };
-
-// Where no read lease can be had, how a copy makes sure no writer is at work on the source: the source must have
-// stood still, as its own state (identity, size, modification and change times) shows, for `period` before it is
-// read. A caller that already saw the file stand still gives its identity and change time as it saw them and since
-// when, so a file known to be settled is not watched all over again.
-struct QuietSource {
-  std::chrono::milliseconds period{0};
-  struct Seen {
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t changed_ns = 0;
-    std::chrono::steady_clock::time_point since;
-  };
-  std::optional<Seen> seen;
-};
-
-// A copy gives up waiting for a source that never stands still after this many quiet periods.
-inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
 
 struct CopyResult {
   CopyOutcome outcome = CopyOutcome::failed;

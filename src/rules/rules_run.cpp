@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "fileops/file_op_error.h"
 #include "fileops/project_commands.h"
 #include "fileops/quiet_period.h"
+#include "fileops/recent_moves.h"
 #include "library/library.h"
 #include "platform/file_stamp.h"
+#include "platform/file_state.h"
 #include "rules/matching.h"
 #include "text/natural_order.h"
 #include "text/text_trim.h"
@@ -40,6 +43,9 @@ struct MoveFailure {
   bool source_kept = false;
   // Another app was writing the file, so it stayed whole where it was: it is not finished, which is no failure.
   bool unfinished = false;
+  // This program moved the capture away meanwhile (a command of the user's, done while the run was at work): the run
+  // after the rescan that the command asked for acts on it where it is now, so nothing went wrong.
+  bool moved_on = false;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -54,6 +60,7 @@ struct Run {
   RulesRunResult result;
 
   std::optional<Clock::duration> come_back;  // the soonest a capture left for later may be acted on
+  std::set<std::string> in_use;              // the captures whose files this run found open in another app
 
   void fail(const std::string& rule_id, std::string text, bool action_needed) {
     if (action_needed) result.action_needed_texts.insert(text);
@@ -113,6 +120,12 @@ std::optional<Clock::duration> time_to_stand_still(const index::Capture& capture
 // The errors with which a system refuses to remove a file for good (as opposed to a file in use).
 constexpr int kRemovalRefused[] = {EPERM, EACCES, EROFS};
 
+// Whether this program itself moved or renamed the capture away from where the run's snapshot lists it.
+bool moved_by_this_program(const Run& run, const index::Capture& capture) {
+  const auto now = fileops::capture_where_it_went(capture.id, fileops::FoundCapture{capture, run.root});
+  return now && index::capture_path_bytes(now->capture) != index::capture_path_bytes(capture);
+}
+
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
   const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
   // The folder the scan saw, held: a link put at its name since is not followed, before the move or during it.
@@ -126,8 +139,28 @@ std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& captu
   const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
                                    [&](int code) { return error.text == fileops::file_error_reason(code); });
   const bool not_removed = error.kind == fileops::FileOpError::Kind::SourceNotRemoved;
-  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused,
-                     not_removed && error.text == fileops::kInUseText};
+  const bool busy =
+      (not_removed || error.kind == fileops::FileOpError::Kind::Message) && error.text == fileops::kInUseText;
+  const bool moved_on = error.kind == fileops::FileOpError::Kind::NotFound && moved_by_this_program(run, capture);
+  return MoveFailure{fileops::file_op_error_text(error), false, not_removed && refused, busy, moved_on};
+}
+
+// Whether the moves of a rule have found the capture's file open in another app for longer than a few quiet periods,
+// run after run, this run's find included.
+bool in_use_for_long(Run& run, const index::Capture& capture) {
+  run.in_use.insert(capture.id);
+  HeldBackMoves& held = run.context.held_back;
+  const Clock::time_point now = Clock::now();
+  std::lock_guard lock(held.mutex);
+  const Clock::time_point since = held.in_use_since.try_emplace(capture.id, now).first->second;
+  return now - since > fileops::quiet_period() * platform::kQuietPeriodsBeforeGivingUp;
+}
+
+// A capture that this run did not find in use starts afresh the next time it is.
+void forget_files_no_longer_in_use(const Run& run) {
+  HeldBackMoves& held = run.context.held_back;
+  std::lock_guard lock(held.mutex);
+  std::erase_if(held.in_use_since, [&](const auto& entry) { return !run.in_use.contains(entry.first); });
 }
 
 // The held-back move of this capture by this rule, while neither has changed since; a stale entry goes.
@@ -239,9 +272,9 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
       std::vector<std::string> undone = settled;
       undone.push_back(deciding->id);
       take_back_ids(context.metadata, capture.id, undone);
-      if (failure->unfinished) {
+      if (failure->unfinished && !in_use_for_long(run, capture)) {
         run.come_back_after(fileops::quiet_period());
-      } else {
+      } else if (!failure->moved_on) {
         const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
         if (failure->source_kept) {
           hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
@@ -414,7 +447,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
   FileWorkCounted counted(context.file_work_count);
   if (!context.store_problems().empty()) return {};
 
-  Run run{context, {}, {}, {}, {}, {}, {}};
+  Run run{context, {}, {}, {}, {}, {}, {}, {}};
   std::vector<Rule> rules = rules_snapshot(context.rules);
   const bool any_enabled = std::any_of(rules.begin(), rules.end(), [](const Rule& rule) { return rule.isEnabled; });
   if (any_enabled) {
@@ -437,6 +470,7 @@ RulesRunResult apply_rules(const RulesRunContext& context) {
     keep_targets_in_step(run, rules);
     rules = rules_snapshot(context.rules);
     apply_rules_to_captures(run, rules, captures);
+    forget_files_no_longer_in_use(run);
     count_and_announce(run);
     if (run.come_back && context.come_back) {
       context.come_back(std::chrono::ceil<std::chrono::milliseconds>(*run.come_back));

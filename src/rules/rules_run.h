@@ -36,6 +36,10 @@ struct HeldBackMove {
 struct HeldBackMoves {
   std::mutex mutex;
   std::map<std::string, HeldBackMove> by_capture;  // capture id to the held-back move
+  // Since when the moves of a rule have found each capture's file open in another app, run after run: a file kept
+  // open is come back to for a few quiet periods, then reported, rather than asked for again without end. A run
+  // that does not find it so forgets it.
+  std::map<std::string, std::chrono::steady_clock::time_point> in_use_since;
 };
 
 // Everything a run reaches; owned by the application state.

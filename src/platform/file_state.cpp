@@ -1,0 +1,69 @@
+#include "platform/file_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/file_calls.h"
+#include "platform/regular_file.h"
+
+namespace glimbra::platform {
+
+namespace {
+
+int64_t nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+}  // namespace
+
+FileState file_state_of(const struct stat& info) {
+  return FileState{info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim),
+                   nanoseconds(info.st_ctim)};
+}
+
+std::optional<FileState> item_state(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return file_state_of(info);
+}
+
+bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point since = start;
+  if (quiet.seen && quiet.seen->device == state.st_dev && quiet.seen->inode == state.st_ino &&
+      quiet.seen->changed_ns == nanoseconds(state.st_ctim)) {
+    since = std::min(since, quiet.seen->since);
+  }
+  const Clock::time_point give_up = start + quiet.period * kQuietPeriodsBeforeGivingUp;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(since + quiet.period - now);
+    if (left.count() <= 0) return true;
+    if (now >= give_up) return false;
+    file_calls().await_change(fd, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
+    struct stat again {};
+    if (::fstat(fd, &again) != 0) return false;
+    // The change time moves with every write and every change of times, so a writer that sets the modification
+    // time back is seen too.
+    if (!(file_state_of(again) == file_state_of(state))) {
+      state = again;
+      since = Clock::now();
+    }
+  }
+}
+
+int wait_until_file_still(const std::filesystem::path& path, const QuietSource& quiet) {
+  const OpenedFile opened = open_regular_file(path.native());
+  if (opened.fd < 0) return opened.error;
+  struct stat state {};
+  int error = 0;
+  if (::fstat(opened.fd, &state) != 0) {
+    error = errno;
+  } else if (!wait_until_still(opened.fd, state, quiet)) {
+    error = EBUSY;
+  }
+  file_calls().close(opened.fd);
+  return error;
+}
+
+}  // namespace glimbra::platform

@@ -1,0 +1,59 @@
+// What tells a file apart and whether it changed, and waiting for a file to stand still: where nothing else tells
+// of a writer (no read lease, a writer that closes the file between its writes), a file another program is still
+// writing is one whose state has not stood still for a while.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace glimbra::platform {
+
+// What tells a file apart and whether it changed: its identity, size, modification and change times.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState file_state_of(const struct stat& info);
+
+// The state of the item at `path` itself (a link is not followed), or none with errno set.
+std::optional<FileState> item_state(const std::filesystem::path& path);
+
+// How long a file must have stood still, as its own state shows, before it counts as done. A caller that already
+// saw the file stand still gives its identity and change time as it saw them and since when, so a file known to be
+// settled is not watched all over again.
+struct QuietSource {
+  std::chrono::milliseconds period{0};
+  struct Seen {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t changed_ns = 0;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::optional<Seen> seen;
+};
+
+// A wait for a file to stand still gives up after this many quiet periods.
+inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
+
+// Waits until the file open at `fd` has stood still for the quiet period, from what `quiet` says the caller saw of
+// it or else from now; `state` is the file as it was opened and becomes the file as it stood still. False when it
+// was still changing when the wait gave up, or could no longer be examined. Every wait for a change goes through
+// file_calls().await_change, so tests can write while it waits.
+bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet);
+
+// The same for the regular file at `path`, opened through file_calls() (a final link is not followed): 0 once it
+// stood still, EBUSY when it was still changing when the wait gave up, or the errno of opening it (EINVAL for
+// anything but a regular file).
+int wait_until_file_still(const std::filesystem::path& path, const QuietSource& quiet);
+
+}  // namespace glimbra::platform
