@@ -44,7 +44,7 @@ struct GoingCapture {
   std::optional<platform::QuietSource::Seen> seen;
 };
 
-platform::QuietSource::Seen seen_at_start(const index::Capture& capture, const platform::FileState& state,
+platform::QuietSource::Seen seen_at_start(const index::Capture& capture, const platform::FileStamp& state,
                                           Clock::time_point start) {
   const bool as_listed = capture.listed_since_ns != 0 && capture.device == static_cast<std::uint64_t>(state.device) &&
                          capture.inode == static_cast<std::uint64_t>(state.inode) &&
@@ -168,7 +168,7 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   for (const GoingCapture& one : going) {
     BeforeCopyPlaced before_placed;
     if (!tokens.empty() && one.entry) {
-      before_placed = [&journal, token = tokens[*one.entry]](const platform::FileState& copy) {
+      before_placed = [&journal, token = tokens[*one.entry]](const platform::FileStamp& copy) {
         return journal->set_moving_file(token, copy.device, copy.inode).value();
       };
     }

@@ -82,7 +82,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   }
   if (!target) return FileOpError::already_exists(item_name_text(source));
 
-  const std::optional<platform::FileState> now = platform::item_state(source);
+  const std::optional<platform::FileStamp> now = platform::item_state(source);
   if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUseText);
   // A writer that came since the copy would go on writing into a file without a name.
   if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUseText);

@@ -28,7 +28,7 @@ std::optional<FileOpError> check_source_file(const std::filesystem::path& path);
 
 // Called once a move across volumes has its complete hidden copy and before the copy takes a name; an errno
 // other than 0 stops the move, the copy taken back and the source left in place.
-using BeforeCopyPlaced = std::function<int(const platform::FileState& copy)>;
+using BeforeCopyPlaced = std::function<int(const platform::FileStamp& copy)>;
 
 // Moves `source` into `folder` under its own name, or the first free of "{stem} 2.{ext}" .. "{stem}
 // 9999.{ext}". Returns the new path; the source path itself when it already lies in that folder (the same

@@ -57,7 +57,7 @@ std::optional<std::string> bytes_of(const std::string& hex) {
 }
 
 Json entry_json(const JournalledMove& move) {
-  const platform::FileState& state = move.source_state;
+  const platform::FileStamp& state = move.source_state;
   return Json{{"source", hex_of(move.source)},
               {"sourceDevice", static_cast<std::uint64_t>(state.device)},
               {"sourceInode", static_cast<std::uint64_t>(state.inode)},
@@ -165,7 +165,7 @@ std::optional<JournalledMove> entry_of(const Json& json) {
 
 // The source as the journal saw it: the same file, size and modification time (its change time is not asked:
 // a rename on one volume that fell back to a hard link changes it).
-bool same_source(const std::optional<platform::FileState>& now, const platform::FileState& then) {
+bool same_source(const std::optional<platform::FileStamp>& now, const platform::FileStamp& then) {
   return now && now->device == then.device && now->inode == then.inode && now->size == then.size &&
          now->modified_ns == then.modified_ns;
 }
@@ -231,8 +231,8 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
     return std::nullopt;
   };
   if (!placed || *placed == source) return drop();
-  const std::optional<platform::FileState> now = platform::item_state(source);
-  const std::optional<platform::FileState> target = platform::item_state(*placed);
+  const std::optional<platform::FileStamp> now = platform::item_state(source);
+  const std::optional<platform::FileStamp> target = platform::item_state(*placed);
   if (same_source(now, move.source_state)) {
     // On one volume a single rename gives the file its new name and takes its old one: a source still there
     // never moved, and the file under the new name is another link to it.

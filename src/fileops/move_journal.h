@@ -27,7 +27,7 @@ namespace glimbra::fileops {
 // One capture file on its way into a folder.
 struct JournalledMove {
   std::string source;  // the path's raw bytes
-  platform::FileState source_state;
+  platform::FileStamp source_state;
   // The file that takes the new name: the source itself on one volume, its hidden copy across volumes.
   dev_t moving_device = 0;
   ino_t moving_inode = 0;

@@ -96,7 +96,7 @@ void mark_in_use(const std::filesystem::path& temporary, bool in_use) {
 
 }  // namespace
 
-StagedCopy::StagedCopy(std::filesystem::path temporary, FileState source, FileState copy, int source_fd, bool leased)
+StagedCopy::StagedCopy(std::filesystem::path temporary, FileStamp source, FileStamp copy, int source_fd, bool leased)
     : temporary_(std::move(temporary)), source_(source), copy_(copy), source_fd_(source_fd), leased_(leased) {}
 
 StagedCopy::~StagedCopy() { release(); }
@@ -197,9 +197,9 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   // A source written to meanwhile explains a copy of another size, so it is told first.
   if (leased && read_lease_broken(source.get())) return discard(CopyOutcome::in_use);
   struct stat after {};
-  const std::optional<FileState> at_path = item_state(from);
-  if (::fstat(source.get(), &after) != 0 || !(file_state_of(after) == file_state_of(before)) || !at_path ||
-      !(*at_path == file_state_of(before))) {
+  const std::optional<FileStamp> at_path = item_state(from);
+  if (::fstat(source.get(), &after) != 0 || !(stamp_of_stat(after) == stamp_of_stat(before)) || !at_path ||
+      !(*at_path == stamp_of_stat(before))) {
     return discard(CopyOutcome::source_changed);
   }
   struct stat copied {};
@@ -207,7 +207,7 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   if (copied.st_size != before.st_size) return discard(CopyOutcome::incomplete);
   if (copy.close() != 0) return discard(CopyOutcome::failed, errno);
   return CopyResult{CopyOutcome::copied, 0,
-                    StagedCopy(temporary, file_state_of(before), file_state_of(copied), source.release(), leased)};
+                    StagedCopy(temporary, stamp_of_stat(before), stamp_of_stat(copied), source.release(), leased)};
 }
 
 bool is_copy_temporary_name(std::string_view name) {

@@ -27,7 +27,7 @@ class StagedCopy {
  public:
   StagedCopy() = default;
   // `source_fd` (owned, closed when the copy goes) holds a read lease when `leased`.
-  StagedCopy(std::filesystem::path temporary, FileState source, FileState copy, int source_fd, bool leased);
+  StagedCopy(std::filesystem::path temporary, FileStamp source, FileStamp copy, int source_fd, bool leased);
   ~StagedCopy();
   StagedCopy(StagedCopy&& other) noexcept;
   StagedCopy& operator=(StagedCopy&& other) noexcept;
@@ -35,8 +35,8 @@ class StagedCopy {
   StagedCopy& operator=(const StagedCopy&) = delete;
 
   const std::filesystem::path& temporary() const { return temporary_; }
-  const FileState& source() const { return source_; }  // the source as it was copied
-  const FileState& copy() const { return copy_; }      // the hidden copy
+  const FileStamp& source() const { return source_; }  // the source as it was copied
+  const FileStamp& copy() const { return copy_; }      // the hidden copy
 
   // Whether another process opened the source to write since it was copied, as far as the lease tells; a
   // source without a lease says no, and only its state tells.
@@ -50,8 +50,8 @@ class StagedCopy {
  private:
   void release();
   std::filesystem::path temporary_;
-  FileState source_;
-  FileState copy_;
+  FileStamp source_;
+  FileStamp copy_;
   int source_fd_ = -1;
   bool leased_ = false;
   bool placed_ = false;

@@ -19,7 +19,9 @@ std::int64_t nanos(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * kNanosPerSecond + time.tv_nsec;
 }
 
-FileStamp stamp_from(const struct stat& info) {
+}  // namespace
+
+FileStamp stamp_of_stat(const struct stat& info) {
   FileStamp stamp;
   stamp.device = info.st_dev;
   stamp.inode = info.st_ino;
@@ -30,18 +32,16 @@ FileStamp stamp_from(const struct stat& info) {
   return stamp;
 }
 
-}  // namespace
-
 std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return stamp_from(info);
+  return stamp_of_stat(info);
 }
 
 std::optional<FileStamp> stamp_of_file(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;
-  return stamp_from(info);
+  return stamp_of_stat(info);
 }
 
 std::int64_t wall_clock_ns() {

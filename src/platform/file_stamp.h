@@ -2,6 +2,7 @@
 // modification and status-change times to the nanosecond.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct FileStamp {
 
   bool operator==(const FileStamp&) const = default;
 };
+
+// The stamp of what `info` describes.
+FileStamp stamp_of_stat(const struct stat& info);
 
 // The stamp of the file the path names (links followed), or none with errno set.
 std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path);

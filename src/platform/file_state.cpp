@@ -9,21 +9,10 @@
 
 namespace glimbra::platform {
 
-namespace {
-
-int64_t nanoseconds(const struct timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-}  // namespace
-
-FileState file_state_of(const struct stat& info) {
-  return FileState{info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim),
-                   nanoseconds(info.st_ctim)};
-}
-
-std::optional<FileState> item_state(const std::filesystem::path& path) {
+std::optional<FileStamp> item_state(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return file_state_of(info);
+  return stamp_of_stat(info);
 }
 
 bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
@@ -31,7 +20,7 @@ bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
   const Clock::time_point start = Clock::now();
   Clock::time_point since = start;
   if (quiet.seen && quiet.seen->device == state.st_dev && quiet.seen->inode == state.st_ino &&
-      quiet.seen->changed_ns == nanoseconds(state.st_ctim)) {
+      quiet.seen->changed_ns == stamp_of_stat(state).changed_ns) {
     since = std::min(since, quiet.seen->since);
   }
   const Clock::time_point give_up = start + quiet.period * kQuietPeriodsBeforeGivingUp;
@@ -45,7 +34,7 @@ bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
     if (::fstat(fd, &again) != 0) return false;
     // The change time moves with every write and every change of times, so a writer that sets the modification
     // time back is seen too.
-    if (!(file_state_of(again) == file_state_of(state))) {
+    if (!(stamp_of_stat(again) == stamp_of_stat(state))) {
       state = again;
       since = Clock::now();
     }

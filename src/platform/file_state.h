@@ -1,6 +1,6 @@
-// What tells a file apart and whether it changed, and waiting for a file to stand still: where nothing else tells
-// of a writer (no read lease, a writer that closes the file between its writes), a file another program is still
-// writing is one whose state has not stood still for a while.
+// Waiting for a file to stand still: where nothing else tells of a writer (no read lease, a writer that closes the
+// file between its writes), a file another program is still writing is one whose stamp has not stood still for a
+// while.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,22 +11,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file_stamp.h"
+
 namespace glimbra::platform {
 
-// What tells a file apart and whether it changed: its identity, size, modification and change times.
-struct FileState {
-  dev_t device = 0;
-  ino_t inode = 0;
-  int64_t size = 0;
-  int64_t modified_ns = 0;
-  int64_t changed_ns = 0;
-  bool operator==(const FileState&) const = default;
-};
-
-FileState file_state_of(const struct stat& info);
-
-// The state of the item at `path` itself (a link is not followed), or none with errno set.
-std::optional<FileState> item_state(const std::filesystem::path& path);
+// The stamp of the item at `path` itself (a link is not followed), or none with errno set.
+std::optional<FileStamp> item_state(const std::filesystem::path& path);
 
 // How long a file must have stood still, as its own state shows, before it counts as done. A caller that already
 // saw the file stand still gives its identity and change time as it saw them and since when, so a file known to be
