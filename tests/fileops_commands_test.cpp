@@ -1090,12 +1090,13 @@ std::string listed_id(const library::LibraryHandle& listing, const fs::path& pat
   return {};
 }
 
-// A program still writing a capture in pieces, pausing between them, as the user moves the capture into a project,
-// on the Glimbra folder's volume and from a Screenshots folder on another: the move waits until the file has stood
-// still for the quiet period, so the whole file moves once the program is done, and a file the program never stops
-// writing stays where it is, whole, with a reply that says it is open in another app. Without that wait, a program
-// that opens the file again by its name to append goes on in a new file at the old name, and neither is whole. The
-// program writes a piece as the move first looks at the file, and then each time the move waits for a change.
+// A program still writing a capture in pieces, pausing between them, as the user moves the capture into a project
+// or renames it, on the Glimbra folder's volume and from a Screenshots folder on another: the move waits until the
+// file has stood still for the quiet period, so the whole file moves once the program is done, and a file the
+// program never stops writing stays where it is, whole, with a reply that says it is open in another app. Without
+// that wait, a program that opens the file again by its name to append goes on in a new file at the old name, and
+// neither is whole. The program writes a piece as the move first looks at the file, and then each time the move
+// waits for a change.
 TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
   using Kind = testing::PieceWriter::Kind;
   testing::ScopedMounts mounts;
@@ -1110,14 +1111,21 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
     std::string name;
     std::function<CommandResult(const std::string& id)> move;
     std::string moved, refused;
+    std::function<fs::path(const fs::path& file)> target;
   };
+  const auto into_trips = [&](const fs::path&) { return glimbra / "Trips" / "w.png"; };
   const std::vector<Command> commands = {
       {"capture_move", [&](const std::string& id) { return fileops::capture_move(*context, id, "Trips", "menu"); },
        R"({"ok":true,"value":"w.png"})",
-       "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be moved: it is open in another app\"}"},
+       "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be moved: it is open in another app\"}", into_trips},
       {"captures_move", [&](const std::string& id) { return fileops::captures_move(*context, {id}, "Trips", "menu"); },
        R"({"ok":true,"value":{"moved":1,"failures":[]}})",
-       "{\"ok\":true,\"value\":{\"moved\":0,\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}"},
+       "{\"ok\":true,\"value\":{\"moved\":0,\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}",
+       into_trips},
+      {"capture_rename", [&](const std::string& id) { return fileops::capture_rename(*context, id, "Beach", "menu"); },
+       R"({"ok":true,"value":"Beach.png"})",
+       "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be renamed: it is open in another app\"}",
+       [](const fs::path& file) { return file.parent_path() / "Beach.png"; }},
   };
   std::shared_ptr<library::LibraryHandle> screenshots;
   context->libraries.screenshots = [&] { return screenshots; };
@@ -1156,10 +1164,10 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
           }
           EXPECT_EQ(reply, stops ? command.moved : command.refused);
           while (!writer.done()) ASSERT_TRUE(writer.write_next());
-          const fs::path moved = glimbra / "Trips" / "w.png";
+          const fs::path moved = command.target(file);
           if (stops) {
             EXPECT_FALSE(fs::exists(file));
-            EXPECT_TRUE(testing::read_file(moved) == bytes) << "the project holds " << fs::file_size(moved) << " bytes";
+            EXPECT_TRUE(testing::read_file(moved) == bytes) << moved << " holds " << fs::file_size(moved) << " bytes";
           } else {
             EXPECT_FALSE(fs::exists(moved));
             EXPECT_TRUE(testing::read_file(file) == bytes);

@@ -145,6 +145,7 @@ TEST_F(ReplySentences, AreTheOnesThePageReads) {
   // A capture still being written when it was to move.
   add(fileops::move_failed_text("a.png", fileops::kInUseText));
   add(fileops::item_failure_line("a.png", fileops::kInUseText));
+  add(fileops::rename_failed_text("a.png", fileops::kInUseText));
   add(fileops::kKeeperGoneText);
 
   // Projects.

@@ -70,6 +70,10 @@ std::string move_failed_text(const std::string& file_name, const std::string& er
   return quoted_name(file_name) + " could not be moved: " + error;
 }
 
+std::string rename_failed_text(const std::string& file_name, const std::string& error) {
+  return quoted_name(file_name) + " could not be renamed: " + error;
+}
+
 std::string item_failure_line(const std::string& file_name, const std::string& reason) {
   return quoted_name(file_name) + ": " + reason;
 }
@@ -189,6 +193,11 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
       return work.fail(file_op_error_text(not_found_at(old_path)));
     }
     const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+    // A program still writing the file, even one that opens it again by its name for each piece, would go on in a
+    // new file at the old name: the rename waits until the file has stood still, as a move does.
+    if (auto busy = wait_until_capture_written(found->capture, reached.path)) {
+      return work.fail(rename_failed_text(platform::path_to_string_lossy(old_path.filename()), busy->text));
+    }
     const fs::path folder = reached.path.parent_path();
     // Journalled first, so that a crash between the rename and the records' save is finished at the next start.
     const auto entry = RenameEntry::begin(JournalledRename{old_path.native(),

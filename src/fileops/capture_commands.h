@@ -48,6 +48,9 @@ std::string project_missing_text(const std::string& project_name);
 // The failure of a move that left the capture where it was.
 std::string move_failed_text(const std::string& file_name, const std::string& error);
 
+// The failure of a rename that left the capture as it was.
+std::string rename_failed_text(const std::string& file_name, const std::string& error);
+
 // "“{name}”: {reason}", one line of a command's failures.
 std::string item_failure_line(const std::string& file_name, const std::string& reason);
 

@@ -188,6 +188,12 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   return outcomes;
 }
 
+std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture, const fs::path& reached) {
+  const auto state = platform::item_state(reached);
+  if (!state) return std::nullopt;
+  return wait_until_written(reached, seen_at_start(capture, *state, Clock::now()));
+}
+
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,
                                           const std::string& root, const index::Capture& capture,
                                           const fs::path& target_folder, const fs::path& reach) {

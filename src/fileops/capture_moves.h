@@ -42,6 +42,12 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
                                                         const std::filesystem::path& target_folder,
                                                         const std::filesystem::path& reach = {});
 
+// Waits, as a move does, until the capture's file, reached at `reached`, has stood still for the quiet period,
+// counted from when the scan listed it so; the refusal (kInUseText) when it did not stand still within a few quiet
+// periods. A file that cannot be looked at is left to the caller, which tells why.
+std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture,
+                                                      const std::filesystem::path& reached);
+
 // The same for one capture.
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,
                                           const std::string& root, const index::Capture& capture,

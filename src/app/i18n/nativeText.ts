@@ -47,6 +47,7 @@ export const PATTERN_KEYS = [
   "copyToOtherDriveFailed",
   "reasonSystemError",
   "moveFailed",
+  "renameFailed",
   "itemFailure",
 ].map((name) => NATIVE + name);
 

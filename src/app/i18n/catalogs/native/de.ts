@@ -47,6 +47,7 @@ export const de: NativeLanguage<NativeTextKey> = {
     nothingShowed: "Keine Anwendung konnte „{name}“ im Ordner anzeigen.",
     webAddressesOnly: "Nur Webadressen können geöffnet werden.",
     moveFailed: "„{name}“ konnte nicht verschoben werden: {error}",
+    renameFailed: "„{name}“ konnte nicht umbenannt werden: {error}",
     itemFailure: "„{name}“: {reason}",
     capturesNotInFolderOne: "1 Aufnahme nicht mehr im Glimbra-Ordner",
     capturesNotInFolderMany: "{count} Aufnahmen nicht mehr im Glimbra-Ordner",

@@ -41,6 +41,7 @@ const texts = {
   nothingShowed: "No application could show “{name}” in its folder.",
   webAddressesOnly: "Only web addresses can be opened.",
   moveFailed: "“{name}” could not be moved: {error}",
+  renameFailed: "“{name}” could not be renamed: {error}",
   itemFailure: "“{name}”: {reason}",
   capturesNotInFolderOne: "1 capture no longer in the Glimbra folder",
   capturesNotInFolderMany: "{count} captures no longer in the Glimbra folder",

@@ -45,6 +45,7 @@ export const es: NativeLanguage<NativeTextKey> = {
     nothingShowed: "Ninguna aplicación pudo mostrar «{name}» en su carpeta.",
     webAddressesOnly: "Solo se pueden abrir direcciones web.",
     moveFailed: "No se pudo mover «{name}»: {error}",
+    renameFailed: "No se pudo cambiar el nombre de «{name}»: {error}",
     itemFailure: "«{name}»: {reason}",
     capturesNotInFolderOne: "1 captura que ya no está en la carpeta Glimbra",
     capturesNotInFolderMany: "{count} capturas que ya no están en la carpeta Glimbra",

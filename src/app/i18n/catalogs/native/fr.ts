@@ -48,6 +48,7 @@ export const fr: NativeLanguage<NativeTextKey> = {
     nothingShowed: "Aucune application n’a pu afficher «\u202F{name}\u202F» dans son dossier.",
     webAddressesOnly: "Seules les adresses web peuvent être ouvertes.",
     moveFailed: "Impossible de déplacer «\u202F{name}\u202F»\u00A0: {error}",
+    renameFailed: "Impossible de renommer «\u202F{name}\u202F»\u00A0: {error}",
     itemFailure: "«\u202F{name}\u202F»\u00A0: {reason}",
     capturesNotInFolderOne: "1 capture qui n’est plus dans le dossier Glimbra",
     capturesNotInFolderMany: "{count} captures qui ne sont plus dans le dossier Glimbra",

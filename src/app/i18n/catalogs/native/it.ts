@@ -46,6 +46,7 @@ export const it: NativeLanguage<NativeTextKey> = {
     nothingShowed: "Nessuna applicazione è riuscita a mostrare «{name}» nella sua cartella.",
     webAddressesOnly: "Si possono aprire solo indirizzi web.",
     moveFailed: "Impossibile spostare «{name}»: {error}",
+    renameFailed: "Impossibile rinominare «{name}»: {error}",
     itemFailure: "«{name}»: {reason}",
     capturesNotInFolderOne: "1 cattura non più nella cartella Glimbra",
     capturesNotInFolderMany: "{count} catture non più nella cartella Glimbra",

@@ -43,6 +43,7 @@ export const ja: NativeLanguage<NativeTextKey> = {
     nothingShowed: "「{name}」をフォルダー内で表示できるアプリケーションがありませんでした。",
     webAddressesOnly: "開けるのは Web アドレスだけです。",
     moveFailed: "「{name}」を移動できませんでした：{error}",
+    renameFailed: "「{name}」の名前を変更できませんでした：{error}",
     itemFailure: "「{name}」：{reason}",
     capturesNotInFolderOne: "Glimbra フォルダーにもうないキャプチャ 1 件",
     capturesNotInFolderMany: "Glimbra フォルダーにもうないキャプチャ {count} 件",

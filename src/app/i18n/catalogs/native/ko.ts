@@ -43,6 +43,7 @@ export const ko: NativeLanguage<NativeTextKey> = {
     nothingShowed: "“{name}” 항목을 폴더에서 보여 줄 수 있는 애플리케이션이 없습니다.",
     webAddressesOnly: "웹 주소만 열 수 있습니다.",
     moveFailed: "“{name}” 항목을 이동할 수 없습니다: {error}",
+    renameFailed: "“{name}” 항목의 이름을 바꿀 수 없습니다: {error}",
     itemFailure: "“{name}”: {reason}",
     capturesNotInFolderOne: "Glimbra 폴더에 더 이상 없는 캡처 1개",
     capturesNotInFolderMany: "Glimbra 폴더에 더 이상 없는 캡처 {count}개",

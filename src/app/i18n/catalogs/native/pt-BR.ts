@@ -46,6 +46,7 @@ export const ptBR: NativeLanguage<NativeTextKey> = {
     nothingShowed: "Nenhum aplicativo conseguiu mostrar “{name}” na pasta.",
     webAddressesOnly: "Somente endereços da web podem ser abertos.",
     moveFailed: "Não foi possível mover “{name}”: {error}",
+    renameFailed: "Não foi possível renomear “{name}”: {error}",
     itemFailure: "“{name}”: {reason}",
     capturesNotInFolderOne: "1 captura que não está mais na pasta do Glimbra",
     capturesNotInFolderMany: "{count} capturas que não estão mais na pasta do Glimbra",

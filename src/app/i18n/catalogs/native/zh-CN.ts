@@ -42,6 +42,7 @@ export const zhCN: NativeLanguage<NativeTextKey> = {
     nothingShowed: "没有应用程序能够在文件夹中显示“{name}”。",
     webAddressesOnly: "只能打开网址。",
     moveFailed: "无法移动“{name}”：{error}",
+    renameFailed: "无法重命名“{name}”：{error}",
     itemFailure: "“{name}”：{reason}",
     capturesNotInFolderOne: "1 张截图已不在 Glimbra 文件夹中",
     capturesNotInFolderMany: "{count} 张截图已不在 Glimbra 文件夹中",
