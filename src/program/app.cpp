@@ -116,9 +116,12 @@ std::optional<std::string> setup_app(Program& program, AppHandle& app, bool upda
   auto hash_cache = duplicates::load_hash_cache(*data_folder / "hash-cache.json");
   auto rules_store = std::make_shared<rules::RulesStore>(*data_folder / "rules.json");
   auto state = std::make_shared<AppState>(std::move(metadata), std::move(collections), std::move(rules_store));
-  // The store is the state's, and goes last of all it holds.
+  // Weakly: the store is shared with its saver and may outlive the state, which then lists nothing.
   set_capture_where(*state->metadata_store.store,
-                    [&state = *state](const std::string& id) { return listed_place(state, id); });
+                    [weak = state->weak_from_this()](const std::string& id) -> std::optional<CapturePlace> {
+                      const auto alive = weak.lock();
+                      return alive ? listed_place(*alive, id) : std::nullopt;
+                    });
   // Moves and renames that a crash cut short are finished before any command can move a file again; what cannot
   // be finished now stays in the journal for the next start.
   const std::filesystem::path journal_path = *data_folder / "move-journal.json";
