@@ -1,6 +1,7 @@
 // The capture and project commands through the program's test bridge, over a Glimbra folder on the disk and a
 // Screenshots folder in memory (/dev/shm, another volume without a Trash): moves within and across volumes,
-// renames, the order of the Trash's failure lines, project creation, renaming and deletion with their sentences.
+// renames, the order of the Trash's failure lines, project creation, renaming and deletion with their sentences;
+// and renames in other case on an exFAT volume.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include "support/bridge_process.h"
 #include "support/capture_fixtures.h"
 #include "support/program_folders.h"
+#include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -314,6 +316,55 @@ TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
   EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Json& look) {
     return look == Json{{"icon", "heart"}, {"color", "pink"}};
   }));
+}
+
+// A Glimbra folder on an exFAT memory card or USB stick (through FUSE): case-insensitive, so a capture's or a
+// project's new name that differs only in case is the item's own name, not one that another item has. The file
+// and the folder take the new spelling, and the records follow.
+class FileOpsOnACaseInsensitiveVolume : public testing::TempFolderTest {};
+
+TEST_F(FileOpsOnACaseInsensitiveVolume, ARenameInOtherCaseIsTheItemsOwnName) {
+  testing::ScopedMounts mounts;
+  const fs::path card = root / "card";
+  fs::create_directory(card);
+  const std::string refused = mounts.exfat(root / "card.img", card);
+  if (!refused.empty()) GTEST_SKIP() << "no exFAT volume through FUSE here: " << refused;
+  const fs::path glimbra = card / "Glimbra";
+  fs::create_directories(glimbra / "Proj1");
+  const std::string png = testing::png_file(4, 3);
+  for (const char* file : {"b.png", "c.png", "Proj1/p.png"}) testing::write_file(glimbra / file, png);
+  {
+    BridgeProcess program(GLIMBRA_BINARY, testing::fresh_folders(root));
+    ASSERT_TRUE(program.started());
+    ASSERT_EQ(program.ipc("choose_glimbra_folder", {{"path", glimbra.string()}})["ok"], true);
+    ASSERT_EQ(program.ipc("library_open"), success(nullptr));
+    const auto capture_id = [&](const std::string& relative) {
+      return testing::listed_capture_id(program, {(glimbra / relative).string()});
+    };
+    const std::string b = capture_id("b.png");
+    ASSERT_FALSE(b.empty());
+    ASSERT_EQ(program.ipc("metadata_set", {{"id", b}, {"metadata", {{"notes", "follows the file"}}}})["ok"], true);
+
+    EXPECT_EQ(program.ipc("capture_rename", {{"id", b}, {"name", "B"}}), success("B.png"));
+    EXPECT_EQ(program.ipc("capture_rename", {{"id", capture_id("c.png")}, {"name", "b"}}),
+              failure("An item named \u201Cb.png\u201D already exists in that location."));
+    std::string renamed;
+    testing::wait_until([&] { return !(renamed = capture_id("B.png")).empty(); });
+    EXPECT_EQ(program.ipc("metadata_all")["value"][renamed]["notes"], "follows the file");
+
+    std::string project;
+    testing::wait_until([&] { return !(project = testing::project_id_named(program, "Proj1")).empty(); });
+    EXPECT_EQ(program.ipc("project_update", {{"id", project}, {"name", "proj1"}, {"icon", "star"}, {"color", "blue"}}),
+              success("proj1"));
+    program.post("/window/close");
+    EXPECT_EQ(program.wait_exit(), 0) << program.error_output();
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(glimbra)) {
+    names.push_back(entry.path().lexically_relative(glimbra).string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B.png", "c.png", "proj1", "proj1/p.png"}));
 }
 
 }  // namespace

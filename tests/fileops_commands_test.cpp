@@ -326,12 +326,15 @@ TEST_F(FileIdCommands, AMoveNeverHandsOneNamesRecordsToAnother) {
 }
 
 // A volume that refuses the no-replace rename, with hard links or without them (exFAT through FUSE, many network
-// and cloud mounts), as the file calls make it: a move into a project, a capture's rename and a project's rename
-// work there and the records follow. A name another process takes just before the last step that can see it is
-// never replaced: the move takes the next number, a rename says the name is taken.
+// and cloud mounts), and one whose plain rename will not replace any item either, as the file calls make them: a
+// move into a project, a capture's rename and a project's rename work there and the records follow. A name another
+// process takes just before the last step that can see it is never replaced: the move takes the next number, a
+// rename says the name is taken.
 TEST_F(FileOpsCommands, MovesAndRenamesWorkWhereTheVolumeRefusesTheFlagAndLinks) {
-  const std::vector<testing::VolumeKind> volumes = {{"the flag refused, hard links", EINVAL, 0},
-                                                    {"the flag refused, no hard links", EINVAL, EPERM}};
+  const std::vector<testing::VolumeKind> volumes = {
+      {"the flag refused, hard links", EINVAL, 0},
+      {"the flag refused, no hard links", EINVAL, EPERM},
+      {"the flag refused, no hard links, no rename onto a name", EINVAL, EPERM, EEXIST}};
   const auto replied = [](const std::string& name) { return Json{{"ok", true}, {"value", name}}.dump(); };
   const auto taken = [](const std::string& name) {
     return Json{{"ok", false}, {"error", "An item named \u201C" + name + "\u201D already exists in that location."}}

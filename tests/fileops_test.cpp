@@ -1,5 +1,6 @@
-// Capture file operations: the name check, moves within and across volumes under every failure a file call can
-// give, a move killed half-way, two moves of one file at once, and the checks before dragging captures out.
+// Capture file operations: the name check, renames that never replace on any volume (a real exFAT one through FUSE
+// too), moves within and across volumes under every failure a file call can give, a move killed half-way, two moves
+// of one file at once, and the checks before dragging captures out.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -47,6 +48,7 @@
 #include "support/capture_fixtures.h"
 #include "support/file_faults.h"
 #include "support/piece_writer.h"
+#include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -145,6 +147,16 @@ std::string moved_text(const std::variant<fs::path, FileOpError>& moved) {
 
 class Moves : public testing::TempFolderTest {};
 
+// Every item below `folder`, by its name as the folder lists it: a file's bytes, "folder" or "link".
+std::map<std::string, std::string> items_below(const fs::path& folder) {
+  std::map<std::string, std::string> items;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    items[name] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder" : testing::read_file(entry.path());
+  }
+  return items;
+}
+
 TEST_F(Moves, AFreeNameIsFoundByNumberingBeforeTheExtension) {
   struct Case {
     std::string file;
@@ -236,9 +248,11 @@ TEST_F(Moves, AScanRemovesOnlyTheStaleCopiesOfThisProgram) {
   EXPECT_EQ(testing::read_file(fs::path(outside.path()) / "mine.png"), "not the program's");
 }
 
-// The volumes a rename must never replace on, as the file calls make them: each renames a file and a folder, and
-// no item at the new name (a file, a dangling link, one another process puts there just before the last step
-// that can see it) is ever replaced; the rename's own failures are its answer.
+// The volumes a rename must never replace on, as the file calls make them, one whose plain rename will not replace
+// an item at the new name among them: each renames a file, a folder and a link, and no item at the new name (a
+// file, an empty folder, a dangling link, a second link to the file under its name in other case, one another
+// process puts there just before the last step that can see it) is ever replaced; the rename's own failures are its
+// answer.
 TEST_F(Moves, ARenameNeverReplacesOnAnyVolume) {
   const std::vector<testing::VolumeKind> volumes = {
       {"the kernel's no-replace rename", 0, 0},
@@ -247,6 +261,8 @@ TEST_F(Moves, ARenameNeverReplacesOnAnyVolume) {
       {"the flag refused (ENOTSUP), no hard links (ENOTSUP)", ENOTSUP, ENOTSUP},
       {"the flag refused (EINVAL), no link call (ENOSYS)", EINVAL, ENOSYS},
       {"the flag refused (EINVAL), no more links for the file (EMLINK)", EINVAL, EMLINK},
+      {"the flag refused, no hard links, no rename onto a name (EEXIST)", EINVAL, EPERM, EEXIST},
+      {"the flag refused, no hard links, no rename onto a name (EPERM)", EINVAL, EPERM, EPERM},
   };
   struct Case {
     std::string name;
@@ -302,16 +318,29 @@ TEST_F(Moves, ARenameNeverReplacesOnAnyVolume) {
        taker,
        EEXIST,
        {{"shot.png", "capture"}, {"new.png", "another"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a folder to the name of an empty folder",
+       "Trips",
+       "Sea",
+       [](const fs::path& folder) { fs::create_directory(folder / "Sea"); },
+       {},
+       EEXIST,
+       {{"shot.png", "capture"}, {"Sea", "folder"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a link to a free name",
+       "alias",
+       "new.png",
+       [](const fs::path& folder) { fs::create_symlink("shot.png", folder / "alias"); },
+       {},
+       0,
+       {{"shot.png", "capture"}, {"new.png", "link"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      // On a case-sensitive volume, a second link spelt in other case is a name of its own, and taken.
+      {"a file to its name in other case, a second link to it",
+       "shot.png",
+       "Shot.png",
+       [](const fs::path& folder) { fs::create_hard_link(folder / "shot.png", folder / "Shot.png"); },
+       {},
+       EEXIST,
+       {{"shot.png", "capture"}, {"Shot.png", "capture"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
       {"a file into a folder that is gone", "shot.png", "gone/new.png", {}, {}, ENOENT, untouched},
-  };
-  // Every item below `folder`: a file's bytes, "folder" or "link".
-  const auto items_in = [](const fs::path& folder) {
-    std::map<std::string, std::string> items;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      const std::string name = entry.path().lexically_relative(folder).string();
-      items[name] = entry.is_symlink() ? "link" : entry.is_directory() ? "folder" : testing::read_file(entry.path());
-    }
-    return items;
   };
   int round = 0;
   for (const testing::VolumeKind& volume : volumes) {
@@ -330,7 +359,7 @@ TEST_F(Moves, ARenameNeverReplacesOnAnyVolume) {
         error = platform::rename_without_replacing(folder / one.from, folder / one.to);
       }
       EXPECT_EQ(error.value(), one.error) << error.message();
-      EXPECT_EQ(items_in(folder), one.after);
+      EXPECT_EQ(items_below(folder), one.after);
     }
   }
 }
@@ -350,6 +379,177 @@ TEST_F(Moves, ARenameByLinkThatCannotRemoveTheOldNameTakesBackTheNewOne) {
   struct stat info {};
   ASSERT_EQ(::stat((root / "shot.png").c_str(), &info), 0);
   EXPECT_EQ(info.st_nlink, 1u);
+}
+
+// What another program does at the new name in the instant before the plain rename, where the volume has neither
+// the no-replace rename nor links, and what the rename then answers: one that creates a file there is told the name
+// is taken, as anywhere, and the rename goes on; one that puts a file into the empty folder holding the name keeps
+// it, and the name is taken. Where the rename fails, the empty item that held the name goes unless it is not
+// empty any more: nothing of anyone's is lost either way.
+struct HeldNameCase {
+  std::string name;
+  std::string from, to;  // below the round's folder, which holds the file "shot.png" and the folder "Trips"
+  std::function<int(const fs::path& at)> other;  // at the new name: 0, or the errno it failed with
+  int other_error;
+  int rename_error;  // the plain rename's failure, 0 for the volume's own answer
+  int error;
+  std::map<std::string, std::string> after;  // the round's folder after it
+};
+
+std::vector<HeldNameCase> held_name_cases() {
+  const auto create_new = [](const fs::path& at) {
+    const int fd = ::open(at.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    const bool written = ::write(fd, "another", 7) == 7;
+    ::close(fd);
+    return written ? 0 : EIO;
+  };
+  const auto write_into = [](const fs::path& at) {
+    testing::write_file(at, "another");
+    return 0;
+  };
+  const auto put_into = [](const fs::path& at) {
+    std::error_code there;
+    fs::create_directory(at, there);
+    testing::write_file(at / "mine.png", "another");
+    return 0;
+  };
+  const std::map<std::string, std::string> untouched = {
+      {"shot.png", "capture"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}};
+  std::map<std::string, std::string> written_into = untouched;
+  written_into["new.png"] = "another";
+  return {
+      {"a file; another program creates a file at the name",
+       "shot.png",
+       "new.png",
+       create_new,
+       EEXIST,
+       0,
+       0,
+       {{"new.png", "capture"}, {"Trips", "folder"}, {"Trips/t1.png", "trip"}}},
+      {"a folder; another program creates a file at the name",
+       "Trips",
+       "Sea",
+       create_new,
+       EEXIST,
+       0,
+       0,
+       {{"shot.png", "capture"}, {"Sea", "folder"}, {"Sea/t1.png", "trip"}}},
+      {"a folder; another program puts a file into the folder at the name",
+       "Trips",
+       "Sea",
+       put_into,
+       0,
+       0,
+       EEXIST,
+       {{"shot.png", "capture"},
+        {"Trips", "folder"},
+        {"Trips/t1.png", "trip"},
+        {"Sea", "folder"},
+        {"Sea/mine.png", "another"}}},
+      {"a file; the rename fails", "shot.png", "new.png", {}, 0, EIO, EIO, untouched},
+      {"a folder; the rename fails", "Trips", "Sea", {}, 0, EIO, EIO, untouched},
+      {"a file; another program writes into the file at the name, then the rename fails", "shot.png", "new.png",
+       write_into, 0, EIO, EIO, written_into},
+  };
+}
+
+// Runs each case in a folder of its own below `base`, on the volume that `volume` makes of it.
+void expect_held_names(const fs::path& base, const std::vector<FileFault>& volume) {
+  int round = 0;
+  for (const HeldNameCase& one : held_name_cases()) {
+    SCOPED_TRACE(one.name);
+    const fs::path folder = base / std::to_string(++round);
+    fs::create_directories(folder / "Trips");
+    testing::write_file(folder / "shot.png", "capture");
+    testing::write_file(folder / "Trips" / "t1.png", "trip");
+    int other_error = -1;
+    std::vector<FileFault> faults = volume;
+    faults.insert(faults.begin(), FileFault{FileCall::rename,
+                                            1,
+                                            one.rename_error,
+                                            false,
+                                            false,
+                                            (folder / one.to).string(),
+                                            [&] {
+                                              if (one.other) other_error = one.other(folder / one.to);
+                                            },
+                                            {}});
+    std::error_code error;
+    {
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults));
+      error = platform::rename_without_replacing(folder / one.from, folder / one.to);
+    }
+    if (one.other) EXPECT_EQ(other_error, one.other_error) << "the other program's answer";
+    EXPECT_EQ(error.value(), one.error) << error.message();
+    EXPECT_EQ(items_below(folder), one.after);
+  }
+}
+
+TEST_F(Moves, TheNameIsHeldForThePlainRename) {
+  expect_held_names(root, testing::volume_faults({"the flag refused, no hard links", EINVAL, EPERM}));
+}
+
+// An exFAT volume through FUSE, as a memory card or a USB stick is mounted: case-insensitive, without the
+// no-replace rename and without hard links.
+class ExfatVolume : public testing::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    volume = root / "volume";
+    fs::create_directory(volume);
+    const std::string refused = mounts.exfat(root / "exfat.img", volume);
+    if (!refused.empty()) GTEST_SKIP() << "no exFAT volume through FUSE here: " << refused;
+  }
+  void TearDown() override {
+    mounts.unmount(volume);
+    TempFolderTest::TearDown();
+  }
+
+  testing::ScopedMounts mounts;
+  fs::path volume;
+};
+
+TEST_F(ExfatVolume, TheNameIsHeldForThePlainRename) { expect_held_names(volume, {}); }
+
+// A new name that differs from the old only in letter case is the item's own on a case-insensitive volume: the file
+// or folder takes it, spelt as asked. Another item's name in other case is still taken.
+TEST_F(ExfatVolume, ANameInOtherCaseIsTheItemsOwn) {
+  struct Case {
+    std::string name;
+    std::string from, to;  // below the round's folder, which holds "b.png", "c.png", "Proj1/p.png" and "Proj2"
+    int error;
+    std::map<std::string, std::string> after;
+  };
+  const std::map<std::string, std::string> untouched = {
+      {"b.png", "b"}, {"c.png", "c"}, {"Proj1", "folder"}, {"Proj1/p.png", "p"}, {"Proj2", "folder"}};
+  const std::vector<Case> cases = {
+      {"a file",
+       "b.png",
+       "B.png",
+       0,
+       {{"B.png", "b"}, {"c.png", "c"}, {"Proj1", "folder"}, {"Proj1/p.png", "p"}, {"Proj2", "folder"}}},
+      {"a folder",
+       "Proj1",
+       "proj1",
+       0,
+       {{"b.png", "b"}, {"c.png", "c"}, {"proj1", "folder"}, {"proj1/p.png", "p"}, {"Proj2", "folder"}}},
+      {"a file to another file's name in other case", "b.png", "C.png", EEXIST, untouched},
+      {"a folder to another folder's name in other case", "Proj1", "PROJ2", EEXIST, untouched},
+  };
+  int round = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path folder = volume / std::to_string(++round);
+    fs::create_directories(folder / "Proj1");
+    fs::create_directories(folder / "Proj2");
+    testing::write_file(folder / "b.png", "b");
+    testing::write_file(folder / "c.png", "c");
+    testing::write_file(folder / "Proj1" / "p.png", "p");
+    const std::error_code error = platform::rename_without_replacing(folder / one.from, folder / one.to);
+    EXPECT_EQ(error.value(), one.error) << error.message();
+    EXPECT_EQ(items_below(folder), one.after);
+  }
 }
 
 // A source folder on /dev/shm (tmpfs) and a target on the disk under /tmp: every move between them is a real

@@ -397,9 +397,11 @@ TEST_F(StoreFile, KeptCopiesLeaveTheStoreInPlaceAndNeverReplaceAnotherFile) {
 // A file another process puts at a kept copy's name while the copy is written (after the look that passed over
 // taken names) is never replaced, on any volume: the copy takes the next name.
 TEST_F(StoreFile, AKeptCopyNeverReplacesAFileTakingItsNameWhileItIsWritten) {
-  const std::vector<VolumeKind> volumes = {{"the kernel's no-replace rename", 0, 0},
-                                           {"the flag refused, hard links", EINVAL, 0},
-                                           {"the flag refused, no hard links", EINVAL, EPERM}};
+  const std::vector<VolumeKind> volumes = {
+      {"the kernel's no-replace rename", 0, 0},
+      {"the flag refused, hard links", EINVAL, 0},
+      {"the flag refused, no hard links", EINVAL, EPERM},
+      {"the flag refused, no hard links, no rename onto a name", EINVAL, EPERM, EEXIST}};
   const fs::path path = root / "collections.json";
   write_file(path, "stored");
   std::int64_t seconds = 1700000000;

@@ -31,6 +31,7 @@ const FileCalls kSystemCalls{
     [](const char* existing, const char* name) { return ::link(existing, name); },
     [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
     [](const char* path) { return ::unlink(path); },
+    [](const char* path) { return ::rmdir(path); },
     trash_item_at,
     take_read_lease,
     await_file_change,

@@ -24,12 +24,14 @@ struct FileCalls {
   std::function<int(const char* from, const char* to)> rename;
   // renameat2 with RENAME_NOREPLACE and nothing more: EEXIST when the target exists; EINVAL, ENOSYS or ENOTSUP
   // where the volume or the kernel refuses the flag. rename_without_replacing (rename_without_replacing.h) is the
-  // rename that never replaces on every volume; it calls this, link, unlink and rename as the volume allows.
+  // rename that never replaces on every volume; it calls this, link, open, mkdir, unlink, rmdir and rename as the
+  // volume allows.
   std::function<int(const char* from, const char* to)> rename_no_replace;
   // A second name for an existing file (a hard link).
   std::function<int(const char* existing, const char* name)> link;
   std::function<int(const char* path, mode_t mode)> mkdir;
   std::function<int(const char* path)> unlink;
+  std::function<int(const char* path)> rmdir;
   // Moves the file or folder `name` of the open folder `folder`, the item of that device and inode, to the user's
   // Trash (never deletes it), recording `path` as where it lay (trash_item_at): no error, or why not (ENOENT,
   // EACCES, EBUSY, ENOTSUP where no Trash serves the item, an error of the user's Trash folder, ...).

@@ -11,10 +11,14 @@ namespace glimbra::platform {
 // Renames `from` to `to` unless an item (a link too) has that name: EEXIST then, and nothing changes. The kernel's
 // no-replace rename where the volume offers it; where it refuses the flag, a second name made with a hard link and
 // the old name removed, which never replaces either; where the volume has no links as well (FAT and exFAT through
-// FUSE, many network and cloud mounts) or the item can have none (a folder), a look that the name is free just
+// FUSE, many network and cloud mounts) or the item can have none (a folder), the name is taken first with an empty
+// file or folder of our own, made as any program makes a new item, and the plain rename replaces only that; only a
+// program that writes into it meanwhile without asking for a new file loses what it wrote. Where such a rename will
+// not replace our own item either, and for other items than files and folders, a look that the name is free just
 // before a plain rename, as file managers do: only there can an item that takes the name in between be replaced.
-// Every call goes through the file calls in force (file_calls.h). EXDEV when `to` lies on another volume; else
-// the errno of the step that failed.
+// On a case-insensitive volume, a name that differs from the old one only in case is the item's own, not taken: the
+// item goes by a free hidden name to the new spelling. Every call goes through the file calls in force
+// (file_calls.h). EXDEV when `to` lies on another volume; else the errno of the step that failed.
 std::error_code rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace glimbra::platform

@@ -1,5 +1,7 @@
 #include "file_faults.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -25,6 +27,7 @@ const FileFault* fault_for(FaultState& state, FileCall call, const std::string& 
   for (std::size_t i = 0; i < state.faults.size(); ++i) {
     const FileFault& fault = state.faults[i];
     if (fault.call != call || path.find(fault.path_part) == std::string::npos) continue;
+    if (fault.when && !fault.when(path)) continue;
     const int count = ++state.seen[i];
     if (hit == nullptr && (fault.nth == 0 || fault.nth == count)) hit = &fault;
   }
@@ -52,19 +55,19 @@ Result apply(const FileFault* fault, Result pretended, Real real) {
 }  // namespace
 
 FileFault failing(FileCall call, int nth, int error, std::string path_part) {
-  return FileFault{call, nth, error, false, false, std::move(path_part), {}};
+  return FileFault{call, nth, error, false, false, std::move(path_part), {}, {}};
 }
 
 FileFault failing_after(FileCall call, int nth, int error, std::string path_part) {
-  return FileFault{call, nth, error, false, true, std::move(path_part), {}};
+  return FileFault{call, nth, error, false, true, std::move(path_part), {}, {}};
 }
 
 FileFault pretending(FileCall call, int nth, std::string path_part) {
-  return FileFault{call, nth, 0, true, false, std::move(path_part), {}};
+  return FileFault{call, nth, 0, true, false, std::move(path_part), {}, {}};
 }
 
 FileFault acting(FileCall call, int nth, std::string path_part, std::function<void()> action) {
-  return FileFault{call, nth, 0, false, false, std::move(path_part), std::move(action)};
+  return FileFault{call, nth, 0, false, false, std::move(path_part), std::move(action), {}};
 }
 
 std::vector<FileFault> volume_faults(const VolumeKind& volume, std::function<void()> take,
@@ -73,11 +76,19 @@ std::vector<FileFault> volume_faults(const VolumeKind& volume, std::function<voi
   // The fault that takes the name comes first: of the faults a call matches, the first applies.
   if (take) {
     const FileCall last = volume.flag_error == 0 ? FileCall::rename_no_replace : FileCall::link;
-    faults.push_back(
-        FileFault{last, 1, last == FileCall::link ? volume.link_error : 0, false, false, path_part, std::move(take)});
+    faults.push_back(FileFault{
+        last, 1, last == FileCall::link ? volume.link_error : 0, false, false, path_part, std::move(take), {}});
   }
   if (volume.flag_error != 0) faults.push_back(failing(FileCall::rename_no_replace, 0, volume.flag_error));
   if (volume.link_error != 0) faults.push_back(failing(FileCall::link, 0, volume.link_error));
+  if (volume.replace_error != 0) {
+    FileFault refusing = failing(FileCall::rename, 0, volume.replace_error);
+    refusing.when = [](const std::string& paths) {
+      struct stat there {};
+      return ::lstat(paths.substr(paths.find('\n') + 1).c_str(), &there) == 0;
+    };
+    faults.push_back(std::move(refusing));
+  }
   return faults;
 }
 
@@ -138,6 +149,9 @@ platform::FileCalls faulty_file_calls(std::vector<FileFault> faults, const platf
   };
   calls.mkdir = [state, base](const char* path, mode_t mode) {
     return apply(fault_for(*state, FileCall::mkdir, path), 0, [&] { return base.mkdir(path, mode); });
+  };
+  calls.rmdir = [state, base](const char* path) {
+    return apply(fault_for(*state, FileCall::rmdir, path), 0, [&] { return base.rmdir(path); });
   };
   calls.trash = [state, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
     const FileFault* fault = fault_for(*state, FileCall::trash, path);
@@ -204,6 +218,10 @@ platform::FileCalls announced_file_calls(const std::function<void(const char* ca
     before("unlink");
     return base.unlink(path);
   };
+  calls.rmdir = [before, base](const char* path) {
+    before("rmdir");
+    return base.rmdir(path);
+  };
   calls.trash = [before, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
     before("trash");
     return base.trash(folder, name, path, device, inode);
@@ -249,6 +267,7 @@ platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::File
   calls.link = [dead, base](const char* existing, const char* name) { return dead() ? -1 : base.link(existing, name); };
   calls.mkdir = [dead, base](const char* path, mode_t mode) { return dead() ? -1 : base.mkdir(path, mode); };
   calls.unlink = [dead, base](const char* path) { return dead() ? -1 : base.unlink(path); };
+  calls.rmdir = [dead, base](const char* path) { return dead() ? -1 : base.rmdir(path); };
   calls.trash = [dead, base](int folder, const char* name, const char* path, dev_t device, ino_t inode) {
     return dead() ? std::error_code(EIO, std::system_category()) : base.trash(folder, name, path, device, inode);
   };

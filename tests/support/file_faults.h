@@ -25,6 +25,7 @@ enum class FileCall {
   link,
   unlink,
   mkdir,
+  rmdir,
   trash,
   read_lease
 };
@@ -38,6 +39,9 @@ struct FileFault {
   std::string path_part;  // counts only calls whose path (or the path the descriptor was opened with) holds it
   // Runs first when set; a fault with an action and neither an error nor `pretend` then makes the call.
   std::function<void()> action;
+  // When set, counts only the calls for which it answers true, given the path as `path_part` sees it ("from\nto" for
+  // a call with two).
+  std::function<bool(const std::string& path)> when;
 };
 
 // The Nth matching call fails with `error` and does nothing.
@@ -50,17 +54,20 @@ FileFault pretending(FileCall call, int nth, std::string path_part = "");
 FileFault acting(FileCall call, int nth, std::string path_part, std::function<void()> action);
 
 // A volume as the file calls make it look: one that refuses the no-replace rename with `flag_error` (EINVAL, as
-// FUSE and network file systems answer) and has no hard links either when `link_error` is set (EPERM, as FAT and
-// exFAT answer); 0 leaves that call to the system.
+// FUSE and network file systems answer), has no hard links either when `link_error` is set (EPERM, as FAT and
+// exFAT answer), and whose plain rename will not replace an item at the new name when `replace_error` is set (EEXIST,
+// or EPERM as fusefat answers for a folder); 0 leaves that call to the system.
 struct VolumeKind {
   std::string name;
   int flag_error = 0;
   int link_error = 0;
+  int replace_error = 0;
 };
 
 // The faults that make a volume behave as `volume`. `take`, when given, runs once, before the last call that can
-// still see a name taken (the no-replace rename, else the link, which comes before the look where links are
-// refused), the first whose paths hold `path_part`: another process taking the name meanwhile.
+// still see a name taken before any item of the rename's own holds it (the no-replace rename, else the link, which
+// comes before the name is taken or looked at where links are refused), the first whose paths hold `path_part`:
+// another process taking the name meanwhile.
 std::vector<FileFault> volume_faults(const VolumeKind& volume, std::function<void()> take = {},
                                      const std::string& path_part = "");
 

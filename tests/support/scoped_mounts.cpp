@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "support/command_output.h"
 
 namespace glimbra::testing {
 
@@ -28,6 +34,19 @@ int ScopedMounts::ramfs(const std::filesystem::path& target) {
   if (::mount("ramfs", target.c_str(), "ramfs", 0, "mode=0755") != 0) return errno;
   mounted_.push_back(target);
   return 0;
+}
+
+std::string ScopedMounts::exfat(const std::filesystem::path& image, const std::filesystem::path& target) {
+  std::error_code error;
+  std::ofstream{image}.close();
+  std::filesystem::resize_file(image, std::uintmax_t{8} << 20, error);
+  if (error) return "the image file: " + error.message();
+  const CommandOutput mounted =
+      run_command("mkfs.exfat " + shell_quoted(image) + " >/dev/null && mount -t exfat-fuse -o loop " +
+                  shell_quoted(image) + " " + shell_quoted(target));
+  if (mounted.exit_code != 0) return "exit code " + std::to_string(mounted.exit_code) + ": " + mounted.output;
+  mounted_.push_back(target);
+  return {};
 }
 
 int ScopedMounts::tmpfs_or_bind(bool bind, const std::filesystem::path& source, const std::filesystem::path& target) {
