@@ -402,6 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwappedFolder{"GlimbraForALinkToTheScreenshotsFolder", false, SwapMoment::running, "home/Glimbra", "Shots"},
         SwappedFolder{"ScreenshotsForABindOfAProjectBeforeConnecting", true, SwapMoment::beforeConnecting, "Shots",
                       "home/Glimbra/Trip"},
+        SwappedFolder{"ScreenshotsForABindOfAProjectWhileRunning", true, SwapMoment::running, "Shots",
+                      "home/Glimbra/Trip"},
         SwappedFolder{"ScreenshotsForABindOfAProjectWhileClosed", true, SwapMoment::whileClosed, "Shots",
                       "home/Glimbra/Trip"}),
     [](const ::testing::TestParamInfo<SwappedFolder>& info) { return std::string(info.param.name); });
