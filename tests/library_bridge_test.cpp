@@ -1,7 +1,7 @@
 // The library and Screenshots commands through the program's test bridge, over folders of the test's own:
 // the events of open, rescan and close in order, a Glimbra folder that goes away and comes back, the
 // Screenshots source connected, synced, lost, reconnected and disconnected, both folders' volumes absent at a
-// start and mounted again, and a link swapped in for either folder that makes the two overlap.
+// start and mounted again, and a link or a bind mount swapped in for either folder that makes the two overlap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,11 @@ using testing::BridgeEvents;
 using testing::BridgeProcess;
 using testing::ipc_failure;
 using testing::ipc_success;
+
+// The refusal of a Screenshots folder that overlaps the Glimbra folder.
+constexpr const char* kFoldersOverlapText =
+    "The Glimbra folder and the Screenshots folder must be separate folders, with neither one inside the other, so no "
+    "capture is counted twice. Please choose another folder.";
 
 Json event(const char* name, Json payload) { return Json{{"event", name}, {"payload", std::move(payload)}}; }
 
@@ -163,13 +168,10 @@ TEST_F(LibraryBridge, ScreenshotsConnectSyncLoseReconnectDisconnect) {
   const fs::path shots = root / "Shots";
   fs::create_directories(shots);
   testing::write_file((shots / "one.png").string(), testing::png_file(2, 2));
-  const std::string overlap =
-      "The Glimbra folder and the Screenshots folder must be separate folders, with neither one inside the other, "
-      "so no capture is counted twice. Please choose another folder.";
 
   EXPECT_EQ(ipc("screenshots_open"), ipc_success({{"status", "notConnected"}, {"suggestedPath", pictures.string()}}));
-  EXPECT_EQ(ipc("screenshots_connect", {{"path", (glimbra_ / "Trip").string()}}), ipc_failure(overlap));
-  EXPECT_EQ(ipc("screenshots_check", {{"path", glimbra_.string()}}), ipc_failure(overlap));
+  EXPECT_EQ(ipc("screenshots_connect", {{"path", (glimbra_ / "Trip").string()}}), ipc_failure(kFoldersOverlapText));
+  EXPECT_EQ(ipc("screenshots_check", {{"path", glimbra_.string()}}), ipc_failure(kFoldersOverlapText));
   EXPECT_EQ(ipc("screenshots_connect", {{"path", (root / "nowhere").string()}}),
             ipc_failure("The folder can\u2019t be found. It may have been moved, renamed or deleted."));
   EXPECT_EQ(ipc("screenshots_connect", Json::object())["error"].get<std::string>().rfind(
@@ -298,22 +300,30 @@ TEST_F(LibraryBridge, VolumesAbsentAtAStartAreMissingUntilMountedAgain) {
   EXPECT_TRUE(fs::is_empty(glimbra)) << "something was put under the mount point";
 }
 
-// A link swapped in, while the program runs, for one of the two folders, so that the Screenshots folder leads into the
-// Glimbra folder or the Glimbra folder into it: the folder replaced and where its link leads, below the test's root.
+// When a folder is swapped in for one of the two: while the program runs, before the Screenshots folder is connected,
+// or while the program is closed.
+enum class SwapMoment { running, beforeConnecting, whileClosed };
+
+// A folder swapped in for one of the two folders, so that the Screenshots folder leads into the Glimbra folder or the
+// Glimbra folder into it: a link (the folder it replaces set aside whole) or a bind mount made over the folder, when,
+// the folder replaced, and where the link leads or what the mount shows, below the test's root.
 struct SwappedFolder {
   const char* name;
+  bool bind;
+  SwapMoment when;
   const char* replaced;
   const char* target;
 };
 
 void PrintTo(const SwappedFolder& swap, std::ostream* out) { *out << swap.name; }
 
-class SwappedForALink : public LibraryBridge, public ::testing::WithParamInterface<SwappedFolder> {};
+class FolderSwappedIn : public LibraryBridge, public ::testing::WithParamInterface<SwappedFolder> {};
 
-// As at a connection or a start with such a folder, the source needs reconnecting, now from the next pass after the
-// swap and before a rule acts: the rule that moves screenshots into a project moves none of the Glimbra folder's
-// captures. With the folders back as they were, the same rule moves a screenshot.
-TEST_P(SwappedForALink, TheScreenshotsSourceNeedsReconnectingAndNoRuleMovesAnything) {
+// A Screenshots folder made to overlap the Glimbra folder is refused at a connection, and needs reconnecting at a start
+// and, while the program runs, from the next pass after the swap and before a rule acts: the rule that moves
+// screenshots into a project moves none of the Glimbra folder's captures. With the folders back as they were, the same
+// rule moves a screenshot.
+TEST_P(FolderSwappedIn, TheScreenshotsSourceNeedsReconnectingAndNoRuleMovesAnything) {
   const SwappedFolder& swap = GetParam();
   const fs::path shots = root / "Shots";
   fs::create_directories(shots);
@@ -321,45 +331,81 @@ TEST_P(SwappedForALink, TheScreenshotsSourceNeedsReconnectingAndNoRuleMovesAnyth
   testing::write_file(glimbra_ / "Trip" / "c.png", testing::png_file(3, 2));
   ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
   until("library-changed");
-  ASSERT_EQ(ipc("screenshots_connect", {{"path", shots.string()}})["value"]["status"], "connected");
-  ASSERT_TRUE(testing::wait_until([&] { return ipc("screenshots_state")["value"]["hasScanned"] == true; }));
-  ASSERT_EQ(ipc("rules_commit", {{"rule", screenshots_rule("Sorted")}, {"clearHistory", false}})["value"]["applied"],
-            0);
   const std::set<std::string> glimbra_files = files_in(glimbra_);
   ASSERT_EQ(glimbra_files.size(), 3u);
+  const Json rule = screenshots_rule("Sorted");
 
-  // The link leads where the replaced folder stood; the folder itself is set aside whole.
   const fs::path replaced = root / swap.replaced, away = root / "away";
-  fs::rename(replaced, away);
-  fs::create_directory_symlink(root / swap.target, replaced);
-  const fs::path glimbra_now = replaced == glimbra_ ? away : glimbra_;
+  testing::ScopedMounts mounts;
+  // 0, or the errno of a refused mount.
+  const auto swap_in = [&] {
+    if (swap.bind) return mounts.bind(root / swap.target, replaced);
+    fs::rename(replaced, away);
+    fs::create_directory_symlink(root / swap.target, replaced);
+    return 0;
+  };
+  const auto swap_out = [&] {
+    if (swap.bind) return mounts.unmount(replaced);
+    fs::remove(replaced);
+    fs::rename(away, replaced);
+    return true;
+  };
+  // The bind mounts are made over the Screenshots folder, so the Glimbra folder's own captures stay where they were.
+  const fs::path glimbra_now = !swap.bind && replaced == glimbra_ ? away : glimbra_;
   const auto untouched = [&] { return files_in(glimbra_now) == glimbra_files; };
-  ASSERT_TRUE(testing::wait_until(
-      [&] { return ipc("screenshots_state")["value"]["status"] == "needsReconnect" || !untouched(); }));
-  EXPECT_EQ(
-      ipc("screenshots_state"),
-      ipc_success({{"status", "needsReconnect"},
-                   {"path", shots.string()},
-                   {"reason",
-                    "This folder overlaps your Glimbra folder (one is inside the other), so its screenshots would "
-                    "be counted twice. Reconnect Screenshots to a folder outside your Glimbra folder."},
-                   {"overlaps", true}}));
-  EXPECT_EQ(ipc("rules_commit", {{"rule", screenshots_rule("Sorted")}, {"clearHistory", false}})["value"]["applied"],
-            0);
+
+  if (swap.when == SwapMoment::beforeConnecting) {
+    if (const int error = swap_in()) GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    EXPECT_EQ(ipc("screenshots_connect", {{"path", shots.string()}}), ipc_failure(kFoldersOverlapText));
+    EXPECT_EQ(ipc("rules_commit", {{"rule", rule}, {"clearHistory", false}})["value"]["applied"], 0);
+  } else {
+    ASSERT_EQ(ipc("screenshots_connect", {{"path", shots.string()}})["value"]["status"], "connected");
+    ASSERT_TRUE(testing::wait_until([&] { return ipc("screenshots_state")["value"]["hasScanned"] == true; }));
+    ASSERT_EQ(ipc("rules_commit", {{"rule", rule}, {"clearHistory", false}})["value"]["applied"], 0);
+    if (swap.when == SwapMoment::whileClosed) {
+      quit();
+      const int error = swap_in();
+      ASSERT_NO_FATAL_FAILURE(start());
+      if (error != 0) GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+      ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
+      until("library-changed");
+      ipc("screenshots_open");
+    } else {
+      ASSERT_EQ(swap_in(), 0);
+    }
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return ipc("screenshots_state")["value"]["status"] == "needsReconnect" || !untouched(); }));
+    EXPECT_EQ(ipc("screenshots_state"),
+              ipc_success({{"status", "needsReconnect"},
+                           {"path", shots.string()},
+                           {"reason",
+                            "This folder overlaps your Glimbra folder (one is inside the other), so its screenshots "
+                            "would be counted twice. Reconnect Screenshots to a folder outside your Glimbra folder."},
+                           {"overlaps", true}}));
+    EXPECT_EQ(ipc("rules_commit", {{"rule", rule}, {"clearHistory", false}})["value"]["applied"], 0);
+  }
   EXPECT_TRUE(untouched()) << Json(files_in(glimbra_now)).dump();
 
-  fs::remove(replaced);
-  fs::rename(away, replaced);
+  ASSERT_TRUE(swap_out());
   testing::write_file(shots / "shot.png", testing::png_file(2, 2));
-  ASSERT_EQ(ipc("screenshots_retry")["value"]["status"], "connected");
+  const Json again = swap.when == SwapMoment::beforeConnecting ? ipc("screenshots_connect", {{"path", shots.string()}})
+                                                               : ipc("screenshots_retry");
+  ASSERT_EQ(again["value"]["status"], "connected");
   EXPECT_TRUE(testing::wait_until([&] { return fs::exists(glimbra_ / "Sorted" / "shot.png"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Links, SwappedForALink,
-    ::testing::Values(SwappedFolder{"ScreenshotsForALinkToAProject", "Shots", "home/Glimbra/Trip"},
-                      SwappedFolder{"ScreenshotsForALinkToTheGlimbraFolder", "Shots", "home/Glimbra"},
-                      SwappedFolder{"GlimbraForALinkToTheScreenshotsFolder", "home/Glimbra", "Shots"}),
+    Swaps, FolderSwappedIn,
+    ::testing::Values(
+        SwappedFolder{"ScreenshotsForALinkToAProject", false, SwapMoment::running, "Shots", "home/Glimbra/Trip"},
+        SwappedFolder{"ScreenshotsForALinkToTheGlimbraFolder", false, SwapMoment::running, "Shots", "home/Glimbra"},
+        SwappedFolder{"GlimbraForALinkToTheScreenshotsFolder", false, SwapMoment::running, "home/Glimbra", "Shots"},
+        SwappedFolder{"ScreenshotsForABindOfAProjectBeforeConnecting", true, SwapMoment::beforeConnecting, "Shots",
+                      "home/Glimbra/Trip"},
+        SwappedFolder{"ScreenshotsForABindOfAProjectWhileRunning", true, SwapMoment::running, "Shots",
+                      "home/Glimbra/Trip"},
+        SwappedFolder{"ScreenshotsForABindOfAProjectWhileClosed", true, SwapMoment::whileClosed, "Shots",
+                      "home/Glimbra/Trip"}),
     [](const ::testing::TestParamInfo<SwappedFolder>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/app_folders.h"
 #include "platform/folder_overlap.h"
 #include "platform/friendly_path.h"
 #include "platform/known_folders.h"
 #include "platform/path_text.h"
+#include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
 
 using namespace glimbra::platform;
@@ -68,19 +71,74 @@ TEST_F(FolderOverlap, FollowsSymlinks) {
   EXPECT_EQ(path_components_key(root / "link/inner"), path_components_key(root / "real/inner"));
 }
 
+// Mounts made over a fresh volume that holds a Glimbra folder (home/Glimbra, with the project X, its folder X/Y and
+// an empty folder Drive) and a Screenshots folder (Pictures/Shots, with the empty folders Sub and Card): each a bind
+// of one folder of the volume at another or, with no source, a fresh volume made with a folder Sub.
+struct MountedFolders {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> mounts;  // source, target
+  std::string a;
+  std::string b;
+  bool expected;
+};
+
 TEST_F(FolderOverlap, SeesThroughBindMounts) {
-  fs::create_directories(root / "data/Shots/2024");
-  fs::create_directories(root / "mnt");
-  if (::mount((root / "data").c_str(), (root / "mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    GTEST_SKIP() << "bind mounts are not allowed here";
+  const std::string glimbra = "home/Glimbra", shots = "Pictures/Shots";
+  const std::vector<MountedFolders> cases = {
+      {"a project bound at the Screenshots folder", {{glimbra + "/X", shots}}, glimbra, shots, true},
+      {"a folder yet to be made in it", {{glimbra + "/X", shots}}, glimbra, shots + "/Later/On", true},
+      {"a folder of a project bound there", {{glimbra + "/X/Y", shots}}, glimbra, shots, true},
+      {"the Glimbra folder bound there", {{glimbra, shots}}, glimbra, shots, true},
+      {"a folder holding the Glimbra folder bound there", {{"home", shots}}, glimbra, shots, true},
+      {"the volume's own root bound there", {{".", shots}}, glimbra, shots, true},
+      {"an unrelated folder bound there", {{"Other", shots}}, glimbra, shots, false},
+      {"a folder of the Screenshots folder bound at the Glimbra folder",
+       {{shots + "/Sub", glimbra}},
+       glimbra,
+       shots,
+       true},
+      {"the volume's root seen a second time, apart", {{".", "view"}}, glimbra, "view/" + shots, false},
+      {"the volume's root seen a second time, a project", {{".", "view"}}, glimbra, "view/" + glimbra + "/X", true},
+      {"a volume inside the Glimbra folder, its folder bound at the Screenshots folder",
+       {{"", glimbra + "/Drive"}, {glimbra + "/Drive/Sub", shots}},
+       glimbra,
+       shots,
+       true},
+      {"a volume inside the Glimbra folder, another one's folder bound at the Screenshots folder",
+       {{"", glimbra + "/Drive"}, {"", "Other"}, {"Other/Sub", shots}},
+       glimbra,
+       shots,
+       false},
+      {"a volume inside the Screenshots folder, its folder bound at the Glimbra folder",
+       {{"", shots + "/Card"}, {shots + "/Card/Sub", glimbra}},
+       glimbra,
+       shots,
+       true},
+      {"the folder holding the Screenshots folder bound inside the Glimbra folder",
+       {{"Pictures", glimbra + "/Drive"}},
+       glimbra,
+       shots,
+       true},
+      {"an unrelated folder bound inside the Glimbra folder", {{"Other", glimbra + "/Drive"}}, glimbra, shots, false},
+  };
+  for (const MountedFolders& c : cases) {
+    const fs::path volume = root / "volume";
+    fs::create_directories(volume);
+    glimbra::testing::ScopedMounts mounts;
+    if (const int error = mounts.tmpfs(volume))
+      GTEST_SKIP() << "mounting needs root (CAP_SYS_ADMIN): " << std::strerror(error);
+    for (const char* folder :
+         {"home/Glimbra/X/Y", "home/Glimbra/Drive", "Pictures/Shots/Sub", "Pictures/Shots/Card", "Other", "view"}) {
+      fs::create_directories(volume / folder);
+    }
+    for (const auto& [source, target] : c.mounts) {
+      const int error = source.empty() ? mounts.tmpfs(volume / target) : mounts.bind(volume / source, volume / target);
+      ASSERT_EQ(error, 0) << c.name << ": " << std::strerror(error);
+      if (source.empty()) fs::create_directory(volume / target / "Sub");
+    }
+    EXPECT_EQ(folders_overlap(volume / c.a, volume / c.b), c.expected) << c.name;
+    EXPECT_EQ(folders_overlap(volume / c.b, volume / c.a), c.expected) << "symmetric: " << c.name;
   }
-  const bool inner = folders_overlap(root / "mnt/Shots", root / "data/Shots/2024");
-  const bool outer = folders_overlap(root / "data", root / "mnt/Shots");
-  const bool apart = folders_overlap(root / "mnt/Shots/2024", root / "data/Other");
-  ::umount((root / "mnt").c_str());
-  EXPECT_TRUE(inner);
-  EXPECT_TRUE(outer);
-  EXPECT_FALSE(apart);
 }
 
 TEST(FriendlyPath, RelativeToTheHomeFolder) {

@@ -4,6 +4,7 @@
 
 #include "platform/mount_watch.h"
 #include "program/app_state.h"
+#include "program/screenshots_source.h"
 #include "settings/settings_file.h"
 
 namespace glimbra {
@@ -59,10 +60,21 @@ void announce_returned_glimbra_folder(AppHandle& app, AppState& state) {
   if (usable(state, *read.settings->glimbra_folder)) app.emit(kLibraryAvailableEvent, nullptr);
 }
 
+// A mount made over either folder (a bind of a project onto the Screenshots folder, say) brings no file event to
+// either library, so the two are compared again here, as each pass of the source compares them.
+void refuse_screenshots_mounted_into_glimbra(AppHandle& app, AppState& state,
+                                             const std::shared_ptr<library::LibraryHandle>& managed) {
+  if (managed && refuse_overlapping_screenshots(state, managed->library().root())) {
+    app.emit("screenshots-changed", nullptr);
+  }
+}
+
 }  // namespace
 
 void on_mounts_changed(AppHandle& app, AppState& state) {
-  rescan_if_outdated(state, managed_library(state));
+  const std::shared_ptr<library::LibraryHandle> managed = managed_library(state);
+  refuse_screenshots_mounted_into_glimbra(app, state, managed);
+  rescan_if_outdated(state, managed);
   rescan_if_outdated(state, screenshots_library(state));
   reconnect_returned_screenshots(app, state);
   announce_returned_glimbra_folder(app, state);

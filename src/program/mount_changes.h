@@ -1,6 +1,7 @@
 // What a change of the mounted volumes means to the program's two folders: a library whose volume came back or
 // went away scans again, a Screenshots folder lost with its volume connects again, and the page hears when the
-// Glimbra folder can be used again.
+// Glimbra folder can be used again; a Screenshots folder that a mount made part of the Glimbra folder needs
+// reconnecting.
 #pragma once
 
 #include "ipc/app_handle.h"

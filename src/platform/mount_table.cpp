@@ -1,0 +1,36 @@
+#include "platform/mount_table.h"
+
+#include <libmount.h>
+
+#include <memory>
+
+namespace glimbra::platform {
+
+namespace {
+
+struct TableUnref {
+  void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+struct IterFree {
+  void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
+};
+
+}  // namespace
+
+std::vector<Mount> read_mount_table() {
+  std::vector<Mount> mounts;
+  const std::unique_ptr<libmnt_table, TableUnref> table(mnt_new_table_from_file("/proc/self/mountinfo"));
+  const std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
+  if (!table || !iter) return mounts;
+  libmnt_fs* entry = nullptr;
+  while (mnt_table_next_fs(table.get(), iter.get(), &entry) == 0) {
+    const char* root = mnt_fs_get_root(entry);
+    const char* mount_point = mnt_fs_get_target(entry);
+    const int id = mnt_fs_get_id(entry);
+    if (root == nullptr || mount_point == nullptr || id < 0) continue;
+    mounts.push_back(Mount{static_cast<uint64_t>(id), mnt_fs_get_devno(entry), root, mount_point});
+  }
+  return mounts;
+}
+
+}  // namespace glimbra::platform
