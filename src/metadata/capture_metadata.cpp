@@ -150,7 +150,11 @@ std::optional<CaptureKind> capture_kind_from_text(std::string_view text) {
 
 bool is_empty_record(const CaptureMetadata& record) { return record == CaptureMetadata{}; }
 
-bool is_bare_record(const CaptureMetadata& record) { return record == CaptureMetadata{.place = record.place}; }
+bool is_bare_record(const CaptureMetadata& record) {
+  CaptureMetadata bare;
+  bare.place = record.place;
+  return record == bare;
+}
 
 std::string_view place_folder(std::string_view root) {
   while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);

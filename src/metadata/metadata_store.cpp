@@ -468,7 +468,8 @@ void keep_capture_places(MetadataStore& store, const CaptureWhere& where,
     if (store.captures.contains(id)) continue;
     std::optional<CapturePlace> now = where(id);
     if (!now) continue;
-    CaptureMetadata placed{.place = std::move(now)};
+    CaptureMetadata placed;
+    placed.place = std::move(now);
     if (make_room(store, 0, capture_entry_bytes(id, placed))) continue;
     store.captures.emplace(id, std::move(placed));
     note(id);
