@@ -39,6 +39,7 @@
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
+#include "platform/file_stamp.h"
 #include "platform/item_identity.h"
 #include "platform/rename_without_replacing.h"
 #include "platform/write_watch.h"
@@ -1429,7 +1430,7 @@ TEST_F(CrossVolume, ASourceOnOneVolumeThatKeptItsNameIsNeitherRemovedNorGivenAwa
   const fs::path source = inbox / "shot.png";
   testing::write_file(source, "capture");
   fs::create_hard_link(source, trips / "shot.png");
-  const auto state = platform::item_state(source);
+  const auto state = platform::stamp_of_item(source);
   ASSERT_TRUE(state);
   give_records(store, {"pshot"});
   testing::write_file(store / "move-journal.json",

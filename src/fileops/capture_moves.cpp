@@ -11,6 +11,7 @@
 #include "fileops/quiet_period.h"
 #include "fileops/recent_moves.h"
 #include "fileops/sources.h"
+#include "platform/file_stamp.h"
 #include "platform/file_state.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
@@ -73,7 +74,7 @@ std::vector<GoingCapture> captures_going(MetadataStore& metadata, const std::str
     }
     GoingCapture& one = going.emplace_back(GoingCapture{i, std::nullopt, std::nullopt});
     // A source that cannot be read gets no entry and fails as it moves.
-    const auto state = platform::item_state(source);
+    const auto state = platform::stamp_of_item(source);
     if (!state) continue;
     one.entry = entries.size();
     one.seen = seen_at_start(captures[i], *state, start);
@@ -85,13 +86,13 @@ std::vector<GoingCapture> captures_going(MetadataStore& metadata, const std::str
 
 // None once the capture's file has stood still for the quiet period: a program still writing it, even one that
 // closes the file between its writes and opens it again by its name, would otherwise go on in a new file at the
-// old name and leave neither whole. The refusal when it never stood still while the move waited.
-std::optional<FileOpError> wait_until_written(const fs::path& file,
-                                              const std::optional<platform::QuietSource::Seen>& seen) {
-  if (platform::wait_until_file_still(file, platform::QuietSource{quiet_period(), seen}) == EBUSY) {
-    return FileOpError::message(kInUseText);
-  }
+// old name and leave neither whole. `seen` then tells the file as it stood still, so a copy to another volume that
+// must see it stand still does not wait all over again. The refusal when it never stood still while the move waited.
+std::optional<FileOpError> wait_until_written(const fs::path& file, std::optional<platform::QuietSource::Seen>& seen) {
+  platform::QuietSource quiet{quiet_period(), seen};
+  if (platform::wait_until_file_still(file, quiet) == EBUSY) return FileOpError::message(kInUseText);
   // A file that cannot be looked at is left to the move, which tells why.
+  seen = quiet.seen;
   return std::nullopt;
 }
 
@@ -111,8 +112,9 @@ CaptureMoveOutcome move_one(MetadataStore& metadata, const std::string& root, co
   const auto reach = reach_capture(root, capture);
   if (const auto* error = std::get_if<std::error_code>(&reach)) return {std::nullopt, failure_to_reach(source, *error)};
   const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
-  if (auto busy = wait_until_written(reached.path, going.seen)) return {std::nullopt, std::move(*busy)};
-  auto moved = move_file_into_folder(reached.path, into, before_placed, going.seen);
+  std::optional<platform::QuietSource::Seen> seen = going.seen;
+  if (auto busy = wait_until_written(reached.path, seen)) return {std::nullopt, std::move(*busy)};
+  auto moved = move_file_into_folder(reached.path, into, before_placed, seen);
   if (auto* error = std::get_if<FileOpError>(&moved)) {
     if (error->kind == FileOpError::Kind::Stranded) {
       // The copy is named in the target folder as the library knows it, not by the way the move reached it.
@@ -189,9 +191,10 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
 }
 
 std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture, const fs::path& reached) {
-  const auto state = platform::item_state(reached);
+  const auto state = platform::stamp_of_item(reached);
   if (!state) return std::nullopt;
-  return wait_until_written(reached, seen_at_start(capture, *state, Clock::now()));
+  std::optional<platform::QuietSource::Seen> seen = seen_at_start(capture, *state, Clock::now());
+  return wait_until_written(reached, seen);
 }
 
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,

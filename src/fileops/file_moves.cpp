@@ -8,6 +8,7 @@
 #include "fileops/quiet_period.h"
 #include "platform/file_calls.h"
 #include "platform/file_copy.h"
+#include "platform/file_stamp.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/rename_without_replacing.h"
@@ -29,7 +30,7 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 }
 
 bool gone(const fs::path& path) {
-  if (platform::item_state(path)) return false;
+  if (platform::stamp_of_item(path)) return false;
   return errno == ENOENT || errno == ENOTDIR;
 }
 
@@ -82,7 +83,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   }
   if (!target) return FileOpError::already_exists(item_name_text(source));
 
-  const std::optional<platform::FileStamp> now = platform::item_state(source);
+  const std::optional<platform::FileStamp> now = platform::stamp_of_item(source);
   if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUseText);
   // A writer that came since the copy would go on writing into a file without a name.
   if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUseText);

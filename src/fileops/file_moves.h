@@ -10,6 +10,7 @@
 
 #include "fileops/file_op_error.h"
 #include "platform/file_copy.h"
+#include "platform/file_stamp.h"
 
 namespace glimbra::fileops {
 

@@ -10,6 +10,7 @@
 #include "fileops/item_names.h"
 #include "platform/dir_listing.h"
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "stores/store_file.h"
 
 namespace glimbra::fileops {
@@ -231,8 +232,8 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
     return std::nullopt;
   };
   if (!placed || *placed == source) return drop();
-  const std::optional<platform::FileStamp> now = platform::item_state(source);
-  const std::optional<platform::FileStamp> target = platform::item_state(*placed);
+  const std::optional<platform::FileStamp> now = platform::stamp_of_item(source);
+  const std::optional<platform::FileStamp> target = platform::stamp_of_item(*placed);
   if (same_source(now, move.source_state)) {
     // On one volume a single rename gives the file its new name and takes its old one: a source still there
     // never moved, and the file under the new name is another link to it.

@@ -21,6 +21,7 @@
 #include "fileops/context.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
+#include "platform/file_stamp.h"
 
 namespace glimbra::fileops {
 

@@ -16,6 +16,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "platform/random.h"
 #include "platform/read_lease.h"
 #include "platform/rename_without_replacing.h"
@@ -197,7 +198,7 @@ CopyResult stage_copy(const std::filesystem::path& from, const std::filesystem::
   // A source written to meanwhile explains a copy of another size, so it is told first.
   if (leased && read_lease_broken(source.get())) return discard(CopyOutcome::in_use);
   struct stat after {};
-  const std::optional<FileStamp> at_path = item_state(from);
+  const std::optional<FileStamp> at_path = stamp_of_item(from);
   if (::fstat(source.get(), &after) != 0 || !(stamp_of_stat(after) == stamp_of_stat(before)) || !at_path ||
       !(*at_path == stamp_of_stat(before))) {
     return discard(CopyOutcome::source_changed);

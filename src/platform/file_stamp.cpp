@@ -38,6 +38,12 @@ std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path) {
   return stamp_of_stat(info);
 }
 
+std::optional<FileStamp> stamp_of_item(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return stamp_of_stat(info);
+}
+
 std::optional<FileStamp> stamp_of_file(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::nullopt;

@@ -28,6 +28,9 @@ FileStamp stamp_of_stat(const struct stat& info);
 // The stamp of the file the path names (links followed), or none with errno set.
 std::optional<FileStamp> stamp_of_path(const std::filesystem::path& path);
 
+// The stamp of the item at `path` itself (a link is not followed), or none with errno set.
+std::optional<FileStamp> stamp_of_item(const std::filesystem::path& path);
+
 // The stamp of an open file, or none with errno set.
 std::optional<FileStamp> stamp_of_file(int fd);
 

@@ -9,13 +9,7 @@
 
 namespace glimbra::platform {
 
-std::optional<FileStamp> item_state(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return stamp_of_stat(info);
-}
-
-bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
+std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   Clock::time_point since = start;
@@ -27,11 +21,11 @@ bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
   for (;;) {
     const Clock::time_point now = Clock::now();
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(since + quiet.period - now);
-    if (left.count() <= 0) return true;
-    if (now >= give_up) return false;
+    if (left.count() <= 0) return QuietSource::Seen{state.st_dev, state.st_ino, stamp_of_stat(state).changed_ns, since};
+    if (now >= give_up) return std::nullopt;
     file_calls().await_change(fd, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
     struct stat again {};
-    if (::fstat(fd, &again) != 0) return false;
+    if (::fstat(fd, &again) != 0) return std::nullopt;
     // The change time moves with every write and every change of times, so a writer that sets the modification
     // time back is seen too.
     if (!(stamp_of_stat(again) == stamp_of_stat(state))) {
@@ -41,14 +35,16 @@ bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet) {
   }
 }
 
-int wait_until_file_still(const std::filesystem::path& path, const QuietSource& quiet) {
+int wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet) {
   const OpenedFile opened = open_regular_file(path.native());
   if (opened.fd < 0) return opened.error;
   struct stat state {};
   int error = 0;
   if (::fstat(opened.fd, &state) != 0) {
     error = errno;
-  } else if (!wait_until_still(opened.fd, state, quiet)) {
+  } else if (auto still = wait_until_still(opened.fd, state, quiet)) {
+    quiet.seen = *still;
+  } else {
     error = EBUSY;
   }
   file_calls().close(opened.fd);

@@ -15,9 +15,6 @@
 
 namespace glimbra::platform {
 
-// The stamp of the item at `path` itself (a link is not followed), or none with errno set.
-std::optional<FileStamp> item_state(const std::filesystem::path& path);
-
 // How long a file must have stood still, as its own state shows, before it counts as done. A caller that already
 // saw the file stand still gives its identity and change time as it saw them and since when, so a file known to be
 // settled is not watched all over again.
@@ -36,14 +33,15 @@ struct QuietSource {
 inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
 
 // Waits until the file open at `fd` has stood still for the quiet period, from what `quiet` says the caller saw of
-// it or else from now; `state` is the file as it was opened and becomes the file as it stood still. False when it
-// was still changing when the wait gave up, or could no longer be examined. Every wait for a change goes through
-// file_calls().await_change, so tests can write while it waits.
-bool wait_until_still(int fd, struct stat& state, const QuietSource& quiet);
+// it or else from now; `state` is the file as it was opened and becomes the file as it stood still. Gives the file
+// as it stood still and since when, for a later wait to count from; none when it was still changing when the wait
+// gave up, or could no longer be examined. Every wait for a change goes through file_calls().await_change, so tests
+// can write while it waits.
+std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, const QuietSource& quiet);
 
 // The same for the regular file at `path`, opened through file_calls() (a final link is not followed): 0 once it
-// stood still, EBUSY when it was still changing when the wait gave up, or the errno of opening it (EINVAL for
-// anything but a regular file).
-int wait_until_file_still(const std::filesystem::path& path, const QuietSource& quiet);
+// stood still, `quiet.seen` then telling the file as it stood still and since when; EBUSY when it was still changing
+// when the wait gave up, or the errno of opening it (EINVAL for anything but a regular file), `quiet` unchanged.
+int wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet);
 
 }  // namespace glimbra::platform

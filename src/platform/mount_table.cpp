@@ -1,7 +1,10 @@
 #include "platform/mount_table.h"
 
+#include <fcntl.h>
 #include <libmount.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace glimbra::platform {
@@ -31,6 +34,18 @@ std::vector<Mount> read_mount_table() {
     mounts.push_back(Mount{static_cast<uint64_t>(id), mnt_fs_get_devno(entry), root, mount_point});
   }
   return mounts;
+}
+
+std::optional<Mount> mount_holding(int fd) {
+  struct statx info {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 || (info.stx_mask & STATX_MNT_ID) == 0) {
+    return std::nullopt;
+  }
+  const std::vector<Mount> mounts = read_mount_table();
+  const auto found =
+      std::find_if(mounts.begin(), mounts.end(), [&](const Mount& mount) { return mount.id == info.stx_mnt_id; });
+  if (found == mounts.end()) return std::nullopt;
+  return *found;
 }
 
 }  // namespace glimbra::platform

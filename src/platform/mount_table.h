@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace glimbra::platform {
@@ -23,5 +24,8 @@ struct Mount {
 
 // The table as /proc/self/mountinfo holds it, oldest mount first; empty when it cannot be read.
 std::vector<Mount> read_mount_table();
+
+// The mount through which the open file or folder `fd` is reached; none when the kernel or the table cannot tell.
+std::optional<Mount> mount_holding(int fd);
 
 }  // namespace glimbra::platform

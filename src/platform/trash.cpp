@@ -23,6 +23,7 @@
 #include "platform/descriptor_path.h"
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
+#include "platform/mount_table.h"
 #include "platform/os_error.h"
 #include "platform/rename_without_replacing.h"
 #include "platform/write_all.h"
@@ -211,32 +212,29 @@ unsigned long file_system_type_of(int folder, const char* name) {
   return static_cast<unsigned long>(volume.f_type) & 0xFFFFFFFFul;
 }
 
-// Whether the mount at `mount_point` shows its file system from the file system's own root, as GLib reads the mount
-// table (not a folder of it, as a bind mount or a btrfs subvolume mounted by itself does); true when it cannot tell.
-bool mounted_from_its_root(const std::string& mount_point) {
-  GUnixMountEntry* mount = g_unix_mount_at(mount_point.c_str(), nullptr);
-  if (mount == nullptr) return true;
-  const char* root = g_unix_mount_get_root_path(mount);
-  const bool from_root = root == nullptr || std::strcmp(root, "/") == 0;
-  g_unix_mount_free(mount);
-  return from_root;
+// Whether the mount whose root is open as `top` shows its file system from the file system's own root (not a folder
+// of it, as a bind mount or a btrfs subvolume mounted by itself does); true when it cannot tell.
+bool mounted_from_its_root(int top) {
+  const std::optional<Mount> mount = mount_holding(top);
+  return !mount || mount->root == "/";
 }
 
 // The inode number of the root folder of every btrfs subvolume (BTRFS_FIRST_FREE_OBJECTID).
 constexpr ino_t kBtrfsSubvolumeRoot = 256;
 
-// No Trash serves the item `name` of the folder `folder` (`item`), on the mount at `mount_point` whose root is `top`:
-// the kind of volume it is on when that is the reason (kept in memory; a btrfs subvolume, of a file system of its own
-// inside the mount or mounted by itself; a folder mounted a second time in another place), else ENOTSUP.
-std::error_code no_trash_on(int folder, const char* name, const std::string& mount_point, const struct stat& top,
+// No Trash serves the item `name` of the folder `folder` (`item`), on the mount whose root is open as `top`
+// (`top_info`): the kind of volume it is on when that is the reason (kept in memory; a btrfs subvolume, of a file
+// system of its own inside the mount or mounted by itself; a folder mounted a second time in another place), else
+// ENOTSUP.
+std::error_code no_trash_on(int folder, const char* name, int top, const struct stat& top_info,
                             const struct stat& item) {
   const auto kind = [](NoTrashVolume volume) { return std::error_code(static_cast<int>(volume), no_trash_category()); };
   const unsigned long type = file_system_type_of(folder, name);
   if (type == TMPFS_MAGIC || type == RAMFS_MAGIC) return kind(NoTrashVolume::memory);
   const bool btrfs = type == BTRFS_SUPER_MAGIC;
-  if (btrfs && top.st_dev != item.st_dev) return kind(NoTrashVolume::subvolume);
-  if (mount_point.empty() || mounted_from_its_root(mount_point)) return os_error(ENOTSUP);
-  return kind(btrfs && top.st_ino == kBtrfsSubvolumeRoot ? NoTrashVolume::subvolume : NoTrashVolume::bind_mount);
+  if (btrfs && top_info.st_dev != item.st_dev) return kind(NoTrashVolume::subvolume);
+  if (mounted_from_its_root(top)) return os_error(ENOTSUP);
+  return kind(btrfs && top_info.st_ino == kBtrfsSubvolumeRoot ? NoTrashVolume::subvolume : NoTrashVolume::bind_mount);
 }
 
 // `path` from `top` when it lies below it; none otherwise.
@@ -414,7 +412,7 @@ std::error_code trash_item_at(int folder, const char* name, const char* path, de
   struct stat top_info {};
   if (::fstat(top.get(), &top_info) != 0) return no_trash(errno);
   const std::string mount_point = current_path_of(top.get());
-  const auto no_trash_here = [&] { return no_trash_on(folder, name, mount_point, top_info, item); };
+  const auto no_trash_here = [&] { return no_trash_on(folder, name, top.get(), top_info, item); };
   if (top_info.st_dev != item.st_dev || mount_point.empty() || is_system_volume(mount_point)) return no_trash_here();
   std::error_code error;
   auto trash = open_volume_trash(top.get(), no_trash_here, error);

@@ -1,6 +1,5 @@
 #include "program/state_stores.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "fileops/move_journal.h"
@@ -23,10 +22,7 @@ Json stores_status(AppState& state) {
   }
   if (state.move_journal_set_aside) texts.push_back(fileops::move_journal_set_aside_text());
   if (state.move_journal_unfinished) texts.push_back(fileops::move_journal_unfinished_text());
-  if (const auto& problem = state.move_journal_problem;
-      problem && std::find(texts.begin(), texts.end(), *problem) == texts.end()) {
-    texts.push_back(*problem);
-  }
+  say_once(texts, state.move_journal_problem);
   return texts;
 }
 

@@ -1,6 +1,5 @@
 #include "stores/store_recovery.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -18,14 +17,6 @@ std::optional<std::string> problem_text(const GuardedStore& store) {
   if (const auto problem = store.problem()) return read_problem_text(store.noun, *problem);
   if (store.save_problem) return store.save_problem();
   return std::nullopt;
-}
-
-// Adds the text unless it was said already: work that waits for a store (records carried to new ids) fails with that
-// store's own problem, which is said once.
-template <class List>
-void say_once(List& texts, std::optional<std::string> text) {
-  if (!text || std::find(texts.begin(), texts.end(), *text) != texts.end()) return;
-  texts.push_back(std::move(*text));
 }
 
 }  // namespace

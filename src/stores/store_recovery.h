@@ -2,6 +2,7 @@
 // of their read-problem texts, what the stores_status command answers, and the poller that announces a recovery.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -63,6 +64,14 @@ using RecoveryAnnouncer = std::function<void()>;
 // unreadable announces it and starts a rules run. Returns whether it announced.
 bool stores_recovery_check(std::span<const GuardedStore> stores, const RecoveryAnnouncer& announce,
                            const std::function<void()>& start_rules_run);
+
+// Adds the text unless it was said already: work that waits for a store (records carried to new ids, moves left
+// for the next start) fails with that store's own problem, which is said once.
+template <class List>
+void say_once(List& texts, std::optional<std::string> text) {
+  if (!text || std::find(texts.begin(), texts.end(), *text) != texts.end()) return;
+  texts.push_back(std::move(*text));
+}
 
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
