@@ -553,6 +553,61 @@ TEST_F(ExfatVolume, ANameInOtherCaseIsTheItemsOwn) {
   }
 }
 
+// A volume that counts two spellings as one name, as the file calls make it (the new spelling and then the old one
+// refused as taken), and another program taking the name in the instant the item lies under its free hidden name:
+// the item can have neither spelling back, and takes the first free numbered name beside it rather than stay out of
+// sight. The rename says the name is taken.
+TEST_F(Moves, AnItemThatLosesItsNameInOtherCaseMidwayStaysInSight) {
+  struct Case {
+    std::string name;
+    std::string from, to;
+    std::function<void(const fs::path& at)> take;  // what the other program puts at the new name
+    std::map<std::string, std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {"a file",
+       "b.png",
+       "B.png",
+       [](const fs::path& at) { testing::write_file(at, "another"); },
+       {{"B.png", "another"}, {"b 2.png", "b"}, {"Proj1", "folder"}, {"Proj1/p.png", "p"}}},
+      {"a folder",
+       "Proj1",
+       "proj1",
+       [](const fs::path& at) {
+         fs::create_directory(at);
+         testing::write_file(at / "mine.png", "another");
+       },
+       {{"b.png", "b"},
+        {"proj1", "folder"},
+        {"proj1/mine.png", "another"},
+        {"Proj1 2", "folder"},
+        {"Proj1 2/p.png", "p"}}},
+  };
+  int round = 0;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const fs::path folder = root / ("midway" + std::to_string(++round));
+    fs::create_directories(folder / "Proj1");
+    testing::write_file(folder / "b.png", "b");
+    testing::write_file(folder / "Proj1" / "p.png", "p");
+    const std::string aside = ".glimbra-renaming-";
+    std::error_code error;
+    {
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls({
+          // The new spelling is the item's own name on this volume.
+          testing::failing(FileCall::rename_no_replace, 1, EEXIST, "\n" + (folder / one.to).string()),
+          // The item's step from its hidden name to the new spelling, which another program takes just before.
+          testing::acting(FileCall::rename_no_replace, 2, aside, [&] { one.take(folder / one.to); }),
+          // Its way back to the old spelling, which the volume counts as the name just taken.
+          testing::failing(FileCall::rename_no_replace, 3, EEXIST, aside),
+      }));
+      error = platform::rename_without_replacing(folder / one.from, folder / one.to);
+    }
+    EXPECT_EQ(error, std::errc::file_exists) << error.message();
+    EXPECT_EQ(items_below(folder), one.after);
+  }
+}
+
 // A source folder on /dev/shm (tmpfs) and a target on the disk under /tmp: every move between them is a real
 // move across volumes.
 class CrossVolume : public testing::TempFolderTest {

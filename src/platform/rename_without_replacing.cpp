@@ -141,16 +141,32 @@ bool names_itself_in_other_case(const fs::path& from, const fs::path& to) {
   return listed.old_name && !listed.new_name;
 }
 
+// The item under its hidden name back in sight: under its old name, or, where another item took that name
+// meanwhile (which the volume counts as the new one too), under the first free numbered name beside it ("b 2.png",
+// "Proj1 2"), as a copy that finds its name taken is named.
+void bring_back_in_sight(const fs::path& aside, const fs::path& from) {
+  if (!rename_once(aside, from)) return;
+  const std::string stem = from.stem().native(), extension = from.extension().native();
+  constexpr int kLastNumber = 99;
+  for (int n = 2; n <= kLastNumber; ++n) {
+    std::string numbered = stem;
+    numbered += ' ';
+    numbered += std::to_string(n);
+    numbered += extension;
+    if (rename_once(aside, from.parent_path() / numbered) != std::errc::file_exists) return;
+  }
+}
+
 // A rename from one spelling of a name to another on a case-insensitive volume: the kernel takes it for a rename of
 // the item onto itself and does nothing when the volume is its own (vfat, exfat, ext4), so the item goes by a free
 // hidden name, each step without replacing. Where the new name is still taken then, by another item that the volume
-// counts as the same name, the item gets its old name back. Between the two steps the item has the hidden name:
-// a process ended right there leaves it under that name.
+// counts as the same name, the item comes back in sight. Between the two steps the item has the hidden name: a
+// process ended right there leaves it under that name.
 std::error_code rename_through_free_name(const fs::path& from, const fs::path& to) {
   const fs::path aside = from.parent_path() / (".glimbra-renaming-" + random_hex_token(8));
   if (const std::error_code error = rename_once(from, aside)) return error;
   const std::error_code error = rename_once(aside, to);
-  if (error) rename_once(aside, from);
+  if (error) bring_back_in_sight(aside, from);
   return error;
 }
 
