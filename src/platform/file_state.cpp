@@ -19,11 +19,9 @@ std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, co
   }
   const Clock::time_point give_up = start + quiet.period * kQuietPeriodsBeforeGivingUp;
   for (;;) {
+    // The time is read before the file is looked at, so the file stood as the look finds it for all of that time,
+    // however long this thread went without running in between.
     const Clock::time_point now = Clock::now();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(since + quiet.period - now);
-    if (left.count() <= 0) return QuietSource::Seen{state.st_dev, state.st_ino, stamp_of_stat(state).changed_ns, since};
-    if (now >= give_up) return std::nullopt;
-    file_calls().await_change(fd, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
     struct stat again {};
     if (::fstat(fd, &again) != 0) return std::nullopt;
     // The change time moves with every write and every change of times, so a writer that sets the modification
@@ -32,6 +30,10 @@ std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, co
       state = again;
       since = Clock::now();
     }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(since + quiet.period - now);
+    if (left.count() <= 0) return QuietSource::Seen{state.st_dev, state.st_ino, stamp_of_stat(state).changed_ns, since};
+    if (now >= give_up) return std::nullopt;
+    file_calls().await_change(fd, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
   }
 }
 
