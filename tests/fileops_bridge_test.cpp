@@ -349,11 +349,11 @@ TEST_F(FileOpsOnACaseInsensitiveVolume, ARenameInOtherCaseIsTheItemsOwnName) {
     EXPECT_EQ(program.ipc("capture_rename", {{"id", capture_id("c.png")}, {"name", "b"}}),
               failure("An item named \u201Cb.png\u201D already exists in that location."));
     std::string renamed;
-    testing::wait_until([&] { return !(renamed = capture_id("B.png")).empty(); });
+    ASSERT_TRUE(testing::wait_until([&] { return !(renamed = capture_id("B.png")).empty(); }));
     EXPECT_EQ(program.ipc("metadata_all")["value"][renamed]["notes"], "follows the file");
 
     std::string project;
-    testing::wait_until([&] { return !(project = testing::project_id_named(program, "Proj1")).empty(); });
+    ASSERT_TRUE(testing::wait_until([&] { return !(project = testing::project_id_named(program, "Proj1")).empty(); }));
     EXPECT_EQ(program.ipc("project_update", {{"id", project}, {"name", "proj1"}, {"icon", "star"}, {"color", "blue"}}),
               success("proj1"));
     program.post("/window/close");

@@ -34,6 +34,7 @@
 #include "metadata/metadata_store.h"
 #include "platform/file_calls.h"
 #include "support/capture_fixtures.h"
+#include "support/capture_records.h"
 #include "support/file_faults.h"
 #include "support/piece_writer.h"
 #include "support/scoped_mounts.h"
@@ -1085,14 +1086,6 @@ TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
   EXPECT_EQ(id_of("Trips/a.png"), moved);
 }
 
-// The id the stopped library `listing` gives the file at `path`, or none.
-std::string listed_id(const library::LibraryHandle& listing, const fs::path& path) {
-  for (const auto& capture : library::current_index_snapshot(listing.library())->captures) {
-    if (capture.path == path.string()) return capture.id;
-  }
-  return {};
-}
-
 // A program still writing a capture in pieces, pausing between them, as the user moves the capture into a project
 // or renames it, on the Glimbra folder's volume and from a Screenshots folder on another: the move waits until the
 // file has stood still for the quiet period, so the whole file moves once the program is done, and a file the
@@ -1147,7 +1140,7 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
           ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
           screenshots->stop();
           ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
-          const std::string id = listed_id(across ? *screenshots : *handle, file);
+          const std::string id = testing::listed_id((across ? screenshots : handle)->library(), file);
           ASSERT_FALSE(id.empty());
 
           platform::FileCalls calls = testing::faulty_file_calls(

@@ -26,6 +26,7 @@
 #include "support/app_fixture.h"
 #include "support/capture_fixtures.h"
 #include "support/capture_records.h"
+#include "support/file_faults.h"
 #include "support/scoped_mounts.h"
 #include "thumbnails/cache_files.h"
 
@@ -567,11 +568,7 @@ TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
     ASSERT_TRUE(call("library_open").ok);
     ASSERT_TRUE(library::wait_for_scans(managed_library(state())->library(), 1, testing::kPatience));
     const auto id_at = [&](const fs::path& path) {
-      const library::SnapshotPtr snapshot = library::current_index_snapshot(managed_library(state())->library());
-      for (const index::Capture& capture : snapshot->captures) {
-        if (capture.path == path.string()) return capture.id;
-      }
-      return std::string();
+      return testing::listed_id(managed_library(state())->library(), path);
     };
     std::vector<std::string> ids = {id_at(names[0]), id_at(names[1])};
     ASSERT_TRUE((ids[0][0] == 'f') != (ids[1][0] == 'f')) << "one name has the file id, the other its path's";
@@ -689,24 +686,9 @@ TEST_F(LibraryCommandsTest, ARecordsCarryThatCannotBeSavedMovesNothingAndIsSaid)
   EXPECT_EQ(told(), 1);
 }
 
-// The system's calls, with the open ("open") or the replacing rename ("rename") of collections.json failing with
-// `error`.
-platform::FileCalls collections_failing(const std::string& call, int error) {
-  platform::FileCalls calls = platform::system_file_calls();
-  if (call == "open") {
-    calls.open = [error](const char* path, int flags, mode_t mode) {
-      if (fs::path(path).filename() != "collections.json") return platform::system_file_calls().open(path, flags, mode);
-      errno = error;
-      return -1;
-    };
-  } else {
-    calls.rename = [error](const char* from, const char* to) {
-      if (fs::path(to).filename() != "collections.json") return platform::system_file_calls().rename(from, to);
-      errno = error;
-      return -1;
-    };
-  }
-  return calls;
+// The system's calls, with every `call` of collections.json failing with `error`.
+platform::FileCalls collections_failing(testing::FileCall call, int error) {
+  return testing::faulty_file_calls({testing::failing(call, 0, error, "collections.json")});
 }
 
 // An editor's save while collections.json cannot be read (another app holds it since the start): the records wait for
@@ -716,7 +698,7 @@ TEST_F(LibraryCommandsTest, RecordsWaitingForAStoreAreSaidOnceWithIt) {
   const std::string busy = read_problem_text(kCollectionsNoun, StoreProblem::InUse);
   std::string a, a2;
   {
-    const platform::ScopedFileCalls held_elsewhere(collections_failing("open", EBUSY));
+    const platform::ScopedFileCalls held_elsewhere(collections_failing(testing::FileCall::open, EBUSY));
     quit();
     start();
     open_and_wait_first_pass();
@@ -754,9 +736,9 @@ TEST_F(LibraryCommandsTest, AJournalThatCannotBeFinishedAtTheStartIsSaid) {
   };
   const std::string full = "Your Collections could not be saved: No space left on device";
   const std::vector<Case> cases = {
-      {"the collections cannot be saved", collections_failing("rename", ENOSPC), Json::array({unfinished, full}),
-       Json::array({unfinished, full})},
-      {"the collections cannot be read", collections_failing("open", EBUSY),
+      {"the collections cannot be saved", collections_failing(testing::FileCall::rename, ENOSPC),
+       Json::array({unfinished, full}), Json::array({unfinished, full})},
+      {"the collections cannot be read", collections_failing(testing::FileCall::open, EBUSY),
        Json::array({read_problem_text(kCollectionsNoun, StoreProblem::InUse), unfinished}), Json::array({unfinished})},
   };
   for (const Case& one : cases) {

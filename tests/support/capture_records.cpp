@@ -8,4 +8,12 @@ std::vector<index::Capture> listed_records(const library::CaptureList& captures)
   return records;
 }
 
+std::string listed_id(library::Library& library, const std::filesystem::path& path) {
+  const library::SnapshotPtr snapshot = library::current_index_snapshot(library);
+  for (const index::Capture& capture : snapshot->captures) {
+    if (capture.path == path.string()) return capture.id;
+  }
+  return {};
+}
+
 }  // namespace glimbra::testing
