@@ -522,12 +522,12 @@ TEST_F(LibraryCommandsTest, RecordsFollowAFileEditedWhileTheProgramWasClosed) {
   }
 }
 
-// A file with two names in two projects (hard links), each name with its own record and its own Collection. One
-// name is moved to another project, by the program or by a rename outside it (while it runs, or while it is closed),
-// then the program quits and starts: each name still has its own records, never the other's, whatever order the
-// folder lists the projects in. The order is read from the folder itself, so that the moved name's new project lists
-// before both names' projects, between them, or after them. Only a name with an id of its path loses its records to
-// a rename outside the program; no name takes the other's.
+// A file with two names in two projects (hard links), each name with its own record and its own Collection, or only
+// the name that moves with records. One name is moved to another project, by the program or by a rename outside it
+// (while it runs, or while it is closed), then the program quits and starts: each name still has its own records,
+// never the other's, whatever order the folder lists the projects in. The order is read from the folder itself, so that
+// the moved name's new project lists before both names' projects, between them, or after them. Only a name with an id
+// of its path loses its records to a rename outside the program while it is closed; no name takes the other's.
 TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
   enum class How { program, outside_running, outside_closed };
   enum class Where { first, between, last };
@@ -535,11 +535,15 @@ TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
     bool move_the_file_id_name;
     How how;
     Where where;
+    bool other_recorded;  // the name that stays has records of its own
   };
   std::vector<Case> cases;
   for (const bool file_id_name : {true, false}) {
     for (const How how : {How::program, How::outside_running, How::outside_closed}) {
-      for (const Where where : {Where::first, Where::between, Where::last}) cases.push_back({file_id_name, how, where});
+      for (const Where where : {Where::first, Where::between, Where::last}) {
+        cases.push_back({file_id_name, how, where, true});
+        if (how == How::outside_closed) cases.push_back({file_id_name, how, where, false});
+      }
     }
   }
   int number = 0;
@@ -551,7 +555,8 @@ TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
                                                     : "outside, closed") +
                  (one.where == Where::first     ? " to the first project listed"
                   : one.where == Where::between ? " between"
-                                                : " to the last listed"));
+                                                : " to the last listed") +
+                 (one.other_recorded ? "" : ", the other name without records"));
     const fs::path glimbra = root / ("links" + std::to_string(number)) / "Glimbra";
     for (int i = 0; i < 10; ++i) fs::create_directories(glimbra / ("P" + std::to_string(i)));
     std::vector<std::string> listed;
@@ -572,20 +577,21 @@ TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
     };
     std::vector<std::string> ids = {id_at(names[0]), id_at(names[1])};
     ASSERT_TRUE((ids[0][0] == 'f') != (ids[1][0] == 'f')) << "one name has the file id, the other its path's";
+    const size_t moving = (ids[0][0] == 'f') == one.move_the_file_id_name ? 0 : 1;
     const std::vector<std::string> labels = {"x", "y"};
     std::vector<std::string> sets;
     for (size_t k = 0; k < 2; ++k) {
-      const Json record = {{"notes", labels[k]}, {"tags", {labels[k]}}};
-      ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", ids[k]}, {"metadata", record}}).ok);
       const CommandResult created = call_command(
           *app_, "collection_create",
           {{"name", "Of " + labels[k] + " " + std::to_string(number)}, {"icon", "star"}, {"color", "blue"}});
       ASSERT_TRUE(created.ok) << created.error;
       sets.push_back(created.value["id"]);
+      if (k != moving && !one.other_recorded) continue;
+      const Json record = {{"notes", labels[k]}, {"tags", {labels[k]}}};
+      ASSERT_TRUE(call_command(*app_, "metadata_set", {{"id", ids[k]}, {"metadata", record}}).ok);
       ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", sets[k]}, {"captureIds", {ids[k]}}}).ok);
     }
 
-    const size_t moving = (ids[0][0] == 'f') == one.move_the_file_id_name ? 0 : 1;
     std::vector<fs::path> now = names;
     now[moving] = glimbra / destination / names[moving].filename();
     switch (one.how) {
@@ -624,8 +630,10 @@ TEST_F(LibraryCommandsTest, HardLinkedNamesKeepTheirOwnRecordsAcrossAStart) {
       SCOPED_TRACE(now[k].string());
       const std::string id = id_at(now[k]);
       ASSERT_FALSE(id.empty());
-      // A name known by its path's id cannot be told apart from a new name once renamed outside the program.
-      const bool keeps = k != moving || one.how == How::program || ids[k][0] == 'f';
+      // A name known by its path's id that another program renamed while this one was closed cannot be told apart
+      // from a new name; while it runs, the name is seen to go and come as the same file.
+      const bool keeps =
+          (k == moving || one.other_recorded) && (k != moving || one.how != How::outside_closed || ids[k][0] == 'f');
       const CaptureMetadata record = metadata_get(metadata, id);
       EXPECT_EQ(record.notes, keeps ? labels[k] : "");
       EXPECT_EQ(holds(sets[k], id), keeps);
@@ -799,7 +807,7 @@ TEST_F(LibraryCommandsTest, ANewIdWithRecordsOfItsOwnKeepsThem) {
         one.own_record ? std::vector<std::string>{gone} : std::vector<std::string>{gone, listed};
     ASSERT_TRUE(call_command(*app_, "collection_add", {{"id", created.value["id"]}, {"captureIds", collected}}).ok);
 
-    carry_replaced_records(*app_, state(), {{gone, listed}});
+    follow_left_captures(*app_, state(), library::LeftCaptures{{{gone, listed}}, {}});
     EXPECT_EQ(metadata_get(metadata, gone).notes, "replaced");
     EXPECT_EQ(metadata_get(metadata, listed).notes, one.own_record ? "own" : "");
     for (const Collection& collection : collections_snapshot(*state().collections_store)) {

@@ -58,9 +58,10 @@ struct EventLog {
         case LibraryEvent::Kind::unavailable:
           text = "unavailable:" + std::to_string(static_cast<int>(e.status));
           break;
-        case LibraryEvent::Kind::replaced:
-          for (const ReplacedCapture& one : e.replaced)
+        case LibraryEvent::Kind::left:
+          for (const ReplacedCapture& one : e.left.replaced)
             text += (text.empty() ? "replaced:" : ",") + one.old_id + ">" + one.new_id;
+          for (const std::string& id : e.left.gone) text += (text.empty() ? "gone:" : ",gone:") + id;
           break;
       }
       std::lock_guard lock(mutex);
@@ -561,64 +562,148 @@ std::string file_id(char volume, int file) {
   return "f" + std::string(16, volume) + std::string(32 - number.size(), '0') + number;
 }
 
+// A snapshot of captures given by id, path and inode (0: a file of its own), sorted as a pass sorts them.
+LibrarySnapshot snapshot_of(const std::vector<std::tuple<std::string, std::string, uint64_t>>& captures) {
+  std::vector<CapturePtr> records;
+  for (const auto& [id, path, inode] : captures) {
+    auto record = std::make_shared<index::Capture>();
+    record->id = id;
+    record->path = path;
+    record->device = inode == 0 ? 0 : 1;
+    record->inode = inode;
+    records.push_back(std::move(record));
+  }
+  std::sort(records.begin(), records.end(), [](const CapturePtr& x, const CapturePtr& y) { return x->id < y->id; });
+  LibrarySnapshot snapshot;
+  snapshot.captures = CaptureList(std::move(records));
+  snapshot.identity = IdentityForm::file_id;
+  return snapshot;
+}
+
+// Passes one after another while the program runs: which captures a file written anew took the place of, and which
+// are gone for good, at once or when their window ends with nothing in their place.
 TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
   using Clock = std::chrono::steady_clock;
   struct Pass {
-    std::vector<std::pair<std::string, std::string>> captures;  // id, path
-    std::chrono::milliseconds started{0};                       // after the first pass; each lasts 100 ms
+    std::vector<std::tuple<std::string, std::string, uint64_t>> captures;  // id, path, inode
+    std::chrono::milliseconds started{0};                                  // after the first pass; each lasts 100 ms
   };
   struct Case {
     const char* label;
     std::vector<Pass> passes;
-    std::vector<ReplacedCapture> expected;
+    LeftCaptures expected;
+    std::optional<std::chrono::milliseconds> windows_end;  // when the waiting ids are looked at after the passes
   };
   const std::string a = file_id('1', 1), a2 = file_id('1', 2), b = file_id('1', 3), other_volume = file_id('2', 2);
+  const std::string x2 = index::path_hash_id("/g/x2.png"), x3 = index::path_hash_id("/g/x3.png"),
+                    x4 = index::path_hash_id("/g/x4.png"), x5 = index::path_hash_id("/g/x5.png");
   const std::vector<Case> cases = {
       {"saved anew at its path",
-       {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{a2, "/g/shot.png"}, {b, "/g/b.png"}}, 1s}},
-       {{a, a2}}},
-      {"deleted while another file came under another name", {{{{a, "/g/shot.png"}}}, {{{a2, "/g/new.png"}}, 1s}}, {}},
+       {{{{a, "/g/shot.png", 0}, {b, "/g/b.png", 0}}}, {{{a2, "/g/shot.png", 0}, {b, "/g/b.png", 0}}, 1s}},
+       {{{a, a2}}, {}},
+       std::nullopt},
+      {"deleted while another file came under another name",
+       {{{{a, "/g/shot.png", 0}}}, {{{a2, "/g/new.png", 0}}, 1s}},
+       {{}, {}},
+       std::nullopt},
+      {"deleted, and nothing came within the window",
+       {{{{a, "/g/shot.png", 0}}}, {{{a2, "/g/new.png", 0}}, 1s}},
+       {{}, {a}},
+       7s},
       {"moved away and a new file put at its path",
-       {{{{a, "/g/shot.png"}}}, {{{a, "/g/P/shot.png"}, {a2, "/g/shot.png"}}, 1s}},
-       {}},
-      {"another capture moved over it", {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{b, "/g/shot.png"}}, 1s}}, {}},
+       {{{{a, "/g/shot.png", 0}}}, {{{a, "/g/P/shot.png", 0}, {a2, "/g/shot.png", 0}}, 1s}},
+       {{}, {}},
+       7s},
+      {"another capture moved over it",
+       {{{{a, "/g/shot.png", 0}, {b, "/g/b.png", 0}}}, {{{b, "/g/shot.png", 0}}, 1s}},
+       {{}, {a}},
+       std::nullopt},
       {"two captures swapped names",
-       {{{{a, "/g/shot.png"}, {b, "/g/b.png"}}}, {{{a, "/g/b.png"}, {b, "/g/shot.png"}}, 1s}},
-       {}},
-      {"a file of another volume at its path", {{{{a, "/g/shot.png"}}}, {{{other_volume, "/g/shot.png"}}, 1s}}, {}},
+       {{{{a, "/g/shot.png", 0}, {b, "/g/b.png", 0}}}, {{{a, "/g/b.png", 0}, {b, "/g/shot.png", 0}}, 1s}},
+       {{}, {}},
+       7s},
+      {"a file of another volume at its path",
+       {{{{a, "/g/shot.png", 0}}}, {{{other_volume, "/g/shot.png", 0}}, 1s}},
+       {{}, {a}},
+       std::nullopt},
       {"taken away in one pass, the new file there in the next",
-       {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a2, "/g/shot.png"}}, 3s}},
-       {{a, a2}}},
-      {"the new file there only after the window", {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a2, "/g/shot.png"}}, 7s}}, {}},
+       {{{{a, "/g/shot.png", 0}}}, {{}, 1s}, {{{a2, "/g/shot.png", 0}}, 3s}},
+       {{{a, a2}}, {}},
+       9s},
+      {"the new file there only after the window",
+       {{{{a, "/g/shot.png", 0}}}, {{}, 1s}, {{{a2, "/g/shot.png", 0}}, 7s}},
+       {{}, {a}},
+       std::nullopt},
       {"its id came back elsewhere meanwhile",
-       {{{{a, "/g/shot.png"}}}, {{}, 1s}, {{{a, "/g/P/shot.png"}, {a2, "/g/shot.png"}}, 2s}},
-       {}},
+       {{{{a, "/g/shot.png", 0}}}, {{}, 1s}, {{{a, "/g/P/shot.png", 0}, {a2, "/g/shot.png", 0}}, 2s}},
+       {{}, {}},
+       9s},
+      {"a name with its path's id renamed by another program",
+       {{{{a, "/g/x.png", 7}, {x2, "/g/x2.png", 7}}}, {{{a, "/g/x.png", 7}, {x3, "/g/x3.png", 7}}, 1s}},
+       {{{x2, x3}}, {}},
+       7s},
+      {"two names with their paths' ids went and two came",
+       {{{{a, "/g/x.png", 7}, {x2, "/g/x2.png", 7}, {x4, "/g/x4.png", 7}}},
+        {{{a, "/g/x.png", 7}, {x3, "/g/x3.png", 7}, {x5, "/g/x5.png", 7}}, 1s}},
+       {{}, {x2, x4}},
+       7s},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
     VanishedCaptures vanished;
-    std::vector<ReplacedCapture> found;
+    LeftCaptures found;
     std::optional<LibrarySnapshot> before;
+    const Clock::time_point start = Clock::time_point(1h);
     for (const Pass& pass : row.passes) {
-      std::vector<CapturePtr> records;
-      for (const auto& [id, path] : pass.captures) {
-        auto record = std::make_shared<index::Capture>();
-        record->id = id;
-        record->path = path;
-        records.push_back(std::move(record));
-      }
-      std::sort(records.begin(), records.end(), [](const CapturePtr& x, const CapturePtr& y) { return x->id < y->id; });
-      LibrarySnapshot after;
-      after.captures = CaptureList(std::move(records));
-      after.identity = IdentityForm::file_id;
-      const Clock::time_point started = Clock::time_point(1h) + pass.started;
+      LibrarySnapshot after = snapshot_of(pass.captures);
+      const Clock::time_point started = start + pass.started;
       if (before) {
-        for (ReplacedCapture& one : find_replaced_captures(*before, after, vanished, started, started + 100ms)) {
-          found.push_back(std::move(one));
-        }
+        LeftCaptures left = find_replaced_captures(*before, after, vanished, started, started + 100ms);
+        found.replaced.insert(found.replaced.end(), left.replaced.begin(), left.replaced.end());
+        found.gone.insert(found.gone.end(), left.gone.begin(), left.gone.end());
       }
       before = std::move(after);
     }
+    if (row.windows_end) {
+      for (std::string& id : expire_vanished(vanished, start + *row.windows_end)) found.gone.push_back(std::move(id));
+      EXPECT_EQ(next_expiry(vanished), std::nullopt);
+    }
+    std::sort(found.gone.begin(), found.gone.end());
+    EXPECT_EQ(found, row.expected);
+  }
+}
+
+// A library's first pass after a start, told by the records' places where captures lay: a file written anew at a
+// place while the program was closed takes its place; an id whose place holds a capture the records knew elsewhere is
+// gone at once, and one whose place is empty waits out its window.
+TEST(ReplacedFiles, AtAStartThePlacesTellWhatTookWhosePlace) {
+  using Clock = std::chrono::steady_clock;
+  const std::string a = file_id('1', 1), a2 = file_id('1', 2), b = file_id('1', 3);
+  struct Case {
+    const char* label;
+    EarlierIds earlier;
+    std::vector<std::tuple<std::string, std::string, uint64_t>> listed;
+    LeftCaptures expected;  // the window's end counted in
+  };
+  const std::vector<Case> cases = {
+      {"saved anew while closed", {{{"shot.png", a}}, {}}, {{a2, "/g/shot.png", 0}}, {{{a, a2}}, {}}},
+      {"moved over by a capture with records",
+       {{{"shot.png", a}, {"b.png", b}}, {}},
+       {{b, "/g/shot.png", 0}},
+       {{}, {a}}},
+      {"moved over by a capture whose records lie in the other folder",
+       {{{"shot.png", a}}, {{b, "/s/b.png"}}},
+       {{b, "/g/shot.png", 0}},
+       {{}, {a}}},
+      {"deleted while closed", {{{"shot.png", a}}, {}}, {{a2, "/g/other.png", 0}}, {{}, {a}}},
+      {"moved while closed", {{{"shot.png", a}}, {}}, {{a, "/g/P/shot.png", 0}}, {{}, {}}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    VanishedCaptures vanished;
+    const Clock::time_point ended = Clock::time_point(1h);
+    LeftCaptures found = find_replaced_since_last_run(snapshot_of(row.listed), "/g", row.earlier, vanished, ended);
+    for (std::string& id : expire_vanished(vanished, ended + 6s)) found.gone.push_back(std::move(id));
     EXPECT_EQ(found, row.expected);
   }
 }
@@ -762,7 +847,7 @@ TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
   LibrarySnapshot last;
   last.captures = CaptureList(std::move(swapped));
   last.identity = IdentityForm::file_id;
-  const EarlierIds places = {{fs::path(other_path).lexically_relative(root.path()).string(), file_id}};
+  const EarlierIds places{{{fs::path(other_path).lexically_relative(root.path()).string(), file_id}}, {}};
   for (const bool at_a_start : {false, true}) {
     SCOPED_TRACE(at_a_start ? "by the records' places" : "by the last pass");
     const PassOutcome again = at_a_start

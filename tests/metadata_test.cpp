@@ -12,6 +12,7 @@
 #include "metadata/metadata_file.h"
 #include "metadata/metadata_file_text.h"
 #include "metadata/metadata_store.h"
+#include "metadata/record_places.h"
 #include "platform/file_calls.h"
 #include "stores/store_json.h"
 #include "support/side_stores.h"

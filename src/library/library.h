@@ -20,6 +20,7 @@
 #include "index/probe.h"
 #include "library/replaced_files.h"
 #include "library/root_volumes.h"
+#include "library/shared_file_ids.h"
 #include "platform/dir_listing.h"
 #include "platform/file_ids.h"
 #include "platform/online_only.h"
@@ -133,15 +134,16 @@ struct LibrarySnapshot {
 using SnapshotPtr = std::shared_ptr<const LibrarySnapshot>;
 
 struct LibraryEvent {
-  enum class Kind : uint8_t { scanning, scanned, changed, unavailable, replaced };
+  enum class Kind : uint8_t { scanning, scanned, changed, unavailable, left };
   Kind kind = Kind::scanning;
   bool scanning = false;                                            // scanning
   SnapshotPtr snapshot;                                             // scanned
   uint64_t revision = 0;                                            // changed
   platform::FolderStatus status = platform::FolderStatus::missing;  // unavailable
-  // Files another program wrote anew under their names; sent after the snapshot that shows them is published
-  // and before the pass's end is reported, so the records follow before a rules run looks at them.
-  std::vector<ReplacedCapture> replaced;
+  // Captures that left their paths: files another program wrote anew under their names, and ids gone for good. Sent
+  // after the snapshot that shows them is published and before the pass's end is reported, so the records follow
+  // before a rules run looks at them; and between passes, when a capture's window for a file written anew ends.
+  LeftCaptures left;
 };
 
 // Called on the scan thread, in event order, with no library lock held; it must not throw.
@@ -168,6 +170,9 @@ struct LibraryOptions {
   // on an unmounted volume's folder still knows it; a library given none remembers its folder's mount alone, for
   // this run.
   std::shared_ptr<RootVolumes> root_volumes;
+  // The file ids the program's libraries give names of files with several names, so that one file with a name in
+  // each of two libraries is two captures. None: this library alone.
+  std::shared_ptr<SharedFileIds> shared_ids;
   // What the program asks of the folder beyond that it can be read, as it did when it chose it: a status other than
   // available fails the pass with that status. Asked before the folder is read and again after, so a pass never
   // publishes what it read through a link swapped in meanwhile. None: nothing more is asked.
@@ -193,6 +198,7 @@ class Library {
   uint64_t instance() const { return instance_; }
 
  private:
+  friend struct ScanThread;
   friend void run_library_scanner(const std::shared_ptr<Library>& library);
   friend void request_rescan(Library& library, bool full);
   friend void rescan_if_stale(Library& library, uint64_t min_age_seconds);

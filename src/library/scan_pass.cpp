@@ -1,5 +1,7 @@
 #include "library/scan_pass.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -83,6 +85,7 @@ struct Found {
   CapturePtr record;
   const Folder* folder = nullptr;
   uint32_t position = 0;
+  bool several_names = false;  // its file has other names (hard links), which another library may list
 };
 
 // Capture files of one folder, in listing order.
@@ -132,7 +135,7 @@ class Pass {
  public:
   Pass(const LibraryOptions& options, const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
        const EarlierIds* earlier, const std::string& root, bool file_ids, uint64_t serial, size_t threads,
-       const platform::KnownFileIds* known_ids)
+       const platform::KnownFileIds* known_ids, uint64_t holder)
       : options_(options),
         probe_cache_(probe_cache),
         current_(current),
@@ -141,7 +144,9 @@ class Pass {
         file_ids_(file_ids),
         serial_(serial),
         threads_(threads),
-        known_ids_(known_ids) {}
+        known_ids_(known_ids),
+        holder_(holder),
+        path_ids_before_(path_ids_of(current)) {}
 
   Folder& add_folder(const Folder* parent, uint32_t position, std::string path, index::Shared<std::string> project,
                      std::string project_bytes) {
@@ -208,8 +213,10 @@ class Pass {
     run_workers(threads_ + pdf_threads, [this](size_t worker) { work(parts_[worker], worker >= threads_); });
   }
 
-  // The records sorted by id, every id given once, and the pass's byte total and capture counts per project.
-  std::vector<CapturePtr> records(uint64_t& bytes, std::unordered_map<std::string, uint64_t>& per_project) {
+  // The records sorted by id, every id given once, and the pass's byte total and capture counts per project; `claims`
+  // gets the file ids this library gives names of files that have other names.
+  std::vector<CapturePtr> records(uint64_t& bytes, std::unordered_map<std::string, uint64_t>& per_project,
+                                  std::vector<FileIdClaim>& claims) {
     std::vector<Found> order;
     bytes = root_bytes_;
     for (WorkerPart& part : parts_) {
@@ -221,7 +228,7 @@ class Pass {
       std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(middle), order.end(), id_order);
       part = WorkerPart{};
     }
-    give_repeats_their_own_ids(order);
+    give_path_ids(order, names_without_the_file_id(order, claims));
     std::vector<CapturePtr> out;
     out.reserve(order.size());
     for (Found& f : order) out.push_back(std::move(f.record));
@@ -330,7 +337,8 @@ class Pass {
     }
     for (size_t i = 0; i < n; ++i) {
       if (records[i]->project_name) ++part.per_project[run.folder->project_bytes];
-      part.found.push_back(Found{std::move(records[i]), run.folder, run.positions[i]});
+      part.found.push_back(
+          Found{std::move(records[i]), run.folder, run.positions[i], run.candidates[i].entry.links > 1});
     }
   }
 
@@ -420,51 +428,132 @@ class Pass {
     return was != nullptr && *was == id;
   }
 
-  // A repeated file-id text (hard links to one file, a handle that could not be read) stays with one of its
-  // captures and goes, for the others, to the path hash, and a hash that still repeats is salted. It stays where
-  // it was before this pass (in the last pass, or at a start where the records' places tell), else with the first in
-  // listing order whose path had no path id then: names that were found before keep their ids, so a name moved or
-  // renamed, by the program or outside it, never takes another name's id (nor its records), whatever order the folder
-  // lists them in. Rare: done only when repeats exist.
-  void give_repeats_their_own_ids(std::vector<Found>& order) const {
-    std::vector<Found*> repeated;
+  // The names the last pass gave their paths' ids, where a volume keeps file ids (there, only names of files with
+  // several names have them).
+  static std::unordered_map<std::string_view, const index::Capture*> path_ids_of(const LibrarySnapshot* current) {
+    std::unordered_map<std::string_view, const index::Capture*> names;
+    if (current == nullptr || current->identity != IdentityForm::file_id) return names;
+    for (const index::Capture& capture : current->captures) {
+      if (capture.id.starts_with('p')) names.emplace(index::capture_path_bytes(capture), &capture);
+    }
+    return names;
+  }
+
+  // The id the name had before this pass when it was its path's id and the name is the same file as then: the last
+  // pass listed it so, or, at a start, its records' place says so. A name keeps the id it had, so the names of a file
+  // whose other name held the file id keep their own ids when that name goes, and their records with them.
+  std::optional<std::string> kept_path_id(const index::Capture& record) const {
+    const std::string& path = index::capture_path_bytes(record);
+    if (current_ == nullptr) {
+      const std::string* was = earlier_ == nullptr ? nullptr : earlier_id_at(*earlier_, root_, path);
+      if (was == nullptr || !was->starts_with('p')) return std::nullopt;
+      return *was;
+    }
+    const auto found = path_ids_before_.find(path);
+    if (found == path_ids_before_.end() || found->second->device != record.device ||
+        found->second->inode != record.inode) {
+      return std::nullopt;
+    }
+    return found->second->id;
+  }
+
+  // Whether, at a start, the records place the file id at another name of this very file outside this library's
+  // folder (the other library's name of a hard-linked file), which keeps it.
+  bool placed_at_another_name(const index::Capture& record) const {
+    if (earlier_ == nullptr) return false;
+    const auto found = earlier_->elsewhere.find(record.id);
+    if (found == earlier_->elsewhere.end()) return false;
+    struct stat there {};
+    return ::lstat(found->second.c_str(), &there) == 0 && static_cast<uint64_t>(there.st_dev) == record.device &&
+           static_cast<uint64_t>(there.st_ino) == record.inode;
+  }
+
+  // A name that takes an id of its path rather than its file's: the id it had, when it keeps that.
+  struct PathIdName {
+    Found* found = nullptr;
+    std::optional<std::string> kept;
+  };
+
+  // Of the names that would have a file-id text, those that take their paths' ids instead: every name of a repeated
+  // text (hard links to one file, a handle that could not be read) but one, every name that had its path's id before,
+  // and every name of a file whose id another library gives a name of its own. A repeated text stays where it was
+  // before this pass (in the last pass, or at a start where the records' places tell), else with the first in listing
+  // order whose path had no path id then: names that were found before keep their ids, so a name moved or renamed, by
+  // the program or outside it, never takes another name's id (nor its records), whatever order the folder lists them
+  // in. The ids granted to files with other names go to `claims`.
+  std::vector<PathIdName> names_without_the_file_id(std::vector<Found>& order, std::vector<FileIdClaim>& claims) const {
+    std::vector<PathIdName> without;
+    std::vector<Found*> shared;
     for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
       const std::string& id = order[begin].record->id;
       end = begin + 1;
       while (end < order.size() && order[end].record->id == id) ++end;
-      if (end - begin == 1) continue;
       size_t keeper = begin;
-      const auto keeps = [&](size_t k) { return had_id(id, index::capture_path_bytes(*order[k].record)); };
-      const auto is_new = [&](size_t k) {
-        const std::string& path = index::capture_path_bytes(*order[k].record);
-        return !had_id(index::path_hash_id(path), path);
-      };
-      if (current_ != nullptr || earlier_ != nullptr) {
-        const auto first_such = [&](const auto& test) -> std::optional<size_t> {
-          for (size_t k = begin; k < end; ++k) {
-            if (test(k)) return k;
-          }
-          return std::nullopt;
+      if (end - begin > 1) {
+        const auto keeps = [&](size_t k) { return had_id(id, index::capture_path_bytes(*order[k].record)); };
+        const auto is_new = [&](size_t k) {
+          const std::string& path = index::capture_path_bytes(*order[k].record);
+          return !had_id(index::path_hash_id(path), path);
         };
-        keeper = first_such(keeps).value_or(first_such(is_new).value_or(begin));
+        if (current_ != nullptr || earlier_ != nullptr) {
+          const auto first_such = [&](const auto& test) -> std::optional<size_t> {
+            for (size_t k = begin; k < end; ++k) {
+              if (test(k)) return k;
+            }
+            return std::nullopt;
+          };
+          keeper = first_such(keeps).value_or(first_such(is_new).value_or(begin));
+        }
+        for (size_t k = begin; k < end; ++k) {
+          if (k != keeper) without.push_back({&order[k], kept_path_id(*order[k].record)});
+        }
       }
-      for (size_t k = begin; k < end; ++k) {
-        if (k != keeper) repeated.push_back(&order[k]);
+      if (!id.starts_with('f')) continue;
+      Found& kept = order[keeper];
+      if (auto had = kept_path_id(*kept.record)) {
+        without.push_back({&kept, std::move(had)});
+      } else if (placed_at_another_name(*kept.record)) {
+        without.push_back({&kept, std::nullopt});
+      } else if (kept.several_names && options_.shared_ids) {
+        shared.push_back(&kept);
       }
     }
-    if (repeated.empty()) return;
-    std::sort(repeated.begin(), repeated.end(), [](const Found* a, const Found* b) { return listed_before(*a, *b); });
+    if (!shared.empty()) {
+      std::vector<FileIdClaim> asked;
+      asked.reserve(shared.size());
+      for (const Found* f : shared) {
+        asked.push_back(FileIdClaim{f->record->id, index::capture_path_bytes(*f->record),
+                                    static_cast<dev_t>(f->record->device), static_cast<ino_t>(f->record->inode)});
+      }
+      const std::vector<bool> granted = options_.shared_ids->claim(holder_, asked);
+      for (size_t k = 0; k < shared.size(); ++k) {
+        if (granted[k]) {
+          claims.push_back(std::move(asked[k]));
+        } else {
+          without.push_back({shared[k], std::nullopt});
+        }
+      }
+    }
+    return without;
+  }
+
+  // Gives each of these names the path id it keeps, else its path's id, salted where that hash is taken too. Rare:
+  // only files with several names, and handles that could not be read.
+  void give_path_ids(std::vector<Found>& order, std::vector<PathIdName> names) const {
+    if (names.empty()) return;
+    std::sort(names.begin(), names.end(),
+              [](const PathIdName& a, const PathIdName& b) { return listed_before(*a.found, *b.found); });
     std::unordered_set<std::string> given;
     for (const Found& f : order) given.insert(f.record->id);
-    for (Found* f : repeated) {
-      const std::string& path = index::capture_path_bytes(*f->record);
-      std::string id = index::path_hash_id(path);
+    for (PathIdName& name : names) {
+      const std::string& path = index::capture_path_bytes(*name.found->record);
+      std::string id = name.kept && given.count(*name.kept) == 0 ? std::move(*name.kept) : index::path_hash_id(path);
       for (unsigned salt = 1; given.count(id) != 0; ++salt)
         id = index::path_hash_id(path + '\0' + std::to_string(salt));
       given.insert(id);
-      index::Capture record = *f->record;
+      index::Capture record = *name.found->record;
       record.id = std::move(id);
-      f->record = shared_or_new(std::move(record));
+      name.found->record = shared_or_new(std::move(record));
     }
     std::sort(order.begin(), order.end(), id_order);
   }
@@ -478,6 +567,8 @@ class Pass {
   const uint64_t serial_;
   const size_t threads_;
   const platform::KnownFileIds* const known_ids_;
+  const uint64_t holder_;
+  const std::unordered_map<std::string_view, const index::Capture*> path_ids_before_;  // by path, in `current_`
 
   std::mutex mutex_;
   std::condition_variable work_ready_;  // the workers: a folder or a run of images (or PDF files) to take
@@ -507,7 +598,7 @@ bool is_skipped_entry(const DirectoryEntry& entry) {
 
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
                           const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
-                          platform::KnownFileIds known_ids, const EarlierIds* earlier) {
+                          platform::KnownFileIds known_ids, const EarlierIds* earlier, uint64_t holder) {
   PassOutcome outcome;
   const platform::FolderStatus status = platform::probe_folder(root);
   if (status != platform::FolderStatus::available) {
@@ -531,7 +622,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
 
   // The root's listing: projects in listing order, each a folder to list; loose files in runs.
   Pass pass(options, probe_cache, current, current == nullptr ? earlier : nullptr, root, file_ids, serial, threads,
-            known);
+            known, holder);
   platform::KnownFileIds root_ids(serial);
   const Folder& top = pass.add_folder(nullptr, 0, root, std::nullopt, {});
   std::vector<LibraryProject> projects;
@@ -565,7 +656,7 @@ PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptio
 
   auto snapshot = std::make_shared<LibrarySnapshot>();
   std::unordered_map<std::string, uint64_t> per_project;
-  snapshot->captures = CaptureList(pass.records(snapshot->folder_bytes, per_project));
+  snapshot->captures = CaptureList(pass.records(snapshot->folder_bytes, per_project, outcome.claims));
   for (LibraryProject& p : projects) {
     const auto it = per_project.find(p.path_bytes.substr(p.path_bytes.find_last_of('/') + 1));
     p.capture_count = it == per_project.end() ? 0 : it->second;

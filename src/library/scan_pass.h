@@ -14,6 +14,7 @@ struct PassOutcome {
   std::optional<platform::FolderStatus> failure;  // missing, not_a_folder, unreadable, or the folder check's refusal
   std::shared_ptr<LibrarySnapshot> snapshot;
   platform::KnownFileIds known_ids;  // the file ids this pass read, for the next
+  std::vector<FileIdClaim> claims;   // the file ids it gives names of files with other names (shared_file_ids.h)
 };
 
 // `probe_cache` is the snapshot of the last successful pass, or none when every file must be probed again: a capture
@@ -22,11 +23,12 @@ struct PassOutcome {
 // `known_ids` are the file ids the last pass read: a file unchanged since (see KnownFileIds) keeps its id without its
 // handle being read again; they are let go once the folders are listed. `earlier`, for a library's first pass (no
 // `current`), tells which id each capture had by the place its records kept, so that of a file's several names the
-// one that had its file id keeps it. Listing and probing run on the scan threads as one queue of folders and runs of
-// files.
+// one that had its file id keeps it. `holder` is the library the pass is for, as `options.shared_ids` knows it.
+// Listing and probing run on the scan threads as one queue of folders and runs of files.
 PassOutcome run_scan_pass(const std::string& root, bool flat, const LibraryOptions& options,
                           const LibrarySnapshot* probe_cache, const LibrarySnapshot* current,
-                          platform::KnownFileIds known_ids = {}, const EarlierIds* earlier = nullptr);
+                          platform::KnownFileIds known_ids = {}, const EarlierIds* earlier = nullptr,
+                          uint64_t holder = 0);
 
 // Entries a scan ignores entirely: names beginning with ".", links, mount points and anything that is neither a
 // file nor a folder.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "metadata/record_places.h"
+#include "metadata/store_changes.h"
 #include "platform/threads.h"
 
 namespace glimbra {
@@ -107,17 +109,6 @@ std::error_code save_now(MetadataStore& store) {
   return {};
 }
 
-// Refuses a change that would take the file past the limit: an entry of `added` bytes in place of one of
-// `removed` bytes (0: none). Otherwise counts it. Store mutex held; a refused change changes nothing.
-std::optional<std::string> make_room(MetadataStore& store, std::size_t removed, std::size_t added) {
-  const std::size_t rest = store.file_bytes > removed ? store.file_bytes - removed : 0;
-  if (added > removed && rest + added > max_store_bytes()) {
-    return metadata_save_failure_text(std::make_error_code(std::errc::file_too_large));
-  }
-  store.file_bytes = rest + added;
-  return std::nullopt;
-}
-
 // Puts the maps of a file just read in place. Store mutex held, or the store not shared yet.
 void take_loaded(MetadataStore& store, MetadataMaps maps, const StoreLoadNote& note) {
   store.captures = std::move(maps.captures);
@@ -126,16 +117,6 @@ void take_loaded(MetadataStore& store, MetadataMaps maps, const StoreLoadNote& n
   store.file_state = note.state;
   std::lock_guard write_lock(store.write_mutex);
   store.copy_before_write = note.copy_before_write;
-}
-
-void note_change(MetadataStore& store) {
-  const Clock::time_point now = store.timing->now();
-  if (!store.dirty) store.first_unsaved_change = now;
-  store.dirty = true;
-  store.last_change = now;
-  ++store.generation;
-  store.change_counter.fetch_add(1);
-  store.timing->wake_all(store.change_counter);
 }
 
 // Moves the entry of `old_id` to `new_id` in one map, replacing the entry there, unless the file has no
@@ -157,20 +138,26 @@ std::optional<std::string> carry_entry(MetadataStore& store, Map& entries, const
   return std::nullopt;
 }
 
-// Where the capture lies now, for a record of it that has no place yet; none when its record has one or no library
-// lists it. The store mutex is held for the look at the record alone.
-std::optional<CapturePlace> place_for_record(MetadataStore& store, const std::string& id) {
-  std::shared_ptr<const CaptureWhere> where;
-  {
-    std::lock_guard lock(store.mutex);
-    const auto found = store.captures.find(id);
-    if (found != store.captures.end() && found->second.place) return std::nullopt;
-    where = store.where;
+}  // namespace
+
+std::optional<std::string> make_room(MetadataStore& store, std::size_t removed, std::size_t added) {
+  const std::size_t rest = store.file_bytes > removed ? store.file_bytes - removed : 0;
+  if (added > removed && rest + added > max_store_bytes()) {
+    return metadata_save_failure_text(std::make_error_code(std::errc::file_too_large));
   }
-  return where ? (*where)(id) : std::nullopt;
+  store.file_bytes = rest + added;
+  return std::nullopt;
 }
 
-}  // namespace
+void note_change(MetadataStore& store) {
+  const Clock::time_point now = store.timing->now();
+  if (!store.dirty) store.first_unsaved_change = now;
+  store.dirty = true;
+  store.last_change = now;
+  ++store.generation;
+  store.change_counter.fetch_add(1);
+  store.timing->wake_all(store.change_counter);
+}
 
 MetadataStore::MetadataStore(std::filesystem::path path_in, std::shared_ptr<SaverTiming> timing_in)
     : path(std::move(path_in)),
@@ -270,35 +257,6 @@ void mark_metadata_changed(MetadataStore& store) {
 void mark_capture_changed(MetadataStore& store, const std::string& id) {
   store.changed_captures.insert(id);
   note_change(store);
-}
-
-void set_capture_where(MetadataStore& store, CaptureWhere where) {
-  std::lock_guard lock(store.mutex);
-  store.where = where ? std::make_shared<const CaptureWhere>(std::move(where)) : nullptr;
-}
-
-void place_captures(MetadataStore& store, const std::vector<std::string>& ids) {
-  if (ensure_metadata_loaded(store)) return;
-  std::vector<std::pair<const std::string*, CapturePlace>> places;
-  for (const std::string& id : ids) {
-    if (auto place = place_for_record(store, id)) places.emplace_back(&id, std::move(*place));
-  }
-  std::lock_guard lock(store.mutex);
-  bool changed = false;
-  for (auto& [id, place] : places) {
-    const auto found = store.captures.find(*id);
-    if (found != store.captures.end() && found->second.place) continue;
-    CaptureMetadata placed = found == store.captures.end() ? CaptureMetadata{} : found->second;
-    placed.place = std::move(place);
-    if (make_room(store, found == store.captures.end() ? 0 : capture_entry_bytes(*id, found->second),
-                  capture_entry_bytes(*id, placed))) {
-      continue;
-    }
-    store.captures.insert_or_assign(*id, std::move(placed));
-    store.changed_captures.insert(*id);
-    changed = true;
-  }
-  if (changed) note_change(store);
 }
 
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
@@ -434,65 +392,6 @@ std::optional<std::string> carry_capture_metadata(MetadataStore& store, const st
   mark_capture_changed(store, new_id);
   carry = RecordCarry::carried;
   return std::nullopt;
-}
-
-void keep_capture_places(MetadataStore& store, const CaptureWhere& where,
-                         const std::unordered_set<std::string>& members) {
-  if (ensure_metadata_loaded(store)) return;
-  std::lock_guard lock(store.mutex);
-  bool changed = false;
-  const auto note = [&](const std::string& id) {
-    store.changed_captures.insert(id);
-    changed = true;
-  };
-  for (auto entry = store.captures.begin(); entry != store.captures.end();) {
-    const std::string& id = entry->first;
-    CaptureMetadata& record = entry->second;
-    if (is_bare_record(record) && !members.contains(id)) {
-      make_room(store, capture_entry_bytes(id, record), 0);
-      note(id);
-      entry = store.captures.erase(entry);
-      continue;
-    }
-    if (std::optional<CapturePlace> now = where(id); now && now != record.place) {
-      CaptureMetadata placed = record;
-      placed.place = std::move(now);
-      if (!make_room(store, capture_entry_bytes(id, record), capture_entry_bytes(id, placed))) {
-        record = std::move(placed);
-        note(id);
-      }
-    }
-    ++entry;
-  }
-  for (const std::string& id : members) {
-    if (store.captures.contains(id)) continue;
-    std::optional<CapturePlace> now = where(id);
-    if (!now) continue;
-    CaptureMetadata placed;
-    placed.place = std::move(now);
-    if (make_room(store, 0, capture_entry_bytes(id, placed))) continue;
-    store.captures.emplace(id, std::move(placed));
-    note(id);
-  }
-  // One wake of the saver for the whole pass, however many places changed.
-  if (changed) note_change(store);
-}
-
-std::unordered_map<std::string, std::string> capture_ids_by_place(MetadataStore& store, std::string_view root) {
-  const std::string_view folder = place_folder(root);
-  std::unordered_map<std::string, std::string> ids;
-  if (ensure_metadata_loaded(store)) return ids;
-  std::unordered_set<std::string> claimed_twice;
-  {
-    std::lock_guard lock(store.mutex);
-    for (const auto& [id, record] : store.captures) {
-      if (!record.place || record.place->folder != folder) continue;
-      if (!ids.try_emplace(record.place->path, id).second) claimed_twice.insert(record.place->path);
-    }
-  }
-  // Two records that claim one place tell nothing about which capture was there.
-  for (const std::string& path : claimed_twice) ids.erase(path);
-  return ids;
 }
 
 std::uint64_t metadata_generation(MetadataStore& store) {

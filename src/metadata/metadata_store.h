@@ -12,10 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -122,17 +120,6 @@ CaptureMetadata metadata_get(MetadataStore& store, const std::string& id);
 // A copy of every capture record (none while the store cannot be read).
 CaptureRecords metadata_all_records(MetadataStore& store);
 
-// Tells the store where the program's libraries list captures. From then on a record made for a capture, or a
-// record changed that has no place yet, takes the capture's place with the change, so the save that first holds
-// the record holds its place too: a file written anew there while the program is closed (after a crash, before
-// any pass brought the places in step) finds its records at the next start.
-void set_capture_where(MetadataStore& store, CaptureWhere where);
-
-// Gives each of these captures that has no record a record holding nothing but its place, and a record that has
-// no place its place, where the libraries list them: a capture just put into a collection keeps its memberships
-// through a file written anew at its place. Nothing changes while the store cannot be read.
-void place_captures(MetadataStore& store, const std::vector<std::string>& ids);
-
 // Changes one capture's record in place; an unchanged result marks nothing, an empty one removes it.
 // Fails with the read-problem text, or with the save-failure text when the file would grow too large.
 std::optional<std::string> update_capture_metadata(MetadataStore& store, const std::string& id,
@@ -180,18 +167,6 @@ enum class RecordCarry : std::uint8_t {
 std::optional<std::string> carry_capture_metadata(MetadataStore& store, const std::string& old_id,
                                                   const std::string& new_id, const std::optional<CapturePlace>& place,
                                                   RecordCarry& carry);
-
-// Brings the stored places up to date with what one library lists: `where` tells where it lists a capture now
-// (none: it does not list it). A record's place follows its capture; a capture in `members` (the collections'
-// members) without a record gets one that holds its place, so its memberships can follow it after a restart too;
-// a record that holds nothing but a place goes once its capture is in no collection. Places that would take the
-// file past its limit are left out. Nothing changes while the store cannot be read.
-void keep_capture_places(MetadataStore& store, const CaptureWhere& where,
-                         const std::unordered_set<std::string>& members);
-
-// The capture ids whose records lie at places below the library folder `root`, by the place's path; a place two
-// records claim is left out.
-std::unordered_map<std::string, std::string> capture_ids_by_place(MetadataStore& store, std::string_view root);
 
 // Raised by every change of the records; tells a reader whether anything changed since it last looked.
 std::uint64_t metadata_generation(MetadataStore& store);

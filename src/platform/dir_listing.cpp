@@ -35,7 +35,7 @@ EntryKind kind_of(uint16_t mode) {
 }
 
 constexpr unsigned kStatxMask =
-    kMountRootStatxMask | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+    kMountRootStatxMask | STATX_NLINK | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 constexpr size_t kEntriesPerThread = 512;
 
@@ -62,6 +62,7 @@ bool read_entry(int dir_fd, const struct statx& folder, std::string& name, FileI
   e.is_mount_root = is_mount_root(sx, folder);
   e.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   e.inode = sx.stx_ino;
+  e.links = sx.stx_nlink;
   e.size = static_cast<int64_t>(sx.stx_size);
   e.allocated_size = static_cast<int64_t>(sx.stx_blocks) * 512;
   e.modified_at = unix_time_to_millis(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);

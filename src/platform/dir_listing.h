@@ -21,6 +21,7 @@ struct DirectoryEntry {
   bool is_mount_root = false;
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t links = 1;             // the file's names (hard links)
   std::optional<FileId> file_id;  // only when the listing was asked for file ids and the handle could be read
   int64_t size = 0;
   int64_t allocated_size = 0;

@@ -8,6 +8,7 @@
 #include "base/fatal.h"
 #include "fileops/move_journal.h"
 #include "ipc/dispatch.h"
+#include "metadata/record_places.h"
 #include "platform/app_folders.h"
 #include "platform/os_error.h"
 #include "platform/self_replace.h"

@@ -2,6 +2,7 @@
 
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
+#include "metadata/record_places.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 
@@ -19,7 +20,15 @@ bool bring_in_step(AppState& state, const std::string& root, const library::Libr
   // A record that holds only a place is kept for a membership; with the collections unread (not loaded yet, or a
   // file that cannot be read) no member is known, and such records must not be taken for strays and dropped.
   if (ensure_collections_loaded(*state.collections_store)) return false;
-  keep_capture_places(*state.metadata_store.store, where, collection_member_ids(*state.collections_store));
+  std::unordered_set<std::string> placed = collection_member_ids(*state.collections_store);
+  // A name of a file with several names that has its path's id keeps a place too: at the next start that tells it
+  // from a name the file got while the program was closed, which the file's id may then go to.
+  if (snapshot.identity == library::IdentityForm::file_id) {
+    for (const index::Capture& capture : snapshot.captures) {
+      if (capture.id.starts_with('p')) placed.insert(capture.id);
+    }
+  }
+  keep_capture_places(*state.metadata_store.store, where, placed);
   return true;
 }
 
@@ -53,7 +62,8 @@ std::optional<CapturePlace> listed_place(AppState& state, const std::string& id)
 }
 
 library::EarlierIds earlier_capture_ids(AppState& state, const std::string& root) {
-  return capture_ids_by_place(*state.metadata_store.store, root);
+  PlacedIds placed = capture_ids_by_place(*state.metadata_store.store, root);
+  return library::EarlierIds{std::move(placed.by_path), std::move(placed.elsewhere)};
 }
 
 std::function<library::EarlierIds()> earlier_capture_ids_for(AppState& state, std::string root) {

@@ -73,8 +73,8 @@ void on_library_event(ManagedSinkState& sink, const LibraryEvent& event) {
       schedule_library_prune(state);
       sink.app.emit("library-changed", Json(event.revision));
       return;
-    case LibraryEvent::Kind::replaced:
-      carry_replaced_records(sink.app, state, event.replaced);
+    case LibraryEvent::Kind::left:
+      follow_left_captures(sink.app, state, event.left);
       return;
     case LibraryEvent::Kind::unavailable: {
       bool first = false;
@@ -109,8 +109,8 @@ void on_screenshots_event(const ScreenshotsSinkState& sink, const LibraryEvent& 
       schedule_library_prune(state);
       sink.app.emit("screenshots-changed", nullptr);
       return;
-    case LibraryEvent::Kind::replaced:
-      carry_replaced_records(sink.app, state, event.replaced);
+    case LibraryEvent::Kind::left:
+      follow_left_captures(sink.app, state, event.left);
       return;
     case LibraryEvent::Kind::unavailable:
       // The source turns to needs reconnect when the report comes from the library it still holds.

@@ -18,6 +18,7 @@
 #include "fileops/project_deletion.h"
 #include "metadata/capture_metadata.h"
 #include "metadata/metadata_commands.h"
+#include "metadata/record_places.h"
 #include "platform/opener.h"
 #include "program/app_rules.h"
 #include "program/app_state.h"

@@ -1,6 +1,7 @@
 #include "program/replaced_captures.h"
 
 #include "collections/memberships.h"
+#include "metadata/record_places.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
 
@@ -25,8 +26,10 @@ bool carry_or_wait(AppState& state, std::vector<IdChange> changes) {
   return carry.carried > 0;
 }
 
-}  // namespace
-
+// Carries each replaced capture's record and memberships to its new id by the one rule (rekey_captures: together or
+// not at all, never onto a new id's own records), unless a library lists the old id again, and writes the records at
+// once: after a restart nothing tells which file took whose place. A carry that cannot be saved waits in the state's
+// pending carries. The page is told (records-changed) when something was carried.
 void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<library::ReplacedCapture>& replaced) {
   std::vector<IdChange> changes;
   changes.reserve(replaced.size());
@@ -36,6 +39,18 @@ void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<l
     state.pending_carries.app = &app;
   }
   if (carry_or_wait(state, std::move(changes))) app.emit("records-changed", nullptr);
+}
+
+}  // namespace
+
+void follow_left_captures(AppHandle& app, AppState& state, const library::LeftCaptures& left) {
+  if (!left.replaced.empty()) carry_replaced_records(app, state, left.replaced);
+  std::vector<std::string> gone;
+  for (const std::string& id : left.gone) {
+    if (!find_listed_capture(state, id)) gone.push_back(id);
+  }
+  MetadataStore& metadata = *state.metadata_store.store;
+  if (forget_capture_places(metadata, gone)) flush_metadata_if_dirty(metadata);
 }
 
 GuardedStore pending_carries_guarded_store(AppState& state) {

@@ -1,5 +1,6 @@
 // The records of a capture whose file another program wrote anew under its name follow the new file's id, while
-// the program runs and at its next start; a carry that cannot be saved is tried again until it can.
+// the program runs and at its next start (a carry that cannot be saved is tried again until it can); those of a
+// capture gone for good keep no place, so no later file at its name takes them.
 #pragma once
 
 #include <vector>
@@ -12,11 +13,10 @@ namespace glimbra {
 
 struct AppState;
 
-// Carries each replaced capture's record and memberships to its new id by the one rule (rekey_captures: together
-// or not at all, never onto a new id's own records), unless a library lists the old id again, and writes the
-// records at once: after a restart nothing tells which file took whose place. A carry that cannot be saved waits
-// in the state's pending carries. The page is told (records-changed) when something was carried.
-void carry_replaced_records(AppHandle& app, AppState& state, const std::vector<library::ReplacedCapture>& replaced);
+// Carries the records of the replaced captures, and takes their places from the records of those gone for good unless
+// a library lists them again (the file moved into the other folder), writing the records at once: a file put at the
+// name after a crash would otherwise find them at the next start.
+void follow_left_captures(AppHandle& app, AppState& state, const library::LeftCaptures& left);
 
 // The pending carries as the stores' recovery sees them: never unreadable, their failure as a save problem, and a
 // retry that carries them. The state must outlive the result.
