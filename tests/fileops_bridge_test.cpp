@@ -367,5 +367,113 @@ TEST_F(FileOpsOnACaseInsensitiveVolume, ARenameInOtherCaseIsTheItemsOwnName) {
   EXPECT_EQ(names, (std::vector<std::string>{"B.png", "c.png", "proj1", "proj1/p.png"}));
 }
 
+// A file with a name in the Glimbra folder and another in the Screenshots folder (a hard link, both folders on one
+// disk): two captures with ids of their own, each with its own records, before and after a restart; a rename, a move
+// or a recycle of either acts on that name alone, and the other name keeps its records.
+TEST(FileOpsAcrossTheFolders, EachNameOfAFileInBothFoldersIsACaptureOfItsOwn) {
+  testing::TempFolder root;
+  const fs::path glimbra = root.path() / "home" / "Glimbra", screenshots = root.path() / "home" / "Screenshots";
+  fs::create_directories(glimbra / "P");
+  fs::create_directories(screenshots);
+  enum class Act { rename, move, recycle };
+  struct Row {
+    Act act;
+    bool screenshots_name;  // the name acted on: the Screenshots folder's, else the Glimbra folder's
+    std::string label;
+    fs::path names[2];  // the Glimbra folder's, the Screenshots folder's
+    std::string ids[2];
+  };
+  std::vector<Row> rows;
+  for (const Act act : {Act::rename, Act::move, Act::recycle}) {
+    for (const bool screenshots_name : {false, true}) {
+      const std::string n = std::to_string(rows.size());
+      Row row{act, screenshots_name,
+              std::string(act == Act::rename ? "rename" : act == Act::move ? "move" : "recycle") + " of the " +
+                  (screenshots_name ? "Screenshots" : "Glimbra") + " folder's name",
+              {glimbra / ("x" + n + ".png"), screenshots / ("y" + n + ".png")},
+              {}};
+      testing::write_file(row.names[0], testing::png_file(4, 3));
+      fs::create_hard_link(row.names[0], row.names[1]);
+      rows.push_back(std::move(row));
+    }
+  }
+  std::optional<BridgeProcess> program;
+  const auto start = [&] {
+    program.emplace(GLIMBRA_BINARY, testing::fresh_folders(root.path()));
+    ASSERT_TRUE(program->started());
+    ASSERT_EQ(program->ipc("choose_glimbra_folder", {{"path", glimbra.string()}})["ok"], true);
+    ASSERT_EQ(program->ipc("screenshots_connect", {{"path", screenshots.string()}})["ok"], true);
+    ASSERT_EQ(program->ipc("library_open"), success(nullptr));
+  };
+  const auto quit = [&] {
+    program->post("/window/close");
+    EXPECT_EQ(program->wait_exit(), 0) << program->error_output();
+  };
+  const auto id_at = [&](const fs::path& path) { return testing::listed_capture_id(*program, {path.string()}); };
+  const auto notes_of = [&](const std::string& id) {
+    const Json all = program->ipc("metadata_all")["value"];
+    return all.contains(id) ? all[id].value("notes", std::string()) : std::string();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    for (int k = 0; k < 2; ++k) {
+      row.ids[k] = id_at(row.names[k]);
+      ASSERT_FALSE(row.ids[k].empty());
+    }
+    ASSERT_NE(row.ids[0], row.ids[1]) << "one id for two names";
+    ASSERT_EQ(program->ipc("metadata_set", {{"id", row.ids[0]}, {"metadata", {{"notes", "glimbra"}}}})["ok"], true);
+    EXPECT_EQ(notes_of(row.ids[1]), "") << "a record on one name shows on the other";
+    ASSERT_EQ(program->ipc("metadata_set", {{"id", row.ids[1]}, {"metadata", {{"notes", "screenshots"}}}})["ok"], true);
+  }
+  quit();
+  ASSERT_NO_FATAL_FAILURE(start());
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label + ", after a restart");
+    const std::vector<std::string> own = {"glimbra", "screenshots"};
+    for (int k = 0; k < 2; ++k) {
+      const std::string id = id_at(row.names[k]);
+      EXPECT_EQ(id, row.ids[k]);
+      EXPECT_EQ(notes_of(id), own[k]);
+    }
+  }
+
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const int acted = row.screenshots_name ? 1 : 0, other = 1 - acted;
+    const std::string& id = row.ids[acted];
+    std::optional<fs::path> now;
+    switch (row.act) {
+      case Act::rename: {
+        const std::string name = row.names[acted].stem().string() + "-renamed";
+        ASSERT_EQ(program->ipc("capture_rename", {{"id", id}, {"name", name}}), success(name + ".png"));
+        now = row.names[acted].parent_path() / (name + ".png");
+        break;
+      }
+      case Act::move:
+        ASSERT_EQ(program->ipc("capture_move", {{"id", id}, {"project", "P"}}),
+                  success(row.names[acted].filename().string()));
+        now = glimbra / "P" / row.names[acted].filename();
+        break;
+      case Act::recycle: {
+        const Json reply = program->ipc("captures_recycle", {{"ids", {id}}});
+        ASSERT_EQ(reply["value"]["recycled"], Json::array({id})) << reply.dump();
+        break;
+      }
+    }
+    EXPECT_FALSE(fs::exists(row.names[acted])) << "the name acted on left its place";
+    ASSERT_TRUE(fs::exists(row.names[other])) << "the other name stays";
+    if (now) {
+      ASSERT_TRUE(fs::exists(*now));
+      EXPECT_EQ(notes_of(id_at(*now)), acted == 0 ? "glimbra" : "screenshots");
+    }
+    const std::string others = other == 0 ? "glimbra" : "screenshots";
+    EXPECT_TRUE(testing::wait_until([&] { return notes_of(id_at(row.names[other])) == others; }))
+        << "the other name's records: " << notes_of(id_at(row.names[other]));
+  }
+  quit();
+}
+
 }  // namespace
 }  // namespace glimbra

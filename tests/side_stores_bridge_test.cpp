@@ -392,5 +392,141 @@ TEST_F(RecordsMadeSinceThePass, FollowFilesAnEditorSavedWhileTheProgramWasKilled
   close_program(*program_);
 }
 
+// Records of a capture that left without the program: deleted while it runs, or with another capture moved over its
+// name while it runs (then a quit, or a kill) or while it is closed. Once the program has seen it gone, its records
+// hold no place, so the next file at its name never takes them: an unrelated file there after a restart shows nothing,
+// and the capture now at the name keeps its own records through an editor's save while the program is closed.
+TEST_F(RecordsMadeSinceThePass, TheRecordsOfACaptureThatIsGoneStayGone) {
+  enum class Way { deleted_running, moved_over_running, moved_over_closed };
+  struct Row {
+    Way way;
+    bool newcomer_recorded;  // the capture that comes to the name has records of its own (saved anew while closed)
+    std::string name, other;  // file names: the capture that leaves, and the one moved over it (or written there)
+    std::string gone_id, newcomer_id;
+  };
+  const auto write_anew = [](const fs::path& file) {
+    testing::write_file(file.string() + ".tmp", testing::png_file(9, 7));
+    fs::rename(file.string() + ".tmp", file);
+  };
+  const auto on_disk = [&]() {
+    const std::string text = metadata_file_text();
+    return text.empty() ? Json::object() : Json::parse(text)["captures"];
+  };
+  const auto place_on_disk = [&](const std::string& id) -> std::string {
+    const Json saved = on_disk();
+    return saved.contains(id) ? saved[id].value("pathInLibrary", std::string()) : std::string();
+  };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed after the capture left" : "quit after the capture left");
+    const fs::path folder = glimbra_ / (killed ? "killed" : "quit");
+    fs::create_directories(folder);
+    std::vector<Row> rows;
+    for (const Way way : {Way::deleted_running, Way::moved_over_running, Way::moved_over_closed}) {
+      for (const bool recorded : {false, true}) {
+        // A capture with no records moved over another's name while the program is closed cannot be told from that
+        // capture saved anew by an editor.
+        if (way == Way::moved_over_closed && !recorded) continue;
+        const std::string n = std::to_string(rows.size());
+        rows.push_back({way, recorded, "r" + n + ".png", "r" + n + "-b.png", {}, {}});
+      }
+    }
+    const std::string below = folder.filename().string() + "/";
+    for (const Row& row : rows) {
+      testing::write_file(folder / row.name, testing::png_file(3, 2));
+      if (row.way != Way::deleted_running) testing::write_file(folder / row.other, testing::png_file(5, 4));
+    }
+    start();
+    const Json collection = ipc("collection_create", {{"name", below}, {"icon", "star"}, {"color", "blue"}});
+    const std::string collection_id = collection["value"]["id"];
+    for (Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      row.gone_id = capture_id(below + row.name);
+      ASSERT_EQ(row.gone_id.substr(0, 1), "f");
+      const Json record = {{"isFavorite", true}, {"tags", {"left"}}, {"notes", "the capture that left"}};
+      ASSERT_EQ(ipc("metadata_set", {{"id", row.gone_id}, {"metadata", record}})["ok"], true);
+      ASSERT_EQ(ipc("collection_add", {{"id", collection_id}, {"captureIds", {row.gone_id}}}), ipc_success(1));
+      if (row.way == Way::deleted_running) continue;
+      row.newcomer_id = capture_id(below + row.other);
+      if (row.newcomer_recorded) {
+        ASSERT_EQ(ipc("metadata_set", {{"id", row.newcomer_id}, {"metadata", {{"tags", {"own"}}}}})["ok"], true);
+      }
+    }
+    for (const Row& row : rows) {
+      ASSERT_TRUE(testing::wait_until([&] { return place_on_disk(row.gone_id) == below + row.name; }));
+    }
+
+    for (const Row& row : rows) {
+      if (row.way == Way::deleted_running) fs::remove(folder / row.name);
+      if (row.way == Way::moved_over_running) fs::rename(folder / row.other, folder / row.name);
+    }
+    ASSERT_EQ(ipc("library_rescan"), ipc_success(nullptr));
+    // Seen gone: at once where another capture holds the name, once the window for an editor's save ends otherwise.
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      if (row.way == Way::moved_over_closed) continue;
+      ASSERT_TRUE(testing::wait_until([&] { return place_on_disk(row.gone_id).empty(); }));
+    }
+    // A file written at a deleted capture's name once it is gone is a capture of its own, which may get records.
+    for (Row& row : rows) {
+      if (row.way != Way::deleted_running) continue;
+      testing::write_file(folder / row.name, testing::png_file(6, 6));
+      ASSERT_EQ(ipc("library_rescan"), ipc_success(nullptr));
+      ASSERT_TRUE(testing::wait_until([&] {
+        row.newcomer_id = capture_id(below + row.name);
+        return !row.newcomer_id.empty();
+      }));
+      if (row.newcomer_recorded) {
+        ASSERT_EQ(ipc("metadata_set", {{"id", row.newcomer_id}, {"metadata", {{"tags", {"own"}}}}})["ok"], true);
+      }
+    }
+    for (const Row& row : rows) {
+      if (row.newcomer_recorded && row.way != Way::moved_over_closed) {
+        ASSERT_TRUE(testing::wait_until([&] { return place_on_disk(row.newcomer_id) == below + row.name; }));
+      }
+    }
+    if (killed) {
+      program_->signal(SIGKILL);
+      program_->wait_exit();
+    } else {
+      close_program(*program_);
+    }
+
+    // While the program is closed: a capture moved over another's name; the newcomers saved anew by an editor.
+    for (const Row& row : rows) {
+      if (row.way == Way::moved_over_closed) {
+        fs::rename(folder / row.other, folder / row.name);
+      } else if (row.newcomer_recorded) {
+        write_anew(folder / row.name);
+      }
+    }
+    start();
+    ASSERT_TRUE(testing::wait_until([&] { return ipc("library_status")["value"]["isScanning"] == false; }));
+    close_program(*program_);
+    for (const Row& row : rows) {
+      if (row.way == Way::moved_over_closed) write_anew(folder / row.name);
+    }
+
+    start();
+    ASSERT_TRUE(testing::wait_until([&] { return ipc("library_status")["value"]["isScanning"] == false; }));
+    const Json stored = ipc("metadata_all")["value"];
+    Json members = Json::array();
+    const Json collections = ipc("collections_all")["value"];
+    for (const Json& one : collections) {
+      if (one["id"] == collection_id) members = one["members"];
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name + (row.newcomer_recorded ? ", with records of its own" : ", without records"));
+      const std::string now = capture_id(below + row.name);
+      ASSERT_FALSE(now.empty());
+      ASSERT_NE(now, row.gone_id);
+      const Json kept = stored.contains(now) ? stored[now] : Json::object();
+      EXPECT_EQ(kept.value("tags", Json::array()), row.newcomer_recorded ? Json::array({"own"}) : Json::array());
+      EXPECT_FALSE(kept.value("isFavorite", false));
+      EXPECT_FALSE(std::any_of(members.begin(), members.end(), [&](const Json& m) { return m["captureId"] == now; }));
+    }
+    close_program(*program_);
+  }
+}
+
 }  // namespace
 }  // namespace glimbra
