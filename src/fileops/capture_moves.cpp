@@ -1,7 +1,7 @@
 #include "fileops/capture_moves.h"
 
-#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "collections/memberships.h"
 #include "fileops/capture_folder.h"
@@ -90,7 +90,9 @@ std::vector<GoingCapture> captures_going(MetadataStore& metadata, const std::str
 // must see it stand still does not wait all over again. The refusal when it never stood still while the move waited.
 std::optional<FileOpError> wait_until_written(const fs::path& file, std::optional<platform::QuietSource::Seen>& seen) {
   platform::QuietSource quiet{quiet_period(), seen};
-  if (platform::wait_until_file_still(file, quiet) == EBUSY) return FileOpError::message(kInUseText);
+  if (platform::wait_until_file_still(file, quiet) == std::errc::device_or_resource_busy) {
+    return FileOpError::message(kInUseText);
+  }
   // A file that cannot be looked at is left to the move, which tells why.
   seen = quiet.seen;
   return std::nullopt;

@@ -37,17 +37,17 @@ std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, co
   }
 }
 
-int wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet) {
+std::error_code wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet) {
   const OpenedFile opened = open_regular_file(path.native());
-  if (opened.fd < 0) return opened.error;
+  if (opened.fd < 0) return {opened.error, std::system_category()};
   struct stat state {};
-  int error = 0;
+  std::error_code error;
   if (::fstat(opened.fd, &state) != 0) {
-    error = errno;
+    error = {errno, std::system_category()};
   } else if (auto still = wait_until_still(opened.fd, state, quiet)) {
     quiet.seen = *still;
   } else {
-    error = EBUSY;
+    error = {EBUSY, std::system_category()};
   }
   file_calls().close(opened.fd);
   return error;

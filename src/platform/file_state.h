@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "platform/file_stamp.h"
 
@@ -39,9 +40,10 @@ inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
 // can write while it waits.
 std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, const QuietSource& quiet);
 
-// The same for the regular file at `path`, opened through file_calls() (a final link is not followed): 0 once it
-// stood still, `quiet.seen` then telling the file as it stood still and since when; EBUSY when it was still changing
-// when the wait gave up, or the errno of opening it (EINVAL for anything but a regular file), `quiet` unchanged.
-int wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet);
+// The same for the regular file at `path`, opened through file_calls() (a final link is not followed): no error once
+// it stood still, `quiet.seen` then telling the file as it stood still and since when; device_or_resource_busy when it
+// was still changing when the wait gave up, or the error of opening it (EINVAL for anything but a regular file),
+// `quiet` unchanged.
+std::error_code wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet);
 
 }  // namespace glimbra::platform
