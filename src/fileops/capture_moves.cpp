@@ -1,5 +1,6 @@
 #include "fileops/capture_moves.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -40,7 +41,7 @@ using Seen = platform::QuietSource::Seen;
 // One capture of the batch and where its move stands.
 struct BatchCapture {
   const index::Capture* capture = nullptr;
-  // Its file is still to move.
+  // Its file is still to move, once it has stood still for the quiet period.
   bool waiting = false;
   // Its journal entry, when its file could be read as the batch began, and the entry's token once written.
   std::optional<JournalledMove> entry;
@@ -74,6 +75,9 @@ Seen seen_at_start(const index::Capture& capture, const platform::FileStamp& sta
       as_listed ? Clock::time_point(std::chrono::nanoseconds(capture.listed_since_ns)) : start;
   return {state.device, state.inode, state.changed_ns, since};
 }
+
+// When a wait for files to stand still that begins now gives up.
+Clock::time_point give_up_from_now() { return Clock::now() + quiet_period() * platform::kQuietPeriodsBeforeGivingUp; }
 
 // The captures of the batch, in its order: those that go waiting, with their journal entries; the others with their
 // outcome already.
@@ -122,36 +126,12 @@ std::error_code journal_batch(MoveJournal& journal, std::vector<BatchCapture>& b
   return {};
 }
 
-// None once the capture's file has stood still for the quiet period: a program still writing it, even one that
-// closes the file between its writes and opens it again by its name, would otherwise go on in a new file at the
-// old name and leave neither whole. `seen` then tells the file as it stood still, so a copy to another volume that
-// must see it stand still does not wait all over again. The refusal when it never stood still while the move waited.
-std::optional<FileOpError> wait_until_written(const fs::path& file, std::optional<Seen>& seen) {
-  platform::QuietSource quiet{quiet_period(), seen};
-  if (platform::wait_until_file_still(file, quiet) == std::errc::device_or_resource_busy) {
-    return FileOpError::message(kInUseText);
-  }
-  // A file that cannot be looked at is left to the move, which tells why.
-  seen = quiet.seen;
-  return std::nullopt;
-}
-
-// Moves one capture of the batch, reached through its folder held so that a link put at the folder's name since
-// the batch began is not followed, and only while it is still the capture's own file, not another put at its name.
-void move_one(const Batch& batch, BatchCapture& one) {
+// Moves a capture whose file has stood still, reached through its folder held so that a link put at the folder's
+// name since the batch began is not followed, and only while it is still the capture's own file, not another put at
+// its name.
+void move_one(const Batch& batch, BatchCapture& one, const ReachedCaptureFile& reached) {
   one.waiting = false;
   const index::Capture& capture = *one.capture;
-  const fs::path source = capture_file_path(capture);
-  const auto reach = reach_capture(batch.root, capture);
-  if (const auto* error = std::get_if<std::error_code>(&reach)) {
-    one.outcome = {std::nullopt, failure_to_reach(source, *error)};
-    return;
-  }
-  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
-  if (auto busy = wait_until_written(reached.path, one.seen)) {
-    one.outcome = {std::nullopt, std::move(*busy)};
-    return;
-  }
   BeforeCopyPlaced before_placed;
   if (batch.journal && one.token) {
     before_placed = [journal = batch.journal, token = *one.token](const platform::FileStamp& copy) {
@@ -170,6 +150,7 @@ void move_one(const Batch& batch, BatchCapture& one) {
     one.outcome = {std::nullopt, std::move(*error)};
     return;
   }
+  const fs::path source = capture_file_path(capture);
   MovedCapture result{batch.target_folder / std::get<fs::path>(moved).filename(), {}};
   // Read where the move put it, through the held target folder: never a file a link swapped in since leads to.
   result.id = moved_capture_id(batch.root, result.path, std::get<fs::path>(moved), capture.id);
@@ -179,6 +160,74 @@ void move_one(const Batch& batch, BatchCapture& one) {
   }
   one.change = IdChange{capture.id, result.id, capture_place(batch.root, result.path.native())};
   one.outcome = {std::move(result), std::nullopt};
+}
+
+// Looks at a capture's file, waiting for it until `give_up` at most, and moves it once it has stood still: a program
+// still writing it, even one that closes the file between its writes and opens it again by its name, would otherwise
+// go on in a new file at the old name and leave neither whole.
+void move_once_still(const Batch& batch, BatchCapture& one, Clock::time_point give_up) {
+  const auto reach = reach_capture(batch.root, *one.capture);
+  if (const auto* error = std::get_if<std::error_code>(&reach)) {
+    one.waiting = false;
+    one.outcome = {std::nullopt, failure_to_reach(capture_file_path(*one.capture), *error)};
+    return;
+  }
+  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+  platform::QuietSource quiet{quiet_period(), one.seen};
+  const std::error_code still = platform::wait_until_file_still(reached.path, quiet, give_up);
+  // The file as last seen: as it stood still, so a copy to another volume that must see it stand still does not
+  // wait all over again, or as it was still changing, for the next look to count on from.
+  one.seen = quiet.seen;
+  if (still == std::errc::device_or_resource_busy) return;
+  // A file that cannot be looked at is left to the move, which tells why.
+  move_one(batch, one, reached);
+}
+
+// When a waiting capture's file can have stood still for the quiet period, as far as the batch has seen it.
+Clock::time_point ready_at(const BatchCapture& one) {
+  return one.seen ? one.seen->since + quiet_period() : Clock::time_point::min();
+}
+
+// When a look at the waiting capture `one` stops waiting for it: once another waiting capture can have stood still.
+Clock::time_point end_of_wait(const std::vector<BatchCapture>& captures, const BatchCapture& one,
+                              Clock::time_point give_up) {
+  Clock::time_point until = give_up;
+  for (const BatchCapture& other : captures) {
+    if (other.waiting && &other != &one) until = std::min(until, ready_at(other));
+  }
+  return until;
+}
+
+// Moves the captures of the batch, each as soon as its file has stood still: those that have already, at once and in
+// the batch's order; those still being written together, within one wait for the whole batch. A file is looked at
+// once it can have stood still (a look before could only find it changing), or when no other can sooner, and each
+// look waits for it until another file can have stood still. A file that has not stood still when the batch gives up
+// stays where it is, whole, under its name.
+void move_captures_once_still(const Batch& batch, std::vector<BatchCapture>& captures) {
+  const Clock::time_point give_up = give_up_from_now();
+  // The capture that can have stood still soonest, looked at even before it can; none in the first round.
+  const BatchCapture* soonest = nullptr;
+  for (;;) {
+    // A round that begins once the batch gives up takes a last look, without waiting, at each file that can have
+    // stood still.
+    const bool last = Clock::now() >= give_up;
+    for (BatchCapture& one : captures) {
+      if (one.waiting && (&one == soonest || ready_at(one) <= Clock::now())) {
+        move_once_still(batch, one, end_of_wait(captures, one, give_up));
+      }
+    }
+    soonest = nullptr;
+    for (const BatchCapture& one : captures) {
+      if (one.waiting && (!soonest || ready_at(one) < ready_at(*soonest))) soonest = &one;
+    }
+    if (!soonest) return;
+    if (last) break;
+  }
+  for (BatchCapture& one : captures) {
+    if (!one.waiting) continue;
+    one.waiting = false;
+    one.outcome = {std::nullopt, FileOpError::message(kInUseText)};
+  }
 }
 
 }  // namespace
@@ -210,9 +259,7 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
       return outcomes_of_batch();
     }
   }
-  for (BatchCapture& one : batch) {
-    if (one.waiting) move_one(shared, one);
-  }
+  move_captures_once_still(shared, batch);
 
   std::vector<IdChange> changes;
   std::vector<std::uint64_t> tokens;
@@ -239,8 +286,12 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
 std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture, const fs::path& reached) {
   const auto state = platform::stamp_of_item(reached);
   if (!state) return std::nullopt;
-  std::optional<Seen> seen = seen_at_start(capture, *state, Clock::now());
-  return wait_until_written(reached, seen);
+  platform::QuietSource quiet{quiet_period(), seen_at_start(capture, *state, Clock::now())};
+  // A file that cannot be looked at is left to the caller, which tells why.
+  if (platform::wait_until_file_still(reached, quiet, give_up_from_now()) == std::errc::device_or_resource_busy) {
+    return FileOpError::message(kInUseText);
+  }
+  return std::nullopt;
 }
 
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,
