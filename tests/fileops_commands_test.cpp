@@ -1288,5 +1288,46 @@ TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten
   }
 }
 
+// A capture on another drive that another program still holds open for writing, though it stands still: the move
+// copies and removes nothing, and says so as a move on one volume says it of a file still being written. Once the
+// program has let go of it, the whole file moves.
+TEST_F(FileIdCommands, ACaptureHeldOpenOnAnotherDriveIsOpenInAnotherApp) {
+  testing::TempFolder shots{testing::kMemoryVolume};
+  const fs::path file = shots.path() / "w.png";
+  const std::string bytes = testing::png_file(64, 48, {testing::text_chunk("Comment", std::string(64 << 10, 'w'))});
+  testing::PieceWriter writer(file, bytes, 2, testing::PieceWriter::Kind::keeps_it_open);
+  ASSERT_TRUE(writer.write_next());
+  std::shared_ptr<library::LibraryHandle> screenshots;
+  context->libraries.screenshots = [&] { return screenshots; };
+  const auto scan_shots = [&] {
+    screenshots = library::LibraryHandle::start(shots.path().string(), true, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
+    screenshots->stop();
+    ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
+  };
+  ASSERT_NO_FATAL_FAILURE(scan_shots());
+  const std::string id = testing::listed_id(screenshots->library(), file);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(envelope(fileops::capture_move(*context, id, "Trips", "menu")),
+            "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be moved: it is open in another app\"}");
+  EXPECT_EQ(envelope(fileops::captures_move(*context, {id}, "Trips", "menu")),
+            "{\"ok\":true,\"value\":{\"moved\":0,\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}");
+  EXPECT_EQ(files_in(shots.path()), (std::map<std::string, std::string>{{"w.png", bytes.substr(0, bytes.size() / 2)}}));
+  EXPECT_EQ(files_in(glimbra / "Trips").count("w.png"), 0u);
+  for (const auto& entry : fs::directory_iterator(glimbra / "Trips")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+
+  ASSERT_TRUE(writer.write_next());
+  ASSERT_TRUE(writer.done());
+  ASSERT_NO_FATAL_FAILURE(scan_shots());
+  EXPECT_EQ(
+      envelope(fileops::capture_move(*context, testing::listed_id(screenshots->library(), file), "Trips", "menu")),
+      R"({"ok":true,"value":"w.png"})");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(testing::read_file(glimbra / "Trips" / "w.png") == bytes);
+  screenshots.reset();
+}
+
 }  // namespace
 }  // namespace glimbra

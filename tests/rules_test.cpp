@@ -911,9 +911,7 @@ TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
   scan_screenshots(screenshots_folder.path());
   set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
   const std::vector<std::pair<std::string, std::string>> held_open = {
-      {kId1,
-       "\u201Cshot.png\u201D could not be moved to \u201CTrips\u201D: Glimbra Pro could not remove the original (it is "
-       "open in another app), so it was left where it was and nothing was moved"}};
+      {kId1, "\u201Cshot.png\u201D could not be moved to \u201CTrips\u201D: it is open in another app"}};
 
   const RulesRunResult first = apply_rules(with_screenshots());
   EXPECT_TRUE(first.failures.empty());
