@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_calls.h"
+#include "platform/file_state.h"
 #include "support/capture_fixtures.h"
 #include "support/capture_records.h"
 #include "support/file_faults.h"
@@ -1174,6 +1176,156 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
       }
     }
   }
+  screenshots.reset();
+}
+
+// A batch of captures of which a few are still being written, first, in the middle or last: the captures that stood
+// still move at once, whatever comes before them, and those still being written are waited for together, within one
+// wait for the whole batch, each moving whole as soon as it has stood still; one that never does stays where it is,
+// whole, under its name, reported as open in another app. Each program writes a piece each time the move opens its
+// file or waits for a change, so a file still being written never looks still, however slowly the machine runs.
+TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten) {
+  using Clock = std::chrono::steady_clock;
+  using Kind = testing::PieceWriter::Kind;
+  constexpr std::chrono::seconds kPeriod{1};
+  const fileops::ScopedQuietPeriod period(kPeriod);
+  const auto busy_wait = kPeriod * platform::kQuietPeriodsBeforeGivingUp;
+  // Far less than the wait for a file still being written.
+  constexpr std::chrono::seconds kAtOnce{4};
+  constexpr std::size_t kCaptures = 30;
+  const std::string bytes = testing::png_file(64, 48, {testing::text_chunk("Comment", std::string(64 << 10, 'w'))});
+  struct Busy {
+    std::size_t at;
+    Kind kind;
+    bool done;  // done once the move first looks at it, else never while the batch waits
+  };
+  struct Case {
+    std::string name;
+    std::vector<Busy> busy;
+  };
+  const std::vector<Case> cases = {
+      {"first, never done", {{0, Kind::keeps_it_open, false}}},
+      {"in the middle, done as the move looks at it", {{14, Kind::reopens_to_append, true}}},
+      {"last, never done", {{kCaptures - 1, Kind::reopens_to_append, false}}},
+      {"first and middle never done, last done",
+       {{0, Kind::reopens_to_append, false},
+        {14, Kind::keeps_it_open, false},
+        {kCaptures - 1, Kind::keeps_it_open, true}}},
+      {"first done, middle never done", {{0, Kind::keeps_it_open, true}, {14, Kind::reopens_to_append, false}}},
+  };
+  const auto name_at = [](std::size_t i) { return std::string(i < 10 ? "c0" : "c") + std::to_string(i) + ".png"; };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    std::vector<std::unique_ptr<testing::PieceWriter>> writers(kCaptures);
+    std::vector<testing::FileFault> faults;
+    for (const Busy& busy : one.busy) {
+      auto& writer = writers[busy.at];
+      writer =
+          std::make_unique<testing::PieceWriter>(glimbra / name_at(busy.at), bytes, busy.done ? 2 : 4096, busy.kind);
+      ASSERT_TRUE(writer->write_next());
+      faults.push_back(testing::acting(testing::FileCall::open, 0, name_at(busy.at),
+                                       [&writer] { EXPECT_TRUE(writer->write_next()); }));
+    }
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      if (!writers[i]) testing::write_file(glimbra / name_at(i), testing::png_file(2, 2));
+    }
+    ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra, true));
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      ids.push_back(id_of(name_at(i)));
+      ASSERT_FALSE(ids.back().empty()) << name_at(i);
+    }
+    // Captures the scan saw stand still for the quiet period before the user moves them.
+    const Clock::time_point scanned = Clock::now();
+    ASSERT_TRUE(testing::wait_until([&] { return Clock::now() - scanned >= kPeriod; }));
+
+    platform::FileCalls calls = testing::faulty_file_calls(faults);
+    calls.await_change = [&, system = calls.await_change](int fd, int timeout_ms) {
+      for (const auto& writer : writers) {
+        if (writer) EXPECT_TRUE(writer->write_next());
+      }
+      system(fd, timeout_ms);
+    };
+    const platform::ScopedFileCalls scoped(calls);
+    const auto in_trips = [&](const std::vector<std::size_t>& which) {
+      return std::all_of(which.begin(), which.end(), [&](std::size_t i) {
+        return fs::exists(glimbra / "Trips" / name_at(i)) && !fs::exists(glimbra / name_at(i));
+      });
+    };
+    std::vector<std::size_t> settled, done, never_done;
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      const auto busy = std::find_if(one.busy.begin(), one.busy.end(), [&](const Busy& b) { return b.at == i; });
+      (busy == one.busy.end() ? settled : busy->done ? done : never_done).push_back(i);
+    }
+    std::future<CommandResult> reply =
+        std::async(std::launch::async, [&] { return fileops::captures_move(*context, ids, "Trips", "menu"); });
+    const Clock::time_point at_once = Clock::now() + kAtOnce;
+    const auto left = [&] { return std::chrono::ceil<std::chrono::milliseconds>(at_once - Clock::now()); };
+    EXPECT_TRUE(testing::wait_until([&] { return in_trips(settled); }, left()))
+        << "the captures that stood still waited for those still being written";
+    EXPECT_TRUE(testing::wait_until([&] { return in_trips(done); }, left()))
+        << "a capture done as the move looked at it waited for the others still being written";
+    ASSERT_TRUE(testing::ready_in_time(reply, busy_wait + kAtOnce))
+        << "the captures still being written were waited for one after the other";
+
+    Json failures = Json::array();
+    for (const std::size_t i : never_done) {
+      failures.push_back("\u201C" + name_at(i) + "\u201D: it is open in another app");
+    }
+    const Json expected = {{"moved", kCaptures - never_done.size()}, {"failures", failures}};
+    EXPECT_EQ(envelope(reply.get()), Json({{"ok", true}, {"value", expected}}).dump());
+    EXPECT_TRUE(in_trips(settled));
+    for (const std::size_t i : done) EXPECT_TRUE(testing::read_file(glimbra / "Trips" / name_at(i)) == bytes) << i;
+    for (const std::size_t i : never_done) {
+      while (!writers[i]->done()) ASSERT_TRUE(writers[i]->write_next());
+      EXPECT_FALSE(fs::exists(glimbra / "Trips" / name_at(i)));
+      EXPECT_TRUE(testing::read_file(glimbra / name_at(i)) == bytes) << i;
+    }
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      fs::remove(glimbra / name_at(i));
+      fs::remove(glimbra / "Trips" / name_at(i));
+    }
+  }
+}
+
+// A capture on another drive that another program still holds open for writing, though it stands still: the move
+// copies and removes nothing, and says so as a move on one volume says it of a file still being written. Once the
+// program has let go of it, the whole file moves.
+TEST_F(FileIdCommands, ACaptureHeldOpenOnAnotherDriveIsOpenInAnotherApp) {
+  testing::TempFolder shots{testing::kMemoryVolume};
+  const fs::path file = shots.path() / "w.png";
+  const std::string bytes = testing::png_file(64, 48, {testing::text_chunk("Comment", std::string(64 << 10, 'w'))});
+  testing::PieceWriter writer(file, bytes, 2, testing::PieceWriter::Kind::keeps_it_open);
+  ASSERT_TRUE(writer.write_next());
+  std::shared_ptr<library::LibraryHandle> screenshots;
+  context->libraries.screenshots = [&] { return screenshots; };
+  const auto scan_shots = [&] {
+    screenshots = library::LibraryHandle::start(shots.path().string(), true, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(screenshots->library(), 1, testing::kPatience));
+    screenshots->stop();
+    ASSERT_TRUE(library::wait_library_stopped(screenshots->library(), testing::kPatience));
+  };
+  ASSERT_NO_FATAL_FAILURE(scan_shots());
+  const std::string id = testing::listed_id(screenshots->library(), file);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(envelope(fileops::capture_move(*context, id, "Trips", "menu")),
+            "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be moved: it is open in another app\"}");
+  EXPECT_EQ(envelope(fileops::captures_move(*context, {id}, "Trips", "menu")),
+            "{\"ok\":true,\"value\":{\"moved\":0,\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}");
+  EXPECT_EQ(files_in(shots.path()), (std::map<std::string, std::string>{{"w.png", bytes.substr(0, bytes.size() / 2)}}));
+  EXPECT_EQ(files_in(glimbra / "Trips").count("w.png"), 0u);
+  for (const auto& entry : fs::directory_iterator(glimbra / "Trips")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+
+  ASSERT_TRUE(writer.write_next());
+  ASSERT_TRUE(writer.done());
+  ASSERT_NO_FATAL_FAILURE(scan_shots());
+  EXPECT_EQ(
+      envelope(fileops::capture_move(*context, testing::listed_id(screenshots->library(), file), "Trips", "menu")),
+      R"({"ok":true,"value":"w.png"})");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(testing::read_file(glimbra / "Trips" / "w.png") == bytes);
   screenshots.reset();
 }
 

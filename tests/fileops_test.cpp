@@ -874,9 +874,8 @@ class PausedWriter {
 TEST_F(CrossVolume, ASourceBeingWrittenStaysAndTheCopyGoes) {
   const std::string bytes = capture_bytes(3 << 20);
   const fs::path source = memory / "shot.png";
-  const std::string in_use =
-      "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was and "
-      "nothing was moved";
+  // Nothing was copied or removed, so the move says what a move on one volume says of a file still being written.
+  const std::string in_use = "it is open in another app";
   // A writer opening the file while the move holds its lease is held off; not waiting, it is refused at once.
   const auto open_to_write = [source] {
     const int fd = ::open(source.c_str(), O_WRONLY | O_NONBLOCK);
@@ -954,9 +953,7 @@ TEST_F(CrossVolume, AWriterArrivingDuringTheCopyStopsItAtTheNextChunk) {
   {
     const platform::ScopedFileCalls calls(testing::faulty_file_calls(
         {testing::acting(FileCall::write, 1, ".glimbra-copy-", open_to_write)}, counting_copy_writes(written)));
-    EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)),
-              "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was "
-              "and nothing was moved");
+    EXPECT_EQ(moved_text(fileops::move_file_into_folder(source, target)), "it is open in another app");
   }
   EXPECT_TRUE(refused) << "the writer came while the lease was held";
   EXPECT_LT(written->load(), bytes.size()) << "the copy went on after the writer came";
@@ -982,9 +979,7 @@ TEST_F(CrossVolume, WithoutALeaseTheCopyWaitsForTheSourceToStandStill) {
   };
   const std::vector<Case> cases = {
       {"a writer that pauses four times, then closes the file", 5, false, "moved to shot.png"},
-      {"a writer that never stops", bytes.size(), true,
-       "Glimbra Pro could not remove the original (it is open in another app), so it was left where it was and "
-       "nothing was moved"},
+      {"a writer that never stops", bytes.size(), true, "it is open in another app"},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);

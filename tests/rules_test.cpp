@@ -911,9 +911,7 @@ TEST_F(RulesRun, AScreenshotStillBeingWrittenIsMovedOnceComplete) {
   scan_screenshots(screenshots_folder.path());
   set_rules({make_rule(kId1, IsScreenshot{}, MoveToProject{"Trips", std::nullopt})});
   const std::vector<std::pair<std::string, std::string>> held_open = {
-      {kId1,
-       "\u201Cshot.png\u201D could not be moved to \u201CTrips\u201D: Glimbra Pro could not remove the original (it is "
-       "open in another app), so it was left where it was and nothing was moved"}};
+      {kId1, "\u201Cshot.png\u201D could not be moved to \u201CTrips\u201D: it is open in another app"}};
 
   const RulesRunResult first = apply_rules(with_screenshots());
   EXPECT_TRUE(first.failures.empty());
@@ -988,7 +986,9 @@ TEST_F(RulesRun, ARuleThatLosesARaceWithAMoveOfTheProgramsOwnSaysNothing) {
 }
 
 // A capture that a program starts writing again just as a rule moves it, and goes on writing while the move waits for
-// it to stand still: the move leaves it where it is, and the run says nothing and comes back later.
+// it to stand still: the move leaves it where it is, and the run says nothing and comes back later. The program
+// writes each time the move opens the file or waits for a change, so the file never looks still, however slowly the
+// machine runs.
 TEST_F(RulesRun, ACaptureWrittenAgainAsTheRuleMovesItIsLeftForLater) {
   const std::chrono::milliseconds period_length(20);
   const fileops::ScopedQuietPeriod period(period_length);
@@ -1006,7 +1006,8 @@ TEST_F(RulesRun, ACaptureWrittenAgainAsTheRuleMovesItIsLeftForLater) {
     append();
     return std::error_code();
   };
-  platform::FileCalls calls = platform::system_file_calls();
+  platform::FileCalls calls =
+      testing::faulty_file_calls({testing::acting(testing::FileCall::open, 0, "a.png", append)});
   calls.await_change = [&](int fd, int timeout_ms) {
     platform::system_file_calls().await_change(fd, timeout_ms / 2);
     append();

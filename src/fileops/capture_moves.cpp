@@ -1,7 +1,8 @@
 #include "fileops/capture_moves.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "collections/memberships.h"
 #include "fileops/capture_folder.h"
@@ -35,18 +36,38 @@ std::optional<CaptureMoveOutcome> stranded_copy_check(MetadataStore& metadata, c
 }
 
 using Clock = std::chrono::steady_clock;
+using Seen = platform::QuietSource::Seen;
 
-// A capture of the batch that is to move: its place in the batch, its journal entry when its file could be read,
-// and its file as the batch found it, standing still since the scan listed it so, or else since the batch began:
-// the time the captures before it take to move counts towards its quiet period.
-struct GoingCapture {
-  std::size_t index = 0;
-  std::optional<std::size_t> entry;
-  std::optional<platform::QuietSource::Seen> seen;
+// One capture of the batch and where its move stands.
+struct BatchCapture {
+  const index::Capture* capture = nullptr;
+  // Its file is still to move, once it has stood still for the quiet period.
+  bool waiting = false;
+  // Its journal entry, when its file could be read as the batch began, and the entry's token once written.
+  std::optional<JournalledMove> entry;
+  std::optional<std::uint64_t> token;
+  // Its file as last seen and since when it stood so; at first since the scan listed it so, or else since the batch
+  // began.
+  std::optional<Seen> seen;
+  CaptureMoveOutcome outcome;
+  // Where its records go once its file moved.
+  std::optional<IdChange> change;
+  // Its move left two copies, which its record now names.
+  bool stranded = false;
 };
 
-platform::QuietSource::Seen seen_at_start(const index::Capture& capture, const platform::FileStamp& state,
-                                          Clock::time_point start) {
+// What the moves of one batch share.
+struct Batch {
+  MetadataStore& metadata;
+  const std::string& root;
+  // The target as the library knows it, and as the moves reach it (through the held folder when there is one).
+  const fs::path& target_folder;
+  const fs::path& into;
+  std::shared_ptr<MoveJournal> journal;
+};
+
+// The capture's file as first found: standing still since the scan listed it so, or else since `start`.
+Seen seen_at_start(const index::Capture& capture, const platform::FileStamp& state, Clock::time_point start) {
   const bool as_listed = capture.listed_since_ns != 0 && capture.device == static_cast<std::uint64_t>(state.device) &&
                          capture.inode == static_cast<std::uint64_t>(state.inode) &&
                          capture.changed_ns == state.changed_ns;
@@ -55,86 +76,158 @@ platform::QuietSource::Seen seen_at_start(const index::Capture& capture, const p
   return {state.device, state.inode, state.changed_ns, since};
 }
 
-// The captures that go, each with its journal entry in `entries`; the others get their outcome now.
-std::vector<GoingCapture> captures_going(MetadataStore& metadata, const std::string& root,
-                                         const std::vector<index::Capture>& captures, const fs::path& target_folder,
-                                         std::vector<CaptureMoveOutcome>& outcomes,
-                                         std::vector<JournalledMove>& entries) {
+// When a wait for files to stand still that begins now gives up.
+Clock::time_point give_up_from_now() { return Clock::now() + quiet_period() * platform::kQuietPeriodsBeforeGivingUp; }
+
+// The captures of the batch, in its order: those that go waiting, with their journal entries; the others with their
+// outcome already.
+std::vector<BatchCapture> batch_captures(MetadataStore& metadata, const std::string& root,
+                                         const std::vector<index::Capture>& captures, const fs::path& target_folder) {
   const Clock::time_point start = Clock::now();
-  std::vector<GoingCapture> going;
+  std::vector<BatchCapture> batch(captures.size());
   for (std::size_t i = 0; i < captures.size(); ++i) {
+    BatchCapture& one = batch[i];
+    one.capture = &captures[i];
     if (auto stopped = stranded_copy_check(metadata, captures[i])) {
-      outcomes[i] = std::move(*stopped);
+      one.outcome = std::move(*stopped);
       continue;
     }
     const fs::path source = capture_file_path(captures[i]);
     if (platform::leads_through_link(root, source)) {
-      outcomes[i] = {std::nullopt, not_found_at(source)};
+      one.outcome = {std::nullopt, not_found_at(source)};
       continue;
     }
-    GoingCapture& one = going.emplace_back(GoingCapture{i, std::nullopt, std::nullopt});
+    one.waiting = true;
     // A source that cannot be read gets no entry and fails as it moves.
     const auto state = platform::stamp_of_item(source);
     if (!state) continue;
-    one.entry = entries.size();
     one.seen = seen_at_start(captures[i], *state, start);
-    entries.push_back(JournalledMove{source.native(), *state, state->device, state->inode, target_folder.native(), root,
-                                     captures[i].id});
+    one.entry = JournalledMove{source.native(),        *state, state->device, state->inode,
+                               target_folder.native(), root,   captures[i].id};
   }
-  return going;
+  return batch;
 }
 
-// None once the capture's file has stood still for the quiet period: a program still writing it, even one that
-// closes the file between its writes and opens it again by its name, would otherwise go on in a new file at the
-// old name and leave neither whole. `seen` then tells the file as it stood still, so a copy to another volume that
-// must see it stand still does not wait all over again. The refusal when it never stood still while the move waited.
-std::optional<FileOpError> wait_until_written(const fs::path& file, std::optional<platform::QuietSource::Seen>& seen) {
-  platform::QuietSource quiet{quiet_period(), seen};
-  if (platform::wait_until_file_still(file, quiet) == EBUSY) return FileOpError::message(kInUseText);
-  // A file that cannot be looked at is left to the move, which tells why.
-  seen = quiet.seen;
-  return std::nullopt;
+// Writes the entries of the batch in one journal write, before the first file moves: no error, or why the journal
+// refused them (nothing may move then).
+std::error_code journal_batch(MoveJournal& journal, std::vector<BatchCapture>& batch) {
+  std::vector<JournalledMove> entries;
+  for (const BatchCapture& one : batch) {
+    if (one.entry) entries.push_back(*one.entry);
+  }
+  if (entries.empty()) return {};
+  std::error_code error;
+  const std::vector<std::uint64_t> tokens = journal.add(entries, error);
+  if (error) return error;
+  auto token = tokens.begin();
+  for (BatchCapture& one : batch) {
+    if (one.entry && token != tokens.end()) one.token = *token++;
+  }
+  return {};
 }
 
-// What the moves of a batch leave for the records to follow.
-struct BatchMoves {
-  std::vector<IdChange> changes;
-  std::vector<std::size_t> moved_at;
-  bool stranded_recorded = false;
-};
-
-// Moves one capture of the batch, reached through its folder held so that a link put at the folder's name since
-// the batch began is not followed, and only while it is still the capture's own file, not another put at its name.
-CaptureMoveOutcome move_one(MetadataStore& metadata, const std::string& root, const index::Capture& capture,
-                            const GoingCapture& going, const fs::path& target_folder, const fs::path& into,
-                            const BeforeCopyPlaced& before_placed, BatchMoves& batch) {
-  const fs::path source = capture_file_path(capture);
-  const auto reach = reach_capture(root, capture);
-  if (const auto* error = std::get_if<std::error_code>(&reach)) return {std::nullopt, failure_to_reach(source, *error)};
-  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
-  std::optional<platform::QuietSource::Seen> seen = going.seen;
-  if (auto busy = wait_until_written(reached.path, seen)) return {std::nullopt, std::move(*busy)};
-  auto moved = move_file_into_folder(reached.path, into, before_placed, seen);
+// Moves a capture whose file has stood still, reached through its folder held so that a link put at the folder's
+// name since the batch began is not followed, and only while it is still the capture's own file, not another put at
+// its name.
+void move_one(const Batch& batch, BatchCapture& one, const ReachedCaptureFile& reached) {
+  one.waiting = false;
+  const index::Capture& capture = *one.capture;
+  BeforeCopyPlaced before_placed;
+  if (batch.journal && one.token) {
+    before_placed = [journal = batch.journal, token = *one.token](const platform::FileStamp& copy) {
+      return journal->set_moving_file(token, copy.device, copy.inode).value();
+    };
+  }
+  auto moved = move_file_into_folder(reached.path, batch.into, before_placed, one.seen);
   if (auto* error = std::get_if<FileOpError>(&moved)) {
     if (error->kind == FileOpError::Kind::Stranded) {
       // The copy is named in the target folder as the library knows it, not by the way the move reached it.
-      error->path = target_folder / error->path.filename();
+      error->path = batch.target_folder / error->path.filename();
       const std::string copy = platform::path_to_string_lossy(error->path);
-      update_capture_metadata(metadata, capture.id, [&](CaptureMetadata& record) { record.strandedCopy = copy; });
-      batch.stranded_recorded = true;
+      update_capture_metadata(batch.metadata, capture.id, [&](CaptureMetadata& record) { record.strandedCopy = copy; });
+      one.stranded = true;
     }
-    return {std::nullopt, std::move(*error)};
+    one.outcome = {std::nullopt, std::move(*error)};
+    return;
   }
-  MovedCapture result{target_folder / std::get<fs::path>(moved).filename(), {}};
+  const fs::path source = capture_file_path(capture);
+  MovedCapture result{batch.target_folder / std::get<fs::path>(moved).filename(), {}};
   // Read where the move put it, through the held target folder: never a file a link swapped in since leads to.
-  result.id = moved_capture_id(root, result.path, std::get<fs::path>(moved), capture.id);
+  result.id = moved_capture_id(batch.root, result.path, std::get<fs::path>(moved), capture.id);
   const auto item = platform::item_identity(std::get<fs::path>(moved), false);
   if (item && result.path != source) {
-    note_capture_moved(capture, root, result.path, result.id, item->device, item->inode);
+    note_capture_moved(capture, batch.root, result.path, result.id, item->device, item->inode);
   }
-  batch.changes.push_back({capture.id, result.id, capture_place(root, result.path.native())});
-  batch.moved_at.push_back(going.index);
-  return {std::move(result), std::nullopt};
+  one.change = IdChange{capture.id, result.id, capture_place(batch.root, result.path.native())};
+  one.outcome = {std::move(result), std::nullopt};
+}
+
+// Looks at a capture's file, waiting for it until `give_up` at most, and moves it once it has stood still: a program
+// still writing it, even one that closes the file between its writes and opens it again by its name, would otherwise
+// go on in a new file at the old name and leave neither whole.
+void move_once_still(const Batch& batch, BatchCapture& one, Clock::time_point give_up) {
+  const auto reach = reach_capture(batch.root, *one.capture);
+  if (const auto* error = std::get_if<std::error_code>(&reach)) {
+    one.waiting = false;
+    one.outcome = {std::nullopt, failure_to_reach(capture_file_path(*one.capture), *error)};
+    return;
+  }
+  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
+  platform::QuietSource quiet{quiet_period(), one.seen};
+  const std::error_code still = platform::wait_until_file_still(reached.path, quiet, give_up);
+  // The file as last seen: as it stood still, so a copy to another volume that must see it stand still does not
+  // wait all over again, or as it was still changing, for the next look to count on from.
+  one.seen = quiet.seen;
+  if (still == std::errc::device_or_resource_busy) return;
+  // A file that cannot be looked at is left to the move, which tells why.
+  move_one(batch, one, reached);
+}
+
+// When a waiting capture's file can have stood still for the quiet period, as far as the batch has seen it.
+Clock::time_point ready_at(const BatchCapture& one) {
+  return one.seen ? one.seen->since + quiet_period() : Clock::time_point::min();
+}
+
+// When a look at the waiting capture `one` stops waiting for it: once another waiting capture can have stood still.
+Clock::time_point end_of_wait(const std::vector<BatchCapture>& captures, const BatchCapture& one,
+                              Clock::time_point give_up) {
+  Clock::time_point until = give_up;
+  for (const BatchCapture& other : captures) {
+    if (other.waiting && &other != &one) until = std::min(until, ready_at(other));
+  }
+  return until;
+}
+
+// Moves the captures of the batch, each as soon as its file has stood still: those that have already, at once and in
+// the batch's order; those still being written together, within one wait for the whole batch. A file is looked at
+// once it can have stood still (a look before could only find it changing), or when no other can sooner, and each
+// look waits for it until another file can have stood still. A file that has not stood still when the batch gives up
+// stays where it is, whole, under its name.
+void move_captures_once_still(const Batch& batch, std::vector<BatchCapture>& captures) {
+  const Clock::time_point give_up = give_up_from_now();
+  // The capture that can have stood still soonest, looked at even before it can; none in the first round.
+  const BatchCapture* soonest = nullptr;
+  for (;;) {
+    // A round that begins once the batch gives up takes a last look, without waiting, at each file that can have
+    // stood still.
+    const bool last = Clock::now() >= give_up;
+    for (BatchCapture& one : captures) {
+      if (one.waiting && (&one == soonest || ready_at(one) <= Clock::now())) {
+        move_once_still(batch, one, end_of_wait(captures, one, give_up));
+      }
+    }
+    soonest = nullptr;
+    for (const BatchCapture& one : captures) {
+      if (one.waiting && (!soonest || ready_at(one) < ready_at(*soonest))) soonest = &one;
+    }
+    if (!soonest) return;
+    if (last) break;
+  }
+  for (BatchCapture& one : captures) {
+    if (!one.waiting) continue;
+    one.waiting = false;
+    one.outcome = {std::nullopt, FileOpError::message(kInUseText)};
+  }
 }
 
 }  // namespace
@@ -151,50 +244,54 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   if (auto problem = ensure_metadata_loaded(metadata)) return fail_all(*problem);
   if (auto problem = ensure_collections_loaded(collections)) return fail_all(*problem);
 
-  std::vector<JournalledMove> entries;
-  const std::vector<GoingCapture> going = captures_going(metadata, root, captures, target_folder, outcomes, entries);
-  const std::shared_ptr<MoveJournal> journal = move_journal();
-  std::vector<std::uint64_t> tokens;
-  if (journal && !entries.empty()) {
-    std::error_code error;
-    tokens = journal->add(entries, error);
-    if (error) {
+  std::vector<BatchCapture> batch = batch_captures(metadata, root, captures, target_folder);
+  const auto outcomes_of_batch = [&] {
+    for (std::size_t i = 0; i < batch.size(); ++i) outcomes[i] = std::move(batch[i].outcome);
+    return outcomes;
+  };
+  const Batch shared{metadata, root, target_folder, reach.empty() ? target_folder : reach, move_journal()};
+  if (shared.journal) {
+    if (const std::error_code error = journal_batch(*shared.journal, batch)) {
       const FileOpError refused = FileOpError::message(platform::os_error_text(error.value()));
-      for (const GoingCapture& one : going) outcomes[one.index] = {std::nullopt, refused};
-      return outcomes;
+      for (BatchCapture& one : batch) {
+        if (one.waiting) one.outcome = {std::nullopt, refused};
+      }
+      return outcomes_of_batch();
     }
   }
+  move_captures_once_still(shared, batch);
 
-  const fs::path& into = reach.empty() ? target_folder : reach;
-  BatchMoves batch;
-  for (const GoingCapture& one : going) {
-    BeforeCopyPlaced before_placed;
-    if (!tokens.empty() && one.entry) {
-      before_placed = [&journal, token = tokens[*one.entry]](const platform::FileStamp& copy) {
-        return journal->set_moving_file(token, copy.device, copy.inode).value();
-      };
-    }
-    outcomes[one.index] = move_one(metadata, root, captures[one.index], one, target_folder, into, before_placed, batch);
+  std::vector<IdChange> changes;
+  std::vector<std::uint64_t> tokens;
+  bool stranded = false;
+  for (const BatchCapture& one : batch) {
+    if (one.token) tokens.push_back(*one.token);
+    stranded = stranded || one.stranded;
+    if (one.change) changes.push_back(*one.change);
   }
-
-  const Carry carry = rekey_captures(metadata, collections, batch.changes);
-  const std::optional<std::string>& failure = carry.failure;
+  const std::optional<std::string> failure = rekey_captures(metadata, collections, changes).failure;
   if (failure) {
-    for (const std::size_t i : batch.moved_at) outcomes[i].error = FileOpError::message(*failure);
+    for (BatchCapture& one : batch) {
+      if (one.change) one.outcome.error = FileOpError::message(*failure);
+    }
   }
   // The entries go only once the records are on disk under the new ids (or naming a stranded copy); until then a
   // crash finds them. A batch that recorded nothing saves nothing: what the caller changed just before (a rule's
   // id, recorded ahead of its move and taken back when the move fails) is not this batch's to write.
-  const bool recorded = !batch.changes.empty() || batch.stranded_recorded;
-  if (!failure && (!recorded || !flush_metadata_if_dirty(metadata)) && journal) journal->drop(tokens);
-  return outcomes;
+  const bool recorded = !changes.empty() || stranded;
+  if (!failure && (!recorded || !flush_metadata_if_dirty(metadata)) && shared.journal) shared.journal->drop(tokens);
+  return outcomes_of_batch();
 }
 
 std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture, const fs::path& reached) {
   const auto state = platform::stamp_of_item(reached);
   if (!state) return std::nullopt;
-  std::optional<platform::QuietSource::Seen> seen = seen_at_start(capture, *state, Clock::now());
-  return wait_until_written(reached, seen);
+  platform::QuietSource quiet{quiet_period(), seen_at_start(capture, *state, Clock::now())};
+  // A file that cannot be looked at is left to the caller, which tells why.
+  if (platform::wait_until_file_still(reached, quiet, give_up_from_now()) == std::errc::device_or_resource_busy) {
+    return FileOpError::message(kInUseText);
+  }
+  return std::nullopt;
 }
 
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,

@@ -48,6 +48,15 @@ MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, 
   return FileOpError{FileOpError::Kind::SourceNotRemoved, reason, {}};
 }
 
+// Takes back the copy of a source that another app began to write since it was copied. With the copy gone nothing
+// was removed either, so the move is refused as a move on one volume refuses a file still being written.
+MoveResult refuse_for_writer(const fs::path& source, const fs::path& copy) {
+  MoveResult undone = undo_cross_volume_copy(source, copy, kInUseText);
+  const auto* error = std::get_if<FileOpError>(&undone);
+  if (error && error->kind == FileOpError::Kind::SourceNotRemoved) return FileOpError::message(kInUseText);
+  return undone;
+}
+
 // Copies once under a hidden name, then gives the copy the first free name from `first` on; the source is
 // removed only after that.
 MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, unsigned first, const NameParts& parts,
@@ -61,7 +70,8 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
       return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopyText, {}};
     case CopyOutcome::in_use:
     case CopyOutcome::source_changed:
-      return FileOpError{FileOpError::Kind::SourceNotRemoved, kInUseText, {}};
+      // Nothing was copied or removed: refused as a move on one volume refuses a file still being written.
+      return FileOpError::message(kInUseText);
     case CopyOutcome::copied:
       break;
   }
@@ -86,7 +96,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   const std::optional<platform::FileStamp> now = platform::stamp_of_item(source);
   if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUseText);
   // A writer that came since the copy would go on writing into a file without a name.
-  if (!(*now == staged.source()) || staged.source_in_use()) return undo_cross_volume_copy(source, *target, kInUseText);
+  if (!(*now == staged.source()) || staged.source_in_use()) return refuse_for_writer(source, *target);
   const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
   if (gone(source)) {
     platform::sync_folder(source.parent_path());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "platform/file_stamp.h"
 
@@ -35,13 +36,16 @@ inline constexpr int kQuietPeriodsBeforeGivingUp = 10;
 // Waits until the file open at `fd` has stood still for the quiet period, from what `quiet` says the caller saw of
 // it or else from now; `state` is the file as it was opened and becomes the file as it stood still. Gives the file
 // as it stood still and since when, for a later wait to count from; none when it was still changing when the wait
-// gave up, or could no longer be examined. Every wait for a change goes through file_calls().await_change, so tests
-// can write while it waits.
+// gave up, after kQuietPeriodsBeforeGivingUp quiet periods, or could no longer be examined. Every wait for a change
+// goes through file_calls().await_change, so tests can write while it waits.
 std::optional<QuietSource::Seen> wait_until_still(int fd, struct stat& state, const QuietSource& quiet);
 
-// The same for the regular file at `path`, opened through file_calls() (a final link is not followed): 0 once it
-// stood still, `quiet.seen` then telling the file as it stood still and since when; EBUSY when it was still changing
-// when the wait gave up, or the errno of opening it (EINVAL for anything but a regular file), `quiet` unchanged.
-int wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet);
+// The same for the regular file at `path`, opened through file_calls() (a final link is not followed), looked at
+// once and then waited for until `give_up` at most (a time already past only looks): no error once it stood still;
+// device_or_resource_busy when it was still changing when the wait gave up; the error of opening it (EINVAL for
+// anything but a regular file), `quiet` then unchanged. Once the file was looked at, `quiet.seen` tells it as last seen
+// and since when it stood so, so a later wait for a file still changing counts on from there.
+std::error_code wait_until_file_still(const std::filesystem::path& path, QuietSource& quiet,
+                                      std::chrono::steady_clock::time_point give_up);
 
 }  // namespace glimbra::platform
