@@ -1,9 +1,13 @@
 // The program on the desktop: its window's name and icon as docks and switchers see them, the "System" theme
 // following the desktop's dark style through a stand-in portal on a private session bus, GTK's own dialogs
-// speaking the language the user chose in the page, and the startup id the file manager gets.
+// speaking the language the user chose in the page, the startup id the file manager gets, and the focus ring where
+// the web view's own rule draws none.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-// X11's headers define None, a name gtest's own headers use, so they come after them.
+
+#include "support/app_fixture.h"
+// X11's headers define None and Status, names that gtest's headers and the program's state use, so they come after
+// them.
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +38,8 @@
 #include "shell/run.h"
 #include "shell/web_files.h"
 #include "shell/window_app.h"
+#include "support/capture_fixtures.h"
+#include "support/program_folders.h"
 #include "support/session_bus.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -51,6 +58,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ColorScheme;
+using testing::click_view;
 using testing::focus_window;
 using testing::press_key;
 using testing::run_js;
@@ -214,9 +222,39 @@ class DesktopWindow : public ::testing::Test {
     });
   }
 
+  // The program itself: its own back end behind the page, over a home and XDG folders of the test's own, on a
+  // Glimbra folder of one capture whose set-up is done; returns once the grid shows the capture.
+  void start_the_program() {
+    const fs::path user = data_.path() / "user";
+    for (const auto& [name, value] : testing::fresh_folders(user)) {
+      fs::create_directories(*value);
+      environment_.push_back(std::make_unique<testing::ScopedEnv>(name.c_str(), value));
+    }
+    const fs::path folder = user / "home/Glimbra";
+    fs::create_directories(folder);
+    testing::write_file(folder / "Capture.png", testing::png_file(64, 48));
+    const fs::path settings = user / "config/com.glimapp.GlimbraPro/settings.json";
+    fs::create_directories(settings.parent_path());
+    testing::write_file(
+        settings,
+        Json{{"productOnboardingSeen", true}, {"folderSetupCompleted", true}, {"glimbraFolder", folder.string()}}
+            .dump());
+    program_ = std::make_shared<Program>();
+    std::string error;
+    app_ = shell::WindowApp::build(context_, shell::program_builder(program_, false), shell::window_options(context_),
+                                   error);
+    ASSERT_TRUE(app_) << error;
+    app_->ready(shell::run_events(program_));
+    ASSERT_TRUE(
+        run_until([&] { return run_js(view(), "return document.querySelector('.capture-card') !== null") == true; }));
+  }
+
   void TearDown() override {
+    if (program_ && program_->state) testing::close_libraries(*program_->state);
     if (app_) app_->shut_down();
     app_.reset();
+    program_.reset();
+    environment_.clear();
   }
 
   WebKitWebView* view() { return app_->web_view("main"); }
@@ -236,6 +274,8 @@ class DesktopWindow : public ::testing::Test {
 
   AppContext context_ = build_app_context();
   testing::TempFolder data_;
+  std::vector<std::unique_ptr<testing::ScopedEnv>> environment_;
+  std::shared_ptr<Program> program_;
   std::unique_ptr<shell::WindowApp> app_;
 };
 
@@ -428,6 +468,45 @@ TEST_F(DesktopWindow, TabGoesRoundADialogsControlsWithItsRingShown) {
     // The key travels to the web process and back; what it did shows once the page has handled it.
     const Json expected{"BUTTON", step.button, true};
     EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == expected; })) << run_js(view(), focused).dump();
+  }
+}
+
+// The web view counts focus as visible when Tab moved it, but a script's focus only while no click moved the focus
+// last: once a click has put it on a capture, Ctrl+, and Escape would move it with no ring. The page marks the focus
+// a key brought itself, so the theme choice that Ctrl+, focuses and the grid that Escape gives the focus back to show
+// their rings. After a pointer press the focus shows none, as after any click.
+TEST_F(DesktopWindow, FocusThePageMovesForAKeyDrawsItsRingAndForAPointerPressNone) {
+  start_the_program();
+  focus_window(view());
+  GtkWidget* widget = GTK_WIDGET(view());
+  const std::string focused =
+      "const e = document.activeElement; if (!e || e === document.body) return null; const s = getComputedStyle(e); "
+      "return [e.classList[0], s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2]";
+  const auto click_on = [&](const std::string& selector) {
+    const Json at = run_js(view(), "const r = document.querySelector(" + Json(selector).dump() +
+                                       ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]");
+    ASSERT_TRUE(at.is_array()) << selector << ": " << at.dump();
+    click_view(view(), at[0].get<double>(), at[1].get<double>(), 1);
+  };
+  const auto ctrl_comma = [&] { press_key(widget, GDK_KEY_comma, GDK_CONTROL_MASK); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Json expected;
+  };
+  for (const Step& step : {
+           Step{"a sidebar row clicked", [&] { click_on("[data-sidebar-row]"); }, {"sidebar-row", false}},
+           Step{"a capture clicked", [&] { click_on(".capture-card"); }, {"capture-grid", false}},
+           Step{"Ctrl+,", ctrl_comma, {"segmented__option", true}},
+           Step{"Escape", [&] { press_key(widget, GDK_KEY_Escape); }, {"capture-grid", true}},
+           Step{"Ctrl+, again", ctrl_comma, {"segmented__option", true}},
+           Step{"the close button clicked",
+                [&] { click_on(".settings-page .section-action button"); },
+                {"capture-grid", false}},
+       }) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == step.expected; })) << run_js(view(), focused).dump();
   }
 }
 

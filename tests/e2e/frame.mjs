@@ -1,5 +1,5 @@
 // Browser checks of the library frame, run once the page shows the library.
-import { WAIT_MS, check, expectEqual } from "./harness.mjs";
+import { WAIT_MS, check, expectEqual, waitForValue } from "./harness.mjs";
 
 // The browser languages as the page reads them, then the event that tells it they changed.
 async function switchBrowserLanguages(page, languages) {
@@ -145,4 +145,89 @@ export async function frameChecks(page) {
       await page.keyboard.press("Escape");
     },
   );
+}
+
+/**
+ * Runs in the page: where the focus is, and the fault when it is not on a control of the middle column that the user
+ * can see.
+ */
+function focusInView() {
+  const active = document.activeElement;
+  if (!active || active === document.body) return { on: "the body", fault: "the focus fell to the page's body" };
+  const on =
+    active.getAttribute("aria-label") ||
+    active.textContent.trim().slice(0, 40) ||
+    `${active.tagName.toLowerCase()}.${String(active.className).split(" ")[0]}`;
+  if (!active.closest(".column-content")) return { on, fault: "the focus is outside the view" };
+  if (active.getClientRects().length === 0 || active.closest("[inert], [hidden], [aria-hidden='true']"))
+    return { on, fault: "the focus is on something out of sight" };
+  return { on, fault: null };
+}
+
+/** Runs in the page: focuses the first control of the view's own section, as a keyboard user may have left it. */
+function focusFirstControlOfView() {
+  const section = document.querySelector(".content-section");
+  const first = [...(section?.querySelectorAll("button:not(:disabled), [tabindex='0'], select, input") ?? [])].find(
+    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
+  );
+  if (!first) throw new Error("the view has no control");
+  first.focus();
+}
+
+/**
+ * Closing Settings gives the focus back to the view behind it, whichever view that is and however Settings closes:
+ * to the control that had it when that is still there, else to the view's default target, never to the body.
+ */
+export async function settingsFocusChecks(page) {
+  const sidebarRow = (title) => page.locator("[data-sidebar-row]", { hasText: title }).first();
+  const settingsHeading = page.locator("h1.section-title", { hasText: "Settings" });
+  const views = [
+    { name: "All Captures", open: () => sidebarRow("All Captures").click() },
+    { name: "Projects", open: () => sidebarRow("All Projects").click() },
+    { name: "Collections", open: () => sidebarRow("Collections").click() },
+    {
+      name: "Rules",
+      open: async () => {
+        await sidebarRow("Smart").click();
+        await page.getByRole("tab", { name: "Rules", exact: true }).click();
+      },
+    },
+  ];
+  const closings = [
+    { way: "Escape", close: () => page.keyboard.press("Escape") },
+    { way: "its close button", close: () => page.getByRole("button", { name: "Close Settings" }).click() },
+  ];
+  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+  for (const view of views) {
+    for (const closing of closings) {
+      await check(`Settings over ${view.name} closed by ${closing.way} gives the focus back to the view`, async () => {
+        await view.open();
+        await page.evaluate(focusFirstControlOfView);
+        await page.keyboard.press("Control+Comma");
+        await settingsHeading.waitFor({ timeout: WAIT_MS });
+        await closing.close();
+        await settingsHeading.waitFor({ state: "detached", timeout: WAIT_MS });
+        const fault = async () => {
+          const focus = await page.evaluate(focusInView);
+          return focus.fault && `${focus.fault} (on ${focus.on})`;
+        };
+        await waitForValue(fault, null, "the focus");
+      });
+    }
+  }
+
+  await check("Settings closed by Escape gives the focus back to the sidebar row that had it", async () => {
+    const row = sidebarRow("All Projects");
+    await row.click();
+    await row.focus();
+    await page.keyboard.press("Control+Comma");
+    await settingsHeading.waitFor({ timeout: WAIT_MS });
+    await page.keyboard.press("Escape");
+    await settingsHeading.waitFor({ state: "detached", timeout: WAIT_MS });
+    await waitForValue(
+      () => page.evaluate(() => document.activeElement?.closest("[data-sidebar-row]")?.textContent ?? null),
+      await row.textContent(),
+      "focused row",
+    );
+  });
 }

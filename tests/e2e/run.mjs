@@ -6,7 +6,7 @@
 // bridge's address and token from its first line "GLIMBRA_TEST_BRIDGE <url> <token>", and checks the page through
 // the bridge. Prints "N passed, N failed" last; exits non-zero when a check failed.
 import { columnChecks } from "./column.mjs";
-import { frameChecks } from "./frame.mjs";
+import { frameChecks, settingsFocusChecks } from "./frame.mjs";
 import {
   WAIT_MS,
   check,
@@ -175,6 +175,12 @@ async function main() {
     const column = programFolders();
     prepareFirstRowFolder(column);
     await withProgram(binary, column, (program, browser) => columnChecks(browser.page, program), { scrollBars: true });
+    const behindSettings = programFolders();
+    prepareFirstRowFolder(behindSettings);
+    await withProgram(binary, behindSettings, async (program, browser) => {
+      await browser.page.goto(`${program.url}/`);
+      await settingsFocusChecks(browser.page);
+    });
     const broken = programFolders();
     breakSettings(broken);
     await withProgram(binary, broken, async (program, browser) => {

@@ -5,9 +5,6 @@
 
 namespace glimbra::testing {
 
-namespace {
-
-// Stops both libraries and waits for their scan threads and any duplicate check.
 void close_libraries(AppState& state) {
   std::vector<std::shared_ptr<library::LibraryHandle>> open;
   if (auto managed = managed_library(state)) open.push_back(managed);
@@ -23,8 +20,6 @@ void close_libraries(AppState& state) {
   }
   EXPECT_TRUE(duplicates::wait_duplicates_threads_ended(*state.duplicates, kPatience));
 }
-
-}  // namespace
 
 void AppFixture::SetUp() {
   ProgramFoldersTest::SetUp();

@@ -11,6 +11,10 @@
 
 namespace glimbra::testing {
 
+// Stops both libraries and waits for their scan threads and any duplicate check, which must be gone before the
+// program's host is.
+void close_libraries(AppState& state);
+
 class AppFixture : public ProgramFoldersTest {
  protected:
   void SetUp() override;

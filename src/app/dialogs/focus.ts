@@ -81,3 +81,17 @@ export function useFocusRestore(fallback?: () => HTMLElement | null | undefined)
   const [snapshot] = useState(() => focusSnapshot());
   useEffect(() => () => restoreFocus(snapshot, fallback), [snapshot, fallback]);
 }
+
+/**
+ * Takes a snapshot when the component first renders; when the component goes away with the focus inside it, so the
+ * focus fell to the body, restores the snapshot. Focus the user has put elsewhere meanwhile stays where it is.
+ */
+export function useFocusReturn(): void {
+  const [snapshot] = useState(() => focusSnapshot());
+  useEffect(
+    () => () => {
+      if (focusIsLost()) restoreFocus(snapshot);
+    },
+    [snapshot],
+  );
+}

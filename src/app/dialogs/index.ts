@@ -22,6 +22,7 @@ export {
   registerMenuOpener,
   restoreFocus,
   useFocusRestore,
+  useFocusReturn,
   type FocusSnapshot,
 } from "./focus";
 export { hasCommandModifier } from "./modifiers";

@@ -1,7 +1,9 @@
-// The library frame: views and navigation, the three columns, shortcuts and the browser-key guard.
+// The library frame: views and navigation, the three columns, shortcuts, the browser-key guard and the mark of focus
+// a key brought.
 export { AppShell, INSPECTOR_WIDTH, SIDEBAR_WIDTH, type AppShellProps, type FrameLibrary } from "./AppShell";
 export { ColumnResizer, type ColumnResizerProps } from "./ColumnResizer";
 export { installBrowserKeyGuard, isBrowserKey } from "./keyGuard";
+export { trackKeyboardFocus } from "./keyboardFocus";
 export {
   NavigationProvider,
   snakeCaseValue,

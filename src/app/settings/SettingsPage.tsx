@@ -11,6 +11,7 @@ import {
   openDialogRestoringFocus,
   radioGroupKeys,
   radioTabIndex,
+  useFocusReturn,
 } from "../dialogs";
 import { LANGUAGES, useI18n, type LanguageChoice } from "../i18n";
 import { AlertLine, SectionHeader, Spinner } from "../pieces";
@@ -54,6 +55,9 @@ export function SettingsPage({ onClose }: { onClose: () => void }) {
   const [cacheCleared, setCacheCleared] = useState(false);
   const [confirmingReset, setConfirmingReset] = useState(false);
   const themeGroup = useRef<HTMLDivElement>(null);
+  // The page takes the focus when it opens; when it closes, the focus goes back to the control that had it, or, once
+  // that went with the view Settings replaced, to the view's default target.
+  useFocusReturn();
   const closeRef = useRef(onClose);
   useLayoutEffect(() => {
     closeRef.current = onClose;
