@@ -212,6 +212,15 @@ class RecordsAcrossAKill : public ::testing::Test {
 
   std::string project_id(const std::string& name) { return testing::project_id_named(*program_, name); }
 
+  // The Collection's members, as the program lists them.
+  Json members_of(const std::string& collection_id) {
+    const Json collections = ipc("collections_all")["value"];
+    for (const Json& one : collections) {
+      if (one["id"] == collection_id) return one["members"];
+    }
+    return Json::array();
+  }
+
   std::string metadata_file_text() const {
     const fs::path file = home_.path() / "data" / platform::kBundleIdentifier / "library-metadata.json";
     return fs::exists(file) ? testing::read_file(file) : std::string();
@@ -370,11 +379,7 @@ TEST_F(RecordsMadeSinceThePass, FollowFilesAnEditorSavedWhileTheProgramWasKilled
   // The start's carries are done once its first pass has ended.
   ASSERT_TRUE(testing::wait_until([&] { return ipc("library_status")["value"]["isScanning"] == false; }));
   const Json stored = ipc("metadata_all")["value"];
-  Json members = Json::array();
-  const Json collections = ipc("collections_all")["value"];
-  for (const Json& one : collections) {
-    if (one["id"] == collection_id) members = one["members"];
-  }
+  const Json members = members_of(collection_id);
   for (std::size_t i = 0; i < captures.size(); ++i) {
     const Capture& capture = captures[i];
     SCOPED_TRACE(capture.path);
@@ -400,7 +405,7 @@ TEST_F(RecordsMadeSinceThePass, TheRecordsOfACaptureThatIsGoneStayGone) {
   enum class Way { deleted_running, moved_over_running, moved_over_closed };
   struct Row {
     Way way;
-    bool newcomer_recorded;  // the capture that comes to the name has records of its own (saved anew while closed)
+    bool newcomer_recorded;   // the capture that comes to the name has records of its own (saved anew while closed)
     std::string name, other;  // file names: the capture that leaves, and the one moved over it (or written there)
     std::string gone_id, newcomer_id;
   };
@@ -509,11 +514,7 @@ TEST_F(RecordsMadeSinceThePass, TheRecordsOfACaptureThatIsGoneStayGone) {
     start();
     ASSERT_TRUE(testing::wait_until([&] { return ipc("library_status")["value"]["isScanning"] == false; }));
     const Json stored = ipc("metadata_all")["value"];
-    Json members = Json::array();
-    const Json collections = ipc("collections_all")["value"];
-    for (const Json& one : collections) {
-      if (one["id"] == collection_id) members = one["members"];
-    }
+    const Json members = members_of(collection_id);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name + (row.newcomer_recorded ? ", with records of its own" : ", without records"));
       const std::string now = capture_id(below + row.name);
