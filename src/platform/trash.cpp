@@ -276,7 +276,12 @@ std::string deletion_date() {
 // (at a character's start) so that the record's name, ".trashinfo" added, still fits in a folder entry.
 std::string name_in_trash(const std::string& name, int nth) {
   const size_t longest = NAME_MAX - std::strlen(kRecordEnding);
-  const std::string suffix = nth == 1 ? std::string() : "." + std::to_string(nth);
+  std::string suffix;
+  if (nth != 1) {
+    // Appended rather than added to a literal, which GCC 12 takes for a copy of overlapping bytes when optimising.
+    suffix = ".";
+    suffix += std::to_string(nth);
+  }
   const size_t dot = name.rfind('.');
   std::string stem = name, extension;
   if (dot != std::string::npos && dot != 0 && name.size() - dot + suffix.size() < longest / 2) {
