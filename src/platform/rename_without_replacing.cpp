@@ -141,22 +141,6 @@ bool names_itself_in_other_case(const fs::path& from, const fs::path& to) {
   return listed.old_name && !listed.new_name;
 }
 
-// The item under its hidden name back in sight: under its old name, or, where another item took that name
-// meanwhile (which the volume counts as the new one too), under the first free numbered name beside it ("b 2.png",
-// "Proj1 2"), as a copy that finds its name taken is named.
-void bring_back_in_sight(const fs::path& aside, const fs::path& from) {
-  if (!rename_once(aside, from)) return;
-  const std::string stem = from.stem().native(), extension = from.extension().native();
-  constexpr int kLastNumber = 99;
-  for (int n = 2; n <= kLastNumber; ++n) {
-    std::string numbered = stem;
-    numbered += ' ';
-    numbered += std::to_string(n);
-    numbered += extension;
-    if (rename_once(aside, from.parent_path() / numbered) != std::errc::file_exists) return;
-  }
-}
-
 // A rename from one spelling of a name to another on a case-insensitive volume: the kernel takes it for a rename of
 // the item onto itself and does nothing when the volume is its own (vfat, exfat, ext4), so the item goes by a free
 // hidden name, each step without replacing. Where the new name is still taken then, by another item that the volume
@@ -166,11 +150,27 @@ std::error_code rename_through_free_name(const fs::path& from, const fs::path& t
   const fs::path aside = from.parent_path() / (".glimbra-renaming-" + random_hex_token(8));
   if (const std::error_code error = rename_once(from, aside)) return error;
   const std::error_code error = rename_once(aside, to);
-  if (error) bring_back_in_sight(aside, from);
+  // Under its old name, or, where another item took that name meanwhile (which the volume counts as the new one
+  // too), beside it.
+  if (error) rename_to_a_free_name(aside, from);
   return error;
 }
 
 }  // namespace
+
+std::error_code rename_to_a_free_name(const fs::path& from, const fs::path& to) {
+  std::error_code error = rename_once(from, to);
+  const std::string stem = to.stem().native(), extension = to.extension().native();
+  constexpr int kLastNumber = 99;
+  for (int n = 2; n <= kLastNumber && error == std::errc::file_exists; ++n) {
+    std::string numbered = stem;
+    numbered += ' ';
+    numbered += std::to_string(n);
+    numbered += extension;
+    error = rename_once(from, to.parent_path() / numbered);
+  }
+  return error;
+}
 
 std::error_code rename_without_replacing(const fs::path& from, const fs::path& to) {
   const std::error_code error = rename_once(from, to);

@@ -21,4 +21,9 @@ namespace glimbra::platform {
 // (file_calls.h). EXDEV when `to` lies on another volume; else the errno of the step that failed.
 std::error_code rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// An item brought back in sight: renamed to `to` without replacing, or where that is taken, to the first free of
+// "{stem} 2{.ext}" .. "{stem} 99{.ext}" beside it ("b 2.png", "Proj1 2"), as a copy that finds its name taken is
+// named. EEXIST when every name is taken; else the error of the last try.
+std::error_code rename_to_a_free_name(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace glimbra::platform

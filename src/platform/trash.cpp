@@ -310,14 +310,16 @@ bool is_item(int folder, const char* name, const struct stat& item) {
 }
 
 // Why the rename into the Trash failed: the Trash folder's fault when its items' half may not be written to, or
-// when "not found" is said while the item is still in its folder; else the item's own.
-std::error_code rename_error(int error, const TrashFolder& trash, int folder, const char* name) {
+// when "not found" is said of that half, which was taken away (nothing can be made in a removed folder); else the
+// item's own: "not found" of the item is its name empty at that moment, whatever a writer that replaces the file
+// has put there since.
+std::error_code rename_error(int error, const TrashFolder& trash) {
   if (error == EACCES || error == EPERM) {
     if (::faccessat(trash.files.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return trash_folder_error(error);
   } else if (error == ENOENT || error == ENOTDIR) {
-    struct stat item {};
-    if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) == 0) return trash_folder_error(error);
-    return os_error(ENOENT);
+    struct stat files {};
+    const bool removed = ::fstat(trash.files.get(), &files) == 0 && files.st_nlink == 0;
+    return removed ? trash_folder_error(error) : os_error(ENOENT);
   }
   return os_error(error);
 }
@@ -345,14 +347,16 @@ std::error_code put_in(const TrashFolder& trash, int folder, const char* name, c
     const std::error_code moved = rename_between(folder, name, trash.files.get(), taken.c_str());
     if (!moved) {
       if (is_item(trash.files.get(), taken.c_str(), item)) return {};
-      // Another item took the name while the rename was on its way: it goes back, and the item is not there.
-      if (!rename_between(trash.files.get(), taken.c_str(), folder, name)) {
+      // Another item took the name while the rename was on its way (a writer that replaces the file by a new one):
+      // only the item listed goes, so that one comes back, to its name or, where the writer has put a newer one
+      // there since, beside it; the item listed is gone.
+      if (!rename_to_a_free_name(descriptor_path(trash.files.get()) / taken, descriptor_path(folder) / name)) {
         ::unlinkat(trash.info.get(), record_name.c_str(), 0);
       }
       return os_error(ENOENT);
     }
     ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-    if (moved != std::errc::file_exists) return rename_error(moved.value(), trash, folder, name);
+    if (moved != std::errc::file_exists) return rename_error(moved.value(), trash);
   }
   return os_error(EEXIST);
 }

@@ -275,4 +275,14 @@ platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::File
   return calls;
 }
 
+std::function<bool(const std::string& paths)> naming(const std::filesystem::path& target) {
+  return [target](const std::string& paths) {
+    const std::filesystem::path named = paths.substr(paths.find('\n') + 1);
+    std::error_code ignored;
+    return named.filename() == target.filename() &&
+           std::filesystem::canonical(named.parent_path(), ignored) ==
+               std::filesystem::weakly_canonical(target.parent_path(), ignored);
+  };
+}
+
 }  // namespace glimbra::testing
