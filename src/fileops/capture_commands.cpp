@@ -72,7 +72,7 @@ std::variant<fs::path, std::string> path_renamed(const fs::path& old_path, const
 // A capture's file under its new name, where the rename reached it, and the rename's entry in the journal.
 struct RenamedFile {
   fs::path reached;
-  RenameEntry journalled;
+  JournalEntry journalled;
 };
 
 // Gives the capture's file, as `reached` through its folder held, the name of `new_path` once the file stands still,
@@ -105,7 +105,7 @@ std::variant<RenamedFile, std::string> rename_capture_file(const FoundCapture& f
     return platform::os_error_text(refused->error);
   }
   platform::sync_folder(renamed.parent_path());
-  return RenamedFile{renamed, std::get<RenameEntry>(done)};
+  return RenamedFile{renamed, std::get<JournalEntry>(done)};
 }
 
 // The capture's records follow its file to `new_path`, on disk before the rename's entry leaves the journal: the
@@ -304,6 +304,18 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
       to_recycle.push_back(&item);
     }
   }
+  // Journalled before the first goes, so that the next start finds what a step a crash cut short held in the Trash.
+  std::vector<JournalledTrash> going;
+  going.reserve(to_recycle.size());
+  for (const Item* item : to_recycle) going.push_back({capture_file_path(item->found.capture).native(), false, 0});
+  const auto journalled = JournalEntry::begin(going);
+  if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
+    for (const Item* item : to_recycle) {
+      failures.push_back(
+          item_failure_line(item_name_text(capture_file_path(item->found.capture)), recycle_failure_reason(*refused)));
+    }
+    to_recycle.clear();
+  }
   // Each is checked again as its turn comes (recycle_capture): a capture whose folder became a link to elsewhere,
   // or whose name another item took, since the batch began is not the capture the library listed. An extra copy
   // goes only while it is still the copy of the kept one that the duplicate check found.
@@ -327,6 +339,7 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
     remove_captures_from_collections(context.collections, capture.id);
     recycled.push_back(item->id);
   }
+  if (const auto* entry = std::get_if<JournalEntry>(&journalled)) entry->drop();
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);
   work.finish();

@@ -18,8 +18,8 @@ struct RenameRefused {
 
 // Journals `rename`, then renames `from` (the item `rename.from` as the caller reaches it) to `to` without replacing:
 // the entry, to drop once the records follow the new name; or why the item kept its name, its entry dropped.
-std::variant<RenameEntry, RenameRefused> rename_with_journal(const JournalledRename& rename,
-                                                             const std::filesystem::path& from,
-                                                             const std::filesystem::path& to);
+std::variant<JournalEntry, RenameRefused> rename_with_journal(const JournalledRename& rename,
+                                                              const std::filesystem::path& from,
+                                                              const std::filesystem::path& to);
 
 }  // namespace glimbra::fileops

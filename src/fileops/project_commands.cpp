@@ -74,7 +74,7 @@ std::vector<std::pair<RenamedCapture, const index::Capture*>> captures_below(
 // Gives the folder its new name, unless it keeps its name: the failure text, or none. The rename is journalled
 // first (`journalled`), so that a crash between the rename and the records' save is finished at the next start.
 std::optional<std::string> rename_project_folder(const FolderRename& rename, const std::string& id,
-                                                 std::optional<RenameEntry>& journalled) {
+                                                 std::optional<JournalEntry>& journalled) {
   const fs::path old_path = rename.old_path(), new_path = rename.new_path();
   if (new_path == old_path) return std::nullopt;
   std::vector<RenamedCapture> captures;
@@ -92,7 +92,7 @@ std::optional<std::string> rename_project_folder(const FolderRename& rename, con
     // that could not be held is.
     return project_not_held_text(refused->error);
   }
-  journalled = std::get<RenameEntry>(renamed);
+  journalled = std::get<JournalEntry>(renamed);
   // A rename cannot be made through the held folder: when what took the new name is not that folder (a link
   // put at the old name meanwhile), it gets its old name back and nothing else follows.
   if (!rename.held.is_at(new_path)) {
@@ -284,7 +284,7 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   const FolderRename rename{
       found, *holding.folder, std::get<std::string>(checked),
       captures_below(std::get<ProjectAtHand>(at_hand).captures, project_folder_path(found.project))};
-  std::optional<RenameEntry> journalled;
+  std::optional<JournalEntry> journalled;
   if (auto failure = rename_project_folder(rename, id, journalled)) return work.fail(*failure);
 
   const std::vector<IdChange> changes = follow_renamed_captures(rename);

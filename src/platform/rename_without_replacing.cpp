@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "platform/os_error.h"
 #include "platform/random.h"
 #include "text/unicode_case.h"
@@ -170,6 +172,26 @@ std::error_code rename_to_a_free_name(const fs::path& from, const fs::path& to) 
     error = rename_once(from, to.parent_path() / numbered);
   }
   return error;
+}
+
+bool may_be_held_item(const fs::path& path, bool folder, std::int64_t since_ns) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0 || !may_be_made_since(stamp_of_stat(there), since_ns)) return false;
+  if (!folder) return S_ISREG(there.st_mode) && there.st_size == 0;
+  if (!S_ISDIR(there.st_mode)) return false;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(path.c_str()), ::closedir);
+  if (!entries) return false;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) return false;
+  }
+  return true;
+}
+
+bool remove_held_item(const fs::path& path, bool folder, std::int64_t since_ns) {
+  if (!may_be_held_item(path, folder, since_ns)) return false;
+  // rmdir removes only a folder that is still empty.
+  const FileCalls& calls = file_calls();
+  return (folder ? calls.rmdir(path.c_str()) : calls.unlink(path.c_str())) == 0;
 }
 
 std::error_code rename_without_replacing(const fs::path& from, const fs::path& to) {
