@@ -367,7 +367,7 @@ double first_scan_in_child(const fs::path& root) {
   std::string out;
   if (run_process({self_path(), "--first-scan", root.string()}, &out) < 0) return -1;
   double seconds = -1;
-  if (std::sscanf(out.c_str(), "%lf %*zu %lf", &seconds, &last_first_scan_cpu) != 2) return -1;
+  if (std::sscanf(out.c_str(), "%lf %*u %lf", &seconds, &last_first_scan_cpu) != 2) return -1;
   return seconds;
 }
 

@@ -74,7 +74,7 @@ std::string snapshot_envelope() {
   std::vector<index::Capture> captures(kCaptures);
   for (int i = 0; i < kCaptures; ++i) {
     index::Capture& c = captures[static_cast<size_t>(i)];
-    c.id = "f" + std::to_string(1000000000 + i) + "0123456789abcdef0123456789abcdef";
+    c.id = std::string("f").append(std::to_string(1000000000 + i)).append("0123456789abcdef0123456789abcdef");
     c.filename = "Screenshot 2026-01-01 at 10." + std::to_string(i) + ".png";
     c.path = "/home/someone/Pictures/Glimbra/Project " + std::to_string(i % 40) + "/" + c.filename;
     c.project_name = "Project " + std::to_string(i % 40);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -1063,6 +1064,168 @@ TEST_F(FileOpsCommands, ARenamedProjectWhoseMembershipsCannotBeSavedHasThemCarri
   std::sort(carried.begin(), carried.end());
   EXPECT_EQ(now, carried);
   release_metadata_saver(restarted);
+}
+
+// The commands over a Glimbra folder on the disk, whose Trash is a home Trash of the test's own, with a move journal
+// in force: what the program does at a start before any command is the journal's recovery.
+class HeldNames : public FileOpsCommands {
+ protected:
+  HeldNames() : FileOpsCommands(fs::temp_directory_path()) {}
+  void SetUp() override {
+    FileOpsCommands::SetUp();
+    journal = folder / "store" / "move-journal.json";
+    start();
+  }
+  void TearDown() override {
+    fileops::install_move_journal(nullptr);
+    FileOpsCommands::TearDown();
+  }
+  void start() {
+    const fileops::JournalRecovery recovery = fileops::recover_moves(journal, *metadata.store, *collections);
+    EXPECT_EQ(recovery.problem, std::nullopt);
+    fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal, recovery.left));
+  }
+
+  // A capture rename, a move into a project, a project rename and a recycle, each in a Glimbra folder of its own below
+  // `base`, whose volume `volume` makes without the no-replace rename and without links (none for a volume that is
+  // so), and whose Trash keeps its items in `trash_files`. Each ends, as a killed process does, at the rename onto the
+  // empty item that holds its new name, as another program does nothing, writes into that item, or puts an empty item
+  // of its own from before in its place. After a start the capture or project is where it was, whole, no empty item
+  // of the step's stays (nor its record in the Trash), and the other program's item stays; tried again, the step
+  // takes the name.
+  void expect_no_held_name_after_a_start(const fs::path& base, const fs::path& trash_files,
+                                         const std::vector<testing::FileFault>& volume) {
+    struct Step {
+      std::string name;
+      fs::path held;  // the name the step holds, below the round's Glimbra folder or in the Trash's items
+      bool folder;
+      std::function<CommandResult(const std::string& a, const std::string& trips)> run;
+      std::string reply;  // the name the step gives, tried again
+    };
+    struct Meanwhile {
+      std::string name;
+      std::function<void(const fs::path& held, bool folder)> act;  // none for nothing
+      bool written;                                                // the item left at the name holds "another"
+    };
+    const std::vector<Meanwhile> others = {
+        {"nothing else", {}, false},
+        {"another program writes into the held item",
+         [](const fs::path& held, bool folder) { testing::write_file(folder ? held / "mine.png" : held, "another"); },
+         true},
+        {"another program puts an empty item of its own from before in its place",
+         [&](const fs::path& held, bool folder) {
+           const fs::path made = held.parent_path() / "made-before";
+           if (folder) {
+             fs::create_directory(made);
+           } else {
+             testing::write_file(made, "");
+           }
+           // Both times given: exfat-fuse changes neither where one is to stay as it is.
+           const timespec an_hour_ago{::time(nullptr) - 3600, 0};
+           const timespec times[2] = {an_hour_ago, an_hour_ago};
+           ASSERT_EQ(::utimensat(AT_FDCWD, made.c_str(), times, 0), 0);
+           fs::rename(made, held);
+         },
+         false},
+    };
+    int round = 0;
+    for (const Meanwhile& other : others) {
+      for (const int step_number : {0, 1, 2, 3}) {
+        const fs::path glimbra_at = base / ("round" + std::to_string(++round)) / "Glimbra";
+        fs::create_directories(glimbra_at / "Trips");
+        testing::write_file(glimbra_at / "a.png", testing::png_file(2, 2));
+        testing::write_file(glimbra_at / "Trips" / "t1.png", testing::png_file(3, 3));
+        ASSERT_NO_FATAL_FAILURE(reopen_library(glimbra_at, true));
+        const std::vector<Step> steps = {
+            {"a capture rename", glimbra_at / "Beach.png", false,
+             [&](const std::string& a, const std::string&) {
+               return fileops::capture_rename(*context, a, "Beach", {});
+             },
+             "Beach.png"},
+            {"a move into a project", glimbra_at / "Trips" / "a.png", false,
+             [&](const std::string& a, const std::string&) { return fileops::capture_move(*context, a, "Trips", {}); },
+             "a.png"},
+            {"a project rename", glimbra_at / "Sea", true,
+             [&](const std::string&, const std::string& trips) {
+               return fileops::project_update(*context, trips, "Sea", "star", "blue");
+             },
+             "Sea"},
+            {"a recycle", trash_files / "a.png", false,
+             [&](const std::string& a, const std::string&) {
+               return fileops::captures_recycle(*context, {a}, std::nullopt, {});
+             },
+             ""},
+        };
+        const Step& step = steps[static_cast<std::size_t>(step_number)];
+        SCOPED_TRACE(step.name + "; " + other.name);
+        fs::remove_all(trash_files.parent_path());
+        std::string a;
+        for (const index::Capture& capture : library::current_index_snapshot(handle->library())->captures) {
+          if (capture.path == (glimbra_at / "a.png").string()) a = capture.id;
+        }
+        const std::string trips = project_id("Trips");
+        ASSERT_FALSE(a.empty());
+        testing::FileFault at_the_rename = testing::acting(testing::FileCall::rename, 1, "", [&] {
+          if (other.act) other.act(step.held, step.folder);
+        });
+        at_the_rename.when = testing::naming(step.held);
+        {
+          const platform::ScopedFileCalls ending(
+              testing::dying_file_calls_at(at_the_rename, testing::faulty_file_calls(volume)));
+          step.run(a, trips);
+        }
+        ASSERT_TRUE(fs::exists(fs::symlink_status(step.held))) << "the step never held its name";
+
+        start();
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_EQ(testing::read_file(glimbra_at / "a.png"), testing::png_file(2, 2));
+        EXPECT_EQ(testing::read_file(glimbra_at / "Trips" / "t1.png"), testing::png_file(3, 3));
+        const fs::path record = trash_files.parent_path() / "info" / "a.png.trashinfo";
+        if (!other.act) {
+          EXPECT_FALSE(fs::exists(fs::symlink_status(step.held))) << "an empty item of the step's stayed";
+          EXPECT_FALSE(fs::exists(record));
+          const CommandResult again = step.run(a, trips);
+          ASSERT_TRUE(again.ok) << again.error;
+          if (step.reply.empty()) {
+            EXPECT_EQ(again.value["failures"], Json::array());
+            EXPECT_EQ(testing::read_file(step.held), testing::png_file(2, 2));
+          } else {
+            EXPECT_EQ(again.value, step.reply);
+          }
+          continue;
+        }
+        ASSERT_TRUE(fs::exists(fs::symlink_status(step.held))) << "the other program's item went";
+        if (other.written) {
+          EXPECT_EQ(testing::read_file(step.folder ? step.held / "mine.png" : step.held), "another");
+        } else {
+          EXPECT_TRUE(fs::is_empty(step.held));
+        }
+        if (step.reply.empty()) EXPECT_TRUE(fs::exists(record)) << "the record of the item in the Trash went";
+      }
+    }
+  }
+
+  testing::ScopedEnv data_home{"XDG_DATA_HOME", (memory.path() / "data").string()};
+  fs::path journal;
+};
+
+TEST_F(HeldNames, AnEmptyItemHoldingANameGoesAtTheNextStart) {
+  expect_no_held_name_after_a_start(folder, folder / "data" / "Trash" / "files",
+                                    testing::volume_faults({"the flag refused, no hard links", EINVAL, EPERM}));
+}
+
+// The same on an exFAT volume through FUSE, as a memory card or a USB stick is mounted: it has neither the no-replace
+// rename nor links, keeps times in whole seconds or coarser, and numbers an item anew once it leaves the cache; the
+// volume's own Trash folder takes what is recycled there.
+TEST_F(HeldNames, AnEmptyItemHoldingANameGoesAtTheNextStartOnExfat) {
+  const fs::path card = folder / "card";
+  fs::create_directories(card);
+  testing::ScopedMounts mounts;
+  const std::string refused = mounts.exfat(folder / "card.img", card);
+  if (!refused.empty()) GTEST_SKIP() << "no exFAT volume through FUSE here: " << refused;
+  expect_no_held_name_after_a_start(card, card / (".Trash-" + std::to_string(::getuid())) / "files", {});
+  // The library goes before its volume.
+  reopen_library(glimbra, true);
 }
 
 TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,9 +34,11 @@
 #include "fileops/drag_out.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
+#include "fileops/journalled_rename.h"
 #include "fileops/move_journal.h"
 #include "fileops/project_commands.h"
 #include "fileops/quiet_period.h"
+#include "fileops/recycle.h"
 #include "library/library_handle.h"
 #include "metadata/metadata_store.h"
 #include "platform/file_copy.h"
@@ -1108,8 +1111,9 @@ TEST_F(CrossVolume, AMoveKeepsTheModificationTimeAndDownloadAddress) {
   }
 }
 
-// Runs `work` in a child process that stops for good at the fault, then kills it.
-void kill_child_at(FileFault stop, const std::function<void()>& work) {
+// Runs `work` in a child process that stops for good at the fault, then kills it; the calls meet `volume` first (the
+// faults that make a volume of another kind).
+void kill_child_at(FileFault stop, const std::function<void()>& work, const std::vector<FileFault>& volume = {}) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -1119,7 +1123,9 @@ void kill_child_at(FileFault stop, const std::function<void()>& work) {
       (void)!::write(fd, "x", 1);
       for (;;) ::pause();
     };
-    const platform::ScopedFileCalls faults(testing::faulty_file_calls({stop}));
+    std::vector<FileFault> faults = {stop};
+    faults.insert(faults.end(), volume.begin(), volume.end());
+    const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults));
     work();
     ::_exit(0);
   }
@@ -1252,6 +1258,183 @@ TEST_F(CrossVolume, AKillAtEachStepThenAStartLeavesTheCaptureInOnePlaceWithItsRe
     expect_records(stores, id, "pshot");
     fs::remove_all(memory);
     fs::create_directories(memory);
+  }
+}
+
+// A move, a capture's rename, a project's rename and a trip to the Trash on a volume without the no-replace rename and
+// without links, each in a process killed once an empty item of its own holds the new name: the next start removes
+// that item (and its record in the Trash), and the capture and the project are where they were, whole.
+TEST_F(CrossVolume, AKillWhileAStepHoldsItsNameLeavesNoEmptyItemAfterAStart) {
+  const testing::ScopedEnv data_home("XDG_DATA_HOME", (root / "data").string());
+  const fs::path glimbra = root / "Glimbra", trips = glimbra / "Trips", trash = root / "data" / "Trash";
+  const fs::path store = root / "store", capture_path = glimbra / "a.png";
+  struct Case {
+    std::string name;
+    fs::path held;
+    std::function<void(const index::Capture& capture)> step;  // in a process started over the stores
+  };
+  const auto renamed = [&](const fs::path& from, const fs::path& to, bool folder) {
+    const auto item = platform::item_identity(from, false);
+    ASSERT_TRUE(item);
+    fileops::rename_with_journal(fileops::JournalledRename{from.string(),
+                                                           to.string(),
+                                                           item->device,
+                                                           item->inode,
+                                                           folder,
+                                                           glimbra.string(),
+                                                           {},
+                                                           folder ? "pproject" : "",
+                                                           folder ? "Trips" : ""},
+                                 from, to);
+  };
+  const std::vector<Case> cases = {
+      {"a move into a project", trips / "a.png",
+       [&](const index::Capture& capture) {
+         Stores stores(store);
+         stores.start();
+         fileops::move_capture_to_folder(*stores.metadata.store, stores.collections, glimbra.string(), capture, trips);
+       }},
+      {"a capture's rename", glimbra / "Beach.png",
+       [&](const index::Capture&) {
+         Stores stores(store);
+         stores.start();
+         renamed(capture_path, glimbra / "Beach.png", false);
+       }},
+      {"a project's rename", glimbra / "Sea",
+       [&](const index::Capture&) {
+         Stores stores(store);
+         stores.start();
+         renamed(trips, glimbra / "Sea", true);
+       }},
+      {"a trip to the Trash", trash / "files" / "a.png",
+       [&](const index::Capture& capture) {
+         Stores stores(store);
+         stores.start();
+         const auto entry = fileops::JournalEntry::begin({fileops::JournalledTrash{capture_path.string(), false, 0}});
+         ASSERT_TRUE(std::holds_alternative<fileops::JournalEntry>(entry));
+         fileops::recycle_capture(glimbra.string(), capture);
+       }},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    start_afresh(store, {glimbra, trips, trash});
+    testing::write_file(capture_path, "capture");
+    testing::write_file(trips / "t1.png", "trip");
+    const index::Capture capture = testing::listed_capture("pa", capture_path);
+    FileFault stop = testing::acting(FileCall::rename, 1, "", {});
+    stop.when = testing::naming(one.held);
+    kill_child_at(
+        stop, [&] { one.step(capture); }, testing::volume_faults({"the flag refused, no hard links", EINVAL, EPERM}));
+    ASSERT_TRUE(fs::exists(one.held)) << "the step never held its name";
+
+    Stores stores(store);
+    EXPECT_EQ(stores.start().problem, std::nullopt);
+    EXPECT_FALSE(fs::exists(stores.journal_path));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(one.held)));
+    EXPECT_EQ(testing::read_file(capture_path), "capture");
+    EXPECT_EQ(testing::read_file(trips / "t1.png"), "trip");
+    EXPECT_FALSE(fs::exists(trash / "info" / "a.png.trashinfo"));
+  }
+}
+
+// What a start takes for the empty item with which a journalled step held its new name: an empty item of the step's
+// kind, made since the entry was written, at a name the step takes, while the item meant to take it stayed where it
+// was. Anything else there stays: another program's item from before, an item of the other kind, a name whose
+// entry comes from a journal that did not keep the time, a move's two such items (neither is known to be its own),
+// and an item at the new name of a capture that is gone from its old one.
+TEST_F(CrossVolume, AStartTakesOnlyTheStepsOwnEmptyItemForAHeldName) {
+  const fs::path glimbra = root / "Glimbra", trips = glimbra / "Trips", store = root / "store";
+  const auto made_before = [](const fs::path& at) {
+    const timespec an_hour_ago{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {an_hour_ago, an_hour_ago};
+    ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+  };
+  struct Case {
+    std::string name;
+    bool move;                                 // a move of a.png into Trips, else a rename of a.png to Beach.png
+    bool timed;                                // the entry keeps when it was written
+    std::function<void()> meanwhile;           // after the entry was written
+    std::map<std::string, std::string> after;  // below the Glimbra folder
+  };
+  const std::vector<Case> cases = {
+      {"an empty file at the new name",
+       false,
+       true,
+       [&] { testing::write_file(glimbra / "Beach.png", ""); },
+       {{"a.png", "capture"}, {"Trips", "folder"}}},
+      {"an empty file from before at the new name",
+       false,
+       true,
+       [&] {
+         testing::write_file(glimbra / "Beach.png", "");
+         made_before(glimbra / "Beach.png");
+       },
+       {{"a.png", "capture"}, {"Beach.png", ""}, {"Trips", "folder"}}},
+      {"an empty folder at the new name of a file",
+       false,
+       true,
+       [&] { fs::create_directory(glimbra / "Beach.png"); },
+       {{"a.png", "capture"}, {"Beach.png", "folder"}, {"Trips", "folder"}}},
+      {"an entry that does not keep its time",
+       false,
+       false,
+       [&] { testing::write_file(glimbra / "Beach.png", ""); },
+       {{"a.png", "capture"}, {"Beach.png", ""}, {"Trips", "folder"}}},
+      {"the capture gone from its old name",
+       false,
+       true,
+       [&] {
+         testing::write_file(glimbra / "Beach.png", "");
+         fs::rename(glimbra / "a.png", glimbra / "Other.png");
+       },
+       {{"Beach.png", ""}, {"Other.png", "capture"}, {"Trips", "folder"}}},
+      {"one empty file among a move's names",
+       true,
+       true,
+       [&] {
+         testing::write_file(trips / "a.png", "another");
+         testing::write_file(trips / "a 2.png", "");
+       },
+       {{"a.png", "capture"}, {"Trips", "folder"}, {"Trips/a.png", "another"}}},
+      {"two empty files among a move's names",
+       true,
+       true,
+       [&] {
+         testing::write_file(trips / "a.png", "");
+         testing::write_file(trips / "a 2.png", "");
+       },
+       {{"a.png", "capture"}, {"Trips", "folder"}, {"Trips/a.png", ""}, {"Trips/a 2.png", ""}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    start_afresh(store, {store, glimbra, trips});
+    testing::write_file(glimbra / "a.png", "capture");
+    const auto state = platform::stamp_of_item(glimbra / "a.png");
+    ASSERT_TRUE(state);
+    fileops::JournalEntries entries;
+    const std::int64_t written = one.timed ? platform::wall_clock_ns() : 0;
+    if (one.move) {
+      entries.moves.push_back(fileops::JournalledMove{(glimbra / "a.png").string(), *state, state->device, state->inode,
+                                                      trips.string(), glimbra.string(), "pa", written});
+    } else {
+      entries.renames.push_back(fileops::JournalledRename{(glimbra / "a.png").string(),
+                                                          (glimbra / "Beach.png").string(),
+                                                          state->device,
+                                                          state->inode,
+                                                          false,
+                                                          glimbra.string(),
+                                                          {{"pa", ""}},
+                                                          "",
+                                                          "",
+                                                          written});
+    }
+    testing::write_file(store / "move-journal.json", fileops::move_journal_text(entries));
+    one.meanwhile();
+
+    Stores stores(store);
+    EXPECT_EQ(stores.start().problem, std::nullopt);
+    EXPECT_FALSE(fs::exists(stores.journal_path));
+    EXPECT_EQ(items_below(glimbra), one.after);
   }
 }
 

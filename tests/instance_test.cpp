@@ -282,24 +282,28 @@ TEST_F(OneProgram, WhereTheRunningProgramCannotBeReachedASecondLaunchIsRefused) 
 
 // Where the lock in the data folder cannot be taken for another reason than a program holding it, nothing would keep
 // a later launch that the bus does not reach off the same files: the launch says why and ends before it runs, on
-// the bus or not. The file's permissions do not stop root, who runs the tests; what stands at the lock's name does.
+// the bus or not; a link at the lock's name is said as such, not as the system's "Too many levels of symbolic
+// links". The file's permissions do not stop root, who runs the tests; what stands at the lock's name does.
 TEST_F(OneProgram, ALaunchThatCannotTakeTheLockSaysWhyAndDoesNotRun) {
   const fs::path data = root / "data/com.glimapp.GlimbraPro", lock = data / "instance.lock";
   struct Case {
     std::string what;
     std::vector<std::string> environment;
     std::function<void()> stand_in_the_way;
-    int error;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"a folder at its name, without a session bus", {no_bus(root)}, [&] { fs::create_directories(lock); }, EISDIR},
+      {"a folder at its name, without a session bus",
+       {no_bus(root)},
+       [&] { fs::create_directories(lock); },
+       platform::os_error_text(EISDIR)},
       {"a link at its name, on the session bus",
        {},
        [&] {
          testing::write_file(root / "elsewhere", "");
          fs::create_symlink(root / "elsewhere", lock);
        },
-       ELOOP},
+       "a link stands at its name"},
   };
   ProgramWindows windows(display_);
   for (const Case& one : cases) {
@@ -310,11 +314,10 @@ TEST_F(OneProgram, ALaunchThatCannotTakeTheLockSaysWhyAndDoesNotRun) {
     const fs::path output = root / "launch.txt";
     const pid_t launched = launch(one.environment, output);
     EXPECT_EQ(exit_status(launched, windows.watching(waiting)), 1);
-    EXPECT_THAT(
-        testing::read_file(output),
-        ::testing::EndsWith("Glimbra Pro cannot lock " + lock.string() + ": " + platform::os_error_text(one.error) +
-                            ". Without that lock it cannot make sure that no other Glimbra Pro runs on the "
-                            "same files, so this launch ends.\n"));
+    EXPECT_THAT(testing::read_file(output),
+                ::testing::EndsWith("Glimbra Pro cannot lock " + lock.string() + ": " + one.reason +
+                                    ". Without that lock it cannot make sure that no other Glimbra Pro runs on the "
+                                    "same files, so this launch ends.\n"));
     EXPECT_FALSE(fs::exists(data / "webview")) << "the program ran";
   }
   EXPECT_EQ(windows.most(), 0u) << "a window showed";

@@ -27,6 +27,7 @@
 #include "embedded/download_source.h"
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
+#include "fileops/move_journal.h"
 #include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "library/library_handle.h"
@@ -676,6 +677,37 @@ TEST_F(RulesRun, AFailedMoveTakesItsIdsBackAndIsTriedAgain) {
   EXPECT_EQ(record_at("Trips/a.png").second.appliedRuleIDs, (std::vector<std::string>{kId1, kId4, kId3, kId2}));
   EXPECT_EQ(again.applied_counts, (std::map<std::string, std::uint64_t>{{kId2, 1}}));
   EXPECT_EQ(events, (std::vector<std::string>{"rules-applied null", "rule-failures {}"}));
+}
+
+// A rule's move on a volume without the no-replace rename and without links, its process killed once an empty file
+// of its own holds the capture's name in the project: the next start removes that file, so the rule, acting again,
+// files the capture under its own name rather than as "a 2.png" beside it.
+TEST_F(RulesRun, ARuleKilledWhileItHoldsTheNameFilesTheCaptureUnderItsNameAfterAStart) {
+  set_rules({make_rule(kId1, FormatIs{index::CaptureFormat::png}, MoveToProject{"Trips", std::nullopt})});
+  const fs::path journal = root / "data" / "move-journal.json";
+  fileops::install_move_journal(std::make_shared<fileops::MoveJournal>(journal));
+  testing::FileFault killed = testing::acting(testing::FileCall::rename, 1, "", {});
+  killed.when = testing::naming(glimbra / "Trips" / "a.png");
+  {
+    const platform::ScopedFileCalls ending(testing::dying_file_calls_at(
+        killed,
+        testing::faulty_file_calls(testing::volume_faults({"the flag refused, no hard links", EINVAL, EPERM}))));
+    apply_rules(context());
+  }
+  fileops::install_move_journal(nullptr);
+  ASSERT_TRUE(fs::exists(glimbra / "Trips" / "a.png")) << "the move never held the name";
+
+  // The next start, over the stores as the killed process left them on disk.
+  metadata = open_metadata_store(root / "data" / "library-metadata.json");
+  collections = std::make_unique<CollectionsStore>(root / "data" / "collections.json");
+  store = std::make_unique<RulesStore>(root / "data" / "rules.json");
+  EXPECT_EQ(fileops::recover_moves(journal, *metadata.store, *collections).problem, std::nullopt);
+  EXPECT_FALSE(fs::exists(glimbra / "Trips" / "a.png"));
+  const RulesRunResult again = apply_rules(context());
+  EXPECT_TRUE(again.failures.empty());
+  EXPECT_EQ(testing::read_file(glimbra / "Trips" / "a.png"), "capture");
+  EXPECT_FALSE(fs::exists(glimbra / "a.png"));
+  EXPECT_FALSE(fs::exists(glimbra / "Trips" / "a 2.png"));
 }
 
 TEST_F(RulesRun, AFutureOnlyRuleLeavesCapturesTakenBeforeItsStart) {

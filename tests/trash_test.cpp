@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -209,6 +210,66 @@ TEST_F(Trash, ItemsGoToTheTrashWhereTheVolumeRefusesTheFlagAndLinks) {
   EXPECT_EQ(names_at(trash() / "info"), (std::vector<std::string>{"Trips.trashinfo", "shot.2.png.trashinfo"}));
   EXPECT_EQ(recorded_place(trash() / "info" / "shot.2.png.trashinfo"), (root / "shot.png").string());
   EXPECT_EQ(recorded_place(trash() / "info" / "Trips.trashinfo"), (root / "Trips").string());
+}
+
+// A writer that replaces the capture by a new file at its name as the capture goes to the Trash, on a volume without
+// the no-replace rename and without links: only the file the library listed goes. Where the rename found no file
+// at the name, the capture is gone, not the Trash unusable; where the rename took the writer's new version, it
+// comes back from the Trash, to the name or, where the writer has put a newer one there since, beside it. Neither
+// leaves anything in the Trash, and the capture can no longer be found.
+TEST_F(Trash, AWriterReplacingTheCaptureAsItGoesKeepsItsFilesOutOfTheTrash) {
+  const testing::VolumeKind volume{"the flag refused, no hard links", EINVAL, EPERM};
+  const fs::path capture = root / "shot.png";
+  // A writer that removes the file and writes it anew, and one that writes a new file and renames it over the name.
+  const auto write_anew = [](const fs::path& at, const std::string& bytes) {
+    fs::remove(at);
+    testing::write_file(at, bytes);
+  };
+  const auto save_over = [](const fs::path& at, const std::string& bytes) {
+    testing::write_file(at.string() + ".new", bytes);
+    fs::rename(at.string() + ".new", at);
+  };
+  struct Case {
+    std::string name;
+    std::vector<testing::FileFault> writer;
+    std::map<std::string, std::string> after;  // the library's folder after it
+  };
+  // The rename into the Trash after its name there is held; the writer's version just before it.
+  testing::FileFault vanishing = testing::failing(FileCall::rename, 1, ENOENT);
+  vanishing.when = testing::naming(trash() / "files" / "shot.png");
+  vanishing.action = [&] { write_anew(capture, "new version"); };
+  testing::FileFault first_version =
+      testing::acting(FileCall::rename, 1, "", [&] { save_over(capture, "first new version"); });
+  first_version.when = vanishing.when;
+  // A newer version as the first comes back to its name.
+  testing::FileFault newer_version = testing::failing(FileCall::rename_no_replace, 1, EINVAL);
+  newer_version.when = testing::naming(capture);
+  newer_version.action = [&] { save_over(capture, "newer version"); };
+  const std::vector<Case> cases = {
+      {"the rename finds no file, a new one at the name after it", {vanishing}, {{"shot.png", "new version"}}},
+      {"the rename takes the writer's new version", {first_version}, {{"shot.png", "first new version"}}},
+      {"the rename takes the writer's new version, a newer one at the name as it comes back",
+       {first_version, newer_version},
+       {{"shot.png", "newer version"}, {"shot 2.png", "first new version"}}},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    fs::remove_all(trash());
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    testing::write_file(capture, "capture");
+    const index::Capture listed = testing::listed_capture("ptest", capture);
+    std::vector<testing::FileFault> faults = one.writer;
+    for (testing::FileFault& fault : testing::volume_faults(volume)) faults.push_back(std::move(fault));
+    {
+      const platform::ScopedFileCalls calls(testing::faulty_file_calls(faults));
+      EXPECT_EQ(fileops::recycle_capture(root, listed), fileops::RecycleResult(fileops::kGoneReason));
+    }
+    std::map<std::string, std::string> files;
+    for (const std::string& name : names_at(root)) files[name] = testing::read_file(root / name);
+    EXPECT_EQ(files, one.after);
+    EXPECT_EQ(names_at(trash() / "files"), std::vector<std::string>{});
+    EXPECT_EQ(names_at(trash() / "info"), std::vector<std::string>{});
+  }
 }
 
 // An item on another volume than the home Trash's goes to that volume's own Trash folder, made for this user at

@@ -9,6 +9,7 @@
 #include "fileops/file_moves.h"
 #include "fileops/files_in_flight.h"
 #include "fileops/item_names.h"
+#include "fileops/journalled_rename.h"
 #include "fileops/move_journal.h"
 #include "fileops/recent_moves.h"
 #include "fileops/recycle.h"
@@ -57,6 +58,69 @@ std::variant<TargetFolder, std::string> target_folder(const library::LibraryHand
 }
 
 std::string moved_name(const fs::path& path) { return platform::path_to_string_lossy(path.filename()); }
+
+// The capture's path under the name the user typed, its extension kept; or the sentence refusing the name.
+std::variant<fs::path, std::string> path_renamed(const fs::path& old_path, const std::string& name) {
+  const std::string extension(name_extension(old_path.filename().native()));
+  auto cleaned = validate_item_name(name, extension);
+  if (auto* error = std::get_if<FileOpError>(&cleaned)) return file_op_error_text(*error);
+  std::string new_name = std::get<std::string>(cleaned);
+  if (!extension.empty()) new_name += "." + extension;
+  return old_path.parent_path() / new_name;
+}
+
+// A capture's file under its new name, where the rename reached it, and the rename's entry in the journal.
+struct RenamedFile {
+  fs::path reached;
+  JournalEntry journalled;
+};
+
+// Gives the capture's file, as `reached` through its folder held, the name of `new_path` once the file stands still,
+// journalled first so that a crash between the rename and the records' save is finished at the next start: the file,
+// or why it kept its name.
+std::variant<RenamedFile, std::string> rename_capture_file(const FoundCapture& found, const ReachedCaptureFile& reached,
+                                                           const fs::path& old_path, const fs::path& new_path) {
+  // A program still writing the file, even one that opens it again by its name for each piece, would go on in a new
+  // file at the old name: the rename waits until the file has stood still, as a move does.
+  if (auto busy = wait_until_capture_written(found.capture, reached.path)) {
+    return rename_failed_text(platform::path_to_string_lossy(old_path.filename()), busy->text);
+  }
+  const fs::path renamed = reached.path.parent_path() / new_path.filename();
+  auto done = rename_with_journal(JournalledRename{old_path.native(),
+                                                   new_path.native(),
+                                                   static_cast<dev_t>(found.capture.device),
+                                                   static_cast<ino_t>(found.capture.inode),
+                                                   false,
+                                                   found.root,
+                                                   {{found.capture.id, ""}},
+                                                   "",
+                                                   ""},
+                                  reached.path, renamed);
+  if (const auto* refused = std::get_if<RenameRefused>(&done)) {
+    if (refused->journal) return platform::os_error_text(refused->error);
+    if (refused->error == std::errc::file_exists) {
+      return file_op_error_text(FileOpError::already_exists(item_name_text(new_path)));
+    }
+    if (refused->error == std::errc::no_such_file_or_directory) return file_op_error_text(not_found_at(old_path));
+    return platform::os_error_text(refused->error);
+  }
+  platform::sync_folder(renamed.parent_path());
+  return RenamedFile{renamed, std::get<JournalEntry>(done)};
+}
+
+// The capture's records follow its file to `new_path`, on disk before the rename's entry leaves the journal: the
+// failure, or none.
+std::optional<std::string> follow_renamed_file(const FileOpsContext& context, const FoundCapture& found,
+                                               const fs::path& new_path, const RenamedFile& renamed) {
+  const std::string new_id = moved_capture_id(found.root, new_path, renamed.reached, found.capture.id);
+  note_capture_moved(found.capture, found.root, new_path, new_id, static_cast<dev_t>(found.capture.device),
+                     static_cast<ino_t>(found.capture.inode));
+  auto failure = rekey_capture(context.metadata, context.collections, found.capture.id, new_id,
+                               capture_place(found.root, new_path.native()));
+  // Where ids follow paths the records now sit under the new name's id.
+  if (!flush_metadata_if_dirty(context.metadata) && !failure) renamed.journalled.drop();
+  return failure;
+}
 
 }  // namespace
 
@@ -173,63 +237,28 @@ CommandResult capture_rename(const FileOpsContext& context, const std::string& i
   if (auto problem = ensure_collections_loaded(context.collections)) return work.fail(*problem);
   const fs::path old_path = capture_file_path(found->capture);
   if (auto missing = check_source_file(old_path)) return work.fail(file_op_error_text(*missing));
+  const auto renamed_to = path_renamed(old_path, name);
+  if (const auto* refused = std::get_if<std::string>(&renamed_to)) return work.fail(*refused);
+  const fs::path& new_path = std::get<fs::path>(renamed_to);
 
-  const std::string old_name = old_path.filename().native();
-  const std::string extension(name_extension(old_name));
-  auto cleaned = validate_item_name(name, extension);
-  if (auto* error = std::get_if<FileOpError>(&cleaned)) return work.fail(file_op_error_text(*error));
-  std::string new_name = std::get<std::string>(cleaned);
-  if (!extension.empty()) new_name += "." + extension;
-  const fs::path new_path = old_path.parent_path() / new_name;
-
+  std::optional<std::string> failure;
   if (new_path != old_path) {
     // A move of the same file that is under way ends first; this rename then finds what it left.
     const FileInFlight held(static_cast<dev_t>(found->capture.device), static_cast<ino_t>(found->capture.inode));
-    // The rename works in the capture's folder held, so a link put at the folder's name is not followed, and on
-    // the capture's own file, not another put at its name.
+    // The rename works in the capture's folder held, so a link put at the folder's name is not followed, and on the
+    // capture's own file, not another put at its name; the folder stays held until the new id is read through it.
     const auto reach = reach_capture(found->root, found->capture);
     if (const auto* failed = std::get_if<std::error_code>(&reach)) {
-      if (!says_gone(*failed)) return work.fail(platform::os_error_text(*failed));
-      return work.fail(file_op_error_text(not_found_at(old_path)));
+      return work.fail(says_gone(*failed) ? file_op_error_text(not_found_at(old_path))
+                                          : platform::os_error_text(*failed));
     }
-    const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
-    // A program still writing the file, even one that opens it again by its name for each piece, would go on in a
-    // new file at the old name: the rename waits until the file has stood still, as a move does.
-    if (auto busy = wait_until_capture_written(found->capture, reached.path)) {
-      return work.fail(rename_failed_text(platform::path_to_string_lossy(old_path.filename()), busy->text));
-    }
-    const fs::path folder = reached.path.parent_path();
-    // Journalled first, so that a crash between the rename and the records' save is finished at the next start.
-    const auto entry = RenameEntry::begin(JournalledRename{old_path.native(),
-                                                           new_path.native(),
-                                                           static_cast<dev_t>(found->capture.device),
-                                                           static_cast<ino_t>(found->capture.inode),
-                                                           false,
-                                                           found->root,
-                                                           {{found->capture.id, ""}},
-                                                           "",
-                                                           ""});
-    if (const auto* refused = std::get_if<std::error_code>(&entry)) return work.fail(platform::os_error_text(*refused));
-    const RenameEntry& journalled = std::get<RenameEntry>(entry);
-    const int error = move_file_no_replace(reached.path, folder / new_name);
-    if (error != 0) journalled.drop();
-    if (error == EEXIST) return work.fail(file_op_error_text(FileOpError::already_exists(item_name_text(new_path))));
-    if (error == ENOENT) return work.fail(file_op_error_text(not_found_at(old_path)));
-    if (error != 0) return work.fail(platform::os_error_text(error));
-    platform::sync_folder(folder);
-    const std::string new_id = moved_capture_id(found->root, new_path, folder / new_name, found->capture.id);
-    note_capture_moved(found->capture, found->root, new_path, new_id, static_cast<dev_t>(found->capture.device),
-                       static_cast<ino_t>(found->capture.inode));
-    const auto failure = rekey_capture(context.metadata, context.collections, found->capture.id, new_id,
-                                       capture_place(found->root, new_path.native()));
-    // Where ids follow paths the records now sit under the new name's id: on disk before the entry goes.
-    if (!flush_metadata_if_dirty(context.metadata) && !failure) journalled.drop();
-    // The file has its new name either way, so the libraries catch up with it either way.
-    release_library_guard(context.libraries);
-    if (failure) return work.fail(*failure);
-  } else {
-    release_library_guard(context.libraries);
+    const auto renamed = rename_capture_file(*found, std::get<ReachedCaptureFile>(reach), old_path, new_path);
+    if (const auto* refused = std::get_if<std::string>(&renamed)) return work.fail(*refused);
+    failure = follow_renamed_file(context, *found, new_path, std::get<RenamedFile>(renamed));
   }
+  // The file has its new name either way, so the libraries catch up with it either way.
+  release_library_guard(context.libraries);
+  if (failure) return work.fail(*failure);
   work.finish();
   if (const auto method = parse_analytics_method(via)) record_organised(context, "renamed", *method, 1);
   return CommandResult::success(moved_name(new_path));
@@ -275,6 +304,18 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
       to_recycle.push_back(&item);
     }
   }
+  // Journalled before the first goes, so that the next start finds what a step a crash cut short held in the Trash.
+  std::vector<JournalledTrash> going;
+  going.reserve(to_recycle.size());
+  for (const Item* item : to_recycle) going.push_back({capture_file_path(item->found.capture).native(), false, 0});
+  const auto journalled = JournalEntry::begin(going);
+  if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
+    for (const Item* item : to_recycle) {
+      failures.push_back(
+          item_failure_line(item_name_text(capture_file_path(item->found.capture)), recycle_failure_reason(*refused)));
+    }
+    to_recycle.clear();
+  }
   // Each is checked again as its turn comes (recycle_capture): a capture whose folder became a link to elsewhere,
   // or whose name another item took, since the batch began is not the capture the library listed. An extra copy
   // goes only while it is still the copy of the kept one that the duplicate check found.
@@ -298,6 +339,7 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
     remove_captures_from_collections(context.collections, capture.id);
     recycled.push_back(item->id);
   }
+  if (const auto* entry = std::get_if<JournalEntry>(&journalled)) entry->drop();
   if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
   release_library_guard(context.libraries);
   work.finish();

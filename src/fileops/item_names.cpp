@@ -78,7 +78,7 @@ std::variant<std::string, FileOpError> validate_item_name(std::string_view typed
   using Kind = FileOpError::Kind;
   std::string_view name = trim_trailing_dots_and_blanks(trim_white_space(typed));
   if (!extension.empty()) {
-    const std::string suffix = "." + std::string(extension);
+    const std::string suffix = std::string(".").append(extension);
     const std::size_t suffix_chars = code_points(suffix).size();
     const std::size_t name_chars = code_points(name).size();
     if (name_chars > suffix_chars) {
@@ -101,7 +101,7 @@ std::variant<std::string, FileOpError> validate_item_name(std::string_view typed
   }
 
   std::string full(name);
-  if (!extension.empty()) full += "." + std::string(extension);
+  if (!extension.empty()) full.append(".").append(extension);
   if (utf16_units(full) > kMaxNameUnits || full.size() > kMaxNameBytes) return FileOpError::of(Kind::TooLong);
   return std::string(name);
 }

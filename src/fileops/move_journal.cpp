@@ -11,6 +11,9 @@
 #include "platform/dir_listing.h"
 #include "platform/file_calls.h"
 #include "platform/file_stamp.h"
+#include "platform/folder_handle.h"
+#include "platform/rename_without_replacing.h"
+#include "platform/trash.h"
 #include "stores/store_file.h"
 
 namespace glimbra::fileops {
@@ -57,18 +60,25 @@ std::optional<std::string> bytes_of(const std::string& hex) {
   return out;
 }
 
+// The time an entry was written, where it is known: entries from before it was kept have none.
+void put_written(Json& json, std::int64_t written_ns) {
+  if (written_ns != 0) json["writtenNs"] = written_ns;
+}
+
 Json entry_json(const JournalledMove& move) {
   const platform::FileStamp& state = move.source_state;
-  return Json{{"source", hex_of(move.source)},
-              {"sourceDevice", static_cast<std::uint64_t>(state.device)},
-              {"sourceInode", static_cast<std::uint64_t>(state.inode)},
-              {"sourceSize", state.size},
-              {"sourceModifiedNs", state.modified_ns},
-              {"movingDevice", static_cast<std::uint64_t>(move.moving_device)},
-              {"movingInode", static_cast<std::uint64_t>(move.moving_inode)},
-              {"targetFolder", hex_of(move.target_folder)},
-              {"root", hex_of(move.root)},
-              {"oldId", move.old_id}};
+  Json json{{"source", hex_of(move.source)},
+            {"sourceDevice", static_cast<std::uint64_t>(state.device)},
+            {"sourceInode", static_cast<std::uint64_t>(state.inode)},
+            {"sourceSize", state.size},
+            {"sourceModifiedNs", state.modified_ns},
+            {"movingDevice", static_cast<std::uint64_t>(move.moving_device)},
+            {"movingInode", static_cast<std::uint64_t>(move.moving_inode)},
+            {"targetFolder", hex_of(move.target_folder)},
+            {"root", hex_of(move.root)},
+            {"oldId", move.old_id}};
+  put_written(json, move.written_ns);
+  return json;
 }
 
 Json rename_json(const JournalledRename& rename) {
@@ -87,6 +97,13 @@ Json rename_json(const JournalledRename& rename) {
     json["projectId"] = rename.project_id;
     json["projectName"] = rename.project_name;
   }
+  put_written(json, rename.written_ns);
+  return json;
+}
+
+Json trash_json(const JournalledTrash& item) {
+  Json json{{"path", hex_of(item.path)}, {"folder", item.folder}};
+  put_written(json, item.written_ns);
   return json;
 }
 
@@ -107,17 +124,27 @@ std::optional<std::uint64_t> number_at(const Json& json, const char* key) {
   return found->get<std::uint64_t>();
 }
 
+// The time the entry was written, 0 where it has none; none for a value of another kind.
+std::optional<std::int64_t> written_at(const Json& json) {
+  const auto found = json.find("writtenNs");
+  if (found == json.end()) return 0;
+  if (!found->is_number_integer()) return std::nullopt;
+  return found->get<std::int64_t>();
+}
+
 std::optional<JournalledRename> rename_of(const Json& json) {
   if (!json.is_object()) return std::nullopt;
   const auto from = bytes_at(json, "from"), to = bytes_at(json, "to"), root = bytes_at(json, "root");
   const auto device = number_at(json, "device"), inode = number_at(json, "inode");
   const auto folder = json.find("folder"), captures = json.find("captures");
+  const auto written = written_at(json);
   if (!from || !to || !root || !device || !inode || folder == json.end() || !folder->is_boolean() ||
-      captures == json.end() || !captures->is_array()) {
+      captures == json.end() || !captures->is_array() || !written) {
     return std::nullopt;
   }
   JournalledRename rename{
       *from, *to, static_cast<dev_t>(*device), static_cast<ino_t>(*inode), folder->get<bool>(), *root, {}, {}, {}};
+  rename.written_ns = *written;
   for (const Json& item : *captures) {
     if (!item.is_object()) return std::nullopt;
     const auto old_id = text_at(item, "oldId");
@@ -146,8 +173,9 @@ std::optional<JournalledMove> entry_of(const Json& json) {
   const auto device = number("sourceDevice"), inode = number("sourceInode"), size = number("sourceSize"),
              modified = number("sourceModifiedNs"), moving_device = number("movingDevice"),
              moving_inode = number("movingInode");
+  const auto written = written_at(json);
   if (!source || !folder || !root || !old_id || !device || !inode || !size || !modified || !moving_device ||
-      !moving_inode) {
+      !moving_inode || !written) {
     return std::nullopt;
   }
   JournalledMove move;
@@ -161,7 +189,17 @@ std::optional<JournalledMove> entry_of(const Json& json) {
   move.source_state.modified_ns = *modified;
   move.moving_device = static_cast<dev_t>(*moving_device);
   move.moving_inode = static_cast<ino_t>(*moving_inode);
+  move.written_ns = *written;
   return move;
+}
+
+std::optional<JournalledTrash> trash_of(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto path = bytes_at(json, "path");
+  const auto folder = json.find("folder");
+  const auto written = written_at(json);
+  if (!path || folder == json.end() || !folder->is_boolean() || !written) return std::nullopt;
+  return JournalledTrash{*path, folder->get<bool>(), *written};
 }
 
 // The source as the journal saw it: the same file, size and modification time (its change time is not asked:
@@ -252,32 +290,100 @@ std::optional<IdChange> recover_one(const JournalledMove& move, MetadataStore& m
   return *change;
 }
 
-// Whether the renamed item has its new name. Its folder's entries are read by their exact names, so that where
-// names are told apart without regard to case, the old name does not pass for the item's. The item itself
-// still under its old name never took the new one (a file at the new name is another link to it); the item
-// under the new name did. When neither name shows it, its volume may have numbered it anew since (FAT and
-// exFAT do once an item leaves the cache): an item of its kind at the new name and nothing at the old one.
-bool rename_took_place(const JournalledRename& rename) {
+// What a rename's old and new names hold now, read among their folder's entries by their exact names, so that
+// where names are told apart without regard to case, one name does not pass for the other.
+struct RenameNames {
+  std::optional<platform::DirectoryEntry> at_old, at_new;
+};
+
+RenameNames names_of(const JournalledRename& rename) {
   const fs::path from = rename.from, to = rename.to;
-  const platform::ListingResult listing = platform::read_directory_entries(to.parent_path().native());
-  const platform::DirectoryEntry *at_old = nullptr, *at_new = nullptr;
-  for (const platform::DirectoryEntry& entry : listing.entries) {
-    if (entry.name == from.filename().native()) at_old = &entry;
-    if (entry.name == to.filename().native()) at_new = &entry;
+  RenameNames names;
+  for (platform::DirectoryEntry& entry : platform::read_directory_entries(to.parent_path().native()).entries) {
+    if (entry.name == from.filename().native()) {
+      names.at_old = std::move(entry);
+    } else if (entry.name == to.filename().native()) {
+      names.at_new = std::move(entry);
+    }
   }
-  const auto is_it = [&](const platform::DirectoryEntry* entry) {
-    return entry != nullptr && entry->device == rename.device && entry->inode == rename.inode;
+  return names;
+}
+
+// Whether the renamed item has its new name. The item itself still under its old name never took the new one (a
+// file at the new name is another link to it); the item under the new name did. When neither name shows it, its
+// volume may have numbered it anew since (FAT and exFAT do once an item leaves the cache): an item of its kind at
+// the new name and nothing at the old one.
+bool rename_took_place(const JournalledRename& rename, const RenameNames& names) {
+  const auto is_it = [&](const std::optional<platform::DirectoryEntry>& entry) {
+    return entry && entry->device == rename.device && entry->inode == rename.inode;
   };
-  if (is_it(at_old)) return false;
-  if (is_it(at_new)) return true;
+  if (is_it(names.at_old)) return false;
+  if (is_it(names.at_new)) return true;
   const platform::EntryKind kind = rename.folder ? platform::EntryKind::folder : platform::EntryKind::file;
-  return at_new != nullptr && at_new->kind == kind && at_old == nullptr;
+  return names.at_new && names.at_new->kind == kind && !names.at_old;
+}
+
+// The empty item a rename held its new name with, where its process ended before the rename onto it: gone while
+// the item stayed at its old name.
+void remove_held_rename_name(const JournalledRename& rename) {
+  if (rename.written_ns == 0) return;
+  const RenameNames names = names_of(rename);
+  if (!names.at_old || !names.at_new || rename_took_place(rename, names)) return;
+  platform::remove_held_item(rename.to, rename.folder, rename.written_ns);
+}
+
+// The empty file a move held one of its names in the target folder with, where its process ended before the rename
+// onto it: gone while the file it was for stayed and it is the one such file at the move's names (of two, neither
+// is known to be the move's own).
+void remove_held_move_name(const JournalledMove& move) {
+  if (move.written_ns == 0) return;
+  const fs::path source = move.source, folder = move.target_folder;
+  const std::optional<platform::FileStamp> stayed = platform::stamp_of_item(source);
+  if (!stayed || !stayed->regular) return;
+  const std::string source_name = source.filename().native();
+  std::vector<fs::path> held;
+  for (const platform::DirectoryEntry& entry : platform::read_directory_entries(folder.native()).entries) {
+    if (entry.name.empty() || entry.name[0] == '.' || !move_name_number(source_name, entry.name)) continue;
+    // The file took one of its names: nothing holds another.
+    if (entry.device == move.moving_device && entry.inode == move.moving_inode) return;
+    if (platform::may_be_held_item(folder / entry.name, false, move.written_ns)) held.push_back(folder / entry.name);
+  }
+  if (held.size() == 1) platform::remove_held_item(held.front(), false, move.written_ns);
+}
+
+// What held a name in the Trash for an item on its way there, where its process ended before the item went.
+void remove_held_trash_names(const JournalledTrash& item) {
+  if (item.written_ns == 0) return;
+  const fs::path path = item.path;
+  const platform::HeldFolder folder =
+      platform::FolderHandle::open_followed(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!folder.folder) return;
+  platform::clear_held_trash_names(folder.folder->fd(), path.filename().c_str(), path.c_str(), item.folder,
+                                   item.written_ns);
+}
+
+// Where a process ended a step between taking its new name with an empty item of its own and the rename onto it,
+// that item goes (recover_moves).
+void remove_held_names(const JournalEntries& entries) {
+  for (const JournalledMove& move : entries.moves) remove_held_move_name(move);
+  for (const JournalledRename& rename : entries.renames) remove_held_rename_name(rename);
+  for (const JournalledTrash& item : entries.trash) remove_held_trash_names(item);
+}
+
+// The entries as kept for a later start, which must not take what their steps held for an item of their own again:
+// this start dealt with those, and other programs may since have made empty items at those names.
+JournalEntries without_times(JournalEntries entries) {
+  for (JournalledMove& move : entries.moves) move.written_ns = 0;
+  for (JournalledRename& rename : entries.renames) rename.written_ns = 0;
+  for (JournalledTrash& item : entries.trash) item.written_ns = 0;
+  return entries;
 }
 
 // Whether the stores that the journal's entries need can be read; one that cannot says so itself.
 bool stores_read(const JournalEntries& entries, MetadataStore& metadata, CollectionsStore& collections,
                  const RulesHooks& rules) {
-  if (entries.empty()) return true;
+  // Items on their way to the Trash have no records to follow.
+  if (entries.moves.empty() && entries.renames.empty()) return true;
   if (ensure_metadata_loaded(metadata) || ensure_collections_loaded(collections)) return false;
   const bool projects_renamed = std::any_of(entries.renames.begin(), entries.renames.end(),
                                             [](const JournalledRename& rename) { return rename.folder; });
@@ -298,7 +404,7 @@ TookPlace what_took_place(const JournalEntries& entries, MetadataStore& metadata
     if (auto change = recover_one(move, metadata, recovery)) took_place.changes.push_back(std::move(*change));
   }
   for (const JournalledRename& rename : entries.renames) {
-    if (!rename_took_place(rename)) {
+    if (!rename_took_place(rename, names_of(rename))) {
       ++recovery.renames_dropped;
       continue;
     }
@@ -344,36 +450,37 @@ std::optional<Unfinished> follow_what_took_place(const TookPlace& took_place, Me
 }  // namespace
 
 std::string move_journal_text(const JournalEntries& entries) {
-  Json moves = Json::array();
-  for (const JournalledMove& move : entries.moves) moves.push_back(entry_json(move));
-  Json json{{"moves", std::move(moves)}};
-  if (!entries.renames.empty()) {
-    Json renames = Json::array();
-    for (const JournalledRename& rename : entries.renames) renames.push_back(rename_json(rename));
-    json["renames"] = std::move(renames);
-  }
+  const auto list = [](const auto& items, const auto& item_text) {
+    Json texts = Json::array();
+    for (const auto& item : items) texts.push_back(item_text(item));
+    return texts;
+  };
+  Json json{{"moves", list(entries.moves, entry_json)}};
+  if (!entries.renames.empty()) json["renames"] = list(entries.renames, rename_json);
+  if (!entries.trash.empty()) json["trash"] = list(entries.trash, trash_json);
   return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::optional<JournalEntries> parse_move_journal(std::string_view text) {
   const auto json = parse_json_bounded(text, JsonLimits{});
-  if (!json || !json->is_object()) return std::nullopt;
-  const auto list = json->find("moves");
-  if (list == json->end() || !list->is_array()) return std::nullopt;
-  JournalEntries entries;
-  for (const Json& item : *list) {
-    auto move = entry_of(item);
-    if (!move) return std::nullopt;
-    entries.moves.push_back(std::move(*move));
-  }
-  // Journals written before renames were journalled have no such list.
-  if (const auto renames = json->find("renames"); renames != json->end()) {
-    if (!renames->is_array()) return std::nullopt;
-    for (const Json& item : *renames) {
-      auto rename = rename_of(item);
-      if (!rename) return std::nullopt;
-      entries.renames.push_back(std::move(*rename));
+  if (!json || !json->is_object() || !json->contains("moves")) return std::nullopt;
+  // Each item of the list `key` read by `read_item` into `items`: false where the list or an item is malformed.
+  // Journals written before renames or items on their way to the Trash were journalled have no such lists.
+  const auto read = [&json](const char* key, const auto& read_item, auto& items) {
+    const auto list = json->find(key);
+    if (list == json->end()) return true;
+    if (!list->is_array()) return false;
+    for (const Json& item : *list) {
+      auto entry = read_item(item);
+      if (!entry) return false;
+      items.push_back(std::move(*entry));
     }
+    return true;
+  };
+  JournalEntries entries;
+  if (!read("moves", entry_of, entries.moves) || !read("renames", rename_of, entries.renames) ||
+      !read("trash", trash_of, entries.trash)) {
+    return std::nullopt;
   }
   return entries;
 }
@@ -382,6 +489,7 @@ std::error_code MoveJournal::write_locked() {
   JournalEntries all = left_;
   for (const auto& [token, move] : entries_) all.moves.push_back(move);
   for (const auto& [token, rename] : renames_) all.renames.push_back(rename);
+  for (const auto& [token, item] : trash_) all.trash.push_back(item);
   if (all.empty()) {
     if (platform::file_calls().unlink(path_.c_str()) != 0 && errno != ENOENT) return {errno, std::generic_category()};
     return {};
@@ -389,31 +497,37 @@ std::error_code MoveJournal::write_locked() {
   return write_store_atomically(path_, move_journal_text(all));
 }
 
-std::vector<std::uint64_t> MoveJournal::add(const std::vector<JournalledMove>& moves, std::error_code& error) {
+template <class Entry>
+std::vector<std::uint64_t> MoveJournal::add_to(std::vector<std::pair<std::uint64_t, Entry>>& list,
+                                               const std::vector<Entry>& entries, std::error_code& error) {
   std::lock_guard lock(mutex_);
+  const std::int64_t now = platform::wall_clock_ns();
   std::vector<std::uint64_t> tokens;
-  for (const JournalledMove& move : moves) {
+  for (const Entry& entry : entries) {
     tokens.push_back(next_token_++);
-    entries_.emplace_back(tokens.back(), move);
+    list.emplace_back(tokens.back(), entry);
+    list.back().second.written_ns = now;
   }
   error = write_locked();
   if (error) {
-    std::erase_if(entries_, [&](const auto& entry) {
-      return std::find(tokens.begin(), tokens.end(), entry.first) != tokens.end();
-    });
+    std::erase_if(
+        list, [&](const auto& entry) { return std::find(tokens.begin(), tokens.end(), entry.first) != tokens.end(); });
     tokens.clear();
   }
   return tokens;
 }
 
+std::vector<std::uint64_t> MoveJournal::add(const std::vector<JournalledMove>& moves, std::error_code& error) {
+  return add_to(entries_, moves, error);
+}
+
 std::uint64_t MoveJournal::add_rename(const JournalledRename& rename, std::error_code& error) {
-  std::lock_guard lock(mutex_);
-  const std::uint64_t token = next_token_++;
-  renames_.emplace_back(token, rename);
-  error = write_locked();
-  if (!error) return token;
-  renames_.pop_back();
-  return 0;
+  const std::vector<std::uint64_t> tokens = add_to(renames_, std::vector<JournalledRename>{rename}, error);
+  return tokens.empty() ? 0 : tokens.front();
+}
+
+std::vector<std::uint64_t> MoveJournal::add_trash(const std::vector<JournalledTrash>& items, std::error_code& error) {
+  return add_to(trash_, items, error);
 }
 
 std::error_code MoveJournal::set_moving_file(std::uint64_t token, dev_t device, ino_t inode) {
@@ -434,21 +548,32 @@ void MoveJournal::drop(const std::vector<std::uint64_t>& tokens) {
   };
   std::erase_if(entries_, listed);
   std::erase_if(renames_, listed);
+  std::erase_if(trash_, listed);
   write_locked();
 }
 
-std::variant<RenameEntry, std::error_code> RenameEntry::begin(const JournalledRename& rename) {
-  RenameEntry entry;
+std::variant<JournalEntry, std::error_code> JournalEntry::begin(const JournalledRename& rename) {
+  JournalEntry entry;
   entry.journal_ = move_journal();
   if (!entry.journal_) return entry;
   std::error_code error;
-  entry.token_ = entry.journal_->add_rename(rename, error);
+  entry.tokens_ = {entry.journal_->add_rename(rename, error)};
   if (error) return error;
   return entry;
 }
 
-void RenameEntry::drop() const {
-  if (journal_) journal_->drop({token_});
+std::variant<JournalEntry, std::error_code> JournalEntry::begin(const std::vector<JournalledTrash>& items) {
+  JournalEntry entry;
+  entry.journal_ = move_journal();
+  if (!entry.journal_ || items.empty()) return entry;
+  std::error_code error;
+  entry.tokens_ = entry.journal_->add_trash(items, error);
+  if (error) return error;
+  return entry;
+}
+
+void JournalEntry::drop() const {
+  if (journal_) journal_->drop(tokens_);
 }
 
 std::shared_ptr<MoveJournal> move_journal() {
@@ -484,9 +609,10 @@ JournalRecovery recover_moves(const fs::path& path, MetadataStore& metadata, Col
     recovery.set_aside = set_aside_corrupt_store(path, kMoveJournalStoreName);
     return recovery;
   }
+  remove_held_names(*parsed);
   const auto keep = [&](std::optional<std::string> problem) {
     recovery.problem = std::move(problem);
-    recovery.left = std::move(*parsed);
+    recovery.left = without_times(std::move(*parsed));
     return recovery;
   };
   if (!stores_read(*parsed, metadata, collections, rules)) return keep(std::nullopt);

@@ -9,6 +9,7 @@
 #include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
 #include "fileops/item_names.h"
+#include "fileops/journalled_rename.h"
 #include "fileops/move_journal.h"
 #include "fileops/recent_moves.h"
 #include "platform/file_calls.h"
@@ -73,24 +74,25 @@ std::vector<std::pair<RenamedCapture, const index::Capture*>> captures_below(
 // Gives the folder its new name, unless it keeps its name: the failure text, or none. The rename is journalled
 // first (`journalled`), so that a crash between the rename and the records' save is finished at the next start.
 std::optional<std::string> rename_project_folder(const FolderRename& rename, const std::string& id,
-                                                 std::optional<RenameEntry>& journalled) {
+                                                 std::optional<JournalEntry>& journalled) {
   const fs::path old_path = rename.old_path(), new_path = rename.new_path();
   if (new_path == old_path) return std::nullopt;
   std::vector<RenamedCapture> captures;
   captures.reserve(rename.below.size());
   for (const auto& [below, capture] : rename.below) captures.push_back(below);
   const library::LibraryProject& project = rename.found.project;
-  auto entry = RenameEntry::begin(
+  auto renamed = rename_with_journal(
       JournalledRename{old_path.native(), new_path.native(), static_cast<dev_t>(project.device),
-                       static_cast<ino_t>(project.inode), true, rename.root(), captures, id, project.name});
-  if (const auto* refused = std::get_if<std::error_code>(&entry)) return platform::os_error_text(*refused);
-  journalled = std::get<RenameEntry>(entry);
-  const int error = move_file_no_replace(old_path, new_path);
-  if (error != 0) journalled->drop();
-  if (error == EEXIST) return file_op_error_text(FileOpError::already_exists(rename.name));
-  // The folder gone from its name since it was held (moved, or given over to a link midway) is said as a folder
-  // that could not be held is.
-  if (error != 0) return project_not_held_text(platform::os_error(error));
+                       static_cast<ino_t>(project.inode), true, rename.root(), captures, id, project.name},
+      old_path, new_path);
+  if (const auto* refused = std::get_if<RenameRefused>(&renamed)) {
+    if (refused->journal) return platform::os_error_text(refused->error);
+    if (refused->error == std::errc::file_exists) return file_op_error_text(FileOpError::already_exists(rename.name));
+    // The folder gone from its name since it was held (moved, or given over to a link midway) is said as a folder
+    // that could not be held is.
+    return project_not_held_text(refused->error);
+  }
+  journalled = std::get<JournalEntry>(renamed);
   // A rename cannot be made through the held folder: when what took the new name is not that folder (a link
   // put at the old name meanwhile), it gets its old name back and nothing else follows.
   if (!rename.held.is_at(new_path)) {
@@ -282,7 +284,7 @@ CommandResult project_update(const FileOpsContext& context, const std::string& i
   const FolderRename rename{
       found, *holding.folder, std::get<std::string>(checked),
       captures_below(std::get<ProjectAtHand>(at_hand).captures, project_folder_path(found.project))};
-  std::optional<RenameEntry> journalled;
+  std::optional<JournalEntry> journalled;
   if (auto failure = rename_project_folder(rename, id, journalled)) return work.fail(*failure);
 
   const std::vector<IdChange> changes = follow_renamed_captures(rename);

@@ -4,11 +4,13 @@
 #include "fileops/capture_commands.h"
 #include "fileops/capture_moves.h"
 #include "fileops/file_moves.h"
+#include "fileops/move_journal.h"
 #include "fileops/project_commands.h"
 #include "fileops/recycle.h"
 #include "index/capture_format.h"
 #include "platform/dir_listing.h"
 #include "platform/item_identity.h"
+#include "platform/os_error.h"
 #include "text/utf8.h"
 
 namespace glimbra::fileops {
@@ -103,6 +105,17 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   const fs::path folder = project_folder_path(found.project);
   const std::string label = item_name_text(folder);
   const std::string& root = found.library->library().root();
+  // Journalled before anything goes to the Trash, so that the next start finds what a step a crash cut short held
+  // there.
+  std::vector<JournalledTrash> going;
+  if (!keep_captures) {
+    for (const index::Capture& capture : captures) going.push_back({capture_file_path(capture).native(), false, 0});
+  }
+  going.push_back({folder.native(), true, 0});
+  const auto journalled = JournalEntry::begin(going);
+  if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
+    return work.fail(platform::os_error_text(*refused));
+  }
   std::optional<std::string> failure;
   // The ids of the captures dealt with: moved out, or sent to the Trash.
   std::vector<std::string> handled;
@@ -147,6 +160,7 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
       keep_late_arrivals(held.reach(), root);
     }
   }
+  std::get<JournalEntry>(journalled).drop();
   // Only the captures that went to the Trash lose their records; those a stop left behind keep theirs.
   if (!keep_captures) {
     for (const std::string& capture_id : handled) {

@@ -24,8 +24,13 @@ constexpr int kUniqueAttempts = 100;
 
 fs::path unique_temporary(const fs::path& target) {
   static std::atomic<std::uint64_t> counter{0};
-  const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+  const std::string name = std::string(".")
+                               .append(target.filename().string())
+                               .append(".")
+                               .append(std::to_string(::getpid()))
+                               .append("-")
+                               .append(std::to_string(counter.fetch_add(1, std::memory_order_relaxed)))
+                               .append(".tmp");
   return target.parent_path() / name;
 }
 
@@ -91,7 +96,7 @@ std::optional<pid_t> leading_process_id(std::string_view text, std::string_view&
 }
 
 std::optional<pid_t> unique_temporary_owner(const fs::path& target, std::string_view name) {
-  const std::string prefix = "." + target.filename().string() + ".";
+  const std::string prefix = std::string(".").append(target.filename().string()).append(".");
   constexpr std::string_view kSuffix = ".tmp";
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
   name.remove_prefix(prefix.size());

@@ -1,9 +1,6 @@
 #include "platform/file_calls.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,39 +8,19 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/read_lease.h"
-#include "platform/trash.h"
-#include "platform/write_watch.h"
-
 namespace glimbra::platform {
 
 namespace {
 
-const FileCalls kSystemCalls{
-    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-    [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); },
-    [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); },
-    [](int fd, const struct iovec* pieces, int count) { return ::writev(fd, pieces, count); },
-    [](int fd) { return ::fsync(fd); },
-    [](int fd) { return ::close(fd); },
-    [](const char* from, const char* to) { return ::rename(from, to); },
-    [](const char* from, const char* to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); },
-    [](const char* existing, const char* name) { return ::link(existing, name); },
-    [](const char* path, mode_t mode) { return ::mkdir(path, mode); },
-    [](const char* path) { return ::unlink(path); },
-    [](const char* path) { return ::rmdir(path); },
-    trash_item_at,
-    take_read_lease,
-    await_file_change,
-};
-
-std::atomic<const FileCalls*> current{&kSystemCalls};
+// The calls a scope put in force; none while the system's are.
+std::atomic<const FileCalls*> current{nullptr};
 
 }  // namespace
 
-const FileCalls& system_file_calls() { return kSystemCalls; }
-
-const FileCalls& file_calls() { return *current.load(std::memory_order_acquire); }
+const FileCalls& file_calls() {
+  const FileCalls* in_force = current.load(std::memory_order_acquire);
+  return in_force != nullptr ? *in_force : system_file_calls();
+}
 
 namespace {
 

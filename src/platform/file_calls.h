@@ -48,7 +48,7 @@ struct FileCalls {
 // folder say EINVAL; that is no error.
 std::error_code sync_folder(const std::filesystem::path& folder);
 
-// The calls of the operating system.
+// The calls of the operating system, assembled apart from the seam (system_file_calls.cpp).
 const FileCalls& system_file_calls();
 
 // The calls in force: the system's, unless a test replaced them.

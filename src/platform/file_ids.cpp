@@ -147,7 +147,7 @@ std::optional<uint64_t> volume_serial_of_text(std::string_view text) {
 }
 
 std::string file_id_text(uint64_t serial, const FileId& id) {
-  std::string text = "f" + volume_serial_text(serial);
+  std::string text = std::string("f").append(volume_serial_text(serial));
   text.resize(49, '0');
   for (int i = 0; i < 16; ++i) {
     const uint8_t byte = id[15 - i];

@@ -56,11 +56,24 @@ std::int64_t wall_clock_ns() {
   return nanos(now);
 }
 
-bool stamp_is_settled(const FileStamp& stamp, std::int64_t read_started_ns) {
+namespace {
+
+// How far a file time may lie before the moment it stands for.
+std::int64_t margin_of(const FileStamp& stamp) {
   // Both times on a whole second hints at a file system that keeps no fractions.
   const bool coarse = stamp.modified_ns % kNanosPerSecond == 0 && stamp.changed_ns % kNanosPerSecond == 0;
-  const std::int64_t margin = coarse ? kCoarseMargin : kFineMargin;
-  return std::max(stamp.modified_ns, stamp.changed_ns) < read_started_ns - margin;
+  return coarse ? kCoarseMargin : kFineMargin;
+}
+
+}  // namespace
+
+bool stamp_is_settled(const FileStamp& stamp, std::int64_t read_started_ns) {
+  return std::max(stamp.modified_ns, stamp.changed_ns) < read_started_ns - margin_of(stamp);
+}
+
+bool may_be_made_since(const FileStamp& stamp, std::int64_t since_ns) {
+  // The modification time alone: a rename gives an item a new change time, never a new modification time.
+  return stamp.modified_ns >= since_ns - margin_of(stamp);
 }
 
 }  // namespace glimbra::platform

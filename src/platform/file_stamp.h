@@ -45,4 +45,8 @@ std::int64_t wall_clock_ns();
 // again.
 bool stamp_is_settled(const FileStamp& stamp, std::int64_t read_started_ns);
 
+// Whether the item of this stamp may have been made at `since_ns` or later: its modification time is no earlier,
+// allowing for file times that lag by a tick and are cut to the file system's granularity (two seconds on FAT).
+bool may_be_made_since(const FileStamp& stamp, std::int64_t since_ns);
+
 }  // namespace glimbra::platform

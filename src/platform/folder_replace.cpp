@@ -106,7 +106,9 @@ bool make_durable(const fs::path& folder, bool with_everything_inside) {
   return synced;
 }
 
-std::string unpacking_prefix(const fs::path& folder) { return "." + folder.filename().string() + ".update-"; }
+std::string unpacking_prefix(const fs::path& folder) {
+  return std::string(".").append(folder.filename().string()).append(".update-");
+}
 
 // Swaps the two folders' names; where the file system cannot swap, renames one after the other, putting the first
 // back when the second fails.

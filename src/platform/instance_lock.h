@@ -8,6 +8,11 @@
 
 namespace glimbra::platform {
 
+// Why the lock was not taken where the system's own reason would mislead: a link stands at the lock file's name,
+// which the lock is never taken through ("Too many levels of symbolic links", the system says).
+enum class LockRefusal : int { link_at_name = 1 };
+const std::error_category& lock_refusal_category();
+
 // An exclusive lock on a file, held until the object goes or the process ends (the kernel drops it then, even
 // after a crash).
 class InstanceLock {
@@ -20,7 +25,7 @@ class InstanceLock {
 
   // Takes the lock on `file`, making the file (0600) and its folder (0700) when missing, and waiting up to
   // `patience` for another holder to let it go: the lock, or the error, EWOULDBLOCK when another holder still has
-  // it.
+  // it, LockRefusal::link_at_name when a link stands at the file's name.
   static std::variant<InstanceLock, std::error_code> take(const std::filesystem::path& file,
                                                           std::chrono::milliseconds patience = {});
 

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "platform/os_error.h"
 #include "platform/random.h"
 #include "text/unicode_case.h"
@@ -141,22 +143,6 @@ bool names_itself_in_other_case(const fs::path& from, const fs::path& to) {
   return listed.old_name && !listed.new_name;
 }
 
-// The item under its hidden name back in sight: under its old name, or, where another item took that name
-// meanwhile (which the volume counts as the new one too), under the first free numbered name beside it ("b 2.png",
-// "Proj1 2"), as a copy that finds its name taken is named.
-void bring_back_in_sight(const fs::path& aside, const fs::path& from) {
-  if (!rename_once(aside, from)) return;
-  const std::string stem = from.stem().native(), extension = from.extension().native();
-  constexpr int kLastNumber = 99;
-  for (int n = 2; n <= kLastNumber; ++n) {
-    std::string numbered = stem;
-    numbered += ' ';
-    numbered += std::to_string(n);
-    numbered += extension;
-    if (rename_once(aside, from.parent_path() / numbered) != std::errc::file_exists) return;
-  }
-}
-
 // A rename from one spelling of a name to another on a case-insensitive volume: the kernel takes it for a rename of
 // the item onto itself and does nothing when the volume is its own (vfat, exfat, ext4), so the item goes by a free
 // hidden name, each step without replacing. Where the new name is still taken then, by another item that the volume
@@ -166,11 +152,47 @@ std::error_code rename_through_free_name(const fs::path& from, const fs::path& t
   const fs::path aside = from.parent_path() / (".glimbra-renaming-" + random_hex_token(8));
   if (const std::error_code error = rename_once(from, aside)) return error;
   const std::error_code error = rename_once(aside, to);
-  if (error) bring_back_in_sight(aside, from);
+  // Under its old name, or, where another item took that name meanwhile (which the volume counts as the new one
+  // too), beside it.
+  if (error) rename_to_a_free_name(aside, from);
   return error;
 }
 
 }  // namespace
+
+std::error_code rename_to_a_free_name(const fs::path& from, const fs::path& to) {
+  std::error_code error = rename_once(from, to);
+  const std::string stem = to.stem().native(), extension = to.extension().native();
+  constexpr int kLastNumber = 99;
+  for (int n = 2; n <= kLastNumber && error == std::errc::file_exists; ++n) {
+    std::string numbered = stem;
+    numbered += ' ';
+    numbered += std::to_string(n);
+    numbered += extension;
+    error = rename_once(from, to.parent_path() / numbered);
+  }
+  return error;
+}
+
+bool may_be_held_item(const fs::path& path, bool folder, std::int64_t since_ns) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0 || !may_be_made_since(stamp_of_stat(there), since_ns)) return false;
+  if (!folder) return S_ISREG(there.st_mode) && there.st_size == 0;
+  if (!S_ISDIR(there.st_mode)) return false;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(path.c_str()), ::closedir);
+  if (!entries) return false;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) return false;
+  }
+  return true;
+}
+
+bool remove_held_item(const fs::path& path, bool folder, std::int64_t since_ns) {
+  if (!may_be_held_item(path, folder, since_ns)) return false;
+  // rmdir removes only a folder that is still empty.
+  const FileCalls& calls = file_calls();
+  return (folder ? calls.rmdir(path.c_str()) : calls.unlink(path.c_str())) == 0;
+}
 
 std::error_code rename_without_replacing(const fs::path& from, const fs::path& to) {
   const std::error_code error = rename_once(from, to);

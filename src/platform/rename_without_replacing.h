@@ -3,6 +3,7 @@
 // Trash).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -20,5 +21,20 @@ namespace glimbra::platform {
 // item goes by a free hidden name to the new spelling. Every call goes through the file calls in force
 // (file_calls.h). EXDEV when `to` lies on another volume; else the errno of the step that failed.
 std::error_code rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An item brought back in sight: renamed to `to` without replacing, or where that is taken, to the first free of
+// "{stem} 2{.ext}" .. "{stem} 99{.ext}" beside it ("b 2.png", "Proj1 2"), as a copy that finds its name taken is
+// named. EEXIST when every name is taken; else the error of the last try.
+std::error_code rename_to_a_free_name(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether the item at `path` may be the empty item with which rename_without_replacing held that name, left by a
+// process that ended before the plain rename onto it: an empty file, or an empty folder when `folder`, made at
+// `since_ns` (the wall clock's nanoseconds) or later as far as the volume's times tell. Nothing tells it from an
+// empty item that another program made there since: the caller knows which names a step of its own held and since
+// when.
+bool may_be_held_item(const std::filesystem::path& path, bool folder, std::int64_t since_ns);
+
+// Removes the item at `path` while it may be such an item (may_be_held_item): true when it went.
+bool remove_held_item(const std::filesystem::path& path, bool folder, std::int64_t since_ns);
 
 }  // namespace glimbra::platform

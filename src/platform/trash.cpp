@@ -21,6 +21,8 @@
 
 #include "platform/descriptor.h"
 #include "platform/descriptor_path.h"
+#include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "platform/folder_volume.h"
 #include "platform/known_folders.h"
 #include "platform/mount_table.h"
@@ -276,7 +278,12 @@ std::string deletion_date() {
 // (at a character's start) so that the record's name, ".trashinfo" added, still fits in a folder entry.
 std::string name_in_trash(const std::string& name, int nth) {
   const size_t longest = NAME_MAX - std::strlen(kRecordEnding);
-  const std::string suffix = nth == 1 ? std::string() : "." + std::to_string(nth);
+  std::string suffix;
+  if (nth != 1) {
+    // Appended rather than added to a literal, which GCC 12 takes for a copy of overlapping bytes when optimising.
+    suffix = ".";
+    suffix += std::to_string(nth);
+  }
   const size_t dot = name.rfind('.');
   std::string stem = name, extension;
   if (dot != std::string::npos && dot != 0 && name.size() - dot + suffix.size() < longest / 2) {
@@ -305,54 +312,114 @@ bool is_item(int folder, const char* name, const struct stat& item) {
 }
 
 // Why the rename into the Trash failed: the Trash folder's fault when its items' half may not be written to, or
-// when "not found" is said while the item is still in its folder; else the item's own.
-std::error_code rename_error(int error, const TrashFolder& trash, int folder, const char* name) {
+// when "not found" is said of that half, which was taken away (nothing can be made in a removed folder); else the
+// item's own: "not found" of the item is its name empty at that moment, whatever a writer that replaces the file
+// has put there since.
+std::error_code rename_error(int error, const TrashFolder& trash) {
   if (error == EACCES || error == EPERM) {
     if (::faccessat(trash.files.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return trash_folder_error(error);
   } else if (error == ENOENT || error == ENOTDIR) {
-    struct stat item {};
-    if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) == 0) return trash_folder_error(error);
-    return os_error(ENOENT);
+    struct stat files {};
+    const bool removed = ::fstat(trash.files.get(), &files) == 0 && files.st_nlink == 0;
+    return removed ? trash_folder_error(error) : os_error(ENOENT);
   }
   return os_error(error);
 }
 
 // Records where the item came from under a name of its own in the Trash, then moves the item in under that name:
-// the record first, so that an item in the Trash always has one.
+// the record first, so that an item in the Trash always has one. The record is made and taken away through the file
+// calls in force, as the item is moved, so that a process that ends midway leaves both as they are.
 std::error_code put_in(const TrashFolder& trash, int folder, const char* name, const struct stat& item,
                        const std::string& place) {
+  const FileCalls& calls = file_calls();
   const std::string record = "[Trash Info]\nPath=" + escaped(place) + "\nDeletionDate=" + deletion_date() + "\n";
+  const fs::path records = descriptor_path(trash.info.get());
   for (int nth = 1; nth <= kMostNames; ++nth) {
     const std::string taken = name_in_trash(name, nth);
-    const std::string record_name = taken + kRecordEnding;
-    const int fd =
-        ::openat(trash.info.get(), record_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const fs::path record_path = records / (taken + kRecordEnding);
+    const int fd = calls.open(record_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return trash_folder_error(errno);
     }
     std::error_code written = write_all(fd, record);
-    if (::close(fd) != 0 && !written) written = last_os_error();
+    if (calls.close(fd) != 0 && !written) written = last_os_error();
     if (written) {
-      ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+      calls.unlink(record_path.c_str());
       return trash_folder_error(written.value());
     }
     const std::error_code moved = rename_between(folder, name, trash.files.get(), taken.c_str());
     if (!moved) {
       if (is_item(trash.files.get(), taken.c_str(), item)) return {};
-      // Another item took the name while the rename was on its way: it goes back, and the item is not there.
-      if (!rename_between(trash.files.get(), taken.c_str(), folder, name)) {
-        ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+      // Another item took the name while the rename was on its way (a writer that replaces the file by a new one):
+      // only the item listed goes, so that one comes back, to its name or, where the writer has put a newer one
+      // there since, beside it; the item listed is gone.
+      if (!rename_to_a_free_name(descriptor_path(trash.files.get()) / taken, descriptor_path(folder) / name)) {
+        calls.unlink(record_path.c_str());
       }
       return os_error(ENOENT);
     }
-    ::unlinkat(trash.info.get(), record_name.c_str(), 0);
-    if (moved != std::errc::file_exists) return rename_error(moved.value(), trash, folder, name);
+    calls.unlink(record_path.c_str());
+    if (moved != std::errc::file_exists) return rename_error(moved.value(), trash);
   }
   return os_error(EEXIST);
 }
 
 bool is_cross_device(const std::error_code& error) { return error == os_error(EXDEV); }
+
+// A Trash folder as it is, with both its halves, none of it made here: none where a part is missing, is a link or
+// (unless `reached_by_path`, as the home Trash is reached, link or not) is no folder of this user's own.
+std::optional<TrashFolder> existing_trash(int parent, const char* name, bool reached_by_path) {
+  TrashFolder folder;
+  folder.trash =
+      Descriptor(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (reached_by_path ? 0 : O_NOFOLLOW)));
+  if (!folder.trash || (!reached_by_path && !is_this_users_folder(folder.trash))) return std::nullopt;
+  folder.files = Descriptor(::openat(folder.trash.get(), "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  folder.info = Descriptor(::openat(folder.trash.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.files || !folder.info) return std::nullopt;
+  return folder;
+}
+
+// Whether the record `record_name` among the Trash's records holds `line`; a record is a few lines, so more than
+// this is not one of the program's own.
+bool record_holds(int info, const std::string& record_name, const std::string& line) {
+  constexpr std::size_t kLongestRecord = 64 * 1024;
+  const Descriptor fd(::openat(info, record_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return false;
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while (text.size() < kLongestRecord && (got = ::read(fd.get(), buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text.find(line) != std::string::npos;
+}
+
+// The records of `place` in `trash` made since `since_ns` under the names put_in takes in turn for `name`, and the
+// empty items of its own that held their names (clear_held_trash_names).
+void clear_held_names(const TrashFolder& trash, const char* name, const std::string& place, bool folder_item,
+                      std::int64_t since_ns) {
+  const std::string line = "\nPath=" + escaped(place) + "\n";
+  const fs::path files = descriptor_path(trash.files.get());
+  for (int nth = 1; nth <= kMostNames; ++nth) {
+    const std::string taken = name_in_trash(name, nth);
+    const std::string record_name = taken + kRecordEnding;
+    struct stat record {};
+    struct stat item {};
+    const bool recorded = ::fstatat(trash.info.get(), record_name.c_str(), &record, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool held = ::fstatat(trash.files.get(), taken.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0;
+    // put_in takes the first name whose record and item are both free: it took none after that.
+    if (!recorded && !held) return;
+    if (!recorded || !S_ISREG(record.st_mode) || !may_be_made_since(stamp_of_stat(record), since_ns) ||
+        !record_holds(trash.info.get(), record_name, line)) {
+      continue;
+    }
+    // The item first, so that an item in the Trash always has its record.
+    if (!held || remove_held_item(files / taken, folder_item, since_ns)) {
+      ::unlinkat(trash.info.get(), record_name.c_str(), 0);
+    }
+  }
+}
 
 }  // namespace
 
@@ -420,6 +487,31 @@ std::error_code trash_item_at(int folder, const char* name, const char* path, de
   error = put_in(*trash, folder, name, item, place_on_volume(place, mount_point, folder, name));
   if (error) trash->unmake();
   return is_cross_device(error) ? os_error(ENOTSUP) : error;
+}
+
+void clear_held_trash_names(int folder, const char* name, const char* path, bool folder_item, std::int64_t since_ns) {
+  struct stat item {};
+  if (::fstatat(folder, name, &item, AT_SYMLINK_NOFOLLOW) != 0) return;
+  std::error_code ignored;
+  const fs::path place = fs::absolute(path, ignored).lexically_normal();
+  const auto clear = [&](const std::optional<TrashFolder>& trash, const std::string& recorded_place) {
+    if (trash) clear_held_names(*trash, name, recorded_place, folder_item, since_ns);
+  };
+  // Where trash_item_at looks: the home Trash for an item on its volume, and the Trash folders of the item's volume.
+  if (const auto home = home_trash_path(); home && home_trash_device(*home) == item.st_dev) {
+    clear(existing_trash(AT_FDCWD, home->c_str(), true), place.string());
+  }
+  const Descriptor top(open_mount_root(folder));
+  const std::string mount_point = top ? current_path_of(top.get()).string() : std::string();
+  if (mount_point.empty()) return;
+  const std::string on_volume = place_on_volume(place, mount_point, folder, name);
+  const std::string uid = std::to_string(::getuid());
+  const Descriptor shared(::openat(top.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat shared_info {};
+  if (shared && ::fstat(shared.get(), &shared_info) == 0 && (shared_info.st_mode & S_ISVTX) != 0) {
+    clear(existing_trash(shared.get(), uid.c_str(), false), on_volume);
+  }
+  clear(existing_trash(top.get(), (".Trash-" + uid).c_str(), false), on_volume);
 }
 
 }  // namespace glimbra::platform

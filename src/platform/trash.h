@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <system_error>
 
 namespace glimbra::platform {
@@ -34,6 +35,15 @@ const std::error_category& no_trash_category();
 // when no Trash serves it because of the kind of volume it is on; of trash_folder_category() when the user's Trash
 // folder is what failed.
 std::error_code trash_item_at(int folder, const char* name, const char* path, dev_t device, ino_t inode);
+
+// What a move of the item `name` of the folder open as `folder` (recorded as lying at `path`) to the Trash left
+// there when its process ended before the item went: the item is still in its folder. In each Trash folder that
+// could have taken it (none is made), a record of that place made at `since_ns` (the wall clock's nanoseconds) or
+// later, under a name the move takes, goes with the empty item of its own that held the record's name among the
+// Trash's items (an empty file, or an empty folder when `folder_item`, made since then: may_be_held_item in
+// rename_without_replacing.h); so does such a record whose name there holds nothing. Any other item at such a
+// name stays, with its record.
+void clear_held_trash_names(int folder, const char* name, const char* path, bool folder_item, std::int64_t since_ns);
 
 // True for the file-system types (statfs f_type) of network shares: NFS, SMB/CIFS, AFS, Coda, Ceph, 9P, NCP.
 bool is_network_file_system_type(long type);

@@ -110,7 +110,7 @@ class FieldReader {
 
  private:
   void fail_type(std::string_view key, const Json& found, std::string_view expected) {
-    fail("`" + std::string(key) + "`: " + json_type_mismatch(found, expected));
+    fail(std::string("`").append(key).append("`: ").append(json_type_mismatch(found, expected)));
   }
 
   const Json& value_;

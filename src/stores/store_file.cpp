@@ -90,7 +90,7 @@ RawRead read_raw(const fs::path& path, std::size_t max_bytes, platform::FileStam
 // The set-aside name of a store file for the given second, with a number after it once that is taken.
 fs::path aside_path(const fs::path& path, std::string_view store_name, std::int64_t seconds, int attempt) {
   std::string name = std::string(store_name) + ".corrupt-" + std::to_string(seconds);
-  if (attempt > 0) name += "-" + std::to_string(attempt);
+  if (attempt > 0) name.append("-").append(std::to_string(attempt));
   return path.parent_path() / (name + ".json");
 }
 

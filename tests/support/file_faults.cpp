@@ -233,10 +233,12 @@ platform::FileCalls announced_file_calls(const std::function<void(const char* ca
   return calls;
 }
 
-platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::FileCalls& base) {
-  const auto made = std::make_shared<std::atomic<std::size_t>>(0);
-  const auto dead = [made, alive_for] {
-    if (made->fetch_add(1) < alive_for) return false;
+namespace {
+
+// The calls of `base` while `ended` answers false for each call; from then on, as dying_file_calls says.
+platform::FileCalls dying_when(const std::function<bool()>& ended, const platform::FileCalls& base) {
+  const auto dead = [ended] {
+    if (!ended()) return false;
     errno = EIO;
     return true;
   };
@@ -272,7 +274,38 @@ platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::File
     return dead() ? std::error_code(EIO, std::system_category()) : base.trash(folder, name, path, device, inode);
   };
   calls.read_lease = [dead, base](int fd) { return dead() ? -1 : base.read_lease(fd); };
+  calls.await_change = base.await_change;
   return calls;
+}
+
+}  // namespace
+
+platform::FileCalls dying_file_calls(std::size_t alive_for, const platform::FileCalls& base) {
+  const auto made = std::make_shared<std::atomic<std::size_t>>(0);
+  return dying_when([made, alive_for] { return made->fetch_add(1) >= alive_for; }, base);
+}
+
+platform::FileCalls dying_file_calls_at(FileFault at, const platform::FileCalls& base) {
+  const auto dead = std::make_shared<std::atomic<bool>>(false);
+  at.nth = 1;
+  at.error = EIO;
+  at.pretend = false;
+  at.after = false;
+  at.action = [dead, action = std::move(at.action)] {
+    if (action) action();
+    dead->store(true);
+  };
+  return faulty_file_calls({std::move(at)}, dying_when([dead] { return dead->load(); }, base));
+}
+
+std::function<bool(const std::string& paths)> naming(const std::filesystem::path& target) {
+  return [target](const std::string& paths) {
+    const std::filesystem::path named = paths.substr(paths.find('\n') + 1);
+    std::error_code ignored;
+    return named.filename() == target.filename() &&
+           std::filesystem::canonical(named.parent_path(), ignored) ==
+               std::filesystem::weakly_canonical(target.parent_path(), ignored);
+  };
 }
 
 }  // namespace glimbra::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,5 +86,13 @@ platform::FileCalls announced_file_calls(const std::function<void(const char* ca
 // left is what a kill there leaves.
 platform::FileCalls dying_file_calls(std::size_t alive_for,
                                      const platform::FileCalls& base = platform::system_file_calls());
+
+// The same, dying at the first call that `at` matches (its kind, path and `when`; its action runs first): that call
+// and every call after it fail so.
+platform::FileCalls dying_file_calls_at(FileFault at, const platform::FileCalls& base = platform::system_file_calls());
+
+// For FileFault::when: a call whose last path (the new name of a rename) is `target`, however the call reaches the
+// folder (the Trash reaches its folders through the descriptors it holds).
+std::function<bool(const std::string& paths)> naming(const std::filesystem::path& target);
 
 }  // namespace glimbra::testing
