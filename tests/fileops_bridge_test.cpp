@@ -387,9 +387,12 @@ TEST(FileOpsAcrossTheFolders, EachNameOfAFileInBothFoldersIsACaptureOfItsOwn) {
   for (const Act act : {Act::rename, Act::move, Act::recycle}) {
     for (const bool screenshots_name : {false, true}) {
       const std::string n = std::to_string(rows.size());
-      Row row{act, screenshots_name,
-              std::string(act == Act::rename ? "rename" : act == Act::move ? "move" : "recycle") + " of the " +
-                  (screenshots_name ? "Screenshots" : "Glimbra") + " folder's name",
+      Row row{act,
+              screenshots_name,
+              std::string(act == Act::rename ? "rename"
+                          : act == Act::move ? "move"
+                                             : "recycle") +
+                  " of the " + (screenshots_name ? "Screenshots" : "Glimbra") + " folder's name",
               {glimbra / ("x" + n + ".png"), screenshots / ("y" + n + ".png")},
               {}};
       testing::write_file(row.names[0], testing::png_file(4, 3));
