@@ -38,23 +38,17 @@ FileOpError stranded(const fs::path& copy, const std::string& reason) {
   return FileOpError{FileOpError::Kind::Stranded, reason, copy};
 }
 
-// Takes the checked copy back after the source could not be removed. The copy is never removed while the
-// source is gone: then it is the capture, and the move has succeeded.
-MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, const std::string& reason) {
+// Takes the checked copy back after the source could not be removed, or before it was tried: `refused` once the copy
+// is gone. The copy is never removed while the source is gone: then it is the capture, and the move has succeeded.
+MoveResult undo_cross_volume_copy(const fs::path& source, const fs::path& copy, FileOpError refused) {
   if (gone(source)) return copy;
-  if (platform::file_calls().unlink(copy.c_str()) != 0) return stranded(copy, reason);
-  if (!gone(copy)) return stranded(copy, reason);
+  if (platform::file_calls().unlink(copy.c_str()) != 0 || !gone(copy)) return stranded(copy, refused.text);
   platform::sync_folder(copy.parent_path());
-  return FileOpError{FileOpError::Kind::SourceNotRemoved, reason, {}};
+  return refused;
 }
 
-// Takes back the copy of a source that another app began to write since it was copied. With the copy gone nothing
-// was removed either, so the move is refused as a move on one volume refuses a file still being written.
-MoveResult refuse_for_writer(const fs::path& source, const fs::path& copy) {
-  MoveResult undone = undo_cross_volume_copy(source, copy, kInUseText);
-  const auto* error = std::get_if<FileOpError>(&undone);
-  if (error && error->kind == FileOpError::Kind::SourceNotRemoved) return FileOpError::message(kInUseText);
-  return undone;
+FileOpError source_not_removed(std::string reason) {
+  return FileOpError{FileOpError::Kind::SourceNotRemoved, std::move(reason), {}};
 }
 
 // Copies once under a hidden name, then gives the copy the first free name from `first` on; the source is
@@ -67,7 +61,7 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
     case CopyOutcome::failed:
       return FileOpError::message(copy_failed_reason(file_error_reason(copied.error)));
     case CopyOutcome::incomplete:
-      return FileOpError{FileOpError::Kind::SourceNotRemoved, kIncompleteCopyText, {}};
+      return source_not_removed(kIncompleteCopyText);
     case CopyOutcome::in_use:
     case CopyOutcome::source_changed:
       // Nothing was copied or removed: refused as a move on one volume refuses a file still being written.
@@ -94,15 +88,21 @@ MoveResult move_across_volumes(const fs::path& source, const fs::path& folder, u
   if (!target) return FileOpError::already_exists(item_name_text(source));
 
   const std::optional<platform::FileStamp> now = platform::stamp_of_item(source);
-  if (!now) return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, kInUseText);
-  // A writer that came since the copy would go on writing into a file without a name.
-  if (!(*now == staged.source()) || staged.source_in_use()) return refuse_for_writer(source, *target);
+  if (!now) {
+    return gone(source) ? MoveResult(*target) : undo_cross_volume_copy(source, *target, source_not_removed(kInUseText));
+  }
+  // A writer that came since the copy would go on writing into a file without a name. With the copy taken back nothing
+  // was removed either, so the move is refused as a move on one volume refuses a file still being written.
+  if (!(*now == staged.source()) || staged.source_in_use()) {
+    return undo_cross_volume_copy(source, *target, FileOpError::message(kInUseText));
+  }
   const int removed = platform::file_calls().unlink(source.c_str()) == 0 ? 0 : errno;
   if (gone(source)) {
     platform::sync_folder(source.parent_path());
     return *target;
   }
-  return undo_cross_volume_copy(source, *target, removed != 0 ? file_error_reason(removed) : kLeftInPlaceText);
+  return undo_cross_volume_copy(source, *target,
+                                source_not_removed(removed != 0 ? file_error_reason(removed) : kLeftInPlaceText));
 }
 
 }  // namespace

@@ -15,4 +15,7 @@ uint64_t fnv1a64(std::string_view bytes);
 // UTF-8, are two captures.
 std::string path_hash_id(std::string_view path_bytes);
 
+// Whether the id is of that form (salted ones included), not a file id: it follows its path, whatever file is there.
+inline bool is_path_hash_id(std::string_view id) { return id.starts_with('p'); }
+
 }  // namespace glimbra::index

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "index/capture_id.h"
 #include "library/library.h"
 #include "library/scan_pass.h"
 #include "platform/file_ids.h"
@@ -11,8 +12,6 @@ namespace glimbra::library {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool is_path_id(std::string_view id) { return platform::file_id_volume(id).empty(); }
 
 // Takes out of `vanished` the entries `leave` picks, adding their ids to `gone`.
 template <class Picks>
@@ -34,18 +33,18 @@ std::vector<ReplacedCapture> renamed_path_id_names(const std::vector<const index
                                                    VanishedCaptures& vanished) {
   std::vector<ReplacedCapture> renamed;
   for (const index::Capture* fresh : appeared) {
-    if (!is_path_id(fresh->id)) continue;
+    if (!index::is_path_hash_id(fresh->id)) continue;
     const auto same_file = [&](uint64_t device, uint64_t inode) {
       return device != 0 && device == fresh->device && inode == fresh->inode;
     };
     const auto twins = std::count_if(appeared.begin(), appeared.end(), [&](const index::Capture* other) {
-      return is_path_id(other->id) && same_file(other->device, other->inode);
+      return index::is_path_hash_id(other->id) && same_file(other->device, other->inode);
     });
     if (twins != 1) continue;
     auto went = vanished.by_path.end();
     std::size_t went_count = 0;
     for (auto entry = vanished.by_path.begin(); entry != vanished.by_path.end(); ++entry) {
-      if (!is_path_id(entry->second.id) || !same_file(entry->second.device, entry->second.inode)) continue;
+      if (!index::is_path_hash_id(entry->second.id) || !same_file(entry->second.device, entry->second.inode)) continue;
       went = entry;
       ++went_count;
     }
@@ -79,7 +78,7 @@ LeftCaptures find_replaced_captures(const LibrarySnapshot& before, const Library
   LeftCaptures left;
   // An id listed again (the file moved back, or elsewhere) did not go.
   std::erase_if(vanished.by_path, [&](const auto& entry) { return capture_record_lookup(&after, entry.second.id); });
-  let_go(vanished, left.gone, [&](const auto& entry) { return started - entry.second.since > kReplacementWindow; });
+  left.gone = expire_vanished(vanished, started);
   // Ids that come from paths stay with their path whatever file holds it; only file ids can be replaced.
   if (before.identity != IdentityForm::file_id || after.identity != IdentityForm::file_id) {
     let_go(vanished, left.gone, [](const auto&) { return true; });

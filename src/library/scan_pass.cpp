@@ -1,7 +1,5 @@
 #include "library/scan_pass.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include "index/capture_id.h"
 #include "library/parallel.h"
 #include "platform/file_copy.h"
+#include "platform/item_identity.h"
 #include "text/utf8.h"
 
 namespace glimbra::library {
@@ -434,7 +433,7 @@ class Pass {
     std::unordered_map<std::string_view, const index::Capture*> names;
     if (current == nullptr || current->identity != IdentityForm::file_id) return names;
     for (const index::Capture& capture : current->captures) {
-      if (capture.id.starts_with('p')) names.emplace(index::capture_path_bytes(capture), &capture);
+      if (index::is_path_hash_id(capture.id)) names.emplace(index::capture_path_bytes(capture), &capture);
     }
     return names;
   }
@@ -446,7 +445,7 @@ class Pass {
     const std::string& path = index::capture_path_bytes(record);
     if (current_ == nullptr) {
       const std::string* was = earlier_ == nullptr ? nullptr : earlier_id_at(*earlier_, root_, path);
-      if (was == nullptr || !was->starts_with('p')) return std::nullopt;
+      if (was == nullptr || !index::is_path_hash_id(*was)) return std::nullopt;
       return *was;
     }
     const auto found = path_ids_before_.find(path);
@@ -463,9 +462,9 @@ class Pass {
     if (earlier_ == nullptr) return false;
     const auto found = earlier_->elsewhere.find(record.id);
     if (found == earlier_->elsewhere.end()) return false;
-    struct stat there {};
-    return ::lstat(found->second.c_str(), &there) == 0 && static_cast<uint64_t>(there.st_dev) == record.device &&
-           static_cast<uint64_t>(there.st_ino) == record.inode;
+    const auto there = platform::item_identity(found->second, false);
+    return there && static_cast<uint64_t>(there->device) == record.device &&
+           static_cast<uint64_t>(there->inode) == record.inode;
   }
 
   // A name that takes an id of its path rather than its file's: the id it had, when it keeps that.

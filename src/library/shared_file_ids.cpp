@@ -1,8 +1,8 @@
 #include "library/shared_file_ids.h"
 
-#include <sys/stat.h>
-
 #include <unordered_set>
+
+#include "platform/item_identity.h"
 
 namespace glimbra::library {
 
@@ -10,8 +10,8 @@ namespace {
 
 // Whether the name still holds the file it was claimed for (a link at the name is not followed).
 bool still_holds_its_file(const FileIdClaim& name) {
-  struct stat now {};
-  return ::lstat(name.path.c_str(), &now) == 0 && now.st_dev == name.device && now.st_ino == name.inode;
+  const auto now = platform::item_identity(name.path, false);
+  return now && now->device == name.device && now->inode == name.inode;
 }
 
 }  // namespace

@@ -42,9 +42,10 @@ bool forget_capture_places(MetadataStore& store, const std::vector<std::string>&
 
 // Where the records place captures, as a library whose folder is `root` asks at its first pass.
 struct PlacedIds {
-  std::unordered_map<std::string, std::string>
-      by_path;  // path below `root` → capture id; a place two claim is left out
-  std::unordered_map<std::string, std::string> elsewhere;  // capture id → its path, for places in other folders
+  // Path below `root` → capture id; a place two records claim is left out.
+  std::unordered_map<std::string, std::string> by_path;
+  // Capture id → its path, for places in other folders.
+  std::unordered_map<std::string, std::string> elsewhere;
 };
 PlacedIds capture_ids_by_place(MetadataStore& store, std::string_view root);
 

@@ -2,6 +2,7 @@
 
 #include "collections/collections_store.h"
 #include "collections/memberships.h"
+#include "index/capture_id.h"
 #include "metadata/record_places.h"
 #include "program/app_state.h"
 #include "program/capture_lookup.h"
@@ -25,7 +26,7 @@ bool bring_in_step(AppState& state, const std::string& root, const library::Libr
   // from a name the file got while the program was closed, which the file's id may then go to.
   if (snapshot.identity == library::IdentityForm::file_id) {
     for (const index::Capture& capture : snapshot.captures) {
-      if (capture.id.starts_with('p')) placed.insert(capture.id);
+      if (index::is_path_hash_id(capture.id)) placed.insert(capture.id);
     }
   }
   keep_capture_places(*state.metadata_store.store, where, placed);
