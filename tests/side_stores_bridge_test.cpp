@@ -20,6 +20,7 @@
 #include "support/program_folders.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "text/utf8.h"
 
 namespace glimbra {
 namespace {
@@ -205,9 +206,10 @@ class RecordsAcrossAKill : public ::testing::Test {
 
   Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
 
-  // The id of the capture at this path below the Glimbra folder once a scan lists it; empty when none does.
+  // The id of the capture at this path below the Glimbra folder once a scan lists it; empty when none does. The
+  // snapshot gives paths as text, a byte that is not UTF-8 as U+FFFD.
   std::string capture_id(const std::string& relative) {
-    return testing::listed_capture_id(*program_, {(glimbra_ / relative).string()});
+    return testing::listed_capture_id(*program_, {utf8::make_valid((glimbra_ / relative).string())});
   }
 
   std::string project_id(const std::string& name) { return testing::project_id_named(*program_, name); }
@@ -310,6 +312,8 @@ TEST_F(RecordsMadeSinceThePass, FollowFilesAnEditorSavedWhileTheProgramWasKilled
       {"kind", {{"kind", "mobile"}}},
       {"lastViewed", {{"lastViewedAt", 1700000000000}}},
       {"membership", nullptr},
+      // A Latin-1 name from an old archive or a share: its bytes are not UTF-8.
+      {"caf\xe9", {{"notes", "a name that is not UTF-8"}, {"tags", {"kept"}}}},
   };
   // Each kind on a loose capture saved by writing a new file and renaming it over the name (most editors, rsync),
   // and on a project's capture saved by removing the file and writing it anew (a checkout, some converters).
