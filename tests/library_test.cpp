@@ -593,6 +593,7 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
     std::vector<Pass> passes;
     LeftCaptures expected;
     std::optional<std::chrono::milliseconds> windows_end;  // when the waiting ids are looked at after the passes
+    std::set<std::string> elsewhere = {};                  // ids another library listed
   };
   const std::string a = file_id('1', 1), a2 = file_id('1', 2), b = file_id('1', 3), other_volume = file_id('2', 2);
   const std::string x2 = index::path_hash_id("/g/x2.png"), x3 = index::path_hash_id("/g/x3.png"),
@@ -647,6 +648,16 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
         {{{a, "/g/x.png", 7}, {x3, "/g/x3.png", 7}, {x5, "/g/x5.png", 7}}, 1s}},
        {{}, {x2, x4}},
        7s},
+      {"a capture the other library listed moved over it",
+       {{{{a, "/g/shot.png", 0}}}, {{{b, "/g/shot.png", 0}}, 1s}},
+       {{}, {a}},
+       std::nullopt,
+       {b}},
+      {"a capture the other library listed moved to its path a pass after it went",
+       {{{{a, "/g/shot.png", 0}}}, {{}, 1s}, {{{b, "/g/shot.png", 0}}, 2s}},
+       {{}, {a}},
+       std::nullopt,
+       {b}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
@@ -658,7 +669,8 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
       LibrarySnapshot after = snapshot_of(pass.captures);
       const Clock::time_point started = start + pass.started;
       if (before) {
-        LeftCaptures left = find_replaced_captures(*before, after, vanished, started, started + 100ms);
+        LeftCaptures left = find_replaced_captures(*before, after, vanished, started, started + 100ms,
+                                                   [&](const std::string& id) { return row.elsewhere.contains(id); });
         found.replaced.insert(found.replaced.end(), left.replaced.begin(), left.replaced.end());
         found.gone.insert(found.gone.end(), left.gone.begin(), left.gone.end());
       }
@@ -858,6 +870,52 @@ TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
       EXPECT_EQ(capture.id == file_id, capture.path == other_path) << capture.path;
     }
   }
+}
+
+// An id that left one library is still known to the others until each has ended a pass started after it left: a pass
+// that finds the capture at a name of its own, whether it started before the move or after, asks while it is known.
+TEST(SharedListings, AnIdThatLeftOneLibraryIsKnownToTheOthersUntilEachHasLookedAgain) {
+  const auto snapshot = [](std::vector<std::string> ids) {
+    auto made = std::make_shared<LibrarySnapshot>();
+    std::vector<CapturePtr> records;
+    for (std::string& id : ids) {
+      auto record = std::make_shared<index::Capture>();
+      record->id = std::move(id);
+      records.push_back(std::move(record));
+    }
+    made->captures = CaptureList(std::move(records));
+    return made;
+  };
+  const uint64_t glimbra = 1, screenshots = 2;
+  SharedListings listings;
+  listings.pass_started(glimbra);
+  listings.published(glimbra, snapshot({"g"}));
+  listings.pass_started(screenshots);
+  listings.published(screenshots, snapshot({"a", "b"}));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a")) << "listed now";
+  EXPECT_FALSE(listings.listed_by_another(screenshots, "a")) << "its own";
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "g"));
+
+  listings.pass_started(glimbra);  // a pass of the Glimbra folder under way while "a" leaves the Screenshots folder
+  listings.pass_started(screenshots);
+  listings.published(screenshots, snapshot({"b"}));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a")) << "left while a pass of the other ran";
+  listings.published(glimbra, snapshot({"g"}));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a")) << "that pass started before it left";
+  listings.pass_started(glimbra);
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a"));
+  listings.published(glimbra, snapshot({"g"}));
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "a")) << "a pass started after it left has ended";
+
+  // With no other library to ask, nothing that leaves is kept; a library that closed lists nothing.
+  listings.release(glimbra);
+  listings.pass_started(screenshots);
+  listings.published(screenshots, snapshot({"c"}));
+  listings.pass_started(glimbra);
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "b"));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "c"));
+  listings.release(screenshots);
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "c"));
 }
 
 TEST(LibraryScan, ForcedPathFormAndFileSystemType) {

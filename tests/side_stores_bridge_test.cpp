@@ -1,6 +1,7 @@
 // Capture metadata and Collections commands through the program's test bridge: the capture id check, several
-// records in one call, a metadata file that cannot be read, Collection name clashes and member order, and
-// records that a rename gave new ids surviving a kill right after the reply.
+// records in one call, a metadata file that cannot be read, Collection name clashes and member order, records that
+// a rename gave new ids surviving a kill right after the reply, and records through files written anew, deleted or
+// moved over one another by other programs, in either folder, while the program runs and while it is closed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -201,6 +202,7 @@ class RecordsAcrossAKill : public ::testing::Test {
     program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(home_.path()));
     ASSERT_TRUE(program_->started()) << program_->error_output();
     ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
+    if (!screenshots_.empty()) ASSERT_EQ(ipc("screenshots_connect", {{"path", screenshots_.string()}})["ok"], true);
     ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
   }
 
@@ -231,6 +233,7 @@ class RecordsAcrossAKill : public ::testing::Test {
   testing::TempFolder home_;
   testing::TempFolder volume_;
   fs::path glimbra_;
+  fs::path screenshots_;  // connected at each start when set
   std::optional<BridgeProcess> program_;
 };
 
@@ -531,6 +534,147 @@ TEST_F(RecordsMadeSinceThePass, TheRecordsOfACaptureThatIsGoneStayGone) {
     }
     close_program(*program_);
   }
+}
+
+// A Glimbra folder and a Screenshots folder on one disk, where files have ids of their own and keep them through a
+// move from one folder into the other. The program runs over both; what it lists is read from both sources.
+class RecordsAcrossTheFolders : public RecordsMadeSinceThePass {
+ protected:
+  void SetUp() override {
+    RecordsMadeSinceThePass::SetUp();
+    screenshots_ = screenshots_folder_.path();
+  }
+
+  // The captures both sources list now.
+  Json listed_now() {
+    Json all = Json::array();
+    const Json library = ipc("library_snapshot")["value"]["result"];
+    if (library.is_object()) all.insert(all.end(), library["captures"].begin(), library["captures"].end());
+    const Json shots = ipc("screenshots_state")["value"];
+    if (shots.contains("captures")) all.insert(all.end(), shots["captures"].begin(), shots["captures"].end());
+    return all;
+  }
+
+  // The capture listed at this path now; null when none is.
+  Json listed_at(const fs::path& path) {
+    for (const Json& capture : listed_now()) {
+      if (capture["path"] == path.string()) return capture;
+    }
+    return Json();
+  }
+
+  // Asks both libraries for a pass, for changes made to their folders.
+  void rescan_both() {
+    ASSERT_EQ(ipc("library_rescan"), ipc_success(nullptr));
+    ASSERT_EQ(ipc("screenshots_sync")["ok"], true);
+  }
+
+  // The record the program keeps for the capture; an empty object when it keeps none.
+  Json record_of(const std::string& id) {
+    const Json all = ipc("metadata_all")["value"];
+    return all.contains(id) ? all[id] : Json::object();
+  }
+
+  // Waits until the Glimbra folder has been read and no pass of it runs, and the Screenshots folder has been read
+  // once more: what their passes tell the records is done by then.
+  void wait_until_idle() {
+    ASSERT_EQ(ipc("screenshots_sync")["ok"], true);
+    ASSERT_TRUE(testing::wait_until([&] {
+      const Json status = ipc("library_status")["value"];
+      return !status["lastScannedAt"].is_null() && status["isScanning"] == false;
+    }));
+  }
+
+  testing::TempFolder screenshots_folder_{fs::temp_directory_path()};
+};
+
+// A capture moved over another capture's name while the program runs, as a file manager's "Replace" does, from the
+// Screenshots folder into the Glimbra folder or one of its projects, or the other way: the moved capture keeps its own
+// records (or has none), and never shows those of the capture it replaced, nor after a restart. The same move within
+// one folder shows the same.
+TEST_F(RecordsAcrossTheFolders, ACaptureMovedOverAnotherFromTheOtherFolderKeepsItsOwnRecords) {
+  struct Row {
+    std::string label;
+    fs::path from, over;  // where the moved capture lay, and the name of the capture it replaces
+    bool moved_recorded;  // the moved capture has records of its own
+    std::string moved_id, replaced_id;
+  };
+  const std::vector<std::pair<std::string, std::pair<fs::path, fs::path>>> moves = {
+      {"Screenshots folder to the Glimbra folder", {screenshots_, glimbra_}},
+      {"Glimbra folder to the Screenshots folder", {glimbra_, screenshots_}},
+      {"Screenshots folder to a project", {screenshots_, glimbra_ / "Trip"}},
+      {"within the Glimbra folder", {glimbra_, glimbra_}},
+      {"within the Screenshots folder", {screenshots_, screenshots_}},
+  };
+  std::vector<Row> rows;
+  for (const auto& [label, folders] : moves) {
+    for (const bool moved_recorded : {false, true}) {
+      const std::string n = std::to_string(rows.size());
+      rows.push_back({label + (moved_recorded ? ", with records of its own" : ", without records"),
+                      folders.first / ("moved" + n + ".png"), folders.second / ("replaced" + n + ".png"),
+                      moved_recorded});
+      testing::write_file(rows.back().from, testing::png_file(4, 3));
+      testing::write_file(rows.back().over, testing::png_file(3, 2));
+    }
+  }
+  const Json replaced_record = {{"isFavorite", true}, {"tags", {"replaced"}}, {"notes", "the replaced capture"}};
+  const Json own_record = {{"tags", {"own"}}, {"notes", "the moved capture"}};
+  const auto on_disk = [&] {
+    const std::string text = metadata_file_text();
+    return text.empty() ? Json::object() : Json::parse(text)["captures"];
+  };
+
+  start();
+  const Json collection = ipc("collection_create", {{"name", "Replaced"}, {"icon", "star"}, {"color", "blue"}});
+  const std::string collection_id = collection["value"]["id"];
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    row.moved_id = testing::listed_capture_id(*program_, {row.from.string()});
+    row.replaced_id = testing::listed_capture_id(*program_, {row.over.string()});
+    ASSERT_EQ(row.moved_id.substr(0, 1), "f");
+    ASSERT_EQ(row.replaced_id.substr(0, 1), "f");
+    ASSERT_EQ(ipc("metadata_set", {{"id", row.replaced_id}, {"metadata", replaced_record}})["ok"], true);
+    ASSERT_EQ(ipc("collection_add", {{"id", collection_id}, {"captureIds", {row.replaced_id}}}), ipc_success(1));
+    if (row.moved_recorded) {
+      ASSERT_EQ(ipc("metadata_set", {{"id", row.moved_id}, {"metadata", own_record}})["ok"], true);
+    }
+  }
+
+  for (const Row& row : rows) fs::rename(row.from, row.over);
+  rescan_both();
+  // Both folders read since the moves, and each replaced capture seen gone: its record keeps no place. Where the
+  // moved capture took its records instead, the rows below tell.
+  EXPECT_TRUE(testing::wait_until([&] {
+    const Json saved = on_disk();
+    return std::all_of(rows.begin(), rows.end(), [&](const Row& row) {
+      const bool placed = saved.contains(row.replaced_id) && saved[row.replaced_id].contains("pathInLibrary");
+      return !placed && !listed_at(row.from).is_object() && listed_at(row.over).value("id", "") == row.moved_id;
+    });
+  }));
+  wait_until_idle();
+
+  const auto expect_own_records = [&](const char* when) {
+    const Json members = members_of(collection_id);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.label + when);
+      const std::string now = testing::listed_capture_id(*program_, {row.over.string()});
+      EXPECT_EQ(now, row.moved_id);
+      const Json kept = record_of(now);
+      EXPECT_EQ(kept.value("tags", Json::array()), row.moved_recorded ? Json::array({"own"}) : Json::array());
+      EXPECT_EQ(kept.value("notes", ""), row.moved_recorded ? "the moved capture" : "");
+      EXPECT_FALSE(kept.value("isFavorite", false));
+      EXPECT_FALSE(std::any_of(members.begin(), members.end(), [&](const Json& m) { return m["captureId"] == now; }));
+    }
+    for (const Json& capture : listed_now()) {
+      EXPECT_NE(record_of(capture["id"]).value("notes", ""), "the replaced capture") << capture["path"];
+    }
+  };
+  expect_own_records(", while running");
+  close_program(*program_);
+  start();
+  wait_until_idle();
+  expect_own_records(", after a restart");
+  close_program(*program_);
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool s
 }
 
 LeftCaptures find_replaced_captures(const LibrarySnapshot& before, const LibrarySnapshot& after,
-                                    VanishedCaptures& vanished, Clock::time_point started, Clock::time_point ended) {
+                                    VanishedCaptures& vanished, Clock::time_point started, Clock::time_point ended,
+                                    const ListedElsewhere& listed_elsewhere) {
   LeftCaptures left;
   // An id listed again (the file moved back, or elsewhere) did not go.
   std::erase_if(vanished.by_path, [&](const auto& entry) { return capture_record_lookup(&after, entry.second.id); });
@@ -108,6 +109,8 @@ LeftCaptures find_replaced_captures(const LibrarySnapshot& before, const Library
 
   std::vector<const index::Capture*> unmatched;
   for (const index::Capture* fresh : appeared) {
+    // A capture the other library listed was moved here from its folder: it is that capture, at whatever name.
+    if (listed_elsewhere && listed_elsewhere(fresh->id)) continue;
     const auto found = vanished.by_path.find(index::capture_path_bytes(*fresh));
     const bool same_file =
         found != vanished.by_path.end() && found->second.device == fresh->device && found->second.inode == fresh->inode;
