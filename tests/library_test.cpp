@@ -648,6 +648,12 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
         {{{a, "/g/x.png", 7}, {x3, "/g/x3.png", 7}, {x5, "/g/x5.png", 7}}, 1s}},
        {{}, {x2, x4}},
        7s},
+      {"a name with its path's id taken away in one pass, a new file there in the next",
+       {{{{a, "/g/x.png", 7}, {x2, "/g/x2.png", 7}}},
+        {{{a, "/g/x.png", 7}}, 1s},
+        {{{a, "/g/x.png", 7}, {a2, "/g/x2.png", 0}}, 3s}},
+       {{{x2, a2}}, {}},
+       9s},
       {"a capture the other library listed moved over it",
        {{{{a, "/g/shot.png", 0}}}, {{{b, "/g/shot.png", 0}}, 1s}},
        {{}, {a}},
@@ -869,6 +875,60 @@ TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
     for (const index::Capture& capture : again.snapshot->captures) {
       EXPECT_EQ(capture.id == file_id, capture.path == other_path) << capture.path;
     }
+  }
+}
+
+// A name with an id of its path (one of a file's two names) keeps it through a file written anew at the name, in a
+// pass while the program runs as at a start; a capture listed before, in this folder or by another library, that was
+// moved over the name keeps its own id.
+TEST(LibraryScan, ANameWithItsPathsIdKeepsItThroughAFileWrittenAnewThere) {
+  enum class Over { written_anew, moved_from_this_folder, moved_from_another_library };
+  for (const Over over : {Over::written_anew, Over::moved_from_this_folder, Over::moved_from_another_library}) {
+    SCOPED_TRACE(static_cast<int>(over));
+    TempFolder root, other_folder;
+    write_file(root / "u.png", testing::png_file(2, 2));
+    fs::create_hard_link(root / "u.png", root / "v.png");
+    write_file(root / "other.png", testing::png_file(3, 3));
+    write_file(other_folder / "s.png", testing::png_file(4, 4));
+    LibraryOptions options;
+    options.shared_listings = std::make_shared<SharedListings>();
+    const PassOutcome elsewhere =
+        run_scan_pass(other_folder.path().string(), true, options, nullptr, nullptr, {}, nullptr, 2);
+    ASSERT_TRUE(elsewhere.snapshot);
+    options.shared_listings->published(2, elsewhere.snapshot);
+    const PassOutcome first = run_scan_pass(root.path().string(), false, options, nullptr, nullptr, {}, nullptr, 1);
+    ASSERT_TRUE(first.snapshot);
+    std::string path_id_name, path_id;
+    for (const index::Capture& capture : first.snapshot->captures) {
+      if (index::is_path_hash_id(capture.id)) std::tie(path_id_name, path_id) = std::tie(capture.path, capture.id);
+    }
+    ASSERT_FALSE(path_id.empty());
+
+    std::string expected = path_id;
+    switch (over) {
+      case Over::written_anew:
+        write_file(path_id_name + ".new", testing::png_file(5, 5));
+        fs::rename(path_id_name + ".new", path_id_name);
+        break;
+      case Over::moved_from_this_folder:
+        for (const index::Capture& capture : first.snapshot->captures) {
+          if (capture.filename == "other.png") expected = capture.id;
+        }
+        fs::rename(root / "other.png", path_id_name);
+        break;
+      case Over::moved_from_another_library:
+        expected = elsewhere.snapshot->captures.at(0).id;
+        fs::rename(other_folder / "s.png", path_id_name);
+        break;
+    }
+    const PassOutcome again =
+        run_scan_pass(root.path().string(), false, options, nullptr, first.snapshot.get(), {}, nullptr, 1);
+    ASSERT_TRUE(again.snapshot);
+    std::string now;
+    for (const index::Capture& capture : again.snapshot->captures) {
+      if (capture.path == path_id_name) now = capture.id;
+    }
+    EXPECT_EQ(now, expected);
   }
 }
 

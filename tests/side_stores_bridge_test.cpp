@@ -585,8 +585,123 @@ class RecordsAcrossTheFolders : public RecordsMadeSinceThePass {
     }));
   }
 
+  // Runs the checks while the program runs, then after a quit and a start, and quits.
+  void expect_now_and_after_a_restart(const std::function<void(const char* when)>& expect) {
+    expect(", while running");
+    close_program(*program_);
+    start();
+    wait_until_idle();
+    expect(", after a restart");
+    close_program(*program_);
+  }
+
   testing::TempFolder screenshots_folder_{fs::temp_directory_path()};
 };
+
+// Two names of one file (a hard link): both in the Glimbra folder, or one in each folder. One name has the file's id,
+// the other an id of its path. Each gets records of its own, then an editor saves one of them while the program runs
+// (a new file renamed over the name, or the name deleted and written anew a moment later): the saved name keeps its
+// records, its twin keeps its own, and so they stay after a restart. The same for a name whose twin went earlier.
+TEST_F(RecordsAcrossTheFolders, AnEditorsSaveOfEitherNameOfAFileKeepsEachNamesRecords) {
+  enum class Save { rename_over, delete_then_write };
+  struct Row {
+    bool across;         // one name in each folder, else both in the Glimbra folder
+    bool path_id_saved;  // the name with an id of its path is saved, else the one with the file's id
+    Save save;
+    bool twin_went;     // the other name was deleted before the save
+    fs::path names[2];  // the Glimbra folder's name, then the other
+    std::string ids[2];
+    int saved = 0;  // which name is saved
+    std::string label;
+  };
+  std::vector<Row> rows;
+  const auto add = [&](bool across, bool path_id_saved, Save save, bool twin_went) {
+    const std::string n = std::to_string(rows.size());
+    Row row{across,
+            path_id_saved,
+            save,
+            twin_went,
+            {glimbra_ / ("u" + n + ".png"), (across ? screenshots_ : glimbra_) / ("v" + n + ".png")}};
+    row.label = std::string(across ? "one name in each folder" : "both names in the Glimbra folder") + ", the " +
+                (path_id_saved ? "path-id" : "file-id") + " name saved by " +
+                (save == Save::rename_over ? "a rename over it" : "delete then write") +
+                (twin_went ? ", its twin gone earlier" : "");
+    testing::write_file(row.names[0], testing::png_file(3, 2));
+    fs::create_hard_link(row.names[0], row.names[1]);
+    rows.push_back(std::move(row));
+  };
+  for (const bool across : {false, true}) {
+    for (const bool path_id_saved : {true, false}) {
+      for (const Save save : {Save::rename_over, Save::delete_then_write}) add(across, path_id_saved, save, false);
+    }
+  }
+  add(false, true, Save::rename_over, true);
+  add(true, true, Save::delete_then_write, true);
+  const auto notes_for = [](const Row& row, int name) { return "name " + row.names[name].filename().string(); };
+  const std::string saved_bytes = testing::png_file(9, 7);
+  const auto saved_as_new = [&](const Row& row) {
+    const Json capture = listed_at(row.names[row.saved]);
+    return capture.is_object() && capture["fileSize"] == saved_bytes.size();
+  };
+
+  start();
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    for (int k = 0; k < 2; ++k) row.ids[k] = testing::listed_capture_id(*program_, {row.names[k].string()});
+    ASSERT_NE(row.ids[0].substr(0, 1), row.ids[1].substr(0, 1)) << "one name has the file's id, the other its path's";
+    const int path_id_name = row.ids[0][0] == 'p' ? 0 : 1;
+    row.saved = row.path_id_saved ? path_id_name : 1 - path_id_name;
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(ipc("metadata_set", {{"id", row.ids[k]}, {"metadata", {{"notes", notes_for(row, k)}}}})["ok"], true);
+    }
+  }
+  for (const Row& row : rows) {
+    if (row.twin_went) fs::remove(row.names[1 - row.saved]);
+  }
+  rescan_both();
+  ASSERT_TRUE(testing::wait_until([&] {
+    return std::none_of(rows.begin(), rows.end(), [&](const Row& row) {
+      return row.twin_went && listed_at(row.names[1 - row.saved]).is_object();
+    });
+  }));
+
+  // The deleted names are seen gone in one pass and written anew before the next.
+  for (const Row& row : rows) {
+    const fs::path& name = row.names[row.saved];
+    if (row.save == Save::rename_over) {
+      testing::write_file(name.string() + ".new", saved_bytes);
+      fs::rename(name.string() + ".new", name);
+    } else {
+      fs::remove(name);
+    }
+  }
+  rescan_both();
+  ASSERT_TRUE(testing::wait_until([&] {
+    return std::none_of(rows.begin(), rows.end(), [&](const Row& row) {
+      return row.save == Save::delete_then_write && listed_at(row.names[row.saved]).is_object();
+    });
+  }));
+  for (const Row& row : rows) {
+    if (row.save == Save::delete_then_write) testing::write_file(row.names[row.saved], saved_bytes);
+  }
+  rescan_both();
+  ASSERT_TRUE(testing::wait_until([&] { return std::all_of(rows.begin(), rows.end(), saved_as_new); }));
+  wait_until_idle();
+
+  const auto expect_own_records = [&](const char* when) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.label + when);
+      const std::string saved_id = testing::listed_capture_id(*program_, {row.names[row.saved].string()});
+      EXPECT_EQ(record_of(saved_id).value("notes", ""), notes_for(row, row.saved));
+      if (row.twin_went) continue;
+      const int twin = 1 - row.saved;
+      const std::string twin_id = testing::listed_capture_id(*program_, {row.names[twin].string()});
+      EXPECT_EQ(twin_id, row.ids[twin]);
+      EXPECT_EQ(record_of(twin_id).value("notes", ""), notes_for(row, twin));
+    }
+  };
+  expect_now_and_after_a_restart(expect_own_records);
+}
 
 // A capture moved over another capture's name while the program runs, as a file manager's "Replace" does, from the
 // Screenshots folder into the Glimbra folder or one of its projects, or the other way: the moved capture keeps its own
@@ -669,12 +784,7 @@ TEST_F(RecordsAcrossTheFolders, ACaptureMovedOverAnotherFromTheOtherFolderKeepsI
       EXPECT_NE(record_of(capture["id"]).value("notes", ""), "the replaced capture") << capture["path"];
     }
   };
-  expect_own_records(", while running");
-  close_program(*program_);
-  start();
-  wait_until_idle();
-  expect_own_records(", after a restart");
-  close_program(*program_);
+  expect_now_and_after_a_restart(expect_own_records);
 }
 
 }  // namespace

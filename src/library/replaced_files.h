@@ -56,10 +56,10 @@ struct VanishedCaptures {
 // How soon after the pass that found an id gone a later pass must start for a new file at its path to replace it.
 inline constexpr std::chrono::seconds kReplacementWindow{5};
 
-// Whether `fresh` may take over the records of `old_id`, which lay at its path: both are file ids of one volume (a
-// file written anew under the name), or the old id was a path id of that file (one of its names, whose others are
-// gone) when `same_file`, or at a start, when the file cannot be compared any more.
-bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool same_file);
+// Whether `fresh`, a file new at the path where `old_id` lay, may take over its records: it has a file id, and the
+// old id is a file id of the same volume (a file written anew under the name) or an id of that path (a name of a
+// file with several names, or one that had them, written anew).
+bool takes_place_of(std::string_view old_id, const std::string& fresh_id);
 
 // Whether another of the program's libraries lists the id, or listed it until lately (SharedListings): its capture
 // was moved here from that library's folder.
