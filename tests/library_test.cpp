@@ -593,6 +593,7 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
     std::vector<Pass> passes;
     LeftCaptures expected;
     std::optional<std::chrono::milliseconds> windows_end;  // when the waiting ids are looked at after the passes
+    std::set<std::string> elsewhere = {};                  // ids another library listed
   };
   const std::string a = file_id('1', 1), a2 = file_id('1', 2), b = file_id('1', 3), other_volume = file_id('2', 2);
   const std::string x2 = index::path_hash_id("/g/x2.png"), x3 = index::path_hash_id("/g/x3.png"),
@@ -647,6 +648,22 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
         {{{a, "/g/x.png", 7}, {x3, "/g/x3.png", 7}, {x5, "/g/x5.png", 7}}, 1s}},
        {{}, {x2, x4}},
        7s},
+      {"a name with its path's id taken away in one pass, a new file there in the next",
+       {{{{a, "/g/x.png", 7}, {x2, "/g/x2.png", 7}}},
+        {{{a, "/g/x.png", 7}}, 1s},
+        {{{a, "/g/x.png", 7}, {a2, "/g/x2.png", 0}}, 3s}},
+       {{{x2, a2}}, {}},
+       9s},
+      {"a capture the other library listed moved over it",
+       {{{{a, "/g/shot.png", 0}}}, {{{b, "/g/shot.png", 0}}, 1s}},
+       {{}, {a}},
+       std::nullopt,
+       {b}},
+      {"a capture the other library listed moved to its path a pass after it went",
+       {{{{a, "/g/shot.png", 0}}}, {{}, 1s}, {{{b, "/g/shot.png", 0}}, 2s}},
+       {{}, {a}},
+       std::nullopt,
+       {b}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
@@ -658,7 +675,8 @@ TEST(ReplacedFiles, ANewFileAtThePathOfAnIdThatWentTakesItsPlace) {
       LibrarySnapshot after = snapshot_of(pass.captures);
       const Clock::time_point started = start + pass.started;
       if (before) {
-        LeftCaptures left = find_replaced_captures(*before, after, vanished, started, started + 100ms);
+        LeftCaptures left = find_replaced_captures(*before, after, vanished, started, started + 100ms,
+                                                   [&](const std::string& id) { return row.elsewhere.contains(id); });
         found.replaced.insert(found.replaced.end(), left.replaced.begin(), left.replaced.end());
         found.gone.insert(found.gone.end(), left.gone.begin(), left.gone.end());
       }
@@ -858,6 +876,106 @@ TEST(LibraryScan, AHardLinkedFileKeepsItsIdOnTheNameThatHadIt) {
       EXPECT_EQ(capture.id == file_id, capture.path == other_path) << capture.path;
     }
   }
+}
+
+// A name with an id of its path (one of a file's two names) keeps it through a file written anew at the name, in a
+// pass while the program runs as at a start; a capture listed before, in this folder or by another library, that was
+// moved over the name keeps its own id.
+TEST(LibraryScan, ANameWithItsPathsIdKeepsItThroughAFileWrittenAnewThere) {
+  enum class Over { written_anew, moved_from_this_folder, moved_from_another_library };
+  for (const Over over : {Over::written_anew, Over::moved_from_this_folder, Over::moved_from_another_library}) {
+    SCOPED_TRACE(static_cast<int>(over));
+    TempFolder root, other_folder;
+    write_file(root / "u.png", testing::png_file(2, 2));
+    fs::create_hard_link(root / "u.png", root / "v.png");
+    write_file(root / "other.png", testing::png_file(3, 3));
+    write_file(other_folder / "s.png", testing::png_file(4, 4));
+    LibraryOptions options;
+    options.shared_listings = std::make_shared<SharedListings>();
+    const PassOutcome elsewhere =
+        run_scan_pass(other_folder.path().string(), true, options, nullptr, nullptr, {}, nullptr, 2);
+    ASSERT_TRUE(elsewhere.snapshot);
+    options.shared_listings->published(2, elsewhere.snapshot);
+    const PassOutcome first = run_scan_pass(root.path().string(), false, options, nullptr, nullptr, {}, nullptr, 1);
+    ASSERT_TRUE(first.snapshot);
+    std::string path_id_name, path_id;
+    for (const index::Capture& capture : first.snapshot->captures) {
+      if (index::is_path_hash_id(capture.id)) std::tie(path_id_name, path_id) = std::tie(capture.path, capture.id);
+    }
+    ASSERT_FALSE(path_id.empty());
+
+    std::string expected = path_id;
+    switch (over) {
+      case Over::written_anew:
+        write_file(path_id_name + ".new", testing::png_file(5, 5));
+        fs::rename(path_id_name + ".new", path_id_name);
+        break;
+      case Over::moved_from_this_folder:
+        for (const index::Capture& capture : first.snapshot->captures) {
+          if (capture.filename == "other.png") expected = capture.id;
+        }
+        fs::rename(root / "other.png", path_id_name);
+        break;
+      case Over::moved_from_another_library:
+        expected = elsewhere.snapshot->captures.at(0).id;
+        fs::rename(other_folder / "s.png", path_id_name);
+        break;
+    }
+    const PassOutcome again =
+        run_scan_pass(root.path().string(), false, options, nullptr, first.snapshot.get(), {}, nullptr, 1);
+    ASSERT_TRUE(again.snapshot);
+    std::string now;
+    for (const index::Capture& capture : again.snapshot->captures) {
+      if (capture.path == path_id_name) now = capture.id;
+    }
+    EXPECT_EQ(now, expected);
+  }
+}
+
+// An id that left one library is still known to the others until each has ended a pass started after it left: a pass
+// that finds the capture at a name of its own, whether it started before the move or after, asks while it is known.
+TEST(SharedListings, AnIdThatLeftOneLibraryIsKnownToTheOthersUntilEachHasLookedAgain) {
+  const auto snapshot = [](std::vector<std::string> ids) {
+    auto made = std::make_shared<LibrarySnapshot>();
+    std::vector<CapturePtr> records;
+    for (std::string& id : ids) {
+      auto record = std::make_shared<index::Capture>();
+      record->id = std::move(id);
+      records.push_back(std::move(record));
+    }
+    made->captures = CaptureList(std::move(records));
+    return made;
+  };
+  const uint64_t glimbra = 1, screenshots = 2;
+  SharedListings listings;
+  listings.pass_started(glimbra);
+  listings.published(glimbra, snapshot({"g"}));
+  listings.pass_started(screenshots);
+  listings.published(screenshots, snapshot({"a", "b"}));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a")) << "listed now";
+  EXPECT_FALSE(listings.listed_by_another(screenshots, "a")) << "its own";
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "g"));
+
+  listings.pass_started(glimbra);  // a pass of the Glimbra folder under way while "a" leaves the Screenshots folder
+  listings.pass_started(screenshots);
+  listings.published(screenshots, snapshot({"b"}));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a")) << "left while a pass of the other ran";
+  listings.published(glimbra, snapshot({"g"}));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a")) << "that pass started before it left";
+  listings.pass_started(glimbra);
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "a"));
+  listings.published(glimbra, snapshot({"g"}));
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "a")) << "a pass started after it left has ended";
+
+  // With no other library to ask, nothing that leaves is kept; a library that closed lists nothing.
+  listings.release(glimbra);
+  listings.pass_started(screenshots);
+  listings.published(screenshots, snapshot({"c"}));
+  listings.pass_started(glimbra);
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "b"));
+  EXPECT_TRUE(listings.listed_by_another(glimbra, "c"));
+  listings.release(screenshots);
+  EXPECT_FALSE(listings.listed_by_another(glimbra, "c"));
 }
 
 TEST(LibraryScan, ForcedPathFormAndFileSystemType) {

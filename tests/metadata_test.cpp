@@ -202,6 +202,12 @@ TEST_F(MetadataFile, LoaderTable) {
            "c":{"libraryFolder":"/g","pathInLibrary":"c.png","libraryFolder":null}}})",
        R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"n","sourceURL":"","viewport":""},"b":{"isFavorite":false,"tags":[],"notes":"m","sourceURL":"","viewport":""}},"projects":{}})",
        false},
+      // A place whose bytes are not UTF-8 has keys of its own, escaped; a UTF-8 place is its text, '%' and all.
+      {"a place that is not UTF-8",
+       R"({"captures":{"a":{"notes":"n","libraryFolder":"/g","pathInLibraryBytes":"caf%E9 100%25.png"},
+           "b":{"libraryFolder":"/g","pathInLibrary":"100%25.png"},"c":{"notes":"m","libraryFolder":"/g","pathInLibraryBytes":"caf%E"}}})",
+       R"({"captures":{"a":{"isFavorite":false,"tags":[],"notes":"n","sourceURL":"","viewport":"","libraryFolder":"/g","pathInLibraryBytes":"caf%E9 100%25.png"},"b":{"isFavorite":false,"tags":[],"notes":"","sourceURL":"","viewport":"","libraryFolder":"/g","pathInLibrary":"100%25.png"},"c":{"isFavorite":false,"tags":[],"notes":"m","sourceURL":"","viewport":""}},"projects":{}})",
+       false},
       {"project looks",
        R"({"captures":{},"projects":{"p1":{"icon":"Star","color":"red"},"p2":{"icon":"star"},
            "p3":{"color":"pink","x":1,"icon":"star"},"p4":{"icon":"folder","color":"teal"},"p5":"star"}})",
@@ -267,6 +273,10 @@ TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
     record.tags = {"t" + std::to_string(i)};
     if (i % 3 == 0) record.kind = CaptureKind::Desktop;
     if (i % 5 == 0) record.lastViewedAt = -i;
+    // Places in bytes that are not UTF-8 ('%' and U+FFFD itself among them) read back as the same bytes.
+    if (i % 4 == 0) record.place = CapturePlace{"/g", "Trip/" + std::to_string(i) + ".png"};
+    if (i % 4 == 1) record.place = CapturePlace{"/g", "caf\xe9 \xef\xbf\xbd%" + std::to_string(i) + ".png"};
+    if (i % 4 == 2) record.place = CapturePlace{"/g\xff", "100%.png"};
     captures["c" + std::to_string(i)] = record;
   }
   const ProjectLooks projects = {{"p1", {"star", "blue"}}, {"p2", {"folder", "teal"}}};
@@ -278,6 +288,15 @@ TEST_F(MetadataFile, WrittenFileReadsBackTheSameMaps) {
   ASSERT_TRUE(std::holds_alternative<MetadataMaps>(loaded));
   EXPECT_EQ(std::get<MetadataMaps>(loaded).captures, captures);
   EXPECT_EQ(std::get<MetadataMaps>(loaded).projects, projects);
+}
+
+// Every file below a library's folder has a place, whatever the bytes of its name.
+TEST(CapturePlaces, EveryPathBelowTheFolderHasOne) {
+  EXPECT_EQ(capture_place("/g", "/g/Trip/a.png"), (CapturePlace{"/g", "Trip/a.png"}));
+  EXPECT_EQ(capture_place("/g/", "/g/caf\xe9.png"), (CapturePlace{"/g", "caf\xe9.png"}));
+  EXPECT_EQ(capture_place("/g\xff", "/g\xff/a.png"), (CapturePlace{"/g\xff", "a.png"}));
+  EXPECT_EQ(capture_place("/g", "/gh/a.png"), std::nullopt);
+  EXPECT_EQ(capture_place("/g", "/g/"), std::nullopt);
 }
 
 // The file text kept entry by entry, after any run of changes (same-size ones made in place, others leaving holes,

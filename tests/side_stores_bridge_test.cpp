@@ -1,6 +1,7 @@
 // Capture metadata and Collections commands through the program's test bridge: the capture id check, several
-// records in one call, a metadata file that cannot be read, Collection name clashes and member order, and
-// records that a rename gave new ids surviving a kill right after the reply.
+// records in one call, a metadata file that cannot be read, Collection name clashes and member order, records that
+// a rename gave new ids surviving a kill right after the reply, and records through files written anew, deleted or
+// moved over one another by other programs, in either folder, while the program runs and while it is closed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include "support/program_folders.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
+#include "text/utf8.h"
 
 namespace glimbra {
 namespace {
@@ -200,14 +202,16 @@ class RecordsAcrossAKill : public ::testing::Test {
     program_.emplace(GLIMBRA_BINARY, testing::fresh_folders(home_.path()));
     ASSERT_TRUE(program_->started()) << program_->error_output();
     ASSERT_EQ(ipc("choose_glimbra_folder", {{"path", glimbra_.string()}})["ok"], true);
+    if (!screenshots_.empty()) ASSERT_EQ(ipc("screenshots_connect", {{"path", screenshots_.string()}})["ok"], true);
     ASSERT_EQ(ipc("library_open"), ipc_success(nullptr));
   }
 
   Json ipc(const std::string& command, const Json& args = Json::object()) { return program_->ipc(command, args); }
 
-  // The id of the capture at this path below the Glimbra folder once a scan lists it; empty when none does.
+  // The id of the capture at this path below the Glimbra folder once a scan lists it; empty when none does. The
+  // snapshot gives paths as text, a byte that is not UTF-8 as U+FFFD.
   std::string capture_id(const std::string& relative) {
-    return testing::listed_capture_id(*program_, {(glimbra_ / relative).string()});
+    return testing::listed_capture_id(*program_, {utf8::make_valid((glimbra_ / relative).string())});
   }
 
   std::string project_id(const std::string& name) { return testing::project_id_named(*program_, name); }
@@ -229,6 +233,7 @@ class RecordsAcrossAKill : public ::testing::Test {
   testing::TempFolder home_;
   testing::TempFolder volume_;
   fs::path glimbra_;
+  fs::path screenshots_;  // connected at each start when set
   std::optional<BridgeProcess> program_;
 };
 
@@ -310,6 +315,8 @@ TEST_F(RecordsMadeSinceThePass, FollowFilesAnEditorSavedWhileTheProgramWasKilled
       {"kind", {{"kind", "mobile"}}},
       {"lastViewed", {{"lastViewedAt", 1700000000000}}},
       {"membership", nullptr},
+      // A Latin-1 name from an old archive or a share: its bytes are not UTF-8.
+      {"caf\xe9", {{"notes", "a name that is not UTF-8"}, {"tags", {"kept"}}}},
   };
   // Each kind on a loose capture saved by writing a new file and renaming it over the name (most editors, rsync),
   // and on a project's capture saved by removing the file and writing it anew (a checkout, some converters).
@@ -527,6 +534,257 @@ TEST_F(RecordsMadeSinceThePass, TheRecordsOfACaptureThatIsGoneStayGone) {
     }
     close_program(*program_);
   }
+}
+
+// A Glimbra folder and a Screenshots folder on one disk, where files have ids of their own and keep them through a
+// move from one folder into the other. The program runs over both; what it lists is read from both sources.
+class RecordsAcrossTheFolders : public RecordsMadeSinceThePass {
+ protected:
+  void SetUp() override {
+    RecordsMadeSinceThePass::SetUp();
+    screenshots_ = screenshots_folder_.path();
+  }
+
+  // The captures both sources list now.
+  Json listed_now() {
+    Json all = Json::array();
+    const Json library = ipc("library_snapshot")["value"]["result"];
+    if (library.is_object()) all.insert(all.end(), library["captures"].begin(), library["captures"].end());
+    const Json shots = ipc("screenshots_state")["value"];
+    if (shots.contains("captures")) all.insert(all.end(), shots["captures"].begin(), shots["captures"].end());
+    return all;
+  }
+
+  // The capture listed at this path now; null when none is.
+  Json listed_at(const fs::path& path) {
+    for (const Json& capture : listed_now()) {
+      if (capture["path"] == path.string()) return capture;
+    }
+    return Json();
+  }
+
+  // Asks both libraries for a pass, for changes made to their folders.
+  void rescan_both() {
+    ASSERT_EQ(ipc("library_rescan"), ipc_success(nullptr));
+    ASSERT_EQ(ipc("screenshots_sync")["ok"], true);
+  }
+
+  // The record the program keeps for the capture; an empty object when it keeps none.
+  Json record_of(const std::string& id) {
+    const Json all = ipc("metadata_all")["value"];
+    return all.contains(id) ? all[id] : Json::object();
+  }
+
+  // Waits until the Glimbra folder has been read and no pass of it runs, and the Screenshots folder has been read
+  // once more: what their passes tell the records is done by then.
+  void wait_until_idle() {
+    ASSERT_EQ(ipc("screenshots_sync")["ok"], true);
+    ASSERT_TRUE(testing::wait_until([&] {
+      const Json status = ipc("library_status")["value"];
+      return !status["lastScannedAt"].is_null() && status["isScanning"] == false;
+    }));
+  }
+
+  // Runs the checks while the program runs, then after a quit and a start, and quits.
+  void expect_now_and_after_a_restart(const std::function<void(const char* when)>& expect) {
+    expect(", while running");
+    close_program(*program_);
+    start();
+    wait_until_idle();
+    expect(", after a restart");
+    close_program(*program_);
+  }
+
+  testing::TempFolder screenshots_folder_{fs::temp_directory_path()};
+};
+
+// Two names of one file (a hard link): both in the Glimbra folder, or one in each folder. One name has the file's id,
+// the other an id of its path. Each gets records of its own, then an editor saves one of them while the program runs
+// (a new file renamed over the name, or the name deleted and written anew a moment later): the saved name keeps its
+// records, its twin keeps its own, and so they stay after a restart. The same for a name whose twin went earlier.
+TEST_F(RecordsAcrossTheFolders, AnEditorsSaveOfEitherNameOfAFileKeepsEachNamesRecords) {
+  enum class Save { rename_over, delete_then_write };
+  struct Row {
+    bool across;         // one name in each folder, else both in the Glimbra folder
+    bool path_id_saved;  // the name with an id of its path is saved, else the one with the file's id
+    Save save;
+    bool twin_went;     // the other name was deleted before the save
+    fs::path names[2];  // the Glimbra folder's name, then the other
+    std::string ids[2];
+    int saved = 0;  // which name is saved
+    std::string label;
+  };
+  std::vector<Row> rows;
+  const auto add = [&](bool across, bool path_id_saved, Save save, bool twin_went) {
+    const std::string n = std::to_string(rows.size());
+    Row row{across,
+            path_id_saved,
+            save,
+            twin_went,
+            {glimbra_ / ("u" + n + ".png"), (across ? screenshots_ : glimbra_) / ("v" + n + ".png")}};
+    row.label = std::string(across ? "one name in each folder" : "both names in the Glimbra folder") + ", the " +
+                (path_id_saved ? "path-id" : "file-id") + " name saved by " +
+                (save == Save::rename_over ? "a rename over it" : "delete then write") +
+                (twin_went ? ", its twin gone earlier" : "");
+    testing::write_file(row.names[0], testing::png_file(3, 2));
+    fs::create_hard_link(row.names[0], row.names[1]);
+    rows.push_back(std::move(row));
+  };
+  for (const bool across : {false, true}) {
+    for (const bool path_id_saved : {true, false}) {
+      for (const Save save : {Save::rename_over, Save::delete_then_write}) add(across, path_id_saved, save, false);
+    }
+  }
+  add(false, true, Save::rename_over, true);
+  add(true, true, Save::delete_then_write, true);
+  const auto notes_for = [](const Row& row, int name) { return "name " + row.names[name].filename().string(); };
+  const std::string saved_bytes = testing::png_file(9, 7);
+  const auto saved_as_new = [&](const Row& row) {
+    const Json capture = listed_at(row.names[row.saved]);
+    return capture.is_object() && capture["fileSize"] == saved_bytes.size();
+  };
+
+  start();
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    for (int k = 0; k < 2; ++k) row.ids[k] = testing::listed_capture_id(*program_, {row.names[k].string()});
+    ASSERT_NE(row.ids[0].substr(0, 1), row.ids[1].substr(0, 1)) << "one name has the file's id, the other its path's";
+    const int path_id_name = row.ids[0][0] == 'p' ? 0 : 1;
+    row.saved = row.path_id_saved ? path_id_name : 1 - path_id_name;
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(ipc("metadata_set", {{"id", row.ids[k]}, {"metadata", {{"notes", notes_for(row, k)}}}})["ok"], true);
+    }
+  }
+  for (const Row& row : rows) {
+    if (row.twin_went) fs::remove(row.names[1 - row.saved]);
+  }
+  rescan_both();
+  ASSERT_TRUE(testing::wait_until([&] {
+    return std::none_of(rows.begin(), rows.end(), [&](const Row& row) {
+      return row.twin_went && listed_at(row.names[1 - row.saved]).is_object();
+    });
+  }));
+
+  // The deleted names are seen gone in one pass and written anew before the next.
+  for (const Row& row : rows) {
+    const fs::path& name = row.names[row.saved];
+    if (row.save == Save::rename_over) {
+      testing::write_file(name.string() + ".new", saved_bytes);
+      fs::rename(name.string() + ".new", name);
+    } else {
+      fs::remove(name);
+    }
+  }
+  rescan_both();
+  ASSERT_TRUE(testing::wait_until([&] {
+    return std::none_of(rows.begin(), rows.end(), [&](const Row& row) {
+      return row.save == Save::delete_then_write && listed_at(row.names[row.saved]).is_object();
+    });
+  }));
+  for (const Row& row : rows) {
+    if (row.save == Save::delete_then_write) testing::write_file(row.names[row.saved], saved_bytes);
+  }
+  rescan_both();
+  ASSERT_TRUE(testing::wait_until([&] { return std::all_of(rows.begin(), rows.end(), saved_as_new); }));
+  wait_until_idle();
+
+  const auto expect_own_records = [&](const char* when) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.label + when);
+      const std::string saved_id = testing::listed_capture_id(*program_, {row.names[row.saved].string()});
+      EXPECT_EQ(record_of(saved_id).value("notes", ""), notes_for(row, row.saved));
+      if (row.twin_went) continue;
+      const int twin = 1 - row.saved;
+      const std::string twin_id = testing::listed_capture_id(*program_, {row.names[twin].string()});
+      EXPECT_EQ(twin_id, row.ids[twin]);
+      EXPECT_EQ(record_of(twin_id).value("notes", ""), notes_for(row, twin));
+    }
+  };
+  expect_now_and_after_a_restart(expect_own_records);
+}
+
+// A capture moved over another capture's name while the program runs, as a file manager's "Replace" does, from the
+// Screenshots folder into the Glimbra folder or one of its projects, or the other way: the moved capture keeps its own
+// records (or has none), and never shows those of the capture it replaced, nor after a restart. The same move within
+// one folder shows the same.
+TEST_F(RecordsAcrossTheFolders, ACaptureMovedOverAnotherFromTheOtherFolderKeepsItsOwnRecords) {
+  struct Row {
+    std::string label;
+    fs::path from, over;  // where the moved capture lay, and the name of the capture it replaces
+    bool moved_recorded;  // the moved capture has records of its own
+    std::string moved_id, replaced_id;
+  };
+  const std::vector<std::pair<std::string, std::pair<fs::path, fs::path>>> moves = {
+      {"Screenshots folder to the Glimbra folder", {screenshots_, glimbra_}},
+      {"Glimbra folder to the Screenshots folder", {glimbra_, screenshots_}},
+      {"Screenshots folder to a project", {screenshots_, glimbra_ / "Trip"}},
+      {"within the Glimbra folder", {glimbra_, glimbra_}},
+      {"within the Screenshots folder", {screenshots_, screenshots_}},
+  };
+  std::vector<Row> rows;
+  for (const auto& [label, folders] : moves) {
+    for (const bool moved_recorded : {false, true}) {
+      const std::string n = std::to_string(rows.size());
+      rows.push_back({label + (moved_recorded ? ", with records of its own" : ", without records"),
+                      folders.first / ("moved" + n + ".png"), folders.second / ("replaced" + n + ".png"),
+                      moved_recorded});
+      testing::write_file(rows.back().from, testing::png_file(4, 3));
+      testing::write_file(rows.back().over, testing::png_file(3, 2));
+    }
+  }
+  const Json replaced_record = {{"isFavorite", true}, {"tags", {"replaced"}}, {"notes", "the replaced capture"}};
+  const Json own_record = {{"tags", {"own"}}, {"notes", "the moved capture"}};
+  const auto on_disk = [&] {
+    const std::string text = metadata_file_text();
+    return text.empty() ? Json::object() : Json::parse(text)["captures"];
+  };
+
+  start();
+  const Json collection = ipc("collection_create", {{"name", "Replaced"}, {"icon", "star"}, {"color", "blue"}});
+  const std::string collection_id = collection["value"]["id"];
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    row.moved_id = testing::listed_capture_id(*program_, {row.from.string()});
+    row.replaced_id = testing::listed_capture_id(*program_, {row.over.string()});
+    ASSERT_EQ(row.moved_id.substr(0, 1), "f");
+    ASSERT_EQ(row.replaced_id.substr(0, 1), "f");
+    ASSERT_EQ(ipc("metadata_set", {{"id", row.replaced_id}, {"metadata", replaced_record}})["ok"], true);
+    ASSERT_EQ(ipc("collection_add", {{"id", collection_id}, {"captureIds", {row.replaced_id}}}), ipc_success(1));
+    if (row.moved_recorded) {
+      ASSERT_EQ(ipc("metadata_set", {{"id", row.moved_id}, {"metadata", own_record}})["ok"], true);
+    }
+  }
+
+  for (const Row& row : rows) fs::rename(row.from, row.over);
+  rescan_both();
+  // Both folders read since the moves, and each replaced capture seen gone: its record keeps no place. Where the
+  // moved capture took its records instead, the rows below tell.
+  EXPECT_TRUE(testing::wait_until([&] {
+    const Json saved = on_disk();
+    return std::all_of(rows.begin(), rows.end(), [&](const Row& row) {
+      const bool placed = saved.contains(row.replaced_id) && saved[row.replaced_id].contains("pathInLibrary");
+      return !placed && !listed_at(row.from).is_object() && listed_at(row.over).value("id", "") == row.moved_id;
+    });
+  }));
+  wait_until_idle();
+
+  const auto expect_own_records = [&](const char* when) {
+    const Json members = members_of(collection_id);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.label + when);
+      const std::string now = testing::listed_capture_id(*program_, {row.over.string()});
+      EXPECT_EQ(now, row.moved_id);
+      const Json kept = record_of(now);
+      EXPECT_EQ(kept.value("tags", Json::array()), row.moved_recorded ? Json::array({"own"}) : Json::array());
+      EXPECT_EQ(kept.value("notes", ""), row.moved_recorded ? "the moved capture" : "");
+      EXPECT_FALSE(kept.value("isFavorite", false));
+      EXPECT_FALSE(std::any_of(members.begin(), members.end(), [&](const Json& m) { return m["captureId"] == now; }));
+    }
+    for (const Json& capture : listed_now()) {
+      EXPECT_NE(record_of(capture["id"]).value("notes", ""), "the replaced capture") << capture["path"];
+    }
+  };
+  expect_now_and_after_a_restart(expect_own_records);
 }
 
 }  // namespace

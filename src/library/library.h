@@ -21,6 +21,7 @@
 #include "library/replaced_files.h"
 #include "library/root_volumes.h"
 #include "library/shared_file_ids.h"
+#include "library/shared_listings.h"
 #include "platform/dir_listing.h"
 #include "platform/file_ids.h"
 #include "platform/online_only.h"
@@ -173,6 +174,9 @@ struct LibraryOptions {
   // The file ids the program's libraries give names of files with several names, so that one file with a name in
   // each of two libraries is two captures. None: this library alone.
   std::shared_ptr<SharedFileIds> shared_ids;
+  // What the program's libraries list, so that a capture moved from one library's folder into the other's is that
+  // capture there, never a file written anew at the name it took. None: this library alone.
+  std::shared_ptr<SharedListings> shared_listings;
   // What the program asks of the folder beyond that it can be read, as it did when it chose it: a status other than
   // available fails the pass with that status. Asked before the folder is read and again after, so a pass never
   // publishes what it read through a link swapped in meanwhile. None: nothing more is asked.

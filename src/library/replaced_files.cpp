@@ -66,15 +66,15 @@ const std::string* earlier_id_at(const EarlierIds& earlier, std::string_view roo
   return found == earlier.by_path.end() ? nullptr : &found->second;
 }
 
-bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool same_file) {
+bool takes_place_of(std::string_view old_id, const std::string& fresh_id) {
   const std::string_view volume = platform::file_id_volume(fresh_id);
   if (volume.empty()) return false;
-  const std::string_view old_volume = platform::file_id_volume(old_id);
-  return old_volume.empty() ? same_file : old_volume == volume;
+  return index::is_path_hash_id(old_id) || platform::file_id_volume(old_id) == volume;
 }
 
 LeftCaptures find_replaced_captures(const LibrarySnapshot& before, const LibrarySnapshot& after,
-                                    VanishedCaptures& vanished, Clock::time_point started, Clock::time_point ended) {
+                                    VanishedCaptures& vanished, Clock::time_point started, Clock::time_point ended,
+                                    const ListedElsewhere& listed_elsewhere) {
   LeftCaptures left;
   // An id listed again (the file moved back, or elsewhere) did not go.
   std::erase_if(vanished.by_path, [&](const auto& entry) { return capture_record_lookup(&after, entry.second.id); });
@@ -108,10 +108,10 @@ LeftCaptures find_replaced_captures(const LibrarySnapshot& before, const Library
 
   std::vector<const index::Capture*> unmatched;
   for (const index::Capture* fresh : appeared) {
+    // A capture the other library listed was moved here from its folder: it is that capture, at whatever name.
+    if (listed_elsewhere && listed_elsewhere(fresh->id)) continue;
     const auto found = vanished.by_path.find(index::capture_path_bytes(*fresh));
-    const bool same_file =
-        found != vanished.by_path.end() && found->second.device == fresh->device && found->second.inode == fresh->inode;
-    if (found == vanished.by_path.end() || !takes_place_of(found->second.id, fresh->id, same_file)) {
+    if (found == vanished.by_path.end() || !takes_place_of(found->second.id, fresh->id)) {
       unmatched.push_back(fresh);
       continue;
     }
@@ -148,7 +148,7 @@ LeftCaptures find_replaced_since_last_run(const LibrarySnapshot& after, const st
     if (found == nullptr || *found == fresh.id) continue;
     const std::string& old_id = *found;
     if (capture_record_lookup(&after, old_id)) continue;
-    if (!known.contains(fresh.id) && takes_place_of(old_id, fresh.id, true)) {
+    if (!known.contains(fresh.id) && takes_place_of(old_id, fresh.id)) {
       left.replaced.push_back({old_id, fresh.id});
     } else {
       left.gone.push_back(old_id);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,20 +56,26 @@ struct VanishedCaptures {
 // How soon after the pass that found an id gone a later pass must start for a new file at its path to replace it.
 inline constexpr std::chrono::seconds kReplacementWindow{5};
 
-// Whether `fresh` may take over the records of `old_id`, which lay at its path: both are file ids of one volume (a
-// file written anew under the name), or the old id was a path id of that file (one of its names, whose others are
-// gone) when `same_file`, or at a start, when the file cannot be compared any more.
-bool takes_place_of(std::string_view old_id, const std::string& fresh_id, bool same_file);
+// Whether `fresh`, a file new at the path where `old_id` lay, may take over its records: it has a file id, and the
+// old id is a file id of the same volume (a file written anew under the name) or an id of that path (a name of a
+// file with several names, or one that had them, written anew).
+bool takes_place_of(std::string_view old_id, const std::string& fresh_id);
+
+// Whether another of the program's libraries lists the id, or listed it until lately (SharedListings): its capture
+// was moved here from that library's folder.
+using ListedElsewhere = std::function<bool(const std::string& id)>;
 
 // The captures of `after` whose file took the place of one of `before` at the same path (or of one that `vanished`
 // holds from a pass that ended at most the window before `started`): the old id is gone from `after`, the new id
-// was not in `before`, and takes_place_of holds. A name with an id of its path (one of a file's several names) that
-// another program renamed takes its records to its new path when it is the only such name of its file that went
-// and came. Ids that left their path with nothing in their place are kept in `vanished` as of `ended`; those that
-// stayed there longer than the window, or whose path another capture holds now, are gone.
+// was in neither `before` nor, by `listed_elsewhere`, another library, and takes_place_of holds. A name with an id of
+// its path (one of a file's several names) that another program renamed takes its records to its new path when it
+// is the only such name of its file that went and came. Ids that left their path with nothing in their place are
+// kept in `vanished` as of `ended`; those that stayed there longer than the window, or whose path another capture
+// holds now, are gone.
 LeftCaptures find_replaced_captures(const LibrarySnapshot& before, const LibrarySnapshot& after,
                                     VanishedCaptures& vanished, std::chrono::steady_clock::time_point started,
-                                    std::chrono::steady_clock::time_point ended);
+                                    std::chrono::steady_clock::time_point ended,
+                                    const ListedElsewhere& listed_elsewhere = {});
 
 // The same for a library's first pass, which has no pass before it: `earlier` tells which id the program last knew
 // at each path below `root` (a file another program wrote anew there while this one was closed has a new id). An id

@@ -438,9 +438,11 @@ class Pass {
     return names;
   }
 
-  // The id the name had before this pass when it was its path's id and the name is the same file as then: the last
-  // pass listed it so, or, at a start, its records' place says so. A name keeps the id it had, so the names of a file
-  // whose other name held the file id keep their own ids when that name goes, and their records with them.
+  // The id the name had before this pass when it was its path's id: the last pass listed it so, or, at a start, its
+  // records' place says so. A name keeps the id it had, and its records with it: the names of a file whose other name
+  // held the file id when that name goes, and a file written anew at the name (an editor's save), while the program
+  // runs as at a start. A capture listed before at another name, here or in the other library, that was moved or
+  // renamed over the name keeps its own id; a start, which knows the name's place and not its file, cannot tell it.
   std::optional<std::string> kept_path_id(const index::Capture& record) const {
     const std::string& path = index::capture_path_bytes(record);
     if (current_ == nullptr) {
@@ -449,11 +451,16 @@ class Pass {
       return *was;
     }
     const auto found = path_ids_before_.find(path);
-    if (found == path_ids_before_.end() || found->second->device != record.device ||
-        found->second->inode != record.inode) {
-      return std::nullopt;
-    }
-    return found->second->id;
+    if (found == path_ids_before_.end()) return std::nullopt;
+    const index::Capture& was = *found->second;
+    const bool same_file = was.device == record.device && was.inode == record.inode;
+    if (!same_file && (capture_record_lookup(current_, record.id) || listed_elsewhere(record.id))) return std::nullopt;
+    return was.id;
+  }
+
+  // Whether another of the program's libraries lists the id, or listed it until lately.
+  bool listed_elsewhere(const std::string& id) const {
+    return options_.shared_listings && options_.shared_listings->listed_by_another(holder_, id);
   }
 
   // Whether, at a start, the records place the file id at another name of this very file outside this library's

@@ -152,8 +152,12 @@ struct ScanThread {
     // Only this thread replaces the snapshot, so comparing can run outside the lock.
     SnapshotPtr current = current_index_snapshot(lib);
     LeftCaptures left;
+    SharedListings* const listings = lib.options_.shared_listings.get();
     if (current) {
-      left = find_replaced_captures(*current, *outcome.snapshot, lib.vanished_, started, ended);
+      const auto listed_elsewhere = [&](const std::string& id) {
+        return listings != nullptr && listings->listed_by_another(lib.instance_, id);
+      };
+      left = find_replaced_captures(*current, *outcome.snapshot, lib.vanished_, started, ended, listed_elsewhere);
     } else if (earlier) {
       left = find_replaced_since_last_run(*outcome.snapshot, lib.root_, *earlier, lib.vanished_, ended);
     }
@@ -165,6 +169,7 @@ struct ScanThread {
     }
     // Ids no longer listed go free only now, so another library never lists one while this one still does.
     if (lib.options_.shared_ids) lib.options_.shared_ids->settle(lib.instance_, outcome.claims);
+    if (listings != nullptr) listings->published(lib.instance_, current);
     lib.probe_cache_ = current;
     lib.known_ids_ = std::move(outcome.known_ids);
     outcome = PassOutcome{};
@@ -193,6 +198,7 @@ struct ScanThread {
     }
     send(scanning_event(true));
     run_pass_start_hook();
+    if (lib.options_.shared_listings) lib.options_.shared_listings->pass_started(lib.instance_);
 
     const Clock::time_point started = lib.options_.now();
     std::optional<EarlierIds> earlier;
@@ -230,6 +236,7 @@ struct ScanThread {
     lib.probe_cache_.reset();
     lib.known_ids_ = {};
     if (lib.options_.shared_ids) lib.options_.shared_ids->release(lib.instance_);
+    if (lib.options_.shared_listings) lib.options_.shared_listings->release(lib.instance_);
     {
       std::lock_guard lock(lib.activity_mutex_);
       lib.is_scanning_ = false;

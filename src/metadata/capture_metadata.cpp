@@ -169,8 +169,54 @@ std::optional<CapturePlace> capture_place(std::string_view root, std::string_vie
     if (!below.starts_with('/')) return std::nullopt;
     below.remove_prefix(1);
   }
-  if (below.empty() || !utf8::is_valid(below) || !utf8::is_valid(root)) return std::nullopt;
+  if (below.empty()) return std::nullopt;
   return CapturePlace{std::string(root), std::string(below)};
+}
+
+std::string escape_place_bytes(std::string_view bytes) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(bytes.size() + 8);
+  const auto escape = [&](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    escaped += '%';
+    escaped += kDigits[byte >> 4];
+    escaped += kDigits[byte & 0xF];
+  };
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t start = pos;
+    const char32_t c = utf8::decode_next(bytes, pos);
+    const std::string_view read = bytes.substr(start, pos - start);
+    if (c == '%' || (c == utf8::kReplacement && read != "\xEF\xBF\xBD")) {
+      for (const char byte : read) escape(byte);
+    } else {
+      escaped += read;
+    }
+  }
+  return escaped;
+}
+
+std::optional<std::string> unescape_place_bytes(std::string_view text) {
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (text[pos] != '%') {
+      bytes += text[pos];
+      continue;
+    }
+    if (pos + 2 >= text.size()) return std::nullopt;
+    const int high = digit(text[pos + 1]), low = digit(text[pos + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    pos += 2;
+  }
+  return bytes;
 }
 
 CaptureMetadata normalize_tags(CaptureMetadata record) {
@@ -264,8 +310,15 @@ Json serialize_stored_capture_metadata(const CaptureMetadata& record) {
   Json out = serialize_capture_metadata(record);
   if (record.place) {
     auto& fields = out.get_ref<Json::object_t&>();
-    fields.Container::emplace_back("libraryFolder", record.place->folder);
-    fields.Container::emplace_back("pathInLibrary", record.place->path);
+    const auto add = [&](const char* key, const char* escaped_key, const std::string& text) {
+      if (utf8::is_valid(text)) {
+        fields.Container::emplace_back(key, text);
+      } else {
+        fields.Container::emplace_back(escaped_key, escape_place_bytes(text));
+      }
+    };
+    add("libraryFolder", "libraryFolderBytes", record.place->folder);
+    add("pathInLibrary", "pathInLibraryBytes", record.place->path);
   }
   return out;
 }

@@ -20,9 +20,9 @@ std::optional<CaptureKind> capture_kind_from_text(std::string_view text);
 
 // Where a capture's file lay when its record was last brought up to date: the folder of its library (the Glimbra
 // folder or the Screenshots folder, as the program was given it) and the path below that folder ('/' between the
-// names), both valid UTF-8. A file another program wrote anew at that path while this one was closed takes the
-// record over at the next start; the folder keeps the records of one library from going to files of the same
-// names in another.
+// names), both in the bytes the file system names them by, which need not be UTF-8. A file another program wrote
+// anew at that path while this one was closed takes the record over at the next start; the folder keeps the records
+// of one library from going to files of the same names in another.
 struct CapturePlace {
   std::string folder;
   std::string path;
@@ -30,8 +30,16 @@ struct CapturePlace {
   bool operator==(const CapturePlace&) const = default;
 };
 
-// The place of `path` below the library folder `root`; none when it does not lie below it or a text is not UTF-8.
+// The place of `path` below the library folder `root`; none when it does not lie below it.
 std::optional<CapturePlace> capture_place(std::string_view root, std::string_view path);
+
+// A place's text that is not UTF-8 as the file holds it, under a key of its own ("libraryFolderBytes",
+// "pathInLibraryBytes"), so it can never be read as the UTF-8 name it would read as: every byte that is not part of a
+// UTF-8 character, and every '%', as '%' and two upper-case hexadecimal digits.
+std::string escape_place_bytes(std::string_view bytes);
+
+// The bytes of an escaped place text; none when a '%' is not followed by two hexadecimal digits.
+std::optional<std::string> unescape_place_bytes(std::string_view text);
 
 // The folder text of the places below `root`: the folder without a separator at its end.
 std::string_view place_folder(std::string_view root);
@@ -80,7 +88,8 @@ std::optional<CaptureMetadata> parse_capture_metadata(const Json& value, std::st
 // empty; never the place.
 Json serialize_capture_metadata(const CaptureMetadata& record);
 
-// The record as the file holds it: the page's form, then the place as "libraryFolder" and "pathInLibrary".
+// The record as the file holds it: the page's form, then the place as "libraryFolder" and "pathInLibrary" (each
+// as "libraryFolderBytes" or "pathInLibraryBytes", escaped, when its bytes are not UTF-8).
 Json serialize_stored_capture_metadata(const CaptureMetadata& record);
 
 // A look read from a file entry: an object holding "icon" and "color" as texts; other keys ignored.

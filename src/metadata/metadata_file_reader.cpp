@@ -40,6 +40,8 @@ enum class Field : std::uint8_t {
   StrandedCopy,
   LibraryFolder,
   PathInLibrary,
+  LibraryFolderBytes,
+  PathInLibraryBytes,
   Icon,
   Color,
 };
@@ -73,10 +75,20 @@ Field record_field(const std::string& key) {
     case 14:
       if (key == "appliedRuleIDs") return Field::AppliedRuleIds;
       break;
+    case 18:
+      if (key == "libraryFolderBytes") return Field::LibraryFolderBytes;
+      if (key == "pathInLibraryBytes") return Field::PathInLibraryBytes;
+      break;
     default:
       break;
   }
   return Field::Other;
+}
+
+// The keys of a record's place: its folder and its path below it, each as UTF-8 text or escaped bytes.
+bool is_place_field(Field field) {
+  return field == Field::LibraryFolder || field == Field::PathInLibrary || field == Field::LibraryFolderBytes ||
+         field == Field::PathInLibraryBytes;
 }
 
 class MetadataReader : public JsonSaxTypes {
@@ -132,6 +144,12 @@ class MetadataReader : public JsonSaxTypes {
           return true;
         case Field::PathInLibrary:
           place_path_ = std::move(value);
+          return true;
+        case Field::LibraryFolderBytes:
+          place_folder_ = unescape_place_bytes(value).value_or(std::string());
+          return true;
+        case Field::PathInLibraryBytes:
+          place_path_ = unescape_place_bytes(value).value_or(std::string());
           return true;
         default:
           break;
@@ -343,9 +361,9 @@ class MetadataReader : public JsonSaxTypes {
       case Frame::Record:
         if (field_ == Field::Kind) {
           record_.kind.reset();
-        } else if (field_ == Field::LibraryFolder || field_ == Field::PathInLibrary) {
+        } else if (is_place_field(field_)) {
           // Lenient, as the kind: the record stays, without a place.
-          (field_ == Field::LibraryFolder ? place_folder_ : place_path_).clear();
+          (field_ == Field::LibraryFolder || field_ == Field::LibraryFolderBytes ? place_folder_ : place_path_).clear();
         } else if (field_ == Field::LastViewedAt && kind == Scalar::Null) {
           record_.lastViewedAt.reset();
           valid(true);
@@ -378,7 +396,7 @@ class MetadataReader : public JsonSaxTypes {
   bool complete_ = false;
   std::string entry_id_;
   CaptureMetadata record_;
-  std::string place_folder_;  // the record's place, read in two keys
+  std::string place_folder_;  // the record's place: each half from its key, as text or as escaped bytes
   std::string place_path_;
   ProjectAppearance look_;
   bool has_icon_ = false;

@@ -65,6 +65,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
       std::make_shared<library::RootVolumes>(library::VolumeMemory{remembered_folder_volume, remember_folder_volume});
   // The file ids the two libraries give files with a name in each (hard links), so each name is a capture of its own.
   std::shared_ptr<library::SharedFileIds> shared_file_ids = std::make_shared<library::SharedFileIds>();
+  // What the two libraries list, so a capture moved from one folder into the other is that capture there.
+  std::shared_ptr<library::SharedListings> shared_listings = std::make_shared<library::SharedListings>();
   std::mutex library_mutex;  // guards library_slot only, held just to copy or replace the handle
   std::shared_ptr<library::LibraryHandle> library_slot;
   ScreenshotsSource screenshots_source;

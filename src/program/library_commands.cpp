@@ -58,6 +58,7 @@ std::shared_ptr<library::LibraryHandle> start_managed_library(AppHandle& app, Ap
   library::LibraryOptions options;
   options.root_volumes = state.root_volumes;
   options.shared_ids = state.shared_file_ids;
+  options.shared_listings = state.shared_listings;
   options.earlier_ids = earlier_capture_ids_for(state, folder);
   return library::LibraryHandle::start(
       folder, false, [sink](const library::LibraryEvent& event) { on_library_event(*sink, event); },

@@ -122,6 +122,7 @@ void open_library_at(AppHandle& app, AppState& state, const ScreenshotsSystem& s
   library::LibraryOptions options = system.library_options;
   if (!options.root_volumes) options.root_volumes = state.root_volumes;
   if (!options.shared_ids) options.shared_ids = state.shared_file_ids;
+  if (!options.shared_listings) options.shared_listings = state.shared_listings;
   if (!options.earlier_ids) options.earlier_ids = earlier_capture_ids_for(state, folder);
   // The scan thread may outlive the state; a library whose program is gone is closing and reads nothing more.
   options.folder_check = [weak = state.weak_from_this(), glimbra_folder](const std::string& root) {
