@@ -13,6 +13,7 @@
 #include "fileops/move_journal.h"
 #include "fileops/recent_moves.h"
 #include "fileops/recycle.h"
+#include "fileops/written_captures.h"
 #include "platform/file_calls.h"
 #include "platform/folder_handle.h"
 #include "platform/item_identity.h"
