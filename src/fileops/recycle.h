@@ -22,6 +22,14 @@ using RecycleResult = std::optional<std::string>;
 // Asked last before a capture goes, with the path that reaches its file: a reason keeps the file where it is.
 using ReasonToKeep = std::function<RecycleResult(const std::filesystem::path& reached)>;
 
+// A capture to send to the Trash: the folder of the library that lists it, the capture, and what is asked last
+// before it goes (nothing when empty).
+struct CaptureToRecycle {
+  std::string root;
+  index::Capture capture;
+  ReasonToKeep reason_to_keep;
+};
+
 // One capture of the library whose folder is `root`, at its turn: a folder of it below `root` is held
 // (reach_capture_file) and checked to be still at its path, what lies at the file's name must be the capture's own
 // file (check_capture_file), and it goes out of the folder held, so neither a link put at the folder's path nor
