@@ -184,7 +184,7 @@ CapturesToRecycle captures_to_recycle(const FileOpsContext& context, const std::
 }
 
 // Sends the captures to the Trash, journalled before the first goes, so that the next start finds what a step a crash
-// cut short held in the Trash: one result per capture. Each is checked again as its turn comes (recycle_capture): a
+// cut short held in the Trash: one result per capture. Each is checked again as its turn comes (recycle_captures): a
 // capture whose folder became a link to elsewhere, or whose name another item took, since the batch began is not the
 // capture the library listed.
 std::vector<RecycleResult> recycle_journalled(const std::vector<CaptureToRecycle>& captures) {
@@ -195,10 +195,7 @@ std::vector<RecycleResult> recycle_journalled(const std::vector<CaptureToRecycle
   if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
     return std::vector<RecycleResult>(captures.size(), recycle_failure_reason(*refused));
   }
-  std::vector<RecycleResult> results;
-  results.reserve(captures.size());
-  for (const CaptureToRecycle& one : captures)
-    results.push_back(recycle_capture(one.root, one.capture, one.reason_to_keep));
+  std::vector<RecycleResult> results = recycle_captures(captures);
   std::get<JournalEntry>(journalled).drop();
   return results;
 }

@@ -99,8 +99,9 @@ struct CapturesDealtWith {
   std::optional<std::string> failure;
 };
 
-// Moves each capture out into the Glimbra folder, or sends it to the Trash, in order; stops at the first that cannot
-// be.
+// Moves each capture out into the Glimbra folder, or sends it to the Trash, in order, each once its file has stood
+// still (a program still writing it would otherwise go on in a new file at the old name); stops at the first that
+// cannot be.
 CapturesDealtWith deal_with_captures(const Deletion& deletion) {
   CapturesDealtWith dealt;
   const fs::path folder = deletion.folder();

@@ -1,6 +1,6 @@
-// Waiting until capture files that another program may still be writing have stood still, before they move: a
-// program that opens a file again by its name for each piece would otherwise go on in a new file at the old name and
-// leave neither whole.
+// Waiting until capture files that another program may still be writing have stood still, before they move or go to
+// the Trash: a program that opens a file again by its name for each piece would otherwise go on in a new file at the
+// old name and leave neither whole.
 #pragma once
 
 #include <chrono>
