@@ -7,13 +7,18 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <thread>
 
+#include "fileops/quiet_period.h"
 #include "support/bridge_process.h"
 #include "support/capture_fixtures.h"
+#include "support/piece_writer.h"
 #include "support/program_folders.h"
 #include "support/scoped_mounts.h"
 #include "support/temp_folder.h"
@@ -316,6 +321,179 @@ TEST_F(FileOpsBridge, ProjectsAreCreatedAndRenamedWithTheirCapturesAndLooks) {
   EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const Json& look) {
     return look == Json{{"icon", "heart"}, {"color", "pink"}};
   }));
+}
+
+// Another program writing a capture in pieces, one piece every tenth of a second, as a screenshot tool that saves
+// slowly does: until it has written them all, or, told to finish, what is left at once.
+class PacedWriter {
+ public:
+  PacedWriter(const fs::path& path, std::string bytes, std::size_t pieces, testing::PieceWriter::Kind kind)
+      : writer_(path, std::move(bytes), pieces, kind) {
+    EXPECT_TRUE(writer_.write_next());
+    thread_ = std::thread([this] {
+      while (!writer_.done() && !finish_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(writer_.write_next());
+      }
+      while (!writer_.done()) EXPECT_TRUE(writer_.write_next());
+      writing_ = false;
+    });
+  }
+  ~PacedWriter() { finish(); }
+  PacedWriter(const PacedWriter&) = delete;
+  PacedWriter& operator=(const PacedWriter&) = delete;
+
+  bool writing() const { return writing_; }
+  void finish() {
+    finish_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  testing::PieceWriter writer_;
+  std::atomic<bool> finish_{false}, writing_{true};
+  std::thread thread_;
+};
+
+// Captures another program is still writing, in pieces, as the user sends them to the Trash: alone, in a batch with
+// captures that stood still long since, or with their project. Each row's command is sent at once, all rows together.
+// A capture whose program stops within the wait goes whole, once it has stood still; one whose program never stops
+// stays whole at its name, with the reply that it is open in another app; either way, once the program has ended,
+// everything it wrote stands whole in exactly one place, the Trash or the capture's name. The captures of a recycle
+// that stood still go to the Trash at once, while the others are still being written (a deletion takes its project's
+// captures one after the other, in the order the library lists them, and stops at the first it cannot send). Without
+// the wait the Trash got the first pieces, and the next piece made a new, broken file at the old name.
+TEST_F(FileOpsBridge, ACaptureStillBeingWrittenGoesToTheTrashWholeOrStaysWhole) {
+  using Kind = testing::PieceWriter::Kind;
+  struct Busy {
+    Kind kind;
+    bool stops;  // within the wait: after about six seconds of writing; else only once the reply has come
+  };
+  struct Row {
+    std::string name;
+    std::vector<std::optional<Busy>> captures;  // in the command's order; none for one that stood still long since
+    bool project;                               // deleted with its project, which holds them all
+  };
+  const std::vector<Row> rows = {
+      {"alone, its writer stops within the wait", {Busy{Kind::reopens_to_append, true}}, false},
+      {"alone, its writer never stops", {Busy{Kind::reopens_to_append, false}}, false},
+      {"a batch with one first whose writer stops within the wait, and one last whose writer never stops",
+       {Busy{Kind::reopens_to_append, true}, std::nullopt, std::nullopt, std::nullopt,
+        Busy{Kind::keeps_it_open, false}},
+       false},
+      {"a project deleted with its captures, the writer stopping within the wait",
+       {std::nullopt, Busy{Kind::reopens_to_append, true}, std::nullopt},
+       true},
+      {"a project deleted with its only capture, whose writer never stops",
+       {Busy{Kind::reopens_to_append, false}},
+       true},
+  };
+  const std::string bytes = testing::png_file(64, 48, {testing::text_chunk("Comment", std::string(64 << 10, 'w'))});
+  const auto project_of = [](std::size_t r) { return "P" + std::to_string(r); };
+  const auto file_of = [&](std::size_t r, std::size_t k) {
+    const std::string name = "r" + std::to_string(r) + "-" + std::to_string(k) + ".png";
+    return rows[r].project ? fs::path(project_of(r)) / name : fs::path(name);
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].project) fs::create_directories(glimbra_ / project_of(r));
+    for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+      if (!rows[r].captures[k]) testing::write_file(glimbra_ / file_of(r, k), testing::png_file(4, 3));
+    }
+  }
+  std::vector<std::vector<std::string>> ids(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ids[r].resize(rows[r].captures.size());
+    for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+      if (!rows[r].captures[k]) ASSERT_FALSE((ids[r][k] = capture_id(file_of(r, k).string())).empty());
+    }
+  }
+  // Listed by now, and standing still from here on.
+  const auto settled_at = std::chrono::steady_clock::now();
+  std::vector<std::vector<std::unique_ptr<PacedWriter>>> writers(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    writers[r].resize(rows[r].captures.size());
+    for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+      if (const auto& busy = rows[r].captures[k]) {
+        writers[r][k] =
+            std::make_unique<PacedWriter>(glimbra_ / file_of(r, k), bytes, busy->stops ? 60 : 4096, busy->kind);
+      }
+    }
+  }
+  std::vector<std::string> projects(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+      if (rows[r].captures[k]) ASSERT_FALSE((ids[r][k] = capture_id(file_of(r, k).string())).empty());
+    }
+    if (rows[r].project) ASSERT_FALSE((projects[r] = project_id(project_of(r))).empty());
+  }
+  ASSERT_TRUE(
+      testing::wait_until([&] { return std::chrono::steady_clock::now() - settled_at >= fileops::kQuietPeriod; }));
+
+  std::vector<std::future<Json>> replies;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    replies.push_back(std::async(std::launch::async, [&, r] {
+      return rows[r].project ? ipc("project_delete", {{"id", projects[r]}, {"keepCaptures", false}})
+                             : ipc("captures_recycle", {{"ids", ids[r]}, {"via", "menu"}});
+    }));
+  }
+  const auto in_trash = [&](std::size_t r, std::size_t k) {
+    return fs::exists(trash_files() / file_of(r, k).filename()) && !fs::exists(glimbra_ / file_of(r, k));
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].project) continue;
+    SCOPED_TRACE(rows[r].name);
+    const auto settled_in_trash = [&] {
+      for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+        if (!rows[r].captures[k] && !in_trash(r, k)) return false;
+      }
+      return true;
+    };
+    const auto still_writing = [&] {
+      return std::any_of(writers[r].begin(), writers[r].end(), [](const auto& w) { return w && w->writing(); });
+    };
+    ASSERT_TRUE(testing::wait_until([&] { return settled_in_trash() || !still_writing(); }));
+    EXPECT_TRUE(settled_in_trash() && still_writing()) << "the captures that stood still waited for the others";
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r].name);
+    ASSERT_TRUE(testing::ready_in_time(replies[r]));
+    const Json reply = replies[r].get();
+    Json recycled = Json::array(), failures = Json::array();
+    std::string kept;
+    for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+      const auto& busy = rows[r].captures[k];
+      if (busy && !busy->stops) {
+        kept = "\u201C" + file_of(r, k).filename().string() + "\u201D";
+        failures.push_back(kept + ": it is open in another app");
+      } else {
+        recycled.push_back(ids[r][k]);
+      }
+    }
+    if (!rows[r].project) {
+      EXPECT_EQ(reply, success({{"recycled", recycled}, {"failures", failures}}));
+    } else if (kept.empty()) {
+      EXPECT_EQ(reply, success(nullptr));
+      EXPECT_TRUE(fs::exists(trash_files() / project_of(r)));
+    } else {
+      // The deletion stops at its only capture, which it could not send to the Trash, and keeps the folder.
+      EXPECT_EQ(reply, failure("\u201C" + project_of(r) + "\u201D was kept. 0 captures moved to the Trash, but " +
+                               kept + " could not be: it is open in another app"));
+      EXPECT_TRUE(fs::exists(glimbra_ / project_of(r)));
+    }
+    for (std::size_t k = 0; k < rows[r].captures.size(); ++k) {
+      const auto& busy = rows[r].captures[k];
+      if (!busy) {
+        EXPECT_TRUE(in_trash(r, k)) << file_of(r, k);
+        continue;
+      }
+      writers[r][k]->finish();
+      const fs::path at_name = glimbra_ / file_of(r, k), trashed = trash_files() / file_of(r, k).filename();
+      const fs::path& whole = busy->stops ? trashed : at_name;
+      const fs::path& nothing = busy->stops ? at_name : trashed;
+      EXPECT_TRUE(fs::exists(whole) && testing::read_file(whole) == bytes) << whole << " is not whole";
+      EXPECT_FALSE(fs::exists(nothing)) << nothing;
+    }
+  }
 }
 
 // A Glimbra folder on an exFAT memory card or USB stick (through FUSE): case-insensitive, so a capture's or a

@@ -1251,14 +1251,14 @@ TEST_F(FileOpsCommands, AStrandedCopyStopsTheNextMoveUntilItIsGone) {
   EXPECT_EQ(id_of("Trips/a.png"), moved);
 }
 
-// A program still writing a capture in pieces, pausing between them, as the user moves the capture into a project
-// or renames it, on the Glimbra folder's volume and from a Screenshots folder on another: the move waits until the
-// file has stood still for the quiet period, so the whole file moves once the program is done, and a file the
-// program never stops writing stays where it is, whole, with a reply that says it is open in another app. Without
-// that wait, a program that opens the file again by its name to append goes on in a new file at the old name, and
-// neither is whole. The program writes a piece as the move first looks at the file, and then each time the move
-// waits for a change.
-TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
+// A program still writing a capture in pieces, pausing between them, as the user moves the capture into a project,
+// renames it or sends it to the Trash, on the Glimbra folder's volume and (but to the Trash) from a Screenshots folder
+// on another: the command waits until the file has stood still for the quiet period, so the whole file goes once the
+// program is done, and a file the program never stops writing stays where it is, whole, with a reply that says it is
+// open in another app. Without that wait, a program that opens the file again by its name to append goes on in a new
+// file at the old name, and neither is whole. The program writes a piece as the command first looks at the file, and
+// then each time the command waits for a change.
+TEST_F(FileOpsCommands, ACaptureStillBeingWrittenGoesWholeOrStaysWhole) {
   using Kind = testing::PieceWriter::Kind;
   testing::ScopedMounts mounts;
   const fs::path shots = folder / "Shots";
@@ -1271,32 +1271,44 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
   struct Command {
     std::string name;
     std::function<CommandResult(const std::string& id)> move;
-    std::string moved, refused;
+    std::function<std::string(const std::string& id)> moved;
+    std::string refused;
     std::function<fs::path(const fs::path& file)> target;
+    bool across = true;  // tried from another volume too
   };
   const auto into_trips = [&](const fs::path&) { return glimbra / "Trips" / "w.png"; };
+  const fs::path trash = folder / "Trash";
+  fs::create_directories(trash);
   const std::vector<Command> commands = {
       {"capture_move", [&](const std::string& id) { return fileops::capture_move(*context, id, "Trips", "menu"); },
-       R"({"ok":true,"value":"w.png"})",
+       [](const std::string&) { return R"({"ok":true,"value":"w.png"})"; },
        "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be moved: it is open in another app\"}", into_trips},
       {"captures_move", [&](const std::string& id) { return fileops::captures_move(*context, {id}, "Trips", "menu"); },
-       R"({"ok":true,"value":{"moved":1,"failures":[]}})",
+       [](const std::string&) { return R"({"ok":true,"value":{"moved":1,"failures":[]}})"; },
        "{\"ok\":true,\"value\":{\"moved\":0,\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}",
        into_trips},
       {"capture_rename", [&](const std::string& id) { return fileops::capture_rename(*context, id, "Beach", "menu"); },
-       R"({"ok":true,"value":"Beach.png"})",
+       [](const std::string&) { return R"({"ok":true,"value":"Beach.png"})"; },
        "{\"ok\":false,\"error\":\"\u201Cw.png\u201D could not be renamed: it is open in another app\"}",
        [](const fs::path& file) { return file.parent_path() / "Beach.png"; }},
+      {"captures_recycle",
+       [&](const std::string& id) { return fileops::captures_recycle(*context, {id}, std::nullopt, "menu"); },
+       [](const std::string& id) {
+         return Json{{"ok", true}, {"value", {{"recycled", {id}}, {"failures", Json::array()}}}}.dump();
+       },
+       "{\"ok\":true,\"value\":{\"recycled\":[],\"failures\":[\"\u201Cw.png\u201D: it is open in another app\"]}}",
+       [&](const fs::path&) { return trash / "w.png"; }, false},
   };
   std::shared_ptr<library::LibraryHandle> screenshots;
   context->libraries.screenshots = [&] { return screenshots; };
   for (const Kind kind : {Kind::reopens_to_append, Kind::keeps_it_open}) {
     for (const bool across : {false, true}) {
       for (const Command& command : commands) {
+        if (across && !command.across) continue;
         for (const bool stops : {true, false}) {
           SCOPED_TRACE(command.name + (kind == Kind::keeps_it_open ? ", kept open" : ", opened for each piece") +
                        (across ? ", from another volume" : ", on one volume") +
-                       (stops ? ", done while the move waits" : ", never done while it waits"));
+                       (stops ? ", done while the command waits" : ", never done while it waits"));
           const fs::path file = (across ? shots : glimbra) / "w.png";
           testing::PieceWriter writer(file, bytes, stops ? 5 : 4096, kind);
           ASSERT_TRUE(writer.write_next());
@@ -1310,6 +1322,7 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
 
           platform::FileCalls calls = testing::faulty_file_calls(
               {testing::acting(testing::FileCall::open, 1, "w.png", [&] { EXPECT_TRUE(writer.write_next()); })});
+          calls.trash = calls_with_trash(trash).trash;
           calls.await_change = [&, system = calls.await_change](int fd, int timeout_ms) {
             if (!stops) system(fd, timeout_ms / 2);
             if (writer.done()) {
@@ -1323,7 +1336,7 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
             const platform::ScopedFileCalls faults(calls);
             reply = envelope(command.move(id));
           }
-          EXPECT_EQ(reply, stops ? command.moved : command.refused);
+          EXPECT_EQ(reply, stops ? command.moved(id) : command.refused);
           while (!writer.done()) ASSERT_TRUE(writer.write_next());
           const fs::path moved = command.target(file);
           if (stops) {
@@ -1342,12 +1355,13 @@ TEST_F(FileOpsCommands, ACaptureStillBeingWrittenMovesWholeOrStaysWhole) {
   screenshots.reset();
 }
 
-// A batch of captures of which a few are still being written, first, in the middle or last: the captures that stood
-// still move at once, whatever comes before them, and those still being written are waited for together, within one
-// wait for the whole batch, each moving whole as soon as it has stood still; one that never does stays where it is,
-// whole, under its name, reported as open in another app. Each program writes a piece each time the move opens its
-// file or waits for a change, so a file still being written never looks still, however slowly the machine runs.
-TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten) {
+// A batch of captures, moved into a project or sent to the Trash, of which a few are still being written, first, in the
+// middle or last: the captures that stood still go at once, whatever comes before them, and those still being written
+// are waited for together, within one wait for the whole batch, each going whole as soon as it has stood still; one
+// that never does stays where it is, whole, under its name, reported as open in another app. Each program writes a
+// piece each time the command opens its file or waits for a change, so a file still being written never looks still,
+// however slowly the machine runs.
+TEST_F(FileOpsCommands, ABatchActsOnWhatStoodStillWhileOthersAreStillBeingWritten) {
   using Clock = std::chrono::steady_clock;
   using Kind = testing::PieceWriter::Kind;
   constexpr std::chrono::seconds kPeriod{1};
@@ -1365,6 +1379,7 @@ TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten
   struct Case {
     std::string name;
     std::vector<Busy> busy;
+    bool recycled = false;  // sent to the Trash, else moved into Trips
   };
   const std::vector<Case> cases = {
       {"first, never done", {{0, Kind::keeps_it_open, false}}},
@@ -1375,7 +1390,13 @@ TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten
         {14, Kind::keeps_it_open, false},
         {kCaptures - 1, Kind::keeps_it_open, true}}},
       {"first done, middle never done", {{0, Kind::keeps_it_open, true}, {14, Kind::reopens_to_append, false}}},
+      {"recycled, first done, last never done",
+       {{0, Kind::reopens_to_append, true}, {kCaptures - 1, Kind::reopens_to_append, false}},
+       true},
+      {"recycled, in the middle, never done", {{14, Kind::keeps_it_open, false}}, true},
   };
+  const fs::path trash = folder / "Trash";
+  fs::create_directories(trash);
   const auto name_at = [](std::size_t i) { return std::string(i < 10 ? "c0" : "c") + std::to_string(i) + ".png"; };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
@@ -1409,10 +1430,12 @@ TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten
       }
       system(fd, timeout_ms);
     };
+    calls.trash = calls_with_trash(trash).trash;
     const platform::ScopedFileCalls scoped(calls);
-    const auto in_trips = [&](const std::vector<std::size_t>& which) {
+    const fs::path target = one.recycled ? trash : glimbra / "Trips";
+    const auto gone_there = [&](const std::vector<std::size_t>& which) {
       return std::all_of(which.begin(), which.end(), [&](std::size_t i) {
-        return fs::exists(glimbra / "Trips" / name_at(i)) && !fs::exists(glimbra / name_at(i));
+        return fs::exists(target / name_at(i)) && !fs::exists(glimbra / name_at(i));
       });
     };
     std::vector<std::size_t> settled, done, never_done;
@@ -1420,14 +1443,16 @@ TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten
       const auto busy = std::find_if(one.busy.begin(), one.busy.end(), [&](const Busy& b) { return b.at == i; });
       (busy == one.busy.end() ? settled : busy->done ? done : never_done).push_back(i);
     }
-    std::future<CommandResult> reply =
-        std::async(std::launch::async, [&] { return fileops::captures_move(*context, ids, "Trips", "menu"); });
+    std::future<CommandResult> reply = std::async(std::launch::async, [&] {
+      return one.recycled ? fileops::captures_recycle(*context, ids, std::nullopt, "menu")
+                          : fileops::captures_move(*context, ids, "Trips", "menu");
+    });
     const Clock::time_point at_once = Clock::now() + kAtOnce;
     const auto left = [&] { return std::chrono::ceil<std::chrono::milliseconds>(at_once - Clock::now()); };
-    EXPECT_TRUE(testing::wait_until([&] { return in_trips(settled); }, left()))
+    EXPECT_TRUE(testing::wait_until([&] { return gone_there(settled); }, left()))
         << "the captures that stood still waited for those still being written";
-    EXPECT_TRUE(testing::wait_until([&] { return in_trips(done); }, left()))
-        << "a capture done as the move looked at it waited for the others still being written";
+    EXPECT_TRUE(testing::wait_until([&] { return gone_there(done); }, left()))
+        << "a capture done as the command looked at it waited for the others still being written";
     ASSERT_TRUE(testing::ready_in_time(reply, busy_wait + kAtOnce))
         << "the captures still being written were waited for one after the other";
 
@@ -1435,18 +1460,23 @@ TEST_F(FileOpsCommands, ABatchMovesWhatStoodStillWhileOthersAreStillBeingWritten
     for (const std::size_t i : never_done) {
       failures.push_back("\u201C" + name_at(i) + "\u201D: it is open in another app");
     }
-    const Json expected = {{"moved", kCaptures - never_done.size()}, {"failures", failures}};
+    Json recycled = Json::array();
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      if (std::find(never_done.begin(), never_done.end(), i) == never_done.end()) recycled.push_back(ids[i]);
+    }
+    const Json expected = one.recycled ? Json{{"recycled", recycled}, {"failures", failures}}
+                                       : Json{{"moved", kCaptures - never_done.size()}, {"failures", failures}};
     EXPECT_EQ(envelope(reply.get()), Json({{"ok", true}, {"value", expected}}).dump());
-    EXPECT_TRUE(in_trips(settled));
-    for (const std::size_t i : done) EXPECT_TRUE(testing::read_file(glimbra / "Trips" / name_at(i)) == bytes) << i;
+    EXPECT_TRUE(gone_there(settled));
+    for (const std::size_t i : done) EXPECT_TRUE(testing::read_file(target / name_at(i)) == bytes) << i;
     for (const std::size_t i : never_done) {
       while (!writers[i]->done()) ASSERT_TRUE(writers[i]->write_next());
-      EXPECT_FALSE(fs::exists(glimbra / "Trips" / name_at(i)));
+      EXPECT_FALSE(fs::exists(target / name_at(i)));
       EXPECT_TRUE(testing::read_file(glimbra / name_at(i)) == bytes) << i;
     }
     for (std::size_t i = 0; i < kCaptures; ++i) {
       fs::remove(glimbra / name_at(i));
-      fs::remove(glimbra / "Trips" / name_at(i));
+      fs::remove(target / name_at(i));
     }
   }
 }

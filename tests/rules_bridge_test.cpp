@@ -226,5 +226,47 @@ TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
   EXPECT_TRUE(fs::exists(glimbra_ / "Journeys" / "a.png"));
 }
 
+// A rule filing a burst of new captures into a project that the user renames once the first capture is in: the run
+// goes on into the project under its new name, every capture ends there, and the page hears of no failure, since
+// nothing failed. Before, the captures still to come were each reported as "could not be moved to “Dest”: the Project
+// “Dest” can no longer be found", under "Action needed", and filed by the next run all the same.
+TEST_F(RulesBridge, ABurstIsFiledIntoItsProjectRenamedMidwayWithoutAnAlarm) {
+  testing::BridgeEvents events(program_->url(), program_->token());
+  ASSERT_TRUE(events.connected());
+  fs::create_directories(glimbra_ / "Dest");
+  std::string dest;
+  ASSERT_TRUE(testing::wait_until([&] { return !(dest = testing::project_id_named(*program_, "Dest")).empty(); }));
+  // Only the burst is upright; the captures from before lie on their side.
+  const Json upright = {{"kind", "shapeIs"}, {"shape", "portrait"}};
+  const Json committed = commit(rule(kId, "To Dest", upright, {{"kind", "moveToProject"}, {"project", "Dest"}}));
+  ASSERT_EQ(committed["ok"], true) << committed.dump();
+
+  constexpr std::size_t kBurst = 150;
+  const std::string png = testing::png_file(3, 4);
+  for (std::size_t i = 0; i < kBurst; ++i) testing::write_file(glimbra_ / ("shot " + std::to_string(i) + ".png"), png);
+  const auto shots_in = [](const fs::path& folder) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+      count += entry.path().filename().string().starts_with("shot ");
+    return count;
+  };
+  ASSERT_TRUE(testing::wait_until([&] { return shots_in(glimbra_ / "Dest") > 0; }));
+  EXPECT_EQ(ipc("project_update", {{"id", dest}, {"name", "Desk"}, {"icon", "star"}, {"color", "blue"}}),
+            success("Desk"));
+  EXPECT_GT(shots_in(glimbra_), 0u) << "the rule had filed the whole burst before the rename";
+
+  EXPECT_TRUE(testing::wait_until([&] { return shots_in(glimbra_ / "Desk") == kBurst; }))
+      << shots_in(glimbra_ / "Desk") << " of " << kBurst << " filed";
+  EXPECT_EQ(shots_in(glimbra_), 0u);
+  EXPECT_FALSE(fs::exists(glimbra_ / "Dest"));
+  EXPECT_TRUE(testing::wait_until([&] { return ipc("rules_all")["value"][0]["appliedCount"] == kBurst; }));
+  // An event sent after the runs that filed the burst: every event of theirs has come before it.
+  ASSERT_EQ(ipc("screenshots_disconnect")["ok"], true);
+  EXPECT_TRUE(saw_event(events, "screenshots-changed"));
+  for (const Json& event : events.all()) EXPECT_NE(event["event"], "rules-failed") << event.dump();
+  EXPECT_EQ(ipc("rules_failures"), success(Json::object()));
+}
+
 }  // namespace
 }  // namespace glimbra

@@ -28,6 +28,7 @@
 #include "fileops/capture_ids.h"
 #include "fileops/capture_moves.h"
 #include "fileops/move_journal.h"
+#include "fileops/project_commands.h"
 #include "fileops/quiet_period.h"
 #include "library/library.h"
 #include "library/library_handle.h"
@@ -807,6 +808,83 @@ TEST_F(RulesRunOverMany, FailuresComeInTheOrderOfTheCapturesNames) {
   std::vector<std::string> expected = {"\u201ca.png\u201d"};
   for (int i = 1; i <= 12; ++i) expected.push_back("\u201cCapture " + std::to_string(i) + ".png\u201d");
   EXPECT_EQ(named, expected);
+}
+
+// A rule filing captures into a project that gets another name once the first capture is in: renamed by the user
+// through the program, the run goes on into the project under its new name, fails nothing and announces nothing;
+// renamed outside the program, the project is gone for the run, which says so for each capture left.
+TEST_F(RulesRunOverMany, ARunFollowsAProjectThisProgramRenamedMidwayAndNoOther) {
+  struct Case {
+    std::string name;
+    std::string rule;
+    std::string project;
+    bool by_this_program;
+  };
+  const std::vector<Case> cases = {{"renamed by this program", kId1, "Work", true},
+                                   {"renamed outside the program", kId2, "Trips", false}};
+  std::atomic<std::uint64_t> file_work{0};
+  const fileops::FileOpsContext commands{*metadata.store,
+                                         *collections,
+                                         {[this] { return handle; }, {}},
+                                         file_work,
+                                         {},
+                                         {{},
+                                          [this](const fileops::ProjectRename& rename) {
+                                            return rules_follow_project_change(*store, rename.old_id, rename.old_name,
+                                                                               rename.new_id, rename.new_name);
+                                          }},
+                                         {},
+                                         {}};
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    handle = library::LibraryHandle::start(glimbra.string(), false, [](const library::LibraryEvent&) {});
+    ASSERT_TRUE(library::wait_for_scans(handle->library(), 1, testing::kPatience));
+    handle->stop();
+    ASSERT_TRUE(library::wait_library_stopped(handle->library(), testing::kPatience));
+    const library::SnapshotPtr snapshot = library::current_index_snapshot(handle->library());
+    const std::string project = library::project_named(snapshot.get(), one.project)->id;
+    ASSERT_NO_FATAL_FAILURE(set_rules(
+        {make_rule(one.rule, FormatIs{index::CaptureFormat::png}, MoveToProject{one.project, std::nullopt})}));
+    RulesRunContext renaming = context();
+    int decided = 0;
+    // Called as the rule decides to move a capture, just before it does: the second finds the first in the project.
+    renaming.removal_error = [&](const std::string&) {
+      if (++decided != 2) return std::error_code();
+      EXPECT_TRUE(fs::exists(glimbra / one.project / "a.png"));
+      if (one.by_this_program) {
+        const CommandResult renamed = fileops::project_update(commands, project, "Desk", "star", "blue");
+        EXPECT_TRUE(renamed.ok) << renamed.error;
+      } else {
+        fs::rename(glimbra / one.project, glimbra / "Desk");
+      }
+      return std::error_code();
+    };
+    events.clear();
+    rules_run_body(renaming);
+    std::vector<std::string> filed;
+    for (const auto& entry : fs::directory_iterator(glimbra / "Desk")) {
+      if (entry.path().extension() == ".png") filed.push_back(entry.path().filename().string());
+    }
+    std::lock_guard lock(failures.mutex);
+    const std::vector<std::string>& failed = failures.entries[one.rule];
+    if (one.by_this_program) {
+      EXPECT_EQ(filed.size(), 13u) << ::testing::PrintToString(filed);
+      EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
+      EXPECT_FALSE(announced_failures()) << ::testing::PrintToString(events);
+    } else {
+      EXPECT_EQ(filed, std::vector<std::string>{"a.png"});
+      ASSERT_EQ(failed.size(), 12u);
+      EXPECT_EQ(failed[0],
+                "\u201cCapture 1.png\u201d could not be moved to \u201cTrips\u201d: the Project \u201cTrips\u201d can "
+                "no longer be found");
+      EXPECT_TRUE(announced_failures()) << ::testing::PrintToString(events);
+    }
+    // The captures back where the next case's scan finds them, the project under its own name.
+    for (const auto& entry : fs::directory_iterator(glimbra / "Desk")) {
+      if (entry.path().extension() == ".png") fs::rename(entry.path(), glimbra / entry.path().filename());
+    }
+    fs::rename(glimbra / "Desk", glimbra / one.project);
+  }
 }
 
 TEST_F(RulesRun, AProjectFolderRenamedOnDiskIsFollowedInTheStoreAndAnnounced) {

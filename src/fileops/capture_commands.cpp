@@ -13,6 +13,7 @@
 #include "fileops/move_journal.h"
 #include "fileops/recent_moves.h"
 #include "fileops/recycle.h"
+#include "fileops/written_captures.h"
 #include "platform/file_calls.h"
 #include "platform/folder_handle.h"
 #include "platform/item_identity.h"
@@ -120,6 +121,94 @@ std::optional<std::string> follow_renamed_file(const FileOpsContext& context, co
   // Where ids follow paths the records now sit under the new name's id.
   if (!flush_metadata_if_dirty(context.metadata) && !failure) renamed.journalled.drop();
   return failure;
+}
+
+// The copy a duplicates' recycle keeps: another capture than those that go, whose file is still there; none when it
+// is not.
+std::optional<FoundCapture> kept_copy(const FileOpsContext& context, const std::vector<std::string>& ids,
+                                      const std::string& keep) {
+  if (std::find(ids.begin(), ids.end(), keep) != ids.end()) return std::nullopt;
+  std::optional<FoundCapture> keeper = find_capture(context.libraries, keep);
+  if (!keeper || check_capture_file(keeper->capture, {std::nullopt, capture_file_path(keeper->capture)})) {
+    return std::nullopt;
+  }
+  return keeper;
+}
+
+// A capture to recycle, by the id the page gave and as it is now (where this program may have moved it since).
+struct RecycleItem {
+  std::string id;
+  FoundCapture found;
+};
+
+// The captures a recycle sends to the Trash, each with the item it came from; the failure lines of those whose files
+// are gone already, and the count of ids no library lists.
+struct CapturesToRecycle {
+  std::vector<RecycleItem> items;
+  std::vector<CaptureToRecycle> captures;
+  Json failures = Json::array();
+  std::size_t not_found = 0;
+};
+
+// An extra copy of the kept one goes only while it is still the copy that the duplicate check found.
+ReasonToKeep unless_no_longer_a_copy(const FileOpsContext& context, const std::string& keep, const fs::path& keeper,
+                                     const std::string& id) {
+  if (!context.duplicates.still_copies) return {};
+  return [&context, keep, keeper, id](const fs::path& reached) -> RecycleResult {
+    if (context.duplicates.still_copies(keep, keeper, id, reached)) return std::nullopt;
+    return kNoLongerACopyReason;
+  };
+}
+
+CapturesToRecycle captures_to_recycle(const FileOpsContext& context, const std::vector<std::string>& ids,
+                                      const std::optional<std::string>& keep,
+                                      const std::optional<FoundCapture>& keeper) {
+  CapturesToRecycle going;
+  for (const std::string& id : unique_ids(ids)) {
+    auto found = find_capture(context.libraries, id);
+    if (!found) {
+      ++going.not_found;
+      continue;
+    }
+    const fs::path path = capture_file_path(found->capture);
+    if (check_capture_file(found->capture, {std::nullopt, path})) {
+      going.failures.push_back(item_failure_line(item_name_text(path), kGoneReason));
+      continue;
+    }
+    ReasonToKeep still_a_copy;
+    if (keeper) still_a_copy = unless_no_longer_a_copy(context, *keep, capture_file_path(keeper->capture), id);
+    going.captures.push_back({found->root, found->capture, std::move(still_a_copy)});
+    going.items.push_back({id, std::move(*found)});
+  }
+  return going;
+}
+
+// Sends the captures to the Trash, journalled before the first goes, so that the next start finds what a step a crash
+// cut short held in the Trash: one result per capture. Each is checked again as its turn comes (recycle_captures): a
+// capture whose folder became a link to elsewhere, or whose name another item took, since the batch began is not the
+// capture the library listed.
+std::vector<RecycleResult> recycle_journalled(const std::vector<CaptureToRecycle>& captures) {
+  std::vector<JournalledTrash> going;
+  going.reserve(captures.size());
+  for (const CaptureToRecycle& one : captures) going.push_back({capture_file_path(one.capture).native(), false, 0});
+  const auto journalled = JournalEntry::begin(going);
+  if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
+    return std::vector<RecycleResult>(captures.size(), recycle_failure_reason(*refused));
+  }
+  std::vector<RecycleResult> results = recycle_captures(captures);
+  std::get<JournalEntry>(journalled).drop();
+  return results;
+}
+
+void record_recycled(const FileOpsContext& context, const std::optional<std::string>& keep,
+                     const std::optional<std::string>& via, std::uint32_t count, bool failed) {
+  if (keep) {
+    record_organised(context, "recycled", "duplicates", count);
+    if (count > 0) record_statistics(context.record, statistics_event("duplicates_resolved"));
+  } else if (const auto method = parse_analytics_method(via)) {
+    record_organised(context, "recycled", *method, count);
+  }
+  if (failed) record_error(context, "recycle_failed");
 }
 
 }  // namespace
@@ -268,93 +357,31 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
                                const std::optional<std::string>& keep, const std::optional<std::string>& via) {
   CommandWork work(context, "recycle_failed");
   std::optional<FoundCapture> keeper;
-  if (keep) {
-    bool kept = std::find(ids.begin(), ids.end(), *keep) == ids.end();
-    if (kept) {
-      keeper = find_capture(context.libraries, *keep);
-      kept = keeper && !check_capture_file(keeper->capture, {std::nullopt, capture_file_path(keeper->capture)});
-    }
-    if (!kept) {
-      release_library_guard(context.libraries);
-      return work.fail(kKeeperGoneText);
-    }
+  if (keep && !(keeper = kept_copy(context, ids, *keep))) {
+    release_library_guard(context.libraries);
+    return work.fail(kKeeperGoneText);
   }
-
-  // Each capture by the id the page gave and as it is now (where this program may have moved it since).
-  struct Item {
-    std::string id;
-    FoundCapture found;
-  };
-  std::vector<Item> found;
-  std::size_t not_found = 0;
-  for (const std::string& id : unique_ids(ids)) {
-    if (auto capture = find_capture(context.libraries, id)) {
-      found.push_back(Item{id, std::move(*capture)});
-    } else {
-      ++not_found;
-    }
-  }
-  Json failures = Json::array();
-  std::vector<const Item*> to_recycle;
-  for (const Item& item : found) {
-    const fs::path path = capture_file_path(item.found.capture);
-    if (check_capture_file(item.found.capture, {std::nullopt, path})) {
-      failures.push_back(item_failure_line(item_name_text(path), kGoneReason));
-    } else {
-      to_recycle.push_back(&item);
-    }
-  }
-  // Journalled before the first goes, so that the next start finds what a step a crash cut short held in the Trash.
-  std::vector<JournalledTrash> going;
-  going.reserve(to_recycle.size());
-  for (const Item* item : to_recycle) going.push_back({capture_file_path(item->found.capture).native(), false, 0});
-  const auto journalled = JournalEntry::begin(going);
-  if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
-    for (const Item* item : to_recycle) {
-      failures.push_back(
-          item_failure_line(item_name_text(capture_file_path(item->found.capture)), recycle_failure_reason(*refused)));
-    }
-    to_recycle.clear();
-  }
-  // Each is checked again as its turn comes (recycle_capture): a capture whose folder became a link to elsewhere,
-  // or whose name another item took, since the batch began is not the capture the library listed. An extra copy
-  // goes only while it is still the copy of the kept one that the duplicate check found.
+  CapturesToRecycle going = captures_to_recycle(context, ids, keep, keeper);
+  const std::vector<RecycleResult> results = recycle_journalled(going.captures);
   Json recycled = Json::array();
-  for (const Item* item : to_recycle) {
-    const index::Capture& capture = item->found.capture;
-    ReasonToKeep still_a_copy;
-    if (keeper && context.duplicates.still_copies) {
-      still_a_copy = [&context, &keep, &keeper, item](const fs::path& reached) -> RecycleResult {
-        if (context.duplicates.still_copies(*keep, capture_file_path(keeper->capture), item->id, reached)) {
-          return std::nullopt;
-        }
-        return kNoLongerACopyReason;
-      };
-    }
-    if (const RecycleResult result = recycle_capture(item->found.root, capture, still_a_copy)) {
-      failures.push_back(item_failure_line(item_name_text(capture_file_path(capture)), *result));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const RecycleItem& item = going.items[i];
+    const index::Capture& capture = item.found.capture;
+    if (results[i]) {
+      going.failures.push_back(item_failure_line(item_name_text(capture_file_path(capture)), *results[i]));
       continue;
     }
     forget_capture_metadata(context.metadata, capture.id);
     remove_captures_from_collections(context.collections, capture.id);
-    recycled.push_back(item->id);
+    recycled.push_back(item.id);
   }
-  if (const auto* entry = std::get_if<JournalEntry>(&journalled)) entry->drop();
-  if (not_found > 0) failures.push_back(captures_not_in_folder_line(not_found));
+  if (going.not_found > 0) going.failures.push_back(captures_not_in_folder_line(going.not_found));
   release_library_guard(context.libraries);
   work.finish();
-
-  const auto count = static_cast<std::uint32_t>(recycled.size());
-  if (keep) {
-    record_organised(context, "recycled", "duplicates", count);
-    if (count > 0) record_statistics(context.record, statistics_event("duplicates_resolved"));
-  } else if (const auto method = parse_analytics_method(via)) {
-    record_organised(context, "recycled", *method, count);
-  }
-  if (!failures.empty()) record_error(context, "recycle_failed");
+  record_recycled(context, keep, via, static_cast<std::uint32_t>(recycled.size()), !going.failures.empty());
   Json reply = Json::object();
   reply["recycled"] = std::move(recycled);
-  reply["failures"] = std::move(failures);
+  reply["failures"] = std::move(going.failures);
   return CommandResult::success(std::move(reply));
 }
 

@@ -1,6 +1,5 @@
 #include "fileops/capture_moves.h"
 
-#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -9,9 +8,9 @@
 #include "fileops/capture_ids.h"
 #include "fileops/file_moves.h"
 #include "fileops/move_journal.h"
-#include "fileops/quiet_period.h"
 #include "fileops/recent_moves.h"
 #include "fileops/sources.h"
+#include "fileops/written_captures.h"
 #include "platform/file_stamp.h"
 #include "platform/file_state.h"
 #include "platform/item_identity.h"
@@ -35,20 +34,12 @@ std::optional<CaptureMoveOutcome> stranded_copy_check(MetadataStore& metadata, c
   return std::nullopt;
 }
 
-using Clock = std::chrono::steady_clock;
-using Seen = platform::QuietSource::Seen;
-
 // One capture of the batch and where its move stands.
 struct BatchCapture {
   const index::Capture* capture = nullptr;
-  // Its file is still to move, once it has stood still for the quiet period.
-  bool waiting = false;
   // Its journal entry, when its file could be read as the batch began, and the entry's token once written.
   std::optional<JournalledMove> entry;
   std::optional<std::uint64_t> token;
-  // Its file as last seen and since when it stood so; at first since the scan listed it so, or else since the batch
-  // began.
-  std::optional<Seen> seen;
   CaptureMoveOutcome outcome;
   // Where its records go once its file moved.
   std::optional<IdChange> change;
@@ -66,28 +57,19 @@ struct Batch {
   std::shared_ptr<MoveJournal> journal;
 };
 
-// The capture's file as first found: standing still since the scan listed it so, or else since `start`.
-Seen seen_at_start(const index::Capture& capture, const platform::FileStamp& state, Clock::time_point start) {
-  const bool as_listed = capture.listed_since_ns != 0 && capture.device == static_cast<std::uint64_t>(state.device) &&
-                         capture.inode == static_cast<std::uint64_t>(state.inode) &&
-                         capture.changed_ns == state.changed_ns;
-  const Clock::time_point since =
-      as_listed ? Clock::time_point(std::chrono::nanoseconds(capture.listed_since_ns)) : start;
-  return {state.device, state.inode, state.changed_ns, since};
-}
-
-// When a wait for files to stand still that begins now gives up.
-Clock::time_point give_up_from_now() { return Clock::now() + quiet_period() * platform::kQuietPeriodsBeforeGivingUp; }
-
-// The captures of the batch, in its order: those that go waiting, with their journal entries; the others with their
-// outcome already.
-std::vector<BatchCapture> batch_captures(MetadataStore& metadata, const std::string& root,
-                                         const std::vector<index::Capture>& captures, const fs::path& target_folder) {
-  const Clock::time_point start = Clock::now();
-  std::vector<BatchCapture> batch(captures.size());
+// The captures of the batch, in its order, each with its wait for its file to stand still: those that go waiting,
+// with their journal entries and their files as first found, standing still since the scan listed them so or else
+// since now; the others with their outcome already.
+void batch_captures(MetadataStore& metadata, const std::string& root, const std::vector<index::Capture>& captures,
+                    const fs::path& target_folder, std::vector<BatchCapture>& batch,
+                    std::vector<AwaitedCapture>& awaited) {
+  const auto start = std::chrono::steady_clock::now();
+  batch.resize(captures.size());
+  awaited.resize(captures.size());
   for (std::size_t i = 0; i < captures.size(); ++i) {
     BatchCapture& one = batch[i];
     one.capture = &captures[i];
+    awaited[i] = {&root, &captures[i], false, std::nullopt};
     if (auto stopped = stranded_copy_check(metadata, captures[i])) {
       one.outcome = std::move(*stopped);
       continue;
@@ -97,15 +79,14 @@ std::vector<BatchCapture> batch_captures(MetadataStore& metadata, const std::str
       one.outcome = {std::nullopt, not_found_at(source)};
       continue;
     }
-    one.waiting = true;
+    awaited[i].waiting = true;
     // A source that cannot be read gets no entry and fails as it moves.
     const auto state = platform::stamp_of_item(source);
     if (!state) continue;
-    one.seen = seen_at_start(captures[i], *state, start);
+    awaited[i].seen = seen_at_start(captures[i], *state, start);
     one.entry = JournalledMove{source.native(),        *state, state->device, state->inode,
                                target_folder.native(), root,   captures[i].id};
   }
-  return batch;
 }
 
 // Writes the entries of the batch in one journal write, before the first file moves: no error, or why the journal
@@ -126,11 +107,11 @@ std::error_code journal_batch(MoveJournal& journal, std::vector<BatchCapture>& b
   return {};
 }
 
-// Moves a capture whose file has stood still, reached through its folder held so that a link put at the folder's
-// name since the batch began is not followed, and only while it is still the capture's own file, not another put at
-// its name.
-void move_one(const Batch& batch, BatchCapture& one, const ReachedCaptureFile& reached) {
-  one.waiting = false;
+// Moves a capture whose file has stood still (as last seen: `seen`), reached through its folder held so that a link
+// put at the folder's name since the batch began is not followed, and only while it is still the capture's own file,
+// not another put at its name.
+void move_one(const Batch& batch, BatchCapture& one, const ReachedCaptureFile& reached,
+              const std::optional<platform::QuietSource::Seen>& seen) {
   const index::Capture& capture = *one.capture;
   BeforeCopyPlaced before_placed;
   if (batch.journal && one.token) {
@@ -138,7 +119,7 @@ void move_one(const Batch& batch, BatchCapture& one, const ReachedCaptureFile& r
       return journal->set_moving_file(token, copy.device, copy.inode).value();
     };
   }
-  auto moved = move_file_into_folder(reached.path, batch.into, before_placed, one.seen);
+  auto moved = move_file_into_folder(reached.path, batch.into, before_placed, seen);
   if (auto* error = std::get_if<FileOpError>(&moved)) {
     if (error->kind == FileOpError::Kind::Stranded) {
       // The copy is named in the target folder as the library knows it, not by the way the move reached it.
@@ -162,74 +143,6 @@ void move_one(const Batch& batch, BatchCapture& one, const ReachedCaptureFile& r
   one.outcome = {std::move(result), std::nullopt};
 }
 
-// Looks at a capture's file, waiting for it until `give_up` at most, and moves it once it has stood still: a program
-// still writing it, even one that closes the file between its writes and opens it again by its name, would otherwise
-// go on in a new file at the old name and leave neither whole.
-void move_once_still(const Batch& batch, BatchCapture& one, Clock::time_point give_up) {
-  const auto reach = reach_capture(batch.root, *one.capture);
-  if (const auto* error = std::get_if<std::error_code>(&reach)) {
-    one.waiting = false;
-    one.outcome = {std::nullopt, failure_to_reach(capture_file_path(*one.capture), *error)};
-    return;
-  }
-  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
-  platform::QuietSource quiet{quiet_period(), one.seen};
-  const std::error_code still = platform::wait_until_file_still(reached.path, quiet, give_up);
-  // The file as last seen: as it stood still, so a copy to another volume that must see it stand still does not
-  // wait all over again, or as it was still changing, for the next look to count on from.
-  one.seen = quiet.seen;
-  if (still == std::errc::device_or_resource_busy) return;
-  // A file that cannot be looked at is left to the move, which tells why.
-  move_one(batch, one, reached);
-}
-
-// When a waiting capture's file can have stood still for the quiet period, as far as the batch has seen it.
-Clock::time_point ready_at(const BatchCapture& one) {
-  return one.seen ? one.seen->since + quiet_period() : Clock::time_point::min();
-}
-
-// When a look at the waiting capture `one` stops waiting for it: once another waiting capture can have stood still.
-Clock::time_point end_of_wait(const std::vector<BatchCapture>& captures, const BatchCapture& one,
-                              Clock::time_point give_up) {
-  Clock::time_point until = give_up;
-  for (const BatchCapture& other : captures) {
-    if (other.waiting && &other != &one) until = std::min(until, ready_at(other));
-  }
-  return until;
-}
-
-// Moves the captures of the batch, each as soon as its file has stood still: those that have already, at once and in
-// the batch's order; those still being written together, within one wait for the whole batch. A file is looked at
-// once it can have stood still (a look before could only find it changing), or when no other can sooner, and each
-// look waits for it until another file can have stood still. A file that has not stood still when the batch gives up
-// stays where it is, whole, under its name.
-void move_captures_once_still(const Batch& batch, std::vector<BatchCapture>& captures) {
-  const Clock::time_point give_up = give_up_from_now();
-  // The capture that can have stood still soonest, looked at even before it can; none in the first round.
-  const BatchCapture* soonest = nullptr;
-  for (;;) {
-    // A round that begins once the batch gives up takes a last look, without waiting, at each file that can have
-    // stood still.
-    const bool last = Clock::now() >= give_up;
-    for (BatchCapture& one : captures) {
-      if (one.waiting && (&one == soonest || ready_at(one) <= Clock::now())) {
-        move_once_still(batch, one, end_of_wait(captures, one, give_up));
-      }
-    }
-    soonest = nullptr;
-    for (const BatchCapture& one : captures) {
-      if (one.waiting && (!soonest || ready_at(one) < ready_at(*soonest))) soonest = &one;
-    }
-    if (!soonest) return;
-    if (last) break;
-  }
-  for (BatchCapture& one : captures) {
-    if (!one.waiting) continue;
-    one.waiting = false;
-    one.outcome = {std::nullopt, FileOpError::message(kInUseText)};
-  }
-}
-
 }  // namespace
 
 std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata, CollectionsStore& collections,
@@ -244,7 +157,9 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   if (auto problem = ensure_metadata_loaded(metadata)) return fail_all(*problem);
   if (auto problem = ensure_collections_loaded(collections)) return fail_all(*problem);
 
-  std::vector<BatchCapture> batch = batch_captures(metadata, root, captures, target_folder);
+  std::vector<BatchCapture> batch;
+  std::vector<AwaitedCapture> awaited;
+  batch_captures(metadata, root, captures, target_folder, batch, awaited);
   const auto outcomes_of_batch = [&] {
     for (std::size_t i = 0; i < batch.size(); ++i) outcomes[i] = std::move(batch[i].outcome);
     return outcomes;
@@ -253,13 +168,21 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   if (shared.journal) {
     if (const std::error_code error = journal_batch(*shared.journal, batch)) {
       const FileOpError refused = FileOpError::message(platform::os_error_text(error.value()));
-      for (BatchCapture& one : batch) {
-        if (one.waiting) one.outcome = {std::nullopt, refused};
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (awaited[i].waiting) batch[i].outcome = {std::nullopt, refused};
       }
       return outcomes_of_batch();
     }
   }
-  move_captures_once_still(shared, batch);
+  // Each file moves once it has stood still, so that a program still writing it, even one that closes the file
+  // between its writes and opens it again by its name, does not go on in a new file at the old name.
+  act_once_written(awaited, [&](std::size_t i, WrittenFile file) {
+    if (const auto* error = std::get_if<std::error_code>(&file)) {
+      batch[i].outcome = {std::nullopt, failure_to_reach(capture_file_path(captures[i]), *error)};
+      return;
+    }
+    move_one(shared, batch[i], std::get<ReachedCaptureFile>(file), awaited[i].seen);
+  });
 
   std::vector<IdChange> changes;
   std::vector<std::uint64_t> tokens;
@@ -281,17 +204,6 @@ std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata,
   const bool recorded = !changes.empty() || stranded;
   if (!failure && (!recorded || !flush_metadata_if_dirty(metadata)) && shared.journal) shared.journal->drop(tokens);
   return outcomes_of_batch();
-}
-
-std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture, const fs::path& reached) {
-  const auto state = platform::stamp_of_item(reached);
-  if (!state) return std::nullopt;
-  platform::QuietSource quiet{quiet_period(), seen_at_start(capture, *state, Clock::now())};
-  // A file that cannot be looked at is left to the caller, which tells why.
-  if (platform::wait_until_file_still(reached, quiet, give_up_from_now()) == std::errc::device_or_resource_busy) {
-    return FileOpError::message(kInUseText);
-  }
-  return std::nullopt;
 }
 
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,

@@ -30,24 +30,18 @@ struct CaptureMoveOutcome {
 // Moves the captures into `target_folder`, one outcome per capture in order. `root` is the Glimbra folder (the
 // new ids are formed against it); a capture whose path below it leads through a link, or whose name another file
 // took, when its turn comes counts as gone, and each file is moved out of its folder held at that moment
-// (reach_capture). A file moves only once it has stood still for the quiet period, counted from when the scan listed
-// it so: those that have move at once, in order, and those another program is still writing are waited for together,
-// each moving as soon as it has stood still, within one wait of a few quiet periods for the whole batch; one that
-// does not stand still within it is left where it is, whole (kInUseText). The files are moved into `reach` when given
-// (a held folder's reach), else into `target_folder`. The batch costs one journal write before the first file moves,
-// one save of each store once the records followed, and one journal write to drop the entries. Asks for no rescan.
-// Each move is noted (note_capture_moved), so that a command for the capture finds it where it went.
+// (reach_capture). A file moves only once it has stood still (act_once_written): those that have move at once, in
+// order, and those another program is still writing are waited for together, each moving as soon as it has stood
+// still, within one wait for the whole batch; one that does not stand still within it is left where it is, whole
+// (kInUseText). The files are moved into `reach` when given (a held folder's reach), else into `target_folder`. The
+// batch costs one journal write before the first file moves, one save of each store once the records followed, and
+// one journal write to drop the entries. Asks for no rescan. Each move is noted (note_capture_moved), so that a command
+// for the capture finds it where it went.
 std::vector<CaptureMoveOutcome> move_captures_to_folder(MetadataStore& metadata, CollectionsStore& collections,
                                                         const std::string& root,
                                                         const std::vector<index::Capture>& captures,
                                                         const std::filesystem::path& target_folder,
                                                         const std::filesystem::path& reach = {});
-
-// Waits, as a move does, until the capture's file, reached at `reached`, has stood still for the quiet period,
-// counted from when the scan listed it so; the refusal (kInUseText) when it did not stand still within a few quiet
-// periods. A file that cannot be looked at is left to the caller, which tells why.
-std::optional<FileOpError> wait_until_capture_written(const index::Capture& capture,
-                                                      const std::filesystem::path& reached);
 
 // The same for one capture.
 CaptureMoveOutcome move_capture_to_folder(MetadataStore& metadata, CollectionsStore& collections,

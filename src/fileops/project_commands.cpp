@@ -11,6 +11,7 @@
 #include "fileops/item_names.h"
 #include "fileops/journalled_rename.h"
 #include "fileops/move_journal.h"
+#include "fileops/project_renames.h"
 #include "fileops/recent_moves.h"
 #include "platform/file_calls.h"
 #include "platform/os_error.h"
@@ -81,6 +82,9 @@ std::optional<std::string> rename_project_folder(const FolderRename& rename, con
   captures.reserve(rename.below.size());
   for (const auto& [below, capture] : rename.below) captures.push_back(below);
   const library::LibraryProject& project = rename.found.project;
+  // A rule filing into the project meanwhile, which finds its folder gone from the old name, follows it to the new.
+  ProjectRenameUnderWay under_way(static_cast<dev_t>(project.device), static_cast<ino_t>(project.inode), old_path,
+                                  new_path);
   auto renamed = rename_with_journal(
       JournalledRename{old_path.native(), new_path.native(), static_cast<dev_t>(project.device),
                        static_cast<ino_t>(project.inode), true, rename.root(), captures, id, project.name},
@@ -102,6 +106,7 @@ std::optional<std::string> rename_project_folder(const FolderRename& rename, con
     return std::string(kProjectMissingText);
   }
   platform::sync_folder(old_path.parent_path());
+  under_way.made();
   return std::nullopt;
 }
 

@@ -68,6 +68,100 @@ void keep_late_arrivals(const fs::path& trashed, const fs::path& root) {
   }
 }
 
+// One project's deletion: the project as the snapshot lists it, its folder held, its captures and the user's choice.
+struct Deletion {
+  const FileOpsContext& context;
+  const FoundProject& found;
+  const platform::FolderHandle& held;
+  const std::vector<index::Capture>& captures;
+  bool keep_captures;
+
+  fs::path folder() const { return project_folder_path(found.project); }
+  const std::string& root() const { return found.library->library().root(); }
+};
+
+// What goes to the Trash: the captures, unless they are kept, then the folder.
+std::vector<JournalledTrash> trash_items(const Deletion& deletion) {
+  std::vector<JournalledTrash> going;
+  if (!deletion.keep_captures) {
+    for (const index::Capture& capture : deletion.captures) {
+      going.push_back({capture_file_path(capture).native(), false, 0});
+    }
+  }
+  going.push_back({deletion.folder().native(), true, 0});
+  return going;
+}
+
+// The ids of the captures dealt with (moved out, or sent to the Trash), in order, and the failure that stopped at
+// the next one.
+struct CapturesDealtWith {
+  std::vector<std::string> handled;
+  std::optional<std::string> failure;
+};
+
+// Moves each capture out into the Glimbra folder, or sends it to the Trash, in order, each once its file has stood
+// still (a program still writing it would otherwise go on in a new file at the old name); stops at the first that
+// cannot be.
+CapturesDealtWith deal_with_captures(const Deletion& deletion) {
+  CapturesDealtWith dealt;
+  const fs::path folder = deletion.folder();
+  const std::string label = item_name_text(folder);
+  const std::string& root = deletion.root();
+  for (const index::Capture& capture : deletion.captures) {
+    const fs::path path = capture_file_path(capture);
+    // A folder given over to a link, or renamed, since the project was held is no longer the project: the
+    // deletion stops there as for a project gone, before the move or the Trash finds the capture gone.
+    if (!deletion.held.is_at(folder) || platform::leads_through_link(root, path)) {
+      dealt.failure = kProjectMissingText;
+      break;
+    }
+    if (deletion.keep_captures) {
+      // The move reaches the file through its folder held, so a link put at the folder's name meanwhile is not
+      // followed.
+      const FileOpsContext& context = deletion.context;
+      const CaptureMoveOutcome moved =
+          move_capture_to_folder(context.metadata, context.collections, root, capture, root);
+      if (!moved.moved) {
+        dealt.failure = project_kept_text(label, dealt.handled.size(), true, item_name_text(path),
+                                          file_op_error_text(moved.error.value_or(not_found_at(path))));
+        break;
+      }
+    } else if (const RecycleResult result = recycle_capture(root, capture)) {
+      dealt.failure = project_kept_text(label, dealt.handled.size(), false, item_name_text(path), *result);
+      break;
+    }
+    dealt.handled.push_back(capture.id);
+  }
+  return dealt;
+}
+
+// What became of the folder: kept, with the sentence that says why; not sent to the Trash, with the failure; or
+// neither, once it went.
+struct FolderDealtWith {
+  std::optional<std::string> summary;
+  std::optional<std::string> failure;
+};
+
+// Once the captures are dealt with, the folder goes to the Trash when nothing else is left in it. What is left is read
+// through the folder held, and the folder goes only while its name still holds it: a link or another folder put at
+// its name is neither listed as the project's nor sent to the Trash.
+FolderDealtWith deal_with_folder(const Deletion& deletion) {
+  const platform::FolderHandle& held = deletion.held;
+  std::vector<std::string> entries;
+  collect_folder_entries(held.reach(), "", true, entries);
+  if (!entries.empty()) {
+    return {leftovers_summary(deletion.found.project.name, deletion.captures.size(), deletion.keep_captures, entries),
+            std::nullopt};
+  }
+  const fs::path folder = deletion.folder();
+  if (!held.is_at(folder)) return {std::nullopt, kProjectMissingText};
+  if (const RecycleResult result = recycle_held_folder(folder, held)) {
+    return {std::nullopt, project_folder_not_recycled_text(item_name_text(folder), *result)};
+  }
+  keep_late_arrivals(held.reach(), deletion.root());
+  return {};
+}
+
 }  // namespace
 
 void collect_folder_entries(const fs::path& folder, const std::string& prefix, bool every_file,
@@ -100,70 +194,22 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   const std::vector<index::Capture>& captures = std::get<ProjectAtHand>(at_hand).captures;
   const platform::HeldFolder holding = hold_project_folder(found.project);
   if (!holding.folder) return work.fail(project_not_held_text(holding.error));
-  const platform::FolderHandle& held = *holding.folder;
+  const Deletion deletion{context, found, *holding.folder, captures, keep_captures};
 
-  const fs::path folder = project_folder_path(found.project);
-  const std::string label = item_name_text(folder);
-  const std::string& root = found.library->library().root();
   // Journalled before anything goes to the Trash, so that the next start finds what a step a crash cut short held
   // there.
-  std::vector<JournalledTrash> going;
-  if (!keep_captures) {
-    for (const index::Capture& capture : captures) going.push_back({capture_file_path(capture).native(), false, 0});
-  }
-  going.push_back({folder.native(), true, 0});
-  const auto journalled = JournalEntry::begin(going);
+  const auto journalled = JournalEntry::begin(trash_items(deletion));
   if (const auto* refused = std::get_if<std::error_code>(&journalled)) {
     return work.fail(platform::os_error_text(*refused));
   }
-  std::optional<std::string> failure;
-  // The ids of the captures dealt with: moved out, or sent to the Trash.
-  std::vector<std::string> handled;
-  for (const index::Capture& capture : captures) {
-    const fs::path path = capture_file_path(capture);
-    // A folder given over to a link, or renamed, since the project was held is no longer the project: the
-    // deletion stops there as for a project gone, before the move or the Trash finds the capture gone.
-    if (!held.is_at(folder) || platform::leads_through_link(root, path)) {
-      failure = kProjectMissingText;
-      break;
-    }
-    if (keep_captures) {
-      // The move reaches the file through its folder held, so a link put at the folder's name meanwhile is not
-      // followed.
-      const CaptureMoveOutcome moved =
-          move_capture_to_folder(context.metadata, context.collections, root, capture, root);
-      if (!moved.moved) {
-        failure = project_kept_text(label, handled.size(), true, item_name_text(path),
-                                    file_op_error_text(moved.error.value_or(not_found_at(path))));
-        break;
-      }
-    } else if (const RecycleResult result = recycle_capture(root, capture)) {
-      failure = project_kept_text(label, handled.size(), false, item_name_text(path), *result);
-      break;
-    }
-    handled.push_back(capture.id);
-  }
-
-  // What is left is read through the folder held, and the folder goes only while its name still holds it: a link
-  // or another folder put at its name is neither listed as the project's nor sent to the Trash.
-  std::optional<std::string> summary;
-  if (!failure) {
-    std::vector<std::string> entries;
-    collect_folder_entries(held.reach(), "", true, entries);
-    if (!entries.empty()) {
-      summary = leftovers_summary(found.project.name, captures.size(), keep_captures, entries);
-    } else if (!held.is_at(folder)) {
-      failure = kProjectMissingText;
-    } else if (const RecycleResult result = recycle_held_folder(folder, held)) {
-      failure = project_folder_not_recycled_text(label, *result);
-    } else {
-      keep_late_arrivals(held.reach(), root);
-    }
-  }
+  CapturesDealtWith dealt = deal_with_captures(deletion);
+  FolderDealtWith folder;
+  if (!dealt.failure) folder = deal_with_folder(deletion);
+  const std::optional<std::string>& failure = dealt.failure ? dealt.failure : folder.failure;
   std::get<JournalEntry>(journalled).drop();
   // Only the captures that went to the Trash lose their records; those a stop left behind keep theirs.
   if (!keep_captures) {
-    for (const std::string& capture_id : handled) {
+    for (const std::string& capture_id : dealt.handled) {
       forget_capture_metadata(context.metadata, capture_id);
       remove_captures_from_collections(context.collections, capture_id);
     }
@@ -171,11 +217,11 @@ CommandResult project_delete(const FileOpsContext& context, const std::string& i
   library::request_rescan(found.library->library(), false);
   if (failure) return work.fail(*failure);
 
-  if (!summary) set_project_appearance(context.metadata, id, std::nullopt);
+  if (!folder.summary) set_project_appearance(context.metadata, id, std::nullopt);
   work.finish();
   const char* kept = captures.empty() ? "none" : keep_captures ? "kept" : "recycled";
   record_statistics(context.record, statistics_event("project_deleted", {{"captures", kept}}));
-  return CommandResult::success(summary ? Json(*summary) : Json(nullptr));
+  return CommandResult::success(folder.summary ? Json(*folder.summary) : Json(nullptr));
 }
 
 CommandResult project_unmanaged(const FileOpsContext& context, const std::string& id) {

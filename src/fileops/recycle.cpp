@@ -3,12 +3,15 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "fileops/capture_folder.h"
 #include "fileops/file_op_error.h"
 #include "fileops/files_in_flight.h"
 #include "fileops/sources.h"
+#include "fileops/written_captures.h"
 #include "platform/file_calls.h"
+#include "platform/file_stamp.h"
 #include "platform/item_identity.h"
 #include "platform/os_error.h"
 #include "platform/trash.h"
@@ -62,6 +65,30 @@ RecycleResult recycle_from(const platform::FolderHandle& folder, const fs::path&
   return std::nullopt;
 }
 
+// Sends a capture, reached as `reached` once its file stood still, to the Trash. Directly in the library's folder,
+// the file goes out of that folder as its path leads there now (the user chose it, link or not).
+RecycleResult recycle_reached(const CaptureToRecycle& one, const ReachedCaptureFile& reached) {
+  const index::Capture& capture = one.capture;
+  const fs::path path = capture_file_path(capture);
+  const platform::HeldFolder own =
+      reached.folder
+          ? platform::HeldFolder{}
+          : platform::FolderHandle::open_followed(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!reached.folder && !own.folder) return recycle_failure_reason(own.error);
+  const platform::FolderHandle& folder = reached.folder ? *reached.folder : *own.folder;
+  // A move of the same file finishes first; the Trash then gets what it left.
+  const FileInFlight held_file(static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode));
+  if (reached.folder && !reached.folder->is_at(path.parent_path())) return kGoneReason;
+  // The Trash's own step checks the file right before it goes; a reason to keep it is asked only of the capture's
+  // own file.
+  if (one.reason_to_keep) {
+    if (const std::error_code error = check_capture_file(capture, reached)) return recycle_failure_reason(error);
+    if (RecycleResult reason = one.reason_to_keep(reached.path)) return reason;
+  }
+  return recycle_from(folder, path, static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode),
+                      [&] { return check_capture_file(capture, reached); });
+}
+
 }  // namespace
 
 std::string recycle_failure_reason(const std::error_code& error) {
@@ -90,31 +117,31 @@ std::string recycle_failure_reason(const std::error_code& error) {
   }
 }
 
+std::vector<RecycleResult> recycle_captures(const std::vector<CaptureToRecycle>& captures) {
+  std::vector<RecycleResult> results(captures.size());
+  std::vector<AwaitedCapture> awaited;
+  awaited.reserve(captures.size());
+  const auto start = std::chrono::steady_clock::now();
+  for (const CaptureToRecycle& one : captures) {
+    const auto state = platform::stamp_of_item(capture_file_path(one.capture));
+    awaited.push_back({&one.root, &one.capture, true,
+                       state ? std::optional(seen_at_start(one.capture, *state, start)) : std::nullopt});
+  }
+  // A program still writing a file, even one that opens it again by its name for each piece, would go on in a new
+  // file at the old name and leave the Trash a part of it.
+  act_once_written(awaited, [&](std::size_t i, WrittenFile file) {
+    if (const auto* error = std::get_if<std::error_code>(&file)) {
+      results[i] = recycle_failure_reason(*error);
+      return;
+    }
+    results[i] = recycle_reached(captures[i], std::get<ReachedCaptureFile>(file));
+  });
+  return results;
+}
+
 RecycleResult recycle_capture(const std::string& root, const index::Capture& capture,
                               const ReasonToKeep& reason_to_keep) {
-  const fs::path path = capture_file_path(capture);
-  auto reach = reach_capture_file(root, path);
-  if (auto* error = std::get_if<std::error_code>(&reach)) return recycle_failure_reason(*error);
-  const ReachedCaptureFile& reached = std::get<ReachedCaptureFile>(reach);
-  // Directly in the library's folder, the file goes out of that folder as its path leads there now (the user chose
-  // it, link or not).
-  const platform::HeldFolder own =
-      reached.folder
-          ? platform::HeldFolder{}
-          : platform::FolderHandle::open_followed(path.has_parent_path() ? path.parent_path() : fs::path("."));
-  if (!reached.folder && !own.folder) return recycle_failure_reason(own.error);
-  const platform::FolderHandle& folder = reached.folder ? *reached.folder : *own.folder;
-  // A move of the same file finishes first; the Trash then gets what it left.
-  const FileInFlight held_file(static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode));
-  if (reached.folder && !reached.folder->is_at(path.parent_path())) return kGoneReason;
-  // The Trash's own step checks the file right before it goes; a reason to keep it is asked only of the capture's
-  // own file.
-  if (reason_to_keep) {
-    if (const std::error_code error = check_capture_file(capture, reached)) return recycle_failure_reason(error);
-    if (RecycleResult reason = reason_to_keep(reached.path)) return reason;
-  }
-  return recycle_from(folder, path, static_cast<dev_t>(capture.device), static_cast<ino_t>(capture.inode),
-                      [&] { return check_capture_file(capture, reached); });
+  return std::move(recycle_captures({{root, capture, reason_to_keep}}).front());
 }
 
 RecycleResult recycle_held_folder(const fs::path& path, const platform::FolderHandle& held) {

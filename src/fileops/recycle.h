@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "index/capture_record.h"
 #include "platform/folder_handle.h"
@@ -22,10 +23,24 @@ using RecycleResult = std::optional<std::string>;
 // Asked last before a capture goes, with the path that reaches its file: a reason keeps the file where it is.
 using ReasonToKeep = std::function<RecycleResult(const std::filesystem::path& reached)>;
 
-// One capture of the library whose folder is `root`, at its turn: a folder of it below `root` is held
-// (reach_capture_file) and checked to be still at its path, what lies at the file's name must be the capture's own
-// file (check_capture_file), and it goes out of the folder held, so neither a link put at the folder's path nor
-// another item put at the file's name goes to the Trash: those fail as "it can no longer be found" and stay.
+// A capture to send to the Trash: the folder of the library that lists it, the capture, and what is asked last
+// before it goes (nothing when empty).
+struct CaptureToRecycle {
+  std::string root;
+  index::Capture capture;
+  ReasonToKeep reason_to_keep;
+};
+
+// Sends the captures to the Trash, one result per capture in order, each only once its file has stood still
+// (act_once_written): those that have go at once, in order; those another program is still writing are waited for
+// together, within one wait for them all, and go whole once they have stood still, or stay whole at their name
+// (kInUseText). At its turn, a folder of a capture below its library's folder is held (reach_capture) and checked to
+// be still at its path, what lies at the file's name must be the capture's own file, and it goes out of the folder
+// held, so neither a link put at the folder's path nor another item put at the file's name goes to the Trash: those
+// fail as "it can no longer be found" and stay.
+std::vector<RecycleResult> recycle_captures(const std::vector<CaptureToRecycle>& captures);
+
+// The same for one capture of the library whose folder is `root`.
 RecycleResult recycle_capture(const std::string& root, const index::Capture& capture,
                               const ReasonToKeep& reason_to_keep = {});
 

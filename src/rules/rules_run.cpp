@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "fileops/capture_moves.h"
 #include "fileops/file_op_error.h"
 #include "fileops/project_commands.h"
+#include "fileops/project_renames.h"
 #include "fileops/quiet_period.h"
 #include "fileops/recent_moves.h"
 #include "library/library.h"
 #include "platform/file_stamp.h"
 #include "platform/file_state.h"
+#include "platform/folder_handle.h"
 #include "rules/matching.h"
 #include "text/natural_order.h"
 #include "text/text_trim.h"
@@ -126,14 +129,34 @@ bool moved_by_this_program(const Run& run, const index::Capture& capture) {
   return now && index::capture_path_bytes(now->capture) != index::capture_path_bytes(capture);
 }
 
-std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const std::string& project) {
+// The project folder a rule files into, held, with its path and name as they are now; not held when it is gone.
+struct TargetProject {
+  platform::HeldFolder held;
+  std::filesystem::path path;
+  std::string name;
+};
+
+// The folder of the project named `project` as the scan saw it, held: a link put at its name since is not followed,
+// before the move or during it. A folder this program renamed since, as the user renamed the project while the run
+// was at work, is followed to its new name, where the rule files from then on: it is the same project, not one gone.
+TargetProject hold_target(const Run& run, const std::string& project) {
   const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
-  // The folder the scan saw, held: a link put at its name since is not followed, before the move or during it.
-  const platform::HeldFolder held = found ? fileops::hold_project_folder(*found) : platform::HeldFolder{};
-  if (!held.folder) return MoveFailure{rule_project_gone_reason(project), true};
-  fileops::CaptureMoveOutcome outcome =
-      fileops::move_capture_to_folder(run.context.metadata, run.context.collections, run.root, capture,
-                                      fileops::project_folder_path(*found), held.folder->reach());
+  if (found == nullptr) return {{}, {}, project};
+  TargetProject target{fileops::hold_project_folder(*found), fileops::project_folder_path(*found), project};
+  if (target.held.folder) return target;
+  const auto device = static_cast<dev_t>(found->device);
+  const auto inode = static_cast<ino_t>(found->inode);
+  if (const auto renamed = fileops::project_renamed_to(device, inode, target.path)) {
+    platform::HeldFolder there = platform::FolderHandle::open(*renamed, device, inode);
+    if (there.folder) return {std::move(there), *renamed, fileops::item_name_text(*renamed)};
+  }
+  return target;
+}
+
+std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const TargetProject& target) {
+  if (!target.held.folder) return MoveFailure{rule_project_gone_reason(target.name), true};
+  fileops::CaptureMoveOutcome outcome = fileops::move_capture_to_folder(
+      run.context.metadata, run.context.collections, run.root, capture, target.path, target.held.folder->reach());
   if (outcome.moved) return std::nullopt;
   const fileops::FileOpError error = outcome.error.value_or(fileops::FileOpError::message({}));
   const bool refused = std::any_of(std::begin(kRemovalRefused), std::end(kRemovalRefused),
@@ -268,14 +291,15 @@ void apply_to_capture(Run& run, const MatchedCapture& matched) {
   if (deciding) {
     // Memberships are added while the capture still has its present id; the move carries them along.
     apply_rule_actions(run);
-    if (auto failure = move_to_project(run, capture, deciding_target)) {
+    const TargetProject target = hold_target(run, deciding_target);
+    if (auto failure = move_to_project(run, capture, target)) {
       std::vector<std::string> undone = settled;
       undone.push_back(deciding->id);
       take_back_ids(context.metadata, capture.id, undone);
       if (failure->unfinished && !in_use_for_long(run, capture)) {
         run.come_back_after(fileops::quiet_period());
       } else if (!failure->moved_on) {
-        const std::string text = rule_move_failure_text(capture.filename, deciding_target, failure->text);
+        const std::string text = rule_move_failure_text(capture.filename, target.name, failure->text);
         if (failure->source_kept) {
           hold_back(context.held_back, capture, rule_to_json(*deciding).dump(), text);
         }

@@ -1,0 +1,93 @@
+#include "fileops/project_renames.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace glimbra::fileops {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far more folders than a person renames while the work that might look for them runs; the oldest go first.
+constexpr std::size_t kMostFolders = 256;
+
+using FolderKey = std::pair<dev_t, ino_t>;
+
+struct RenamedFolder {
+  // The paths this program gave the folder, one after the other, from the path it had before the first: the latest
+  // last.
+  std::vector<fs::path> paths;
+  int under_way = 0;
+};
+
+struct Renames {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::map<FolderKey, RenamedFolder> folders;
+  std::deque<FolderKey> order;  // oldest first
+};
+
+Renames& renames() {
+  static Renames registry;
+  return registry;
+}
+
+}  // namespace
+
+ProjectRenameUnderWay::ProjectRenameUnderWay(dev_t device, ino_t inode, fs::path from, fs::path to)
+    : device_(device), inode_(inode), from_(std::move(from)), to_(std::move(to)) {
+  Renames& registry = renames();
+  std::lock_guard lock(registry.mutex);
+  const auto [folder, added] = registry.folders.try_emplace({device_, inode_});
+  if (added) registry.order.push_back(folder->first);
+  ++folder->second.under_way;
+}
+
+void ProjectRenameUnderWay::made() {
+  Renames& registry = renames();
+  std::lock_guard lock(registry.mutex);
+  std::vector<fs::path>& paths = registry.folders[{device_, inode_}].paths;
+  // A folder renamed from a path this program did not give it was renamed by another meanwhile: its way starts anew.
+  if (paths.empty() || paths.back() != from_) paths = {from_};
+  paths.push_back(to_);
+}
+
+ProjectRenameUnderWay::~ProjectRenameUnderWay() {
+  Renames& registry = renames();
+  {
+    std::lock_guard lock(registry.mutex);
+    --registry.folders[{device_, inode_}].under_way;
+    while (registry.order.size() > kMostFolders) {
+      const auto oldest = registry.folders.find(registry.order.front());
+      if (oldest != registry.folders.end() && oldest->second.under_way > 0) break;
+      if (oldest != registry.folders.end()) registry.folders.erase(oldest);
+      registry.order.pop_front();
+    }
+  }
+  registry.ended.notify_all();
+}
+
+std::optional<fs::path> project_renamed_to(dev_t device, ino_t inode, const fs::path& from) {
+  Renames& registry = renames();
+  std::unique_lock lock(registry.mutex);
+  const FolderKey key{device, inode};
+  registry.ended.wait(lock, [&] {
+    const auto folder = registry.folders.find(key);
+    return folder == registry.folders.end() || folder->second.under_way == 0;
+  });
+  const auto folder = registry.folders.find(key);
+  if (folder == registry.folders.end()) return std::nullopt;
+  const std::vector<fs::path>& paths = folder->second.paths;
+  if (paths.empty() || paths.back() == from || std::find(paths.begin(), paths.end(), from) == paths.end()) {
+    return std::nullopt;
+  }
+  return paths.back();
+}
+
+}  // namespace glimbra::fileops
