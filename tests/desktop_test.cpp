@@ -1,7 +1,7 @@
 // The program on the desktop: its window's name and icon as docks and switchers see them, the "System" theme
 // following the desktop's dark style through a stand-in portal on a private session bus, GTK's own dialogs
-// speaking the language the user chose in the page, the startup id the file manager gets, and the focus ring where
-// the web view's own rule draws none.
+// speaking the language the user chose in the page, the startup id the file manager gets, the focus ring where the
+// web view's own rule draws none, and Shift+Tab as a keyboard types it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 // X11's headers define None and Status, names that gtest's headers and the program's state use, so they come after
 // them.
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -39,6 +40,7 @@
 #include "shell/web_files.h"
 #include "shell/window_app.h"
 #include "support/capture_fixtures.h"
+#include "support/private_display.h"
 #include "support/program_folders.h"
 #include "support/session_bus.h"
 #include "support/temp_folder.h"
@@ -58,9 +60,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ColorScheme;
+using testing::click_through_x;
 using testing::click_view;
 using testing::focus_window;
 using testing::press_key;
+using testing::press_keys_through_x;
 using testing::run_js;
 using testing::run_until;
 
@@ -104,6 +108,9 @@ class DesktopEnvironment : public ::testing::Environment {
   static inline std::unique_ptr<testing::TempFolder> applications;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+// The windows' checks type and click through the X server, so the suite has one of its own, made once the private bus
+// is there.
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay("1920x1080x24"));
 
 // The desktop portal's settings, answering only the colour scheme; `older` offers only the first version's Read,
 // which wraps the value in one more variant.
@@ -503,6 +510,50 @@ TEST_F(DesktopWindow, FocusThePageMovesForAKeyDrawsItsRingAndForAPointerPressNon
            Step{"the close button clicked",
                 [&] { click_on(".settings-page .section-action button"); },
                 {"capture-grid", false}},
+       }) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == step.expected; })) << run_js(view(), focused).dump();
+  }
+}
+
+// Shift+Tab as a user's keyboard sends it, typed through the X server: the key value ISO_Left_Tab, which WebKitGTK
+// names "Unidentified". On the page's first control it goes round to the last, never onto the body. Right after a click
+// on a sidebar row's title, where the web view would step back from the title to the row that holds it and so not move
+// at all, it moves to the control before the row. Every landing shows its ring.
+TEST_F(DesktopWindow, ShiftTabFromTheKeyboardStepsOneBackAndGoesRound) {
+  start_the_program();
+  focus_window(view());
+  GtkWidget* widget = GTK_WIDGET(view());
+  // The focused control's name, and whether the style sheets draw its ring (a separator's is a line of its own).
+  const std::string focused =
+      "const e = document.activeElement; if (!e || e === document.body) return null; "
+      "return [e.querySelector('.sidebar-row-title')?.textContent ?? e.getAttribute('aria-label'), "
+      "e.matches(':focus-visible, [data-keyboard-focus]')]";
+  const auto shift_tab = [&] { press_keys_through_x(widget, {XK_Shift_L, XK_Tab}); };
+  const auto click_row_title = [&](const std::string& title) {
+    const std::string rect =
+        "[...document.querySelectorAll('.sidebar-row-title')].find((e) => e.textContent === " + Json(title).dump() +
+        ").getBoundingClientRect()";
+    const Json at = run_js(view(), "const t = " + rect + "; return [t.x + t.width / 2, t.y + t.height / 2]");
+    ASSERT_TRUE(at.is_array()) << title << ": " << at.dump();
+    click_through_x(view(), at[0].get<double>(), at[1].get<double>());
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Json expected;
+  };
+  run_js(view(), "document.querySelector('.sidebar [aria-label=\"Settings\"]').focus()");
+  ASSERT_EQ(run_js(view(), focused)[0], "Settings");
+  for (const Step& step : {
+           Step{"Shift+Tab on the first control", shift_tab, {"Resize inspector", true}},
+           Step{"Tab past the last", [&] { press_keys_through_x(widget, {XK_Tab}); }, {"Settings", true}},
+           Step{"All Captures clicked", [&] { click_row_title("All Captures"); }, {"All Captures", false}},
+           Step{"Shift+Tab after the click", shift_tab, {"Settings", true}},
+           Step{"Screenshots clicked", [&] { click_row_title("Screenshots"); }, {"Screenshots", false}},
+           Step{"Shift+Tab after that click", shift_tab, {"Favorites", true}},
+           Step{"Shift+Tab again", shift_tab, {"Recents", true}},
        }) {
     SCOPED_TRACE(step.what);
     step.act();
