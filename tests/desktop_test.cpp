@@ -561,6 +561,45 @@ TEST_F(DesktopWindow, ShiftTabFromTheKeyboardStepsOneBackAndGoesRound) {
   }
 }
 
+// A list's popup on screen: a window of the web view's own that pops up over the page, other than a tooltip.
+bool list_popup_shown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP &&
+        gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      shown = true;
+    }
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// Escape on Settings' language list closes Settings while the list is closed. While the list's popup is open, Escape is
+// the popup's: it closes the popup, the page never hears it, and Settings stays.
+TEST_F(DesktopWindow, EscapeOnTheLanguageListClosesSettingsUnlessItsPopupIsOpen) {
+  start_the_program();
+  focus_window(view());
+  GtkWidget* widget = GTK_WIDGET(view());
+  const auto settings_shown = [&] {
+    return run_js(view(), "return document.querySelector('.settings-page') !== null") == true;
+  };
+  press_keys_through_x(widget, {XK_Control_L, XK_comma});
+  ASSERT_TRUE(run_until(settings_shown));
+  run_js(view(),
+         "window.__escapes = 0; addEventListener('keydown', (e) => { if (e.key === 'Escape') __escapes++; }, "
+         "true); document.querySelector('.settings-page select').focus()");
+  press_keys_through_x(widget, {XK_space});
+  ASSERT_TRUE(run_until(list_popup_shown));
+  press_keys_through_x(widget, {XK_Escape});
+  ASSERT_TRUE(run_until([] { return !list_popup_shown(); }));
+  EXPECT_EQ(run_js(view(), "return [__escapes, document.activeElement.tagName]"), (Json{0, "SELECT"}));
+  EXPECT_TRUE(settings_shown());
+  press_keys_through_x(widget, {XK_Escape});
+  EXPECT_TRUE(run_until([&] { return !settings_shown(); }));
+}
+
 // GTK's message about a folder it cannot open runs a main loop of its own until it is answered: this answers it
 // from within that loop, keeping its text.
 struct GtkMessageAnswerer {
