@@ -88,6 +88,9 @@ class DesktopEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // GTK's accessibility bridge asks the private bus for an accessibility bus it does not have, and when the answer
+    // comes late, as on a loaded machine, leaves behind what it had set up.
+    ::setenv("NO_AT_BRIDGE", "1", 1);
     bus = std::make_unique<testing::PrivateSessionBus>();
     applications = std::make_unique<testing::TempFolder>();
     fs::create_directories(applications->path() / "applications");
