@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -233,8 +234,10 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // The program itself: its own back end behind the page, over a home and XDG folders of the test's own, on a
-  // Glimbra folder of one capture whose set-up is done; returns once the grid shows the capture.
-  void start_the_program() {
+  // Glimbra folder of these captures (by default one, of a selected area) whose set-up is done; returns once the grid
+  // shows them.
+  void start_the_program(const std::map<std::string, std::string>& captures = {
+                             {"Capture.png", testing::png_file(64, 48)}}) {
     const fs::path user = data_.path() / "user";
     for (const auto& [name, value] : testing::fresh_folders(user)) {
       fs::create_directories(*value);
@@ -242,7 +245,7 @@ class DesktopWindow : public ::testing::Test {
     }
     const fs::path folder = user / "home/Glimbra";
     fs::create_directories(folder);
-    testing::write_file(folder / "Capture.png", testing::png_file(64, 48));
+    for (const auto& [name, bytes] : captures) testing::write_file(folder / name, bytes);
     const fs::path settings = user / "config/com.glimapp.GlimbraPro/settings.json";
     fs::create_directories(settings.parent_path());
     testing::write_file(
@@ -255,8 +258,8 @@ class DesktopWindow : public ::testing::Test {
                                    error);
     ASSERT_TRUE(app_) << error;
     app_->ready(shell::run_events(program_));
-    ASSERT_TRUE(
-        run_until([&] { return run_js(view(), "return document.querySelector('.capture-card') !== null") == true; }));
+    ASSERT_TRUE(run_until(
+        [&] { return run_js(view(), "return document.querySelectorAll('.capture-card').length") == captures.size(); }));
   }
 
   void TearDown() override {
@@ -601,6 +604,60 @@ TEST_F(DesktopWindow, EscapeOnTheLanguageListClosesSettingsUnlessItsPopupIsOpen)
   EXPECT_TRUE(settings_shown());
   press_keys_through_x(widget, {XK_Escape});
   EXPECT_TRUE(run_until([&] { return !settings_shown(); }));
+}
+
+// The inspector's list of capture types shows each of its choices whole at the inspector's default width, in every
+// language, with the automatic choice naming each kind the program may infer: the window's WebKitGTK cuts a list's text
+// short with no ellipsis, and keeps more room beside it for its arrow than a browser's check would. A choice fits
+// when a list holding only it, at its own width, is no wider than the inspector's.
+TEST_F(DesktopWindow, TheInspectorsTypeListShowsEveryChoiceWholeInEveryLanguage) {
+  start_the_program({{"Area.png", testing::png_file(64, 48)},
+                     {"Desktop.png", testing::png_file(1440, 900)},
+                     {"Phone.png", testing::png_file(390, 844)},
+                     {"Document.pdf", testing::pdf_file({{612, 792, 0}})}});
+  // The smallest window; the inspector keeps its default width in any.
+  gtk_window_resize(gtk_window(), 1000, 640);
+  ASSERT_TRUE(run_until([&] { return run_js(view(), "return [innerWidth, innerHeight]") == Json{1000, 640}; }));
+  const std::string cut_choices = R"(
+    const list = document.querySelector('.inspector-select');
+    const alone = list.cloneNode(false);
+    alone.removeAttribute('id');
+    Object.assign(alone.style, { width: 'auto', minWidth: '0', maxWidth: 'none', position: 'absolute' });
+    list.after(alone);
+    const room = list.getBoundingClientRect().width;
+    const cut = [];
+    for (const option of list.options) {
+      if (option.disabled) continue;
+      alone.replaceChildren(new Option(option.textContent));
+      const needed = alone.getBoundingClientRect().width;
+      if (needed > room + 0.5) cut.push(`${option.textContent} (${Math.ceil(needed)} px in ${Math.floor(room)} px)`);
+    }
+    alone.remove();
+    return cut;)";
+  for (const char* language : {"en", "es", "zh-CN", "ko", "ja", "de", "fr", "pt-BR", "it"}) {
+    run_js(view(), "Object.defineProperty(navigator, 'languages', { get: () => [" + Json(language).dump() +
+                       "], configurable: true }); dispatchEvent(new Event('languagechange'))");
+    // The page below the language is built anew, the library with it; the kinds are known once the scan is over.
+    ASSERT_TRUE(run_until([&] {
+      return run_js(view(),
+                    "return [document.documentElement.lang, document.querySelectorAll('.capture-card').length, "
+                    "document.querySelector('.storage-icon') !== null]") == Json{language, 4, true};
+    }));
+    for (const char* capture : {"Area", "Desktop", "Phone", "Document"}) {
+      SCOPED_TRACE(std::string(language) + ", " + capture);
+      // Chosen by a press sent to its card in the page: the grid lays itself out anew as a language's fonts come, so
+      // a point on the screen may by then be another card's.
+      run_js(view(),
+             "const card = [...document.querySelectorAll('.capture-card')].find((c) => "
+             "c.querySelector('.capture-card-title').textContent === " +
+                 Json(capture).dump() +
+                 "); for (const type of ['pointerdown', 'pointerup']) card.dispatchEvent(new PointerEvent(type, "
+                 "{ bubbles: true, button: 0 }))");
+      ASSERT_TRUE(run_until(
+          [&] { return run_js(view(), "return document.querySelector('.inspector-title')?.textContent") == capture; }));
+      EXPECT_EQ(run_js(view(), cut_choices), Json::array());
+    }
+  }
 }
 
 // GTK's message about a folder it cannot open runs a main loop of its own until it is answered: this answers it
