@@ -1,7 +1,7 @@
 // The program on the desktop: its window's name and icon as docks and switchers see them, the "System" theme
 // following the desktop's dark style through a stand-in portal on a private session bus, GTK's own dialogs
-// speaking the language the user chose in the page, the startup id the file manager gets, and the focus ring where
-// the web view's own rule draws none.
+// speaking the language the user chose in the page, the startup id the file manager gets, the focus ring where the
+// web view's own rule draws none, and Shift+Tab as a keyboard types it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 // X11's headers define None and Status, names that gtest's headers and the program's state use, so they come after
 // them.
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +41,7 @@
 #include "shell/web_files.h"
 #include "shell/window_app.h"
 #include "support/capture_fixtures.h"
+#include "support/private_display.h"
 #include "support/program_folders.h"
 #include "support/session_bus.h"
 #include "support/temp_folder.h"
@@ -58,9 +61,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ColorScheme;
+using testing::click_through_x;
 using testing::click_view;
 using testing::focus_window;
 using testing::press_key;
+using testing::press_keys_through_x;
 using testing::run_js;
 using testing::run_until;
 
@@ -84,6 +89,9 @@ class DesktopEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    // GTK's accessibility bridge asks the private bus for an accessibility bus it does not have, and when the answer
+    // comes late, as on a loaded machine, leaves behind what it had set up.
+    ::setenv("NO_AT_BRIDGE", "1", 1);
     bus = std::make_unique<testing::PrivateSessionBus>();
     applications = std::make_unique<testing::TempFolder>();
     fs::create_directories(applications->path() / "applications");
@@ -104,6 +112,9 @@ class DesktopEnvironment : public ::testing::Environment {
   static inline std::unique_ptr<testing::TempFolder> applications;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+// The windows' checks type and click through the X server, so the suite has one of its own, made once the private bus
+// is there.
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new testing::PrivateDisplay("1920x1080x24"));
 
 // The desktop portal's settings, answering only the colour scheme; `older` offers only the first version's Read,
 // which wraps the value in one more variant.
@@ -223,8 +234,10 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // The program itself: its own back end behind the page, over a home and XDG folders of the test's own, on a
-  // Glimbra folder of one capture whose set-up is done; returns once the grid shows the capture.
-  void start_the_program() {
+  // Glimbra folder of these captures (by default one, of a selected area) whose set-up is done; returns once the grid
+  // shows them.
+  void start_the_program(const std::map<std::string, std::string>& captures = {
+                             {"Capture.png", testing::png_file(64, 48)}}) {
     const fs::path user = data_.path() / "user";
     for (const auto& [name, value] : testing::fresh_folders(user)) {
       fs::create_directories(*value);
@@ -232,7 +245,7 @@ class DesktopWindow : public ::testing::Test {
     }
     const fs::path folder = user / "home/Glimbra";
     fs::create_directories(folder);
-    testing::write_file(folder / "Capture.png", testing::png_file(64, 48));
+    for (const auto& [name, bytes] : captures) testing::write_file(folder / name, bytes);
     const fs::path settings = user / "config/com.glimapp.GlimbraPro/settings.json";
     fs::create_directories(settings.parent_path());
     testing::write_file(
@@ -245,8 +258,8 @@ class DesktopWindow : public ::testing::Test {
                                    error);
     ASSERT_TRUE(app_) << error;
     app_->ready(shell::run_events(program_));
-    ASSERT_TRUE(
-        run_until([&] { return run_js(view(), "return document.querySelector('.capture-card') !== null") == true; }));
+    ASSERT_TRUE(run_until(
+        [&] { return run_js(view(), "return document.querySelectorAll('.capture-card').length") == captures.size(); }));
   }
 
   void TearDown() override {
@@ -507,6 +520,143 @@ TEST_F(DesktopWindow, FocusThePageMovesForAKeyDrawsItsRingAndForAPointerPressNon
     SCOPED_TRACE(step.what);
     step.act();
     EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == step.expected; })) << run_js(view(), focused).dump();
+  }
+}
+
+// Shift+Tab as a user's keyboard sends it, typed through the X server: the key value ISO_Left_Tab, which WebKitGTK
+// names "Unidentified". On the page's first control it goes round to the last, never onto the body. Right after a click
+// on a sidebar row's title, where the web view would step back from the title to the row that holds it and so not move
+// at all, it moves to the control before the row. Every landing shows its ring.
+TEST_F(DesktopWindow, ShiftTabFromTheKeyboardStepsOneBackAndGoesRound) {
+  start_the_program();
+  focus_window(view());
+  GtkWidget* widget = GTK_WIDGET(view());
+  // The focused control's name, and whether the style sheets draw its ring (a separator's is a line of its own).
+  const std::string focused =
+      "const e = document.activeElement; if (!e || e === document.body) return null; "
+      "return [e.querySelector('.sidebar-row-title')?.textContent ?? e.getAttribute('aria-label'), "
+      "e.matches(':focus-visible, [data-keyboard-focus]')]";
+  const auto shift_tab = [&] { press_keys_through_x(widget, {XK_Shift_L, XK_Tab}); };
+  const auto click_row_title = [&](const std::string& title) {
+    const std::string rect =
+        "[...document.querySelectorAll('.sidebar-row-title')].find((e) => e.textContent === " + Json(title).dump() +
+        ").getBoundingClientRect()";
+    const Json at = run_js(view(), "const t = " + rect + "; return [t.x + t.width / 2, t.y + t.height / 2]");
+    ASSERT_TRUE(at.is_array()) << title << ": " << at.dump();
+    click_through_x(view(), at[0].get<double>(), at[1].get<double>());
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Json expected;
+  };
+  run_js(view(), "document.querySelector('.sidebar [aria-label=\"Settings\"]').focus()");
+  ASSERT_EQ(run_js(view(), focused)[0], "Settings");
+  for (const Step& step : {
+           Step{"Shift+Tab on the first control", shift_tab, {"Resize inspector", true}},
+           Step{"Tab past the last", [&] { press_keys_through_x(widget, {XK_Tab}); }, {"Settings", true}},
+           Step{"All Captures clicked", [&] { click_row_title("All Captures"); }, {"All Captures", false}},
+           Step{"Shift+Tab after the click", shift_tab, {"Settings", true}},
+           Step{"Screenshots clicked", [&] { click_row_title("Screenshots"); }, {"Screenshots", false}},
+           Step{"Shift+Tab after that click", shift_tab, {"Favorites", true}},
+           Step{"Shift+Tab again", shift_tab, {"Recents", true}},
+       }) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_TRUE(run_until([&] { return run_js(view(), focused) == step.expected; })) << run_js(view(), focused).dump();
+  }
+}
+
+// A list's popup on screen: a window of the web view's own that pops up over the page, other than a tooltip.
+bool list_popup_shown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP &&
+        gtk_window_get_type_hint(window) != GDK_WINDOW_TYPE_HINT_TOOLTIP && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      shown = true;
+    }
+  }
+  g_list_free(windows);
+  return shown;
+}
+
+// Escape on Settings' language list closes Settings while the list is closed. While the list's popup is open, Escape is
+// the popup's: it closes the popup, the page never hears it, and Settings stays.
+TEST_F(DesktopWindow, EscapeOnTheLanguageListClosesSettingsUnlessItsPopupIsOpen) {
+  start_the_program();
+  focus_window(view());
+  GtkWidget* widget = GTK_WIDGET(view());
+  const auto settings_shown = [&] {
+    return run_js(view(), "return document.querySelector('.settings-page') !== null") == true;
+  };
+  press_keys_through_x(widget, {XK_Control_L, XK_comma});
+  ASSERT_TRUE(run_until(settings_shown));
+  run_js(view(),
+         "window.__escapes = 0; addEventListener('keydown', (e) => { if (e.key === 'Escape') __escapes++; }, "
+         "true); document.querySelector('.settings-page select').focus()");
+  press_keys_through_x(widget, {XK_space});
+  ASSERT_TRUE(run_until(list_popup_shown));
+  press_keys_through_x(widget, {XK_Escape});
+  ASSERT_TRUE(run_until([] { return !list_popup_shown(); }));
+  EXPECT_EQ(run_js(view(), "return [__escapes, document.activeElement.tagName]"), (Json{0, "SELECT"}));
+  EXPECT_TRUE(settings_shown());
+  press_keys_through_x(widget, {XK_Escape});
+  EXPECT_TRUE(run_until([&] { return !settings_shown(); }));
+}
+
+// The inspector's list of capture types shows each of its choices whole at the inspector's default width, in every
+// language, with the automatic choice naming each kind the program may infer: the window's WebKitGTK cuts a list's text
+// short with no ellipsis, and keeps more room beside it for its arrow than a browser's check would. A choice fits
+// when a list holding only it, at its own width, is no wider than the inspector's.
+TEST_F(DesktopWindow, TheInspectorsTypeListShowsEveryChoiceWholeInEveryLanguage) {
+  start_the_program({{"Area.png", testing::png_file(64, 48)},
+                     {"Desktop.png", testing::png_file(1440, 900)},
+                     {"Phone.png", testing::png_file(390, 844)},
+                     {"Document.pdf", testing::pdf_file({{612, 792, 0}})}});
+  // The smallest window; the inspector keeps its default width in any.
+  gtk_window_resize(gtk_window(), 1000, 640);
+  ASSERT_TRUE(run_until([&] { return run_js(view(), "return [innerWidth, innerHeight]") == Json{1000, 640}; }));
+  const std::string cut_choices = R"(
+    const list = document.querySelector('.inspector-select');
+    const alone = list.cloneNode(false);
+    alone.removeAttribute('id');
+    Object.assign(alone.style, { width: 'auto', minWidth: '0', maxWidth: 'none', position: 'absolute' });
+    list.after(alone);
+    const room = list.getBoundingClientRect().width;
+    const cut = [];
+    for (const option of list.options) {
+      if (option.disabled) continue;
+      alone.replaceChildren(new Option(option.textContent));
+      const needed = alone.getBoundingClientRect().width;
+      if (needed > room + 0.5) cut.push(`${option.textContent} (${Math.ceil(needed)} px in ${Math.floor(room)} px)`);
+    }
+    alone.remove();
+    return cut;)";
+  for (const char* language : {"en", "es", "zh-CN", "ko", "ja", "de", "fr", "pt-BR", "it"}) {
+    run_js(view(), "Object.defineProperty(navigator, 'languages', { get: () => [" + Json(language).dump() +
+                       "], configurable: true }); dispatchEvent(new Event('languagechange'))");
+    // The page below the language is built anew, the library with it; the kinds are known once the scan is over.
+    ASSERT_TRUE(run_until([&] {
+      return run_js(view(),
+                    "return [document.documentElement.lang, document.querySelectorAll('.capture-card').length, "
+                    "document.querySelector('.storage-icon') !== null]") == Json{language, 4, true};
+    }));
+    for (const char* capture : {"Area", "Desktop", "Phone", "Document"}) {
+      SCOPED_TRACE(std::string(language) + ", " + capture);
+      // Chosen by a press sent to its card in the page: the grid lays itself out anew as a language's fonts come, so
+      // a point on the screen may by then be another card's.
+      run_js(view(),
+             "const card = [...document.querySelectorAll('.capture-card')].find((c) => "
+             "c.querySelector('.capture-card-title').textContent === " +
+                 Json(capture).dump() +
+                 "); for (const type of ['pointerdown', 'pointerup']) card.dispatchEvent(new PointerEvent(type, "
+                 "{ bubbles: true, button: 0 }))");
+      ASSERT_TRUE(run_until(
+          [&] { return run_js(view(), "return document.querySelector('.inspector-title')?.textContent") == capture; }));
+      EXPECT_EQ(run_js(view(), cut_choices), Json::array());
+    }
   }
 }
 

@@ -193,11 +193,28 @@ export async function settingsFocusChecks(page) {
       },
     },
   ];
+  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
+  // Escape with the focus on each list of Settings too: a closed list leaves Escape to the page.
+  const lists = page.locator(".settings-page select");
+  await page.keyboard.press("Control+Comma");
+  await settingsHeading.waitFor({ timeout: WAIT_MS });
+  const listNames = await lists.evaluateAll((selects) =>
+    selects.map((select) => document.getElementById(select.getAttribute("aria-labelledby"))?.textContent),
+  );
+  await page.keyboard.press("Escape");
+  await settingsHeading.waitFor({ state: "detached", timeout: WAIT_MS });
+  if (listNames.length === 0) throw new Error("Settings shows no list");
   const closings = [
     { way: "Escape", close: () => page.keyboard.press("Escape") },
     { way: "its close button", close: () => page.getByRole("button", { name: "Close Settings" }).click() },
+    ...listNames.map((name, index) => ({
+      way: `Escape on its list “${name}”`,
+      close: async () => {
+        await lists.nth(index).focus();
+        await page.keyboard.press("Escape");
+      },
+    })),
   ];
-  await page.locator(".capture-card").first().waitFor({ timeout: WAIT_MS });
   for (const view of views) {
     for (const closing of closings) {
       await check(`Settings over ${view.name} closed by ${closing.way} gives the focus back to the view`, async () => {

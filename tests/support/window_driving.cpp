@@ -1,10 +1,15 @@
 #include "support/window_driving.h"
 
 #include <gtest/gtest.h>
+// X11's headers define None and Status, names that gtest's headers use, so they come after them.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 
 #include "shell/button_events.h"
@@ -92,10 +97,34 @@ void press_key(GtkWidget* widget, unsigned int keyval, unsigned int state) {
   g_free(keys);
 }
 
+void click_through_x(WebKitWebView* view, double x, double y) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  gint root_x = 0, root_y = 0;
+  gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+}
+
+void press_keys_through_x(GtkWidget* widget, std::initializer_list<unsigned long> keysyms) {
+  Display* display = GDK_WINDOW_XDISPLAY(gtk_widget_get_window(gtk_widget_get_toplevel(widget)));
+  for (const unsigned long keysym : keysyms) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+  }
+  for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, *keysym), False, CurrentTime);
+  }
+  XFlush(display);
+}
+
 void focus_window(WebKitWebView* view) {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  gdk_window_focus(window, GDK_CURRENT_TIME);
   GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
+  event->focus_change.window = GDK_WINDOW(g_object_ref(window));
   event->focus_change.send_event = TRUE;
   event->focus_change.in = TRUE;
   gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(toplevel))));

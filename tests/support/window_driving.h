@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "base/json.h"
@@ -23,7 +24,15 @@ Json run_js(WebKitWebView* view, const std::string& body);
 void click_view(WebKitWebView* view, double x, double y, unsigned int button);
 void press_key(GtkWidget* widget, unsigned int keyval, unsigned int state = 0);
 
-// Gives the window the keyboard focus as a window manager would, and the web view the focus inside it.
+// The window's input as a user's hands give it, through the X server (XTest), so it comes back as the display's own
+// events: the pointer moved to a point of the view and its first button clicked there; keys (X key symbols such as
+// XK_Shift_L and XK_Tab) pressed in order and let go in reverse, read through the server's keyboard map as a keyboard's
+// are (Shift with Tab gives ISO_Left_Tab). For a display of the suite's own: the pointer really moves.
+void click_through_x(WebKitWebView* view, double x, double y);
+void press_keys_through_x(GtkWidget* widget, std::initializer_list<unsigned long> keysyms);
+
+// Gives the window the keyboard focus as a window manager would, on the X server too, and the web view the focus
+// inside it.
 void focus_window(WebKitWebView* view);
 
 }  // namespace glimbra::testing

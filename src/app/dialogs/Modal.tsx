@@ -10,6 +10,7 @@ import {
   type SyntheticEvent,
 } from "react";
 import { focusSnapshot, restoreFocus } from "./focus";
+import { FOCUSABLE, isTabKey, stepTab } from "./tabOrder";
 
 export interface ModalProps {
   className?: string;
@@ -20,30 +21,9 @@ export interface ModalProps {
   fallbackFocus?: () => HTMLElement | null | undefined;
 }
 
-const FOCUSABLE =
-  "button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex]:not([tabindex='-1'])";
-
 /** Opens a dialog element as a modal unless it already is. */
 export function openModal(dialog: HTMLDialogElement | null): void {
   if (dialog && !dialog.open) dialog.showModal();
-}
-
-/** The controls Tab stops at inside `container`, in document order: enabled, in the tab order and drawn. */
-export function tabStops(container: Element): HTMLElement[] {
-  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0 && !element.closest("[inert]"),
-  );
-}
-
-// Tab past the last control goes round to the first, and Shift+Tab before the first to the last. Left to itself
-// the web view steps out of the page and then onto the dialog box before it comes back to the controls.
-function wrapTab(event: KeyboardEvent): void {
-  const stops = tabStops(event.currentTarget);
-  const at = stops.indexOf(document.activeElement as HTMLElement);
-  const edge = event.shiftKey ? 0 : stops.length - 1;
-  if (at !== -1 && at !== edge) return;
-  event.preventDefault();
-  stops[event.shiftKey ? stops.length - 1 : 0]?.focus();
 }
 
 /**
@@ -55,8 +35,8 @@ export function dialogKeyDown(event: KeyboardEvent, onCancel: () => void): void 
   if (event.key === "Escape") {
     event.preventDefault();
     onCancel();
-  } else if (event.key === "Tab" && !event.altKey && !event.ctrlKey && !event.metaKey) {
-    wrapTab(event);
+  } else if (isTabKey(event) && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    stepTab(event, event.currentTarget);
   }
 }
 

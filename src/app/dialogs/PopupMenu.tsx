@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type 
 import { hasCommandModifier } from "./modifiers";
 import { focusSnapshot, registerMenuOpener, restoreFocus } from "./focus";
 import { placeMenu, type Point } from "./placement";
+import { isTabKey } from "./tabOrder";
 
 export interface MenuSeparator {
   separator: true;
@@ -154,7 +155,7 @@ export function PopupMenu({ items, at, label, onClose, isSubmenu = false, onBack
     const current = itemRefs.current.findIndex((item) => item === document.activeElement);
     const place = enabledIndexes.indexOf(current);
     const step = (delta: number) => enabledIndexes[(place + delta + enabledIndexes.length) % enabledIndexes.length];
-    switch (event.key) {
+    switch (isTabKey(event) ? "Tab" : event.key) {
       case "ArrowDown":
         event.preventDefault();
         focusItem(place < 0 ? enabledIndexes[0] : step(1));

@@ -19,6 +19,8 @@ function inLanguage(children: ReactNode) {
 const focused = () => document.activeElement;
 const press = (key: string, init: KeyboardEventInit = {}) =>
   fireEvent.keyDown(document.activeElement ?? document.body, { key, ...init });
+// Shift+Tab as the window delivers it: WebKitGTK names its key value, ISO_Left_Tab, "Unidentified".
+const SHIFT_TAB = ["Unidentified", { code: "Tab", shiftKey: true }] as const;
 
 beforeEach(() => setChoice("en"));
 afterEach(() => {
@@ -124,6 +126,21 @@ describe("PopupMenu", () => {
     expect(focused()).toBe(opener);
   });
 
+  it.each([
+    ["Tab", ["Tab", { code: "Tab" }] as const],
+    ["Shift+Tab", SHIFT_TAB],
+  ])("%s goes back from a submenu, then closes the menu", (_, [key, init]) => {
+    const opener = open();
+    press("ArrowDown");
+    press("ArrowRight");
+    expect(press(key, init)).toBe(false);
+    expect(screen.getAllByRole("menu")).toHaveLength(1);
+    expect(focused()?.textContent).toBe("Move to");
+    press(key, init);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(focused()).toBe(opener);
+  });
+
   it("chooses a submenu item with Enter: the menu closes first, then the item acts", () => {
     const opener = open();
     press("ArrowDown");
@@ -201,6 +218,26 @@ describe("Modal", () => {
     press("Escape");
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(focused()).toBe(opener);
+  });
+
+  it("goes round its controls with Tab and Shift+Tab, and Shift+Tab always steps one back", () => {
+    vi.spyOn(Element.prototype, "getClientRects").mockReturnValue([
+      new DOMRect(0, 0, 10, 10),
+    ] as unknown as DOMRectList);
+    inLanguage(<ModalHost />);
+    fireEvent.click(screen.getByRole("button", { name: "open" }));
+    const steps: [string, readonly [string, KeyboardEventInit], string][] = [
+      ["Shift+Tab", SHIFT_TAB, "first"],
+      ["Shift+Tab before the first", SHIFT_TAB, "drop the opener"],
+      ["Tab past the last", ["Tab", { code: "Tab" }], "first"],
+    ];
+    for (const [what, [key, init], lands] of steps) {
+      expect({ what, taken: !press(key, init) }).toEqual({ what, taken: true });
+      expect({ what, on: focused()?.getAttribute("aria-label") ?? focused()?.textContent }).toEqual({
+        what,
+        on: lands,
+      });
+    }
   });
 
   it("falls back when the element that opened it has gone", () => {

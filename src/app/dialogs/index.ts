@@ -1,6 +1,6 @@
 // Shared dialogs and menus, and the rules for where focus goes when they go away.
 import "./dialogs.css";
-export { Modal, tabStops, type ModalProps } from "./Modal";
+export { Modal, type ModalProps } from "./Modal";
 export { DangerButtons, type DangerButtonsProps } from "./DangerButtons";
 export { MessageDialog, type MessageDialogProps } from "./MessageDialog";
 export { PromptDialog, type PromptDialogProps } from "./PromptDialog";
@@ -26,6 +26,7 @@ export {
   type FocusSnapshot,
 } from "./focus";
 export { hasCommandModifier } from "./modifiers";
+export { isTabKey, stepTab, tabStops } from "./tabOrder";
 export { radioGroupKeys, radioTabIndex } from "./radioGroup";
 export { openDialogRestoringFocus } from "./folderPicker";
 export {

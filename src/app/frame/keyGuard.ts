@@ -1,6 +1,6 @@
-// Keeps the web view from acting as a browser: reload, find, print, save, history, zoom, its own context menu, and Tab
-// stepping out of the page.
-import { tabStops } from "../dialogs";
+// Keeps the web view from acting as a browser: reload, find, print, save, history, zoom, its own context menu, and the
+// Tab steps it would take wrong.
+import { isTabKey, stepTab } from "../dialogs";
 import { isEditableTarget } from "./targets";
 
 const BROWSER_KEYS = new Set(["F5", "F3", "F7", "BrowserBack", "BrowserForward", "BrowserRefresh"]);
@@ -29,34 +29,18 @@ export function isBrowserKey(event: KeyboardEvent): boolean {
   return false;
 }
 
-/** Where `a` stands to `b` in document order: below zero before it, above zero after it. */
-function documentOrder(a: Node, b: Node): number {
-  if (a === b) return 0;
-  return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
-}
-
 /**
- * Tab past the page's last control goes round to its first, and Shift+Tab before the first to the last, as in any
- * window: left alone, the web view steps out of the page and the focus lands on nothing. A dialog or a menu keeps its
- * own round.
+ * Tab and Shift+Tab on the page, outside dialogs and menus, which keep their own round: the page takes the steps the
+ * web view would get wrong, going round at either end and Shift+Tab after a click.
  */
-function wrapPageTab(event: KeyboardEvent): void {
-  if (event.key !== "Tab" || event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented) return;
+function pageTab(event: KeyboardEvent): void {
+  if (!isTabKey(event) || event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented) return;
   const active = document.activeElement;
+  // With nothing focused the web view steps from where the pointer last pressed, as it should.
   if (!(active instanceof HTMLElement) || active === document.body) return;
   if (document.querySelector("dialog[open]") || active.closest("[role='dialog'], [role='alertdialog'], [role='menu']"))
     return;
-  const stops = tabStops(document.body);
-  if (stops.length === 0) return;
-  const backwards = event.shiftKey;
-  // The focus may sit on a control out of the tab order (a radio chosen by arrow keys): what counts is whether any
-  // stop lies beyond it.
-  const beyond = backwards
-    ? stops.some((stop) => documentOrder(stop, active) < 0)
-    : stops.some((stop) => documentOrder(stop, active) > 0);
-  if (beyond) return;
-  event.preventDefault();
-  stops[backwards ? stops.length - 1 : 0].focus();
+  stepTab(event, document.body);
 }
 
 /**
@@ -72,11 +56,11 @@ export function installBrowserKeyGuard(target: Window = window): () => void {
     if (!isEditableTarget(event.target)) event.preventDefault();
   };
   target.addEventListener("keydown", onKeyDown, true);
-  target.addEventListener("keydown", wrapPageTab);
+  target.addEventListener("keydown", pageTab);
   target.addEventListener("contextmenu", onContextMenu, true);
   return () => {
     target.removeEventListener("keydown", onKeyDown, true);
-    target.removeEventListener("keydown", wrapPageTab);
+    target.removeEventListener("keydown", pageTab);
     target.removeEventListener("contextmenu", onContextMenu, true);
   };
 }

@@ -86,16 +86,20 @@ describe("the browser-key guard", () => {
     stop();
   });
 
-  describe("Tab at the page's ends", () => {
+  describe("Tab and Shift+Tab on the page", () => {
     // A page whose first and last stops are buttons, with a control out of the tab order and one not drawn at the
-    // end, as a chosen radio and a collapsed panel leave them.
+    // end, as a chosen radio and a collapsed panel leave them, and one laid out but hidden.
     const PAGE = `
       <button id="first">First</button>
       <div role="radiogroup"><button id="chosen" role="radio" tabindex="-1">A</button></div>
       <button id="middle">Middle</button>
       <button id="last">Last</button>
       <button id="radio-after" role="radio" tabindex="-1">B</button>
-      <button id="undrawn" data-undrawn>Hidden</button>`;
+      <button id="undrawn" data-undrawn>Hidden</button>
+      <button id="unseen" style="visibility: hidden">Unseen</button>`;
+    const TAB: Keys = { key: "Tab", code: "Tab" };
+    // As the window delivers it: WebKitGTK names Shift+Tab's key value, ISO_Left_Tab, "Unidentified".
+    const SHIFT_TAB: Keys = { key: "Unidentified", code: "Tab", shiftKey: true };
 
     let stopGuard = () => {};
     afterEach(() => {
@@ -103,30 +107,33 @@ describe("the browser-key guard", () => {
       vi.restoreAllMocks();
     });
 
-    function tabFrom(id: string, keys: Keys = {}) {
+    function tabFrom(id: string, keys: Keys) {
       const from = document.getElementById(id) as HTMLElement;
       from.focus();
-      const event = press({ key: "Tab", code: "Tab", ...keys }, from);
+      const event = press(keys, from);
       return { prevented: event.defaultPrevented, focused: document.activeElement?.id };
     }
 
     it.each<[string, string, Keys, { prevented: boolean; focused: string }]>([
-      ["Tab on the last stop goes round to the first", "last", {}, { prevented: true, focused: "first" }],
-      ["Tab past the last stop goes round too", "radio-after", {}, { prevented: true, focused: "first" }],
+      ["Tab on the last stop goes round to the first", "last", TAB, { prevented: true, focused: "first" }],
+      ["Tab past the last stop goes round too", "radio-after", TAB, { prevented: true, focused: "first" }],
+      ["Shift+Tab on the first stop goes round to the last", "first", SHIFT_TAB, { prevented: true, focused: "last" }],
+      ["Shift+Tab steps one stop back", "last", SHIFT_TAB, { prevented: true, focused: "middle" }],
+      ["Shift+Tab from a radio out of the tab order", "chosen", SHIFT_TAB, { prevented: true, focused: "first" }],
       [
-        "Shift+Tab on the first stop goes round to the last",
-        "first",
-        { shiftKey: true },
-        { prevented: true, focused: "last" },
-      ],
-      ["Tab in the middle is the web view's", "chosen", {}, { prevented: false, focused: "chosen" }],
-      [
-        "Shift+Tab in the middle is the web view's",
+        "Shift+Tab named Tab, as other browsers send it",
         "middle",
-        { shiftKey: true },
-        { prevented: false, focused: "middle" },
+        { ...TAB, shiftKey: true },
+        { prevented: true, focused: "first" },
       ],
-      ["Ctrl+Tab is left alone", "last", { ctrlKey: true }, { prevented: false, focused: "last" }],
+      ["Tab in the middle is the web view's", "chosen", TAB, { prevented: false, focused: "chosen" }],
+      ["Ctrl+Tab is left alone", "last", { ...TAB, ctrlKey: true }, { prevented: false, focused: "last" }],
+      [
+        "an unnamed key that is not Tab is left alone",
+        "first",
+        { key: "Unidentified", code: "Backquote", shiftKey: true },
+        { prevented: false, focused: "first" },
+      ],
     ])("%s", (_name, from, keys, expected) => {
       vi.spyOn(Element.prototype, "getClientRects").mockImplementation(function (this: Element) {
         return (this.hasAttribute("data-undrawn") ? [] : [new DOMRect(0, 0, 10, 10)]) as unknown as DOMRectList;
@@ -142,11 +149,11 @@ describe("the browser-key guard", () => {
       ] as unknown as DOMRectList);
       stopGuard = installBrowserKeyGuard(window);
       document.body.innerHTML = `${PAGE}<dialog open><button id="inside">Inside</button></dialog>`;
-      expect(tabFrom("inside")).toEqual({ prevented: false, focused: "inside" });
+      expect(tabFrom("inside", SHIFT_TAB)).toEqual({ prevented: false, focused: "inside" });
       document.body.innerHTML = PAGE;
       const taken = (event: Event) => event.preventDefault();
       document.getElementById("last")?.addEventListener("keydown", taken);
-      expect(tabFrom("last")).toEqual({ prevented: true, focused: "last" });
+      expect(tabFrom("last", TAB)).toEqual({ prevented: true, focused: "last" });
     });
   });
 });

@@ -34,12 +34,14 @@ const PLATFORM = "Linux";
 
 function ignore(): void {}
 
-/** Focus is somewhere Escape already means something: a field, a list, a dialog or a menu. */
+/**
+ * Focus is somewhere Escape already means something: a text field, a dialog or a menu. A closed list is not: its
+ * open popup takes Escape for itself before the page hears of it.
+ */
 function escapeBelongsElsewhere(target: EventTarget | null): boolean {
   return (
     target instanceof Element &&
-    target.closest("input, textarea, select, dialog, [role='dialog'], [role='alertdialog'], [role='menu'], .menu") !==
-      null
+    target.closest("input, textarea, dialog, [role='dialog'], [role='alertdialog'], [role='menu'], .menu") !== null
   );
 }
 

@@ -287,7 +287,7 @@ describe("SettingsPage", () => {
     expect(bridge.sent("set_appearance").slice(appearanceSent)).toEqual([{ appearance: "light" }]);
   });
 
-  it("closes on Escape, but Escape in the reset question closes only the question", async () => {
+  it("closes on Escape, from the language list too, but Escape in the reset question closes only the question", async () => {
     showSettings({ reset_onboarding: () => null });
     fireEvent.click(await screen.findByRole("button", { name: "Reset Onboarding…" }));
     const question = await screen.findByRole("dialog", { name: "Show onboarding again?" });
@@ -298,11 +298,10 @@ describe("SettingsPage", () => {
     fireEvent.click(screen.getByRole("button", { name: "Reset Onboarding…" }));
     fireEvent.click(await screen.findByRole("button", { name: "Show Onboarding" }));
     await waitFor(() => expect(bridge.sent("reset_onboarding")).toHaveLength(1));
-    const select = screen.getByRole("combobox", { name: "Language" });
-    fireEvent.keyDown(select, { key: "Escape" });
-    expect(onClose).not.toHaveBeenCalled();
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(screen.getByRole("combobox", { name: "Language" }), { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 
   it("chooses the theme with the arrow keys and reports a language choice", async () => {
