@@ -1,9 +1,10 @@
 // Browser checks that every text fits its box in all nine languages, at the smallest window and at the default size:
-// the welcome story, the folder set-up, the Settings page, the library, the Screenshots view, a project and every smart
-// tab with the inspector open, and every dialog; and that the headers leave a whole row of results. Each screen is
-// opened once, in English, and then measured in each language and size in place; then its contrast in both themes,
-// and Tab round its controls. Last, on a library with the counts of a few weeks' use, the capture views in the
-// smallest window: drawn with the desktop's own faces, each leaves its first row of results whole in every language.
+// the welcome story, the folder set-up, the Settings page, the library, the Screenshots view (with its folder and, last,
+// without it), a project and every smart tab with the inspector open, and every dialog; and that the headers leave a
+// whole row of results. Each screen is opened once, in English, and then measured in each language and size in place;
+// then its contrast in both themes, and Tab round its controls. Last, on a library with the counts of a few weeks' use,
+// the capture views in the smallest window: drawn with the desktop's own faces, each leaves its first row of results
+// whole in every language.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { measureContrast } from "./contrast.mjs";
@@ -250,6 +251,15 @@ function findLayoutFaults() {
         "",
         `shows less than one row of results (${Math.floor(box.bottom - box.top)} px high, the first row ends ${Math.ceil(bottom - box.top)} px down)`,
       );
+  }
+
+  // An introduction's cards stack in a narrow column rather than squeeze their words a few to a line: each keeps room
+  // for some twenty letters of its text.
+  const READABLE_LINE = 120;
+  for (const card of root.querySelectorAll(".intro-card-text")) {
+    if (unseen(card)) continue;
+    const room = contentWidth(card, styleOf(card));
+    if (room < READABLE_LINE - SLACK) report(card, card.textContent, `squeezed to lines of ${Math.floor(room)} px`);
   }
 
   // What a field or a menu shows is drawn inside it, out of reach of the text walk.
@@ -558,6 +568,17 @@ export async function layoutChecks(page, program) {
     await page.locator(".rule-row.is-disabled .rule-switch").click();
     await page.getByRole("dialog", { name: "Apply this rule?" }).waitFor({ timeout: WAIT_MS });
   });
+
+  // Disconnected on the Settings page, the Screenshots folder leaves its view to the introduction and its cards.
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("Control+Comma");
+  await page.locator("h1", { hasText: "Settings" }).waitFor({ timeout: WAIT_MS });
+  await page.getByRole("button", { name: "Disconnect", exact: true }).click();
+  await page.getByRole("button", { name: "Connect Screenshots Folder…" }).waitFor({ timeout: WAIT_MS });
+  await page.keyboard.press("Escape");
+  await sidebarRow("Screenshots").click();
+  await page.getByRole("heading", { name: "Organise your screenshots" }).waitFor({ timeout: WAIT_MS });
+  await measureScreen(page, "the Screenshots introduction with the inspector open");
 }
 
 // The faces the window draws the interface with, as fontconfig gives them for the page's font list: the GNOME face
