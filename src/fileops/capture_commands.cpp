@@ -135,17 +135,12 @@ std::optional<FoundCapture> kept_copy(const FileOpsContext& context, const std::
   return keeper;
 }
 
-// A capture to recycle, by the id the page gave and as it is now (where this program may have moved it since).
-struct RecycleItem {
-  std::string id;
-  FoundCapture found;
-};
-
-// The captures a recycle sends to the Trash, each with the item it came from; the failure lines of those whose files
-// are gone already, and the count of ids no library lists.
+// The captures a recycle sends to the Trash, as they are now (where this program may have moved them since), each
+// with the id the page gave for it; the failure lines of those whose files are gone already, and the count of ids no
+// library lists.
 struct CapturesToRecycle {
-  std::vector<RecycleItem> items;
   std::vector<CaptureToRecycle> captures;
+  std::vector<std::string> ids;
   Json failures = Json::array();
   std::size_t not_found = 0;
 };
@@ -177,8 +172,8 @@ CapturesToRecycle captures_to_recycle(const FileOpsContext& context, const std::
     }
     ReasonToKeep still_a_copy;
     if (keeper) still_a_copy = unless_no_longer_a_copy(context, *keep, capture_file_path(keeper->capture), id);
-    going.captures.push_back({found->root, found->capture, std::move(still_a_copy)});
-    going.items.push_back({id, std::move(*found)});
+    going.captures.push_back({std::move(found->root), std::move(found->capture), std::move(still_a_copy)});
+    going.ids.push_back(id);
   }
   return going;
 }
@@ -365,15 +360,14 @@ CommandResult captures_recycle(const FileOpsContext& context, const std::vector<
   const std::vector<RecycleResult> results = recycle_journalled(going.captures);
   Json recycled = Json::array();
   for (std::size_t i = 0; i < results.size(); ++i) {
-    const RecycleItem& item = going.items[i];
-    const index::Capture& capture = item.found.capture;
+    const index::Capture& capture = going.captures[i].capture;
     if (results[i]) {
       going.failures.push_back(item_failure_line(item_name_text(capture_file_path(capture)), *results[i]));
       continue;
     }
     forget_capture_metadata(context.metadata, capture.id);
     remove_captures_from_collections(context.collections, capture.id);
-    recycled.push_back(item.id);
+    recycled.push_back(going.ids[i]);
   }
   if (going.not_found > 0) going.failures.push_back(captures_not_in_folder_line(going.not_found));
   release_library_guard(context.libraries);

@@ -26,7 +26,7 @@ export {
   type FocusSnapshot,
 } from "./focus";
 export { hasCommandModifier } from "./modifiers";
-export { isTabKey, stepTab, tabStops } from "./tabOrder";
+export { isTabKey, stepTab } from "./tabOrder";
 export { radioGroupKeys, radioTabIndex } from "./radioGroup";
 export { openDialogRestoringFocus } from "./folderPicker";
 export {

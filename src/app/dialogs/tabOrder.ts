@@ -22,7 +22,7 @@ export function isTabKey(event: KeyNames): boolean {
 }
 
 /** The controls Tab stops at inside `container`, in document order: enabled, in the tab order and drawn. */
-export function tabStops(container: Element): HTMLElement[] {
+function tabStops(container: Element): HTMLElement[] {
   return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (element) =>
       element.tabIndex >= 0 &&
