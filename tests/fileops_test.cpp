@@ -1,6 +1,6 @@
 // Capture file operations: the name check, renames that never replace on any volume (a real exFAT one through FUSE
 // too), moves within and across volumes under every failure a file call can give, a move killed half-way, two moves
-// of one file at once, and the checks before dragging captures out.
+// of one file at once, where a project folder this program renamed went, and the checks before dragging captures out.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,6 +37,7 @@
 #include "fileops/journalled_rename.h"
 #include "fileops/move_journal.h"
 #include "fileops/project_commands.h"
+#include "fileops/project_renames.h"
 #include "fileops/quiet_period.h"
 #include "fileops/recycle.h"
 #include "library/library_handle.h"
@@ -134,6 +135,45 @@ TEST(ItemNames, TheBothCopiesSentenceNamesTheCopysFolder) {
   EXPECT_EQ(fileops::file_op_error_text(FileOpError{Kind::StrandedCopyPresent, {}, "/shot.png"})
                 .rfind("a copy was made in \u201C\u201D, but", 0),
             0u);
+}
+
+// Where a project folder went after the renames this program made of it, looked for from each path it had: its
+// latest path, back at the first when a chain of names came back to it, and how many renames there were; nothing
+// for a path this program did not rename it away from. Each case is a folder of its own (an inode no disk has).
+TEST(ProjectRenames, EveryPathThisProgramGaveAFolderLeadsToItsLatest) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::map<std::string, std::optional<std::string>> looks;  // from → the latest path, or none
+  };
+  const std::vector<Case> cases = {
+      {"never renamed", {}, {{"/G/Dest", std::nullopt}}},
+      {"Dest, Mid", {{"/G/Dest", "/G/Mid"}}, {{"/G/Dest", "/G/Mid"}, {"/G/Mid", "/G/Mid"}, {"/G/Desk", std::nullopt}}},
+      {"Dest, Mid, Dest",
+       {{"/G/Dest", "/G/Mid"}, {"/G/Mid", "/G/Dest"}},
+       {{"/G/Dest", "/G/Dest"}, {"/G/Mid", "/G/Dest"}}},
+      {"Dest, Mid, Final, Dest",
+       {{"/G/Dest", "/G/Mid"}, {"/G/Mid", "/G/Final"}, {"/G/Final", "/G/Dest"}},
+       {{"/G/Dest", "/G/Dest"}, {"/G/Mid", "/G/Dest"}, {"/G/Final", "/G/Dest"}}},
+      // Renamed by another program from Mid to Outside between this program's two renames: the way starts anew.
+      {"Dest, Mid, then Outside to Far",
+       {{"/G/Dest", "/G/Mid"}, {"/G/Outside", "/G/Far"}},
+       {{"/G/Dest", std::nullopt}, {"/G/Mid", std::nullopt}, {"/G/Outside", "/G/Far"}}},
+  };
+  ino_t inode = 0x7e57'0000'0000;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    ++inode;
+    for (const auto& [from, to] : one.renames) fileops::ProjectRenameUnderWay(1, inode, from, to).made();
+    for (const auto& [from, latest] : one.looks) {
+      SCOPED_TRACE(from);
+      const auto found = fileops::project_renamed_to(1, inode, from);
+      ASSERT_EQ(found.has_value(), latest.has_value());
+      if (!found) continue;
+      EXPECT_EQ(found->path, *latest);
+      EXPECT_EQ(found->renames, one.renames.size());
+    }
+  }
 }
 
 // Names of everything in a folder, hidden ones included, sorted.

@@ -1,6 +1,7 @@
 // The rules commands through the program's test bridge over a Glimbra folder on the disk: the checks before a
 // rule is saved, a saved rule acting at once, the counts before saving, switching off and removing, a rule for
-// future captures only, the count while the folder is away, and a rule that follows its project's new name.
+// future captures only, the count while the folder is away, and a rule that follows its project's new name, also
+// through renames made while it files a burst.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,24 +227,31 @@ TEST_F(RulesBridge, AMoveRuleFollowsItsProjectsNewName) {
   EXPECT_TRUE(fs::exists(glimbra_ / "Journeys" / "a.png"));
 }
 
-// A rule filing a burst of new captures into a project that the user renames once the first capture is in: the run
-// goes on into the project under its new name, every capture ends there, and the page hears of no failure, since
-// nothing failed. Before, the captures still to come were each reported as "could not be moved to “Dest”: the Project
-// “Dest” can no longer be found", under "Action needed", and filed by the next run all the same.
-TEST_F(RulesBridge, ABurstIsFiledIntoItsProjectRenamedMidwayWithoutAnAlarm) {
-  testing::BridgeEvents events(program_->url(), program_->token());
-  ASSERT_TRUE(events.connected());
-  fs::create_directories(glimbra_ / "Dest");
-  std::string dest;
-  ASSERT_TRUE(testing::wait_until([&] { return !(dest = testing::project_id_named(*program_, "Dest")).empty(); }));
-  // Only the burst is upright; the captures from before lie on their side.
-  const Json upright = {{"kind", "shapeIs"}, {"shape", "portrait"}};
-  const Json committed = commit(rule(kId, "To Dest", upright, {{"kind", "moveToProject"}, {"project", "Dest"}}));
-  ASSERT_EQ(committed["ok"], true) << committed.dump();
-
-  constexpr std::size_t kBurst = 150;
-  const std::string png = testing::png_file(3, 4);
-  for (std::size_t i = 0; i < kBurst; ++i) testing::write_file(glimbra_ / ("shot " + std::to_string(i) + ".png"), png);
+// A rule filing a burst of new captures into a project that is renamed once the first capture is in. Renamed through
+// the program, by any chain of names, the run goes on into the project under its latest name, every capture ends
+// there, and the page hears of no failure, since nothing failed. A chain that comes back to the first name is gone
+// through again and again while the burst is being filed: each time the run may look for the folder just as it comes
+// back. Before, a capture being filed just then was reported as "could not be moved to “Dest”: the Project “Dest” can
+// no longer be found", under "Action needed", and filed by the next run all the same. Renamed by another program, the
+// capture being filed at that instant is still reported; the next scan finds the folder under its new name, as the
+// same project, and the rule files the rest there.
+TEST_F(RulesBridge, ABurstIsFiledIntoItsProjectRenamedMidwayWithoutAnAlarmUnlessAnotherProgramRenamedIt) {
+  struct Case {
+    std::string name;
+    bool from_screenshots;
+    std::vector<std::string> renames;  // the names the program gives the project one after the other
+    bool again;                        // the chain is gone through again until the burst is filed
+    bool by_another_program;
+  };
+  const std::vector<Case> cases = {
+      {"Dest, Mid, Dest", true, {"Mid", "Dest"}, true, false},
+      {"Dest, Mid, Final, Dest", true, {"Mid", "Final", "Dest"}, true, false},
+      {"Dest, Mid, Final", false, {"Mid", "Final"}, false, false},
+      {"Dest, then Outside by another program", true, {"Outside"}, false, true},
+  };
+  const fs::path screenshots = root / "home" / "Pictures" / "Screenshots";
+  fs::create_directories(screenshots);
+  ASSERT_EQ(ipc("screenshots_connect", {{"path", screenshots.string()}})["ok"], true);
   const auto shots_in = [](const fs::path& folder) {
     std::size_t count = 0;
     std::error_code error;
@@ -251,21 +259,70 @@ TEST_F(RulesBridge, ABurstIsFiledIntoItsProjectRenamedMidwayWithoutAnAlarm) {
       count += entry.path().filename().string().starts_with("shot ");
     return count;
   };
-  ASSERT_TRUE(testing::wait_until([&] { return shots_in(glimbra_ / "Dest") > 0; }));
-  EXPECT_EQ(ipc("project_update", {{"id", dest}, {"name", "Desk"}, {"icon", "star"}, {"color", "blue"}}),
-            success("Desk"));
-  EXPECT_GT(shots_in(glimbra_), 0u) << "the rule had filed the whole burst before the rename";
+  // Only the burst is upright; the captures from before lie on their side.
+  const Json upright = {{"kind", "shapeIs"}, {"shape", "portrait"}};
+  const std::string png = testing::png_file(3, 4);
+  constexpr std::size_t kBurst = 300;
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    testing::BridgeEvents events(program_->url(), program_->token());
+    ASSERT_TRUE(events.connected());
+    fs::create_directories(glimbra_ / "Dest");
+    std::string dest;
+    ASSERT_TRUE(testing::wait_until([&] { return !(dest = testing::project_id_named(*program_, "Dest")).empty(); }));
+    const Json committed = commit(rule(kId, "To Dest", upright, {{"kind", "moveToProject"}, {"project", "Dest"}}));
+    ASSERT_EQ(committed["ok"], true) << committed.dump();
 
-  EXPECT_TRUE(testing::wait_until([&] { return shots_in(glimbra_ / "Desk") == kBurst; }))
-      << shots_in(glimbra_ / "Desk") << " of " << kBurst << " filed";
-  EXPECT_EQ(shots_in(glimbra_), 0u);
-  EXPECT_FALSE(fs::exists(glimbra_ / "Dest"));
-  EXPECT_TRUE(testing::wait_until([&] { return ipc("rules_all")["value"][0]["appliedCount"] == kBurst; }));
-  // An event sent after the runs that filed the burst: every event of theirs has come before it.
-  ASSERT_EQ(ipc("screenshots_disconnect")["ok"], true);
-  EXPECT_TRUE(saw_event(events, "screenshots-changed"));
-  for (const Json& event : events.all()) EXPECT_NE(event["event"], "rules-failed") << event.dump();
-  EXPECT_EQ(ipc("rules_failures"), success(Json::object()));
+    const fs::path from = one.from_screenshots ? screenshots : glimbra_;
+    for (std::size_t i = 0; i < kBurst; ++i) testing::write_file(from / ("shot " + std::to_string(i) + ".png"), png);
+    ASSERT_TRUE(testing::wait_until([&] { return shots_in(glimbra_ / "Dest") > 0; }));
+    std::string last = "Dest";
+    std::optional<std::size_t> left_at_first_rename;
+    do {
+      for (const std::string& name : one.renames) {
+        if (one.by_another_program) {
+          fs::rename(glimbra_ / last, glimbra_ / name);
+        } else {
+          ASSERT_EQ(ipc("project_update", {{"id", dest}, {"name", name}, {"icon", "star"}, {"color", "blue"}}),
+                    success(name));
+        }
+        if (!left_at_first_rename) left_at_first_rename = shots_in(from);
+        // The next rename is made, as a person makes it, once the library shows the project under its new name.
+        ASSERT_TRUE(testing::wait_until([&] { return testing::project_id_named(*program_, name) == dest; }));
+        last = name;
+      }
+    } while (one.again && shots_in(from) > 0);
+    EXPECT_GT(*left_at_first_rename, 0u) << "the rule had filed the whole burst before the first rename";
+
+    EXPECT_TRUE(testing::wait_until([&] { return shots_in(glimbra_ / last) == kBurst; }))
+        << shots_in(glimbra_ / last) << " of " << kBurst << " filed";
+    EXPECT_EQ(shots_in(from), 0u);
+    EXPECT_TRUE(testing::wait_until([&] { return ipc("rules_all")["value"][0]["appliedCount"] == kBurst; }));
+    // The failure a run reported goes with the run that files its capture.
+    EXPECT_TRUE(testing::wait_until([&] { return ipc("rules_failures") == success(Json::object()); }));
+    // An event sent after the runs that filed the burst: every event of theirs has come before it.
+    ASSERT_EQ(ipc("screenshots_disconnect")["ok"], true);
+    EXPECT_TRUE(saw_event(events, "screenshots-changed"));
+    std::vector<std::string> failed;
+    for (const Json& event : events.all()) {
+      if (event["event"] == "rules-failed") failed.push_back(event["payload"]["message"]);
+    }
+    if (one.by_another_program) {
+      ASSERT_FALSE(failed.empty());
+      EXPECT_NE(
+          failed[0].find("could not be moved to \u201cDest\u201d: the Project \u201cDest\u201d can no longer be found"),
+          std::string::npos)
+          << failed[0];
+    } else {
+      EXPECT_EQ(failed, std::vector<std::string>{});
+    }
+
+    // The next case starts from a library without the burst, the Screenshots folder connected again.
+    ASSERT_EQ(ipc("rules_delete", {{"id", kId}}), success(nullptr));
+    fs::remove_all(glimbra_ / last);
+    ASSERT_EQ(ipc("screenshots_connect", {{"path", screenshots.string()}})["ok"], true);
+    ASSERT_TRUE(testing::wait_until([&] { return testing::project_id_named(*program_, last).empty(); }));
+  }
 }
 
 }  // namespace

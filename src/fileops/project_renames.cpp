@@ -20,9 +20,9 @@ constexpr std::size_t kMostFolders = 256;
 using FolderKey = std::pair<dev_t, ino_t>;
 
 struct RenamedFolder {
-  // The paths this program gave the folder, one after the other, from the path it had before the first: the latest
-  // last.
+  // The paths this program gave the folder, each once, with the path it had before the first: the latest last.
   std::vector<fs::path> paths;
+  std::uint64_t renames = 0;
   int under_way = 0;
 };
 
@@ -52,10 +52,14 @@ ProjectRenameUnderWay::ProjectRenameUnderWay(dev_t device, ino_t inode, fs::path
 void ProjectRenameUnderWay::made() {
   Renames& registry = renames();
   std::lock_guard lock(registry.mutex);
-  std::vector<fs::path>& paths = registry.folders[{device_, inode_}].paths;
+  RenamedFolder& folder = registry.folders[{device_, inode_}];
+  std::vector<fs::path>& paths = folder.paths;
   // A folder renamed from a path this program did not give it was renamed by another meanwhile: its way starts anew.
   if (paths.empty() || paths.back() != from_) paths = {from_};
+  // A folder renamed back to a name it had (Dest, Mid, Dest) keeps each path once, however often it comes back.
+  std::erase(paths, to_);
   paths.push_back(to_);
+  ++folder.renames;
 }
 
 ProjectRenameUnderWay::~ProjectRenameUnderWay() {
@@ -73,7 +77,7 @@ ProjectRenameUnderWay::~ProjectRenameUnderWay() {
   registry.ended.notify_all();
 }
 
-std::optional<fs::path> project_renamed_to(dev_t device, ino_t inode, const fs::path& from) {
+std::optional<RenamedProjectFolder> project_renamed_to(dev_t device, ino_t inode, const fs::path& from) {
   Renames& registry = renames();
   std::unique_lock lock(registry.mutex);
   const FolderKey key{device, inode};
@@ -84,10 +88,8 @@ std::optional<fs::path> project_renamed_to(dev_t device, ino_t inode, const fs::
   const auto folder = registry.folders.find(key);
   if (folder == registry.folders.end()) return std::nullopt;
   const std::vector<fs::path>& paths = folder->second.paths;
-  if (paths.empty() || paths.back() == from || std::find(paths.begin(), paths.end(), from) == paths.end()) {
-    return std::nullopt;
-  }
-  return paths.back();
+  if (std::find(paths.begin(), paths.end(), from) == paths.end()) return std::nullopt;
+  return RenamedProjectFolder{paths.back(), folder->second.renames};
 }
 
 }  // namespace glimbra::fileops

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -26,8 +27,16 @@ class ProjectRenameUnderWay {
   std::filesystem::path from_, to_;
 };
 
+// Where this program last put a project folder, and how many times it has renamed that folder so far: a look that
+// finds the folder gone from the path given asks again only when another rename has been made since.
+struct RenamedProjectFolder {
+  std::filesystem::path path;
+  std::uint64_t renames = 0;
+};
+
 // Where this program renamed the project folder of that device and inode that was at `from`, once any rename of it
-// under way has ended: the folder's latest path; none when this program did not rename it away from there.
-std::optional<std::filesystem::path> project_renamed_to(dev_t device, ino_t inode, const std::filesystem::path& from);
+// under way has ended: the folder's latest path, which is `from` itself when it was renamed back there; none when
+// this program did not rename it away from there.
+std::optional<RenamedProjectFolder> project_renamed_to(dev_t device, ino_t inode, const std::filesystem::path& from);
 
 }  // namespace glimbra::fileops
