@@ -137,45 +137,6 @@ TEST(ItemNames, TheBothCopiesSentenceNamesTheCopysFolder) {
             0u);
 }
 
-// Where a project folder went after the renames this program made of it, looked for from each path it had: its
-// latest path, back at the first when a chain of names came back to it, and how many renames there were; nothing
-// for a path this program did not rename it away from. Each case is a folder of its own (an inode no disk has).
-TEST(ProjectRenames, EveryPathThisProgramGaveAFolderLeadsToItsLatest) {
-  struct Case {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> renames;
-    std::map<std::string, std::optional<std::string>> looks;  // from → the latest path, or none
-  };
-  const std::vector<Case> cases = {
-      {"never renamed", {}, {{"/G/Dest", std::nullopt}}},
-      {"Dest, Mid", {{"/G/Dest", "/G/Mid"}}, {{"/G/Dest", "/G/Mid"}, {"/G/Mid", "/G/Mid"}, {"/G/Desk", std::nullopt}}},
-      {"Dest, Mid, Dest",
-       {{"/G/Dest", "/G/Mid"}, {"/G/Mid", "/G/Dest"}},
-       {{"/G/Dest", "/G/Dest"}, {"/G/Mid", "/G/Dest"}}},
-      {"Dest, Mid, Final, Dest",
-       {{"/G/Dest", "/G/Mid"}, {"/G/Mid", "/G/Final"}, {"/G/Final", "/G/Dest"}},
-       {{"/G/Dest", "/G/Dest"}, {"/G/Mid", "/G/Dest"}, {"/G/Final", "/G/Dest"}}},
-      // Renamed by another program from Mid to Outside between this program's two renames: the way starts anew.
-      {"Dest, Mid, then Outside to Far",
-       {{"/G/Dest", "/G/Mid"}, {"/G/Outside", "/G/Far"}},
-       {{"/G/Dest", std::nullopt}, {"/G/Mid", std::nullopt}, {"/G/Outside", "/G/Far"}}},
-  };
-  ino_t inode = 0x7e57'0000'0000;
-  for (const Case& one : cases) {
-    SCOPED_TRACE(one.name);
-    ++inode;
-    for (const auto& [from, to] : one.renames) fileops::ProjectRenameUnderWay(1, inode, from, to).made();
-    for (const auto& [from, latest] : one.looks) {
-      SCOPED_TRACE(from);
-      const auto found = fileops::project_renamed_to(1, inode, from);
-      ASSERT_EQ(found.has_value(), latest.has_value());
-      if (!found) continue;
-      EXPECT_EQ(found->path, *latest);
-      EXPECT_EQ(found->renames, one.renames.size());
-    }
-  }
-}
-
 // Names of everything in a folder, hidden ones included, sorted.
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
@@ -190,6 +151,60 @@ std::string moved_text(const std::variant<fs::path, FileOpError>& moved) {
 }
 
 class Moves : public testing::TempFolderTest {};
+
+// Where a project folder is held after renames, looked for from each path it had: where this program last put it, back
+// at the first when a chain of names came back to it; nothing for a path this program did not rename it away from, nor
+// once another program moved it from where this program put it, until this program renames it again.
+TEST_F(Moves, AProjectFolderIsHeldWhereThisProgramsRenamesPutIt) {
+  struct Rename {
+    std::string from, to;
+    bool by_this_program = true;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Rename> renames;
+    std::map<std::string, std::optional<std::string>> looks;  // from → where it is held, or nothing
+  };
+  const std::vector<Case> cases = {
+      {"never renamed", {}, {{"Dest", std::nullopt}}},
+      {"Dest, Mid", {{"Dest", "Mid"}}, {{"Dest", "Mid"}, {"Mid", "Mid"}, {"Desk", std::nullopt}}},
+      {"Dest, Mid, Dest", {{"Dest", "Mid"}, {"Mid", "Dest"}}, {{"Dest", "Dest"}, {"Mid", "Dest"}}},
+      {"Dest, Mid, Final, Dest",
+       {{"Dest", "Mid"}, {"Mid", "Final"}, {"Final", "Dest"}},
+       {{"Dest", "Dest"}, {"Mid", "Dest"}, {"Final", "Dest"}}},
+      {"Dest, Mid, then Outside by another program",
+       {{"Dest", "Mid"}, {"Mid", "Outside", false}},
+       {{"Dest", std::nullopt}, {"Mid", std::nullopt}}},
+      // Renamed from a path this program did not give it: its way starts anew there.
+      {"Dest, Mid, Outside by another program, then Far",
+       {{"Dest", "Mid"}, {"Mid", "Outside", false}, {"Outside", "Far"}},
+       {{"Dest", std::nullopt}, {"Mid", std::nullopt}, {"Outside", "Far"}}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& one = cases[c];
+    SCOPED_TRACE(one.name);
+    // Each case's folder stays until the end, so no later case's folder has its inode.
+    const fs::path parent = root / std::to_string(c);
+    fs::create_directories(parent / "Dest");
+    struct stat status {};
+    ASSERT_EQ(::stat((parent / "Dest").c_str(), &status), 0);
+    for (const Rename& rename : one.renames) {
+      fs::rename(parent / rename.from, parent / rename.to);
+      if (rename.by_this_program) {
+        fileops::ProjectRenameUnderWay(status.st_dev, status.st_ino, parent / rename.from, parent / rename.to).made();
+      }
+    }
+    for (const auto& [from, held_at] : one.looks) {
+      SCOPED_TRACE(from);
+      const auto found = fileops::hold_renamed_project_folder(status.st_dev, status.st_ino, parent / from);
+      ASSERT_EQ(found.has_value(), held_at.has_value());
+      if (!found) continue;
+      EXPECT_EQ(found->path, parent / *held_at);
+      ASSERT_TRUE(found->held.folder.has_value());
+      EXPECT_TRUE(found->held.folder->is_at(parent / *held_at));
+    }
+  }
+}
 
 // Every item below `folder`, by its name as the folder lists it: a file's bytes, "folder" or "link".
 std::map<std::string, std::string> items_below(const fs::path& folder) {

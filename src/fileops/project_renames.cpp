@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -36,6 +37,28 @@ struct Renames {
 Renames& renames() {
   static Renames registry;
   return registry;
+}
+
+// Where this program last put the folder that was at `from`, and how many times it has renamed it so far, once any
+// rename of it under way has ended; none when this program did not rename it away from there.
+struct RenamedTo {
+  fs::path path;
+  std::uint64_t renames = 0;
+};
+
+std::optional<RenamedTo> renamed_to(dev_t device, ino_t inode, const fs::path& from) {
+  Renames& registry = renames();
+  std::unique_lock lock(registry.mutex);
+  const FolderKey key{device, inode};
+  registry.ended.wait(lock, [&] {
+    const auto folder = registry.folders.find(key);
+    return folder == registry.folders.end() || folder->second.under_way == 0;
+  });
+  const auto folder = registry.folders.find(key);
+  if (folder == registry.folders.end()) return std::nullopt;
+  const std::vector<fs::path>& paths = folder->second.paths;
+  if (std::find(paths.begin(), paths.end(), from) == paths.end()) return std::nullopt;
+  return RenamedTo{paths.back(), folder->second.renames};
 }
 
 }  // namespace
@@ -77,19 +100,15 @@ ProjectRenameUnderWay::~ProjectRenameUnderWay() {
   registry.ended.notify_all();
 }
 
-std::optional<RenamedProjectFolder> project_renamed_to(dev_t device, ino_t inode, const fs::path& from) {
-  Renames& registry = renames();
-  std::unique_lock lock(registry.mutex);
-  const FolderKey key{device, inode};
-  registry.ended.wait(lock, [&] {
-    const auto folder = registry.folders.find(key);
-    return folder == registry.folders.end() || folder->second.under_way == 0;
-  });
-  const auto folder = registry.folders.find(key);
-  if (folder == registry.folders.end()) return std::nullopt;
-  const std::vector<fs::path>& paths = folder->second.paths;
-  if (std::find(paths.begin(), paths.end(), from) == paths.end()) return std::nullopt;
-  return RenamedProjectFolder{paths.back(), folder->second.renames};
+std::optional<FollowedProjectFolder> hold_renamed_project_folder(dev_t device, ino_t inode, const fs::path& from) {
+  std::optional<std::uint64_t> looked_after;
+  while (const auto renamed = renamed_to(device, inode, from)) {
+    if (renamed->renames == looked_after) break;
+    looked_after = renamed->renames;
+    platform::HeldFolder there = platform::FolderHandle::open(renamed->path, device, inode);
+    if (there.folder) return FollowedProjectFolder{std::move(there), renamed->path};
+  }
+  return std::nullopt;
 }
 
 }  // namespace glimbra::fileops

@@ -4,9 +4,10 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
+
+#include "platform/folder_handle.h"
 
 namespace glimbra::fileops {
 
@@ -27,16 +28,16 @@ class ProjectRenameUnderWay {
   std::filesystem::path from_, to_;
 };
 
-// Where this program last put a project folder, and how many times it has renamed that folder so far: a look that
-// finds the folder gone from the path given asks again only when another rename has been made since.
-struct RenamedProjectFolder {
+// The project folder of that device and inode that was at `from`, held where this program's renames have put it
+// since, once any rename of it under way has ended: at its latest path, which is `from` itself when it was renamed
+// back there. A rename that lands between the look and the hold sends it looking again. Nothing is held when this
+// program did not rename the folder away from `from`, or when it is not where this program last put it and this
+// program has not renamed it since: another program moved it.
+struct FollowedProjectFolder {
+  platform::HeldFolder held;
   std::filesystem::path path;
-  std::uint64_t renames = 0;
 };
-
-// Where this program renamed the project folder of that device and inode that was at `from`, once any rename of it
-// under way has ended: the folder's latest path, which is `from` itself when it was renamed back there; none when
-// this program did not rename it away from there.
-std::optional<RenamedProjectFolder> project_renamed_to(dev_t device, ino_t inode, const std::filesystem::path& from);
+std::optional<FollowedProjectFolder> hold_renamed_project_folder(dev_t device, ino_t inode,
+                                                                 const std::filesystem::path& from);
 
 }  // namespace glimbra::fileops

@@ -454,13 +454,11 @@ class Pass {
     if (found == path_ids_before_.end()) return std::nullopt;
     const index::Capture& was = *found->second;
     const bool same_file = was.device == record.device && was.inode == record.inode;
-    if (!same_file && (capture_record_lookup(current_, record.id) || listed_elsewhere(record.id))) return std::nullopt;
+    if (!same_file && (capture_record_lookup(current_, record.id) ||
+                       listed_by_another(options_.shared_listings, holder_, record.id))) {
+      return std::nullopt;
+    }
     return was.id;
-  }
-
-  // Whether another of the program's libraries lists the id, or listed it until lately.
-  bool listed_elsewhere(const std::string& id) const {
-    return options_.shared_listings && options_.shared_listings->listed_by_another(holder_, id);
   }
 
   // Whether, at a start, the records place the file id at another name of this very file outside this library's

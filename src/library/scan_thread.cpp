@@ -152,10 +152,10 @@ struct ScanThread {
     // Only this thread replaces the snapshot, so comparing can run outside the lock.
     SnapshotPtr current = current_index_snapshot(lib);
     LeftCaptures left;
-    SharedListings* const listings = lib.options_.shared_listings.get();
+    const std::shared_ptr<SharedListings>& listings = lib.options_.shared_listings;
     if (current) {
       const auto listed_elsewhere = [&](const std::string& id) {
-        return listings != nullptr && listings->listed_by_another(lib.instance_, id);
+        return listed_by_another(listings, lib.instance_, id);
       };
       left = find_replaced_captures(*current, *outcome.snapshot, lib.vanished_, started, ended, listed_elsewhere);
     } else if (earlier) {
@@ -169,7 +169,7 @@ struct ScanThread {
     }
     // Ids no longer listed go free only now, so another library never lists one while this one still does.
     if (lib.options_.shared_ids) lib.options_.shared_ids->settle(lib.instance_, outcome.claims);
-    if (listings != nullptr) listings->published(lib.instance_, current);
+    if (listings) listings->published(lib.instance_, current);
     lib.probe_cache_ = current;
     lib.known_ids_ = std::move(outcome.known_ids);
     outcome = PassOutcome{};

@@ -42,6 +42,10 @@ bool SharedListings::listed_by_another(std::uint64_t holder, std::string_view id
   });
 }
 
+bool listed_by_another(const std::shared_ptr<SharedListings>& listings, std::uint64_t holder, std::string_view id) {
+  return listings && listings->listed_by_another(holder, id);
+}
+
 void SharedListings::release(std::uint64_t holder) {
   std::lock_guard lock(mutex_);
   listings_.erase(holder);

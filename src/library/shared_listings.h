@@ -46,4 +46,8 @@ class SharedListings {
   std::unordered_map<std::uint64_t, Listing> listings_;
 };
 
+// Whether a library other than `holder` lists `id`, or listed it until lately; never with no listings to ask (a
+// library on its own).
+bool listed_by_another(const std::shared_ptr<SharedListings>& listings, std::uint64_t holder, std::string_view id);
+
 }  // namespace glimbra::library

@@ -138,25 +138,18 @@ struct TargetProject {
 
 // The folder of the project named `project` as the scan saw it, held: a link put at its name since is not followed,
 // before the move or during it. A folder this program renamed since, as the user renamed the project while the run
-// was at work, is followed to its latest name, where the rule files from then on: it is the same project, not one
-// gone. A rename that lands between a look and a hold (Dest, Mid, then Dest again) sends it looking once more; the
-// folder is gone when it is not where this program last put it and this program has not renamed it since: another
-// program moved it.
+// was at work, is followed to where it is now, where the rule files from then on: it is the same project, not one
+// gone.
 TargetProject hold_target(const Run& run, const std::string& project) {
   const library::LibraryProject* found = library::project_named(run.snapshot.get(), project);
   if (found == nullptr) return {{}, {}, project};
   TargetProject target{fileops::hold_project_folder(*found), fileops::project_folder_path(*found), project};
   if (target.held.folder) return target;
-  const auto device = static_cast<dev_t>(found->device);
-  const auto inode = static_cast<ino_t>(found->inode);
-  std::optional<std::uint64_t> looked_after;
-  while (const auto renamed = fileops::project_renamed_to(device, inode, target.path)) {
-    if (renamed->renames == looked_after) break;
-    looked_after = renamed->renames;
-    platform::HeldFolder there = platform::FolderHandle::open(renamed->path, device, inode);
-    if (there.folder) return {std::move(there), renamed->path, fileops::item_name_text(renamed->path)};
-  }
-  return target;
+  auto renamed = fileops::hold_renamed_project_folder(static_cast<dev_t>(found->device),
+                                                      static_cast<ino_t>(found->inode), target.path);
+  if (!renamed) return target;
+  std::string name = fileops::item_name_text(renamed->path);
+  return {std::move(renamed->held), std::move(renamed->path), std::move(name)};
 }
 
 std::optional<MoveFailure> move_to_project(Run& run, const index::Capture& capture, const TargetProject& target) {
